@@ -1,0 +1,45 @@
+# Third-party libraries, all from Debian's packages (scripts/install-deps).
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(LibArchive REQUIRED)
+find_package(OpenGL REQUIRED)
+find_package(Boost 1.74 REQUIRED COMPONENTS system thread date_time)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FTGL REQUIRED IMPORTED_TARGET ftgl)
+pkg_check_modules(GLU REQUIRED IMPORTED_TARGET glu)
+
+# wxWidgets through wx-config, as two interface targets: the non-GUI base
+# (strings, logging, streams) and the full GUI set.
+find_program(WX_CONFIG wx-config REQUIRED)
+function(sd_wx_target name components)
+  execute_process(COMMAND ${WX_CONFIG} --cxxflags ${components}
+                  OUTPUT_VARIABLE _cflags OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${WX_CONFIG} --libs ${components}
+                  OUTPUT_VARIABLE _libs OUTPUT_STRIP_TRAILING_WHITESPACE)
+  separate_arguments(_cflags UNIX_COMMAND "${_cflags}")
+  separate_arguments(_libs UNIX_COMMAND "${_libs}")
+  add_library(${name} INTERFACE)
+  # -isystem keeps the toolkit's own warnings out of our builds.
+  set(_opts "")
+  foreach(f IN LISTS _cflags)
+    if(f MATCHES "^-I(.*)")
+      target_include_directories(${name} SYSTEM INTERFACE ${CMAKE_MATCH_1})
+    else()
+      list(APPEND _opts ${f})
+    endif()
+  endforeach()
+  target_compile_options(${name} INTERFACE ${_opts})
+  target_link_libraries(${name} INTERFACE ${_libs})
+endfunction()
+sd_wx_target(sd_wx_base "base,net,xml")
+sd_wx_target(sd_wx_gui "gl,aui,propgrid,html,adv,core,base,net,xml")
+target_link_libraries(sd_wx_gui INTERFACE OpenGL::GL PkgConfig::GLU PkgConfig::FTGL)
+
+if(SD_TESTS AND NOT SD_FUZZ)
+  find_package(GTest REQUIRED)
+endif()
+if(SD_BENCH AND NOT SD_FUZZ)
+  find_package(benchmark REQUIRED)
+endif()
