@@ -1,0 +1,246 @@
+#include "support/guitest.h"
+
+#include <cstdlib>
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/evtloop.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+namespace guitest {
+
+void Pump(int maxRounds) {
+    for (int round = 0; round < maxRounds; ++round) {
+        bool busy = false;
+        if (wxTheApp && wxTheApp->HasPendingEvents()) {
+            wxTheApp->ProcessPendingEvents();
+            busy = true;
+        }
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        if (loop) {
+            for (int n = 0; n < 1000 && loop->Pending(); ++n) {
+                loop->Dispatch();
+                busy = true;
+            }
+        }
+        if (wxTheApp)
+            wxTheApp->ProcessIdle();
+        if (!busy && !(wxTheApp && wxTheApp->HasPendingEvents()))
+            break;
+    }
+}
+
+void FrameTest::SetUp() {
+    frame = new wxFrame(nullptr, wxID_ANY, "gui test", wxPoint(0, 0), wxDefaultSize);
+    frame->SetClientSize(FrameSize());
+    frame->Show();
+    frame->Raise();
+    Pump();
+}
+
+void FrameTest::TearDown() {
+    if (frame) {
+        frame->Destroy();
+        frame = nullptr;
+    }
+    Pump();
+}
+
+namespace {
+
+void Dispatch(wxWindow* w, wxEvent& ev) {
+    ev.SetEventObject(w);
+    ev.SetId(w->GetId());
+    w->GetEventHandler()->ProcessEvent(ev);
+    Pump();
+}
+
+void ApplyModifiers(wxKeyboardState& st, int modifiers) {
+    st.SetControlDown((modifiers & wxMOD_CONTROL) != 0);
+    st.SetShiftDown((modifiers & wxMOD_SHIFT) != 0);
+    st.SetAltDown((modifiers & wxMOD_ALT) != 0);
+    st.SetMetaDown((modifiers & wxMOD_META) != 0);
+}
+
+}  // namespace
+
+void Mouse(wxWindow* w, wxEventType type, wxPoint pt, int modifiers, bool leftHeld) {
+    wxMouseEvent ev(type);
+    ev.m_x = pt.x;
+    ev.m_y = pt.y;
+    ApplyModifiers(ev, modifiers);
+    ev.SetLeftDown(leftHeld || type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK);
+    ev.SetEventObject(w);
+    ev.SetId(w->GetId());
+    w->ProcessWindowEvent(ev);
+    Pump();
+}
+
+void LeftDown(wxWindow* w, wxPoint pt, int modifiers) { Mouse(w, wxEVT_LEFT_DOWN, pt, modifiers); }
+void LeftUp(wxWindow* w, wxPoint pt, int modifiers) { Mouse(w, wxEVT_LEFT_UP, pt, modifiers); }
+void LeftDClick(wxWindow* w, wxPoint pt, int modifiers) { Mouse(w, wxEVT_LEFT_DCLICK, pt, modifiers); }
+void Move(wxWindow* w, wxPoint pt, bool leftHeld) { Mouse(w, wxEVT_MOTION, pt, 0, leftHeld); }
+
+void Click(wxWindow* w, wxPoint pt, int modifiers) {
+    LeftDown(w, pt, modifiers);
+    LeftUp(w, pt, modifiers);
+}
+
+void Drag(wxWindow* w, wxPoint from, wxPoint to, int steps, int modifiers) {
+    if (steps < 1)
+        steps = 1;
+    LeftDown(w, from, modifiers);
+    for (int i = 1; i <= steps; ++i) {
+        wxPoint p(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
+        Mouse(w, wxEVT_MOTION, p, modifiers, true);
+    }
+    LeftUp(w, to, modifiers);
+}
+
+void Wheel(wxWindow* w, wxPoint pt, int rotation, int delta, int modifiers) {
+    wxMouseEvent ev(wxEVT_MOUSEWHEEL);
+    ev.m_x = pt.x;
+    ev.m_y = pt.y;
+    ev.m_wheelRotation = rotation;
+    ev.m_wheelDelta = delta;
+    ev.m_linesPerAction = 3;
+    ev.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    ApplyModifiers(ev, modifiers);
+    ev.SetEventObject(w);
+    w->ProcessWindowEvent(ev);
+    Pump();
+}
+
+void Enter(wxWindow* w, wxPoint pt) { Mouse(w, wxEVT_ENTER_WINDOW, pt); }
+void Leave(wxWindow* w) { Mouse(w, wxEVT_LEAVE_WINDOW, wxPoint(-1, -1)); }
+
+namespace {
+void Key(wxWindow* w, wxEventType type, int keyCode, int modifiers) {
+    wxKeyEvent ev(type);
+    ev.m_keyCode = keyCode;
+    ev.m_uniChar = (keyCode > 0 && keyCode < WXK_START) ? keyCode : WXK_NONE;
+    ApplyModifiers(ev, modifiers);
+    ev.SetEventObject(w);
+    ev.SetId(w->GetId());
+    w->ProcessWindowEvent(ev);
+    Pump();
+}
+}  // namespace
+
+void KeyDown(wxWindow* w, int keyCode, int modifiers) { Key(w, wxEVT_KEY_DOWN, keyCode, modifiers); }
+void KeyUp(wxWindow* w, int keyCode, int modifiers) { Key(w, wxEVT_KEY_UP, keyCode, modifiers); }
+void Char(wxWindow* w, int keyCode, int modifiers) { Key(w, wxEVT_CHAR, keyCode, modifiers); }
+
+void PressKey(wxWindow* w, int keyCode, int modifiers) {
+    KeyDown(w, keyCode, modifiers);
+    Char(w, keyCode, modifiers);
+    KeyUp(w, keyCode, modifiers);
+}
+
+void FocusIn(wxWindow* w, wxWindow* other) {
+    wxFocusEvent ev(wxEVT_SET_FOCUS, w->GetId());
+    ev.SetWindow(other);
+    Dispatch(w, ev);
+}
+
+void FocusOut(wxWindow* w, wxWindow* other) {
+    wxFocusEvent ev(wxEVT_KILL_FOCUS, w->GetId());
+    ev.SetWindow(other);
+    Dispatch(w, ev);
+}
+
+wxImage Capture(wxWindow* w) {
+    wxWindow* top = wxGetTopLevelParent(w);
+    if (top)
+        top->Raise();
+    w->Refresh();
+    w->Update();
+    Pump();
+    // GTK paints from its frame clock; give it a few short turns.
+    for (int i = 0; i < 3; ++i) {
+        wxMilliSleep(10);
+        Pump();
+    }
+    const wxSize sz = w->GetClientSize();
+    if (sz.x <= 0 || sz.y <= 0)
+        return wxImage();
+    const wxPoint origin = w->ClientToScreen(wxPoint(0, 0));
+    wxBitmap bmp(sz.x, sz.y, 24);
+    {
+        wxMemoryDC mem(bmp);
+        wxScreenDC screen;
+        mem.Blit(0, 0, sz.x, sz.y, &screen, origin.x, origin.y);
+    }
+    return bmp.ConvertToImage();
+}
+
+std::string SaveShot(const wxImage& img, const std::string& name) {
+    const char* bin = std::getenv("SD_BINARY_DIR");
+    wxString dir = wxString::FromUTF8(bin ? bin : ".") + "/gui-shots";
+    if (!wxFileName::DirExists(dir) && !wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
+        return {};
+    wxString path = dir + "/" + wxString::FromUTF8(name) + ".png";
+    if (!img.IsOk() || !img.SaveFile(path, wxBITMAP_TYPE_PNG))
+        return {};
+    return path.utf8_string();
+}
+
+wxColour PixelAt(const wxImage& img, int x, int y) {
+    if (!img.IsOk() || x < 0 || y < 0 || x >= img.GetWidth() || y >= img.GetHeight())
+        return wxColour();
+    return wxColour(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y));
+}
+
+bool Near(const wxColour& a, const wxColour& b, int tol) {
+    if (!a.IsOk() || !b.IsOk())
+        return false;
+    return std::abs(int(a.Red()) - int(b.Red())) <= tol && std::abs(int(a.Green()) - int(b.Green())) <= tol &&
+           std::abs(int(a.Blue()) - int(b.Blue())) <= tol;
+}
+
+std::string Str(const wxColour& c) {
+    if (!c.IsOk())
+        return "(invalid)";
+    return "(" + std::to_string(c.Red()) + ", " + std::to_string(c.Green()) + ", " + std::to_string(c.Blue()) + ")";
+}
+
+ModalAnswers::ModalAnswers(int defaultAnswer) : m_default(defaultAnswer) { Register(); }
+
+ModalAnswers::~ModalAnswers() { Unregister(); }
+
+int ModalAnswers::Enter(wxDialog* dialog) {
+    Seen seen;
+    seen.title = dialog->GetTitle();
+    seen.className = dialog->GetClassInfo() ? wxString(dialog->GetClassInfo()->GetClassName()) : wxString();
+    if (auto* msg = dynamic_cast<wxMessageDialogBase*>(dialog))
+        seen.message = msg->GetMessage();
+    int answer = wxID_NONE;
+    if (m_handler)
+        answer = m_handler(dialog);
+    if (answer == wxID_NONE) {
+        if (!m_answers.empty()) {
+            answer = m_answers.front();
+            m_answers.erase(m_answers.begin());
+        } else {
+            answer = m_default;
+        }
+    }
+    seen.answer = answer;
+    m_seen.push_back(seen);
+    return answer;
+}
+
+std::string SourceDir() {
+    if (const char* s = std::getenv("SD_SOURCE_DIR"))
+        return s;
+#ifdef SD_SOURCE_DIR_DEFAULT
+    return SD_SOURCE_DIR_DEFAULT;
+#else
+    return ".";
+#endif
+}
+
+}  // namespace guitest

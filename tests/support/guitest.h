@@ -1,0 +1,121 @@
+// Helpers for GUI tests: the test program runs GoogleTest inside a wxApp's
+// event loop (see guitest_main.cpp); these functions inject input, pump the
+// event queue, answer modal dialogs and capture what a window shows.
+//
+// Run GUI tests under Xvfb:
+//   xvfb-run -a env LANG=C NO_AT_BRIDGE=1 GTK_OVERLAY_SCROLLING=0 HOME=$(mktemp -d) <test>
+// Each test program starts a private Xvfb display of its own (so parallel
+// test programs never share windows, focus or captures); set
+// SD_GUITEST_SHARED_DISPLAY=1 to use the DISPLAY given instead.
+//
+// Usage: link sd_guitest and pass GUI to sd_add_test; derive fixtures from
+// guitest::FrameTest to get a shown frame to put controls in.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/dialog.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/modalhook.h>
+#include <wx/window.h>
+
+namespace guitest {
+
+// Runs queued events (AddPendingEvent, CallAfter), pending native events and
+// idle handling until nothing is left or `maxRounds` rounds have passed.
+void Pump(int maxRounds = 50);
+
+// A shown top-level frame that hosts the controls under test; deleted (with
+// everything in it) in TearDown. Its client area is `FrameSize()`.
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    virtual wxSize FrameSize() const { return wxSize(480, 360); }
+    wxFrame* frame = nullptr;
+};
+
+// --- mouse -----------------------------------------------------------------
+// Every helper builds the event as the toolkit would (position in client
+// coordinates, button state, modifiers), hands it to the window's own event
+// handler with ProcessWindowEvent and then pumps the queue.
+void Mouse(wxWindow* w, wxEventType type, wxPoint pt, int modifiers = 0, bool leftHeld = false);
+void LeftDown(wxWindow* w, wxPoint pt, int modifiers = 0);
+void LeftUp(wxWindow* w, wxPoint pt, int modifiers = 0);
+void LeftDClick(wxWindow* w, wxPoint pt, int modifiers = 0);
+void Move(wxWindow* w, wxPoint pt, bool leftHeld = false);
+void Click(wxWindow* w, wxPoint pt, int modifiers = 0);
+// Press at `from`, move in `steps` equal steps to `to`, release at `to`.
+void Drag(wxWindow* w, wxPoint from, wxPoint to, int steps = 4, int modifiers = 0);
+// Wheel rotation in the toolkit's units (one notch = `delta`, 120 by default).
+void Wheel(wxWindow* w, wxPoint pt, int rotation, int delta = 120, int modifiers = 0);
+void Enter(wxWindow* w, wxPoint pt);
+void Leave(wxWindow* w);
+
+// --- keyboard ----------------------------------------------------------------
+void KeyDown(wxWindow* w, int keyCode, int modifiers = 0);
+void KeyUp(wxWindow* w, int keyCode, int modifiers = 0);
+void Char(wxWindow* w, int keyCode, int modifiers = 0);
+// Key down, char, key up.
+void PressKey(wxWindow* w, int keyCode, int modifiers = 0);
+
+// --- focus -------------------------------------------------------------------
+// Sends a set-focus or kill-focus event as the toolkit would; `other` is the
+// window that loses (for set) or gains (for kill) the focus.
+void FocusIn(wxWindow* w, wxWindow* other = nullptr);
+void FocusOut(wxWindow* w, wxWindow* other = nullptr);
+
+// --- pixels ------------------------------------------------------------------
+// The client area of a shown window as it is on the (virtual) screen, after a
+// synchronous repaint.
+wxImage Capture(wxWindow* w);
+// Writes an image as PNG into <build dir>/gui-shots/<name>.png (for looking
+// at results); returns the path written, empty on failure.
+std::string SaveShot(const wxImage& img, const std::string& name);
+// Pixel colour of an image (alpha ignored).
+wxColour PixelAt(const wxImage& img, int x, int y);
+// True when every channel differs by at most `tol`.
+bool Near(const wxColour& a, const wxColour& b, int tol = 0);
+// Formats a colour as "(r, g, b)" for failure messages.
+std::string Str(const wxColour& c);
+
+// --- modal dialogs -----------------------------------------------------------
+// While alive, answers every modal dialog (message boxes included) without
+// showing it. Answers are taken from the queue in order; when the queue is
+// empty the default answer is used. A handler may look at and fill in the
+// dialog first and return its answer (or wxID_NONE to take the queue's).
+class ModalAnswers : public wxModalDialogHook {
+public:
+    struct Seen {
+        wxString title;
+        wxString message;  // message of a message dialog, empty otherwise
+        wxString className;
+        int answer = wxID_NONE;
+    };
+    explicit ModalAnswers(int defaultAnswer = wxID_CANCEL);
+    ~ModalAnswers() override;
+
+    void Push(int answer) { m_answers.push_back(answer); }
+    void OnDialog(std::function<int(wxDialog*)> handler) { m_handler = std::move(handler); }
+    const std::vector<Seen>& Dialogs() const { return m_seen; }
+
+protected:
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog* dialog) override {}
+
+private:
+    int m_default;
+    std::vector<int> m_answers;
+    std::vector<Seen> m_seen;
+    std::function<int(wxDialog*)> m_handler;
+};
+
+// Directory of the source tree (SD_SOURCE_DIR set by ctest, else the
+// compiled-in path).
+std::string SourceDir();
+
+}  // namespace guitest

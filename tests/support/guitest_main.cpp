@@ -1,0 +1,118 @@
+// main() of every GUI test program: a wxApp whose event loop runs the tests,
+// so dialogs, timers, pending events and idle handling behave as in the
+// program. Toolkit assertions fail the running test instead of opening a
+// message box.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/log.h>
+
+namespace {
+
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+    ADD_FAILURE_AT(file.utf8_str().data(), line)
+        << "wx assertion in " << func.utf8_string() << ": " << cond.utf8_string() << " " << msg.utf8_string();
+}
+
+class GuiTestApp : public wxApp {
+public:
+    bool OnInit() override {
+        wxSetAssertHandler(FailOnAssert);
+        wxInitAllImageHandlers();
+        // Log messages go to stderr; a log window would need the event loop.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+        CallAfter([this] {
+            m_result = RUN_ALL_TESTS();
+            ExitMainLoop();
+        });
+        return true;
+    }
+    int OnRun() override {
+        wxApp::OnRun();
+        return m_result;
+    }
+    // A test that throws must fail the run, not hang the loop.
+    bool OnExceptionInMainLoop() override {
+        std::fprintf(stderr, "unhandled exception in the GUI test loop\n");
+        m_result = 1;
+        ExitMainLoop();
+        return false;
+    }
+
+private:
+    int m_result = 1;
+};
+
+// Every GUI test program gets a virtual display of its own, so that test
+// programs run in parallel never see each other's windows, focus or pointer
+// grabs, and screen captures show only this program's windows. Xvfb picks a
+// free display number itself (-displayfd) and dies with this process.
+// SD_GUITEST_SHARED_DISPLAY=1 keeps the DISPLAY given (to watch a run).
+class OwnDisplay {
+public:
+    OwnDisplay() {
+        const char* shared = std::getenv("SD_GUITEST_SHARED_DISPLAY");
+        if (shared && *shared && std::string(shared) != "0")
+            return;
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        const pid_t parent = getpid();
+        m_pid = fork();
+        if (m_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(1);
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        if (m_pid < 0) {
+            close(fds[0]);
+            return;
+        }
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty()) {
+            std::fprintf(stderr, "guitest: Xvfb did not start, using DISPLAY as given\n");
+            Stop();
+            return;
+        }
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+    }
+    ~OwnDisplay() { Stop(); }
+
+private:
+    void Stop() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = -1;
+        }
+    }
+    pid_t m_pid = -1;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    OwnDisplay display;
+    wxApp::SetInstance(new GuiTestApp);
+    return wxEntry(argc, argv);
+}

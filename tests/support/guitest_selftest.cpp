@@ -1,0 +1,91 @@
+// Checks that the harness itself delivers what GUI tests rely on.
+#include <wx/dcbuffer.h>
+#include <wx/msgdlg.h>
+#include <wx/textdlg.h>
+
+#include "support/guitest.h"
+
+namespace {
+
+// A window that paints one colour and records the input it receives.
+class Probe : public wxWindow {
+public:
+    explicit Probe(wxWindow* parent) : wxWindow(parent, wxID_ANY, wxPoint(10, 10), wxSize(100, 60)) {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxAutoBufferedPaintDC dc(this);
+            dc.SetBackground(wxBrush(wxColour(10, 200, 30)));
+            dc.Clear();
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            dc.SetBrush(wxBrush(wxColour(250, 0, 120)));
+            dc.DrawRectangle(50, 0, 50, 60);
+        });
+        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { log += "down@" + Pos(e) + " "; });
+        Bind(wxEVT_LEFT_UP, [this](wxMouseEvent& e) { log += "up@" + Pos(e) + " "; });
+        Bind(wxEVT_MOTION, [this](wxMouseEvent& e) {
+            if (e.LeftIsDown())
+                log += "drag@" + Pos(e) + " ";
+        });
+        Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) { log += "wheel" + std::to_string(e.GetWheelRotation()) + " "; });
+        Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+            log += "key" + std::to_string(e.GetKeyCode()) + (e.ShiftDown() ? "S" : "") + " ";
+        });
+        Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) { log += std::string("kill>") + (e.GetWindow() ? "w" : "0") + " "; });
+    }
+    static std::string Pos(wxMouseEvent& e) { return std::to_string(e.GetX()) + "," + std::to_string(e.GetY()); }
+    std::string log;
+};
+
+class Harness : public guitest::FrameTest {};
+
+TEST_F(Harness, InjectedInputReachesTheWindowInOrder) {
+    auto* probe = new Probe(frame);
+    guitest::Drag(probe, {5, 5}, {25, 45}, 2);
+    guitest::Wheel(probe, {1, 1}, -240);
+    guitest::KeyDown(probe, WXK_UP, wxMOD_SHIFT);
+    guitest::FocusOut(probe, frame);
+    EXPECT_EQ(probe->log, "down@5,5 drag@15,25 drag@25,45 up@25,45 wheel-240 key315S kill>w ");
+}
+
+TEST_F(Harness, PumpRunsQueuedEventsAndCallAfter) {
+    int calls = 0;
+    frame->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++calls; });
+    frame->GetEventHandler()->AddPendingEvent(wxCommandEvent(wxEVT_BUTTON));
+    frame->CallAfter([&] { ++calls; });
+    EXPECT_EQ(calls, 0);
+    guitest::Pump();
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(Harness, ModalDialogsAreAnsweredWithoutShowing) {
+    guitest::ModalAnswers answers(wxID_CANCEL);
+    answers.Push(wxID_YES);
+    EXPECT_EQ(wxMessageBox("Delete it ?", "Question", wxYES_NO, frame), wxYES);
+    EXPECT_EQ(wxMessageBox("Again ?", "Question", wxYES_NO | wxCANCEL, frame), wxCANCEL);
+
+    wxTextEntryDialog dlg(frame, "Name", "Enter");
+    answers.OnDialog([](wxDialog* d) {
+        static_cast<wxTextEntryDialog*>(d)->SetValue("typed");
+        return wxID_OK;
+    });
+    ASSERT_EQ(dlg.ShowModal(), wxID_OK);
+    EXPECT_EQ(dlg.GetValue(), "typed");
+
+    ASSERT_EQ(answers.Dialogs().size(), 3u);
+    EXPECT_EQ(answers.Dialogs()[0].message, "Delete it ?");
+    EXPECT_EQ(answers.Dialogs()[0].title, "Question");
+}
+
+TEST_F(Harness, CaptureReturnsTheWindowsPixels) {
+    auto* probe = new Probe(frame);
+    wxImage img = guitest::Capture(probe);
+    ASSERT_TRUE(img.IsOk());
+    EXPECT_EQ(img.GetSize(), wxSize(100, 60));
+    EXPECT_TRUE(guitest::Near(guitest::PixelAt(img, 10, 30), wxColour(10, 200, 30), 2))
+        << guitest::Str(guitest::PixelAt(img, 10, 30));
+    EXPECT_TRUE(guitest::Near(guitest::PixelAt(img, 90, 30), wxColour(250, 0, 120), 2))
+        << guitest::Str(guitest::PixelAt(img, 90, 30));
+    EXPECT_FALSE(guitest::SaveShot(img, "harness-probe").empty());
+}
+
+}  // namespace
