@@ -1,0 +1,153 @@
+#include "gum/name.h"
+
+#include <deque>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+
+namespace gum {
+namespace {
+
+struct Table {
+  std::mutex lock;
+  std::deque<detail::NameEntry> entries;  // never moved or removed
+  std::unordered_map<std::wstring_view, const detail::NameEntry*> index;
+
+  const detail::NameEntry* Insert(const wxString& text) {
+    const std::wstring_view key(text.wx_str(), text.length());
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = index.find(key);
+    if (it != index.end()) return it->second;
+    detail::NameEntry& e = entries.emplace_back();
+    e.text = text;
+    e.text.Shrink();
+    e.variable = !text.empty() && text[0] == '$';
+    e.wildcard = text == wxS("*");
+    try {
+      index.emplace(std::wstring_view(e.text.wx_str(), e.text.length()), &e);
+    } catch (...) {
+      entries.pop_back();
+      throw;
+    }
+    return &e;
+  }
+};
+
+// Created on first use, also during static initialisation, and deliberately
+// never destroyed: names must stay valid in static destructors at exit.
+Table& TheTable() {
+  static Table* table = new Table;
+  return *table;
+}
+
+// Variables: GUI thread only.
+std::unordered_map<PathName, PathName, PathNameHash>& Variables() {
+  static auto* map = new std::unordered_map<PathName, PathName, PathNameHash>;
+  return *map;
+}
+
+}  // namespace
+
+namespace detail {
+const NameEntry* EmptyEntry() {
+  static const NameEntry* empty = TheTable().Insert(wxString());
+  return empty;
+}
+}  // namespace detail
+
+void NameTable::Create() { (void)TheTable(); }
+
+PathName NameTable::Insert(const wxString& text) { return Intern(text); }
+
+std::size_t NameTable::Size() {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> guard(t.lock);
+  return t.entries.size();
+}
+
+PathName Intern(const wxString& text) { return PathName(TheTable().Insert(text)); }
+
+PathName EmptyName() { return PathName(); }
+
+PathName WildcardName() {
+  static const PathName wildcard = Intern(wxS("*"));
+  return wildcard;
+}
+
+PathName ResolveName(PathName name) {
+  return name.IsVariable() ? LookupVariable(name) : name;
+}
+
+bool NamesEqual(PathName a, PathName b) {
+  if (a == b) return true;
+  if (!a.IsVariable() && !b.IsVariable()) return false;
+  return ResolveName(a) == ResolveName(b);
+}
+
+PathName LookupVariable(PathName variable) {
+  auto& map = Variables();
+  auto it = map.find(variable);
+  return it == map.end() ? EmptyName() : it->second;
+}
+
+bool StoreVariable(PathName variable, PathName value) {
+  Variables()[variable] = value;
+  return true;
+}
+
+bool RemoveVariable(PathName variable) { return Variables().erase(variable) > 0; }
+
+void ClearVariables() { Variables().clear(); }
+
+namespace {
+// Parses the text after `prefix` as a positive decimal number without sign
+// or blanks; 0 when it is not one.
+unsigned long PositiveSuffix(const wxString& text, const wxString& prefix) {
+  if (text.length() <= prefix.length() || !text.StartsWith(prefix)) return 0;
+  unsigned long value = 0;
+  for (std::size_t i = prefix.length(); i < text.length(); ++i) {
+    const wxUniChar c = text[i];
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c.GetValue() - '0');
+    if (value > 0x7fffffffUL) return 0;
+  }
+  return value;
+}
+}  // namespace
+
+int BandIndex(PathName name) {
+  const unsigned long n = PositiveSuffix(ResolveName(name).Text(), wxS("Band "));
+  return n == 0 ? kInvalidIndex : static_cast<int>(n - 1);
+}
+
+int OutputIndex(PathName name) {
+  const unsigned long n = PositiveSuffix(ResolveName(name).Text(), wxS("Out "));
+  return n == 0 ? kInvalidIndex : static_cast<int>(n - 1);
+}
+
+namespace detail {
+
+namespace {
+bool IsTrimmed(wxUniChar c) {
+  const auto v = c.GetValue();
+  return v == ' ' || v == '\t' || v == '\n' || v == '\v' || v == '\f' || v == '\r';
+}
+}  // namespace
+
+wxString TrimWhite(const wxString& text) {
+  std::size_t begin = 0, end = text.length();
+  while (begin < end && IsTrimmed(text[begin])) ++begin;
+  while (end > begin && IsTrimmed(text[end - 1])) --end;
+  if (begin == 0 && end == text.length()) return text;
+  return text.Mid(begin, end - begin);
+}
+
+std::size_t Utf16Length(const wxString& text) {
+  std::size_t n = 0;
+  for (wxString::const_iterator it = text.begin(); it != text.end(); ++it)
+    n += (*it).GetValue() > 0xFFFF ? 2 : 1;
+  return n;
+}
+
+}  // namespace detail
+}  // namespace gum
