@@ -1,0 +1,206 @@
+// Unpacking the update archive into the flash file system.
+#include <unistd.h>
+
+#include <fstream>
+
+#include "helpers.h"
+#include "updater/extract.h"
+
+namespace updater_test {
+namespace {
+
+const std::u16string kArchive = u"/NandFlash/33685504/UpdateData.7z";
+
+class ExtractTest : public DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        fs::create_directories(Src());
+        fs::create_directories(Root() / "33685504");
+        // The progress at each sleep: the sleep follows each written entry.
+        OnSleep([this](uint32_t) { progressAtSleep_.push_back(status_.GetProgress()); });
+    }
+    fs::path Src() const { return tmp_.path() / "src"; }
+    fs::path ArchiveFile() const { return Root() / "33685504" / "UpdateData.7z"; }
+    bool Extract() { return updater::ExtractUpdateArchive(status_, kArchive); }
+
+    updater::UpdateStatus status_;
+    std::vector<float> progressAtSleep_;
+};
+
+TEST_F(ExtractTest, ArchiveMadeBy7zLandsUnderTheRoot) {
+    const std::string image = PseudoRandom(300000, 1);
+    WriteFile(Src() / "NK.nb0", image);
+    WriteFile(Src() / "release.txt", "Release notes\n");
+    WriteFile(Src() / "sub" / "deep.cfg", "x=1\n");
+    fs::create_directories(Src() / "empty");
+    ASSERT_TRUE(Run7z(Src(), ArchiveFile(), "NK.nb0 release.txt sub empty"));
+
+    ASSERT_TRUE(Extract()) << Log();
+    EXPECT_EQ(ReadFile(Root() / "NK.nb0"), image);
+    EXPECT_EQ(ReadFile(Root() / "release.txt"), "Release notes\n");
+    EXPECT_EQ(ReadFile(Root() / "sub" / "deep.cfg"), "x=1\n");
+    // Folder entries are skipped: no step text, no sleep, and the one whose
+    // folder holds no file is not created.
+    EXPECT_FALSE(fs::exists(Root() / "empty"));
+    EXPECT_EQ(Log().find("Unpacking empty"), std::string::npos);
+    EXPECT_NE(Log().find("  Unpacking NK.nb0\r\n"), std::string::npos);
+    EXPECT_NE(Log().find("  Unpacking sub/deep.cfg\r\n"), std::string::npos);
+    EXPECT_EQ(Sleeps(), std::vector<uint32_t>(3, 500));
+    std::u16string step;
+    status_.GetStepText(step);
+    EXPECT_EQ(step.rfind(u"Unpacking ", 0), 0u);
+}
+
+TEST_F(ExtractTest, ProgressCountsFolderEntriesButSkipsThem) {
+    std::vector<ArchiveEntry> entries;
+    entries.push_back(FileEntry("NK.nb0", "image"));
+    entries.push_back(FolderEntry("boot"));
+    WriteLibarchive7z(ArchiveFile(), entries);
+    status_.SetProgress(77.0f);
+    ASSERT_TRUE(Extract()) << Log();
+    EXPECT_EQ(progressAtSleep_, std::vector<float>{50.0f});
+    EXPECT_FLOAT_EQ(status_.GetProgress(), 50.0f);
+    EXPECT_FALSE(fs::exists(Root() / "boot"));
+    EXPECT_EQ(ReadFile(Root() / "NK.nb0"), "image");
+    EXPECT_EQ(Log(), "  Unpacking NK.nb0\r\n");
+}
+
+TEST_F(ExtractTest, OneEntryEndsAtHundredAndReplacesTheOldFile) {
+    WriteFile(Root() / "NK.nb0", std::string(1000, 'o'));
+    WriteFile(Src() / "NK.nb0", "new");
+    ASSERT_TRUE(Run7z(Src(), ArchiveFile(), "NK.nb0"));
+    ASSERT_TRUE(Extract()) << Log();
+    EXPECT_EQ(progressAtSleep_, std::vector<float>{100.0f});
+    EXPECT_EQ(ReadFile(Root() / "NK.nb0"), "new");
+}
+
+TEST_F(ExtractTest, Utf16NamesAreKept) {
+    WriteFile(Src() / "caf\xC3\xA9 \xF0\x9F\x94\x8A.txt", "x");
+    ASSERT_TRUE(Run7z(Src(), ArchiveFile(), "'caf\xC3\xA9 \xF0\x9F\x94\x8A.txt'"));
+    ASSERT_TRUE(Extract()) << Log();
+    EXPECT_TRUE(fs::exists(Root() / "caf\xC3\xA9 \xF0\x9F\x94\x8A.txt"));
+    std::u16string step;
+    status_.GetStepText(step);
+    EXPECT_EQ(step, u"Unpacking caf\u00E9 \U0001F50A.txt");
+}
+
+TEST_F(ExtractTest, NamesLeavingTheRootAreRefused) {
+    const char* names[] = {"../evil.txt", "sub/../../evil.txt", "/tmp/evil.txt", "a\\..\\evil.txt", "C:evil.txt"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        std::vector<ArchiveEntry> entries;
+        entries.push_back(FileEntry("first.txt", "1"));
+        entries.push_back(FileEntry(name, "evil"));
+        entries.push_back(FileEntry("last.txt", "3"));
+        WriteLibarchive7z(ArchiveFile(), entries);
+        fs::remove(Root() / "first.txt");
+        ClearLog();
+
+        EXPECT_FALSE(Extract());
+        EXPECT_EQ(ReadFile(Root() / "first.txt"), "1");
+        EXPECT_FALSE(fs::exists(Root() / "last.txt"));
+        EXPECT_NE(Log().find("  Error: can not open output file /NandFlash/"), std::string::npos) << Log();
+        EXPECT_NE(Log().find("  Error: decompressor error 11\r\n"), std::string::npos);
+        EXPECT_FALSE(fs::exists(tmp_.path() / "evil.txt"));
+        EXPECT_FALSE(fs::exists("/tmp/evil.txt") && ReadFile("/tmp/evil.txt") == "evil");
+    }
+    // Whatever the names were, nothing but the first entry appeared anywhere.
+    size_t files = 0;
+    for (auto& e : fs::recursive_directory_iterator(tmp_.path()))
+        files += e.is_regular_file() && ReadFile(e.path()) == "evil";
+    EXPECT_EQ(files, 0u);
+}
+
+TEST(EntryNames, SafeNames) {
+    struct Case {
+        const char16_t* name;
+        bool safe;
+    };
+    const Case cases[] = {
+        {u"NK.nb0", true},       {u"sub/file.bin", true}, {u"a..b", true},     {u"..x/y", true},
+        {u"", false},            {u"..", false},          {u"../x", false},    {u"a/../b", false},
+        {u"/abs", false},        {u"a//b", false},        {u"a/", false},      {u"a\\b", false},
+        {u"C:x", false},         {u"c:/x", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(updater::IsSafeEntryName(c.name), c.safe) << ce::ToUtf8(c.name);
+}
+
+TEST_F(ExtractTest, CorruptedEntryGivesTheCrcMessage) {
+    WriteFile(Src() / "a.bin", PseudoRandom(4000, 1));
+    WriteFile(Src() / "b.bin", PseudoRandom(4000, 2));
+    // Stored without compression, so one damaged byte damages only b.bin.
+    ASSERT_TRUE(Run7z(Src(), ArchiveFile(), "-m0=Copy a.bin b.bin"));
+    std::string bytes = ReadFile(ArchiveFile());
+    const std::string b = PseudoRandom(4000, 2);
+    const size_t at = bytes.find(b.substr(0, 64));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 1000] = static_cast<char>(bytes[at + 1000] ^ 0x5A);
+    WriteFile(ArchiveFile(), bytes);
+
+    EXPECT_FALSE(Extract());
+    EXPECT_NE(Log().find("  Error: CRC error\r\n"), std::string::npos) << Log();
+    EXPECT_EQ(ReadFile(Root() / "a.bin"), PseudoRandom(4000, 1));
+    EXPECT_FALSE(fs::exists(Root() / "b.bin"));
+}
+
+TEST_F(ExtractTest, MissingArchiveChangesNothing) {
+    status_.SetProgress(42.0f);
+    EXPECT_FALSE(Extract());
+    EXPECT_EQ(Log(), "  Error: failed to open /NandFlash/33685504/UpdateData.7z\r\n");
+    EXPECT_FLOAT_EQ(status_.GetProgress(), 42.0f);
+    std::u16string step;
+    status_.GetStepText(step);
+    EXPECT_EQ(step, u"Starting");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Root()), fs::directory_iterator()), 1);
+}
+
+TEST_F(ExtractTest, UnreadableArchivesGiveTheirMessages) {
+    WriteFile(Src() / "a.txt", "secret contents\n");
+    ASSERT_TRUE(Run7z(Src(), tmp_.path() / "enc.7z", "-pLetMeIn a.txt"));
+    WriteFile(tmp_.path() / "junk.7z", PseudoRandom(3000, 5));
+    WriteFile(Src() / "big.bin", PseudoRandom(200000, 4));
+    ASSERT_TRUE(Run7z(Src(), tmp_.path() / "full.7z", "big.bin"));
+    const std::string full = ReadFile(tmp_.path() / "full.7z");
+    WriteFile(tmp_.path() / "truncated.7z", full.substr(0, full.size() / 2));
+
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"enc.7z", "  Error: doesn't support this archive\r\n"},
+        {"junk.7z", "  Error: decompressor error 11\r\n"},
+        {"truncated.7z", "  Error: decompressor error 11\r\n"},
+    };
+    for (const Case& c : cases) {
+        fs::copy_file(tmp_.path() / c.file, ArchiveFile(), fs::copy_options::overwrite_existing);
+        ClearLog();
+        EXPECT_FALSE(Extract()) << c.file;
+        EXPECT_NE(Log().find(c.message), std::string::npos) << c.file << ": " << Log();
+    }
+    EXPECT_FALSE(fs::exists(Root() / "a.txt"));
+    EXPECT_FALSE(fs::exists(Root() / "big.bin"));
+}
+
+TEST_F(ExtractTest, OutputFileErrors) {
+    WriteFile(Src() / "NK.nb0", "image bytes");
+    ASSERT_TRUE(Run7z(Src(), ArchiveFile(), "NK.nb0"));
+    // A full device: every write fails.
+    if (fs::exists("/dev/full")) {
+        fs::create_symlink("/dev/full", Root() / "NK.nb0");
+        EXPECT_FALSE(Extract());
+        EXPECT_NE(Log().find("  Error: can not write output file\r\n  Error: decompressor error 11\r\n"),
+                  std::string::npos) << Log();
+        fs::remove(Root() / "NK.nb0");
+    }
+    // A folder in the way cannot be opened as the output file.
+    fs::create_directories(Root() / "NK.nb0");
+    ClearLog();
+    EXPECT_FALSE(Extract());
+    EXPECT_NE(Log().find("  Error: can not open output file /NandFlash/NK.nb0\r\n"), std::string::npos) << Log();
+}
+
+}  // namespace
+}  // namespace updater_test

@@ -1,0 +1,135 @@
+#include "helpers.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace updater_test {
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "updater-test-XXXXXX").string();
+    char* made = ::mkdtemp(pattern.data());
+    if (!made)
+        throw std::runtime_error("mkdtemp failed");
+    path_ = made;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Files made read-only by the extraction must be removable.
+    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+}
+
+std::string ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const fs::path& file, const std::string& data) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+std::string PseudoRandom(size_t size, uint32_t seed) {
+    std::string s(size, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto& c : s) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
+bool Run7z(const fs::path& folder, const fs::path& archive, const std::string& args) {
+    const std::string cmd = "cd '" + folder.string() + "' && 7z a -bd -y '" + archive.string() + "' " + args +
+                            " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0;
+}
+
+ArchiveEntry FileEntry(std::string name, std::string data) {
+    return ArchiveEntry{std::move(name), std::make_unique<std::string>(std::move(data))};
+}
+
+ArchiveEntry FolderEntry(std::string name) { return ArchiveEntry{std::move(name), nullptr}; }
+
+void WriteLibarchive7z(const fs::path& path, const std::vector<ArchiveEntry>& entries) {
+    archive* a = archive_write_new();
+    ASSERT_EQ(archive_write_set_format_7zip(a), ARCHIVE_OK);
+    ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
+    for (const auto& e : entries) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, e.name.c_str());
+        if (e.data) {
+            archive_entry_set_filetype(entry, AE_IFREG);
+            archive_entry_set_perm(entry, 0644);
+            archive_entry_set_size(entry, static_cast<la_int64_t>(e.data->size()));
+        } else {
+            archive_entry_set_filetype(entry, AE_IFDIR);
+            archive_entry_set_perm(entry, 0755);
+        }
+        ASSERT_EQ(archive_write_header(a, entry), ARCHIVE_OK) << archive_error_string(a);
+        if (e.data && !e.data->empty()) {
+            ASSERT_EQ(archive_write_data(a, e.data->data(), e.data->size()), static_cast<la_ssize_t>(e.data->size()));
+        }
+        archive_entry_free(entry);
+    }
+    ASSERT_EQ(archive_write_close(a), ARCHIVE_OK);
+    archive_write_free(a);
+}
+
+void DeviceTest::SetUp() {
+    fs::create_directories(Root());
+    ce::SetRoot(Root());
+    nand_ = std::make_unique<nand::NandSim>(NandImage());
+    ASSERT_TRUE(nand_->Ok());
+    nand::Install(nand_.get());
+    ce::SetDebugSink([this](std::string_view text) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        log_.append(text);
+    });
+    ce::SetSleepHook([this](uint32_t ms) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            sleeps_.push_back(ms);
+        }
+        if (onSleep_)
+            onSleep_(ms);
+        ce::RealSleep(0);
+    });
+}
+
+void DeviceTest::TearDown() {
+    ce::SetSleepHook(nullptr);
+    ce::SetDebugSink(nullptr);
+    nand::Install(nullptr);
+    nand_.reset();
+    ce::SetRoot(".");
+}
+
+std::string DeviceTest::Log() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_;
+}
+
+std::vector<uint32_t> DeviceTest::Sleeps() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sleeps_;
+}
+
+void DeviceTest::ClearLog() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_.clear();
+}
+
+}  // namespace updater_test
