@@ -49,15 +49,6 @@ void TransferDelay(Io& io, B& d) {
     io(d.reserved2);
 }
 
-// The first 16 bytes of the delay block, as format 4 stores it.
-template <class Io, class B>
-void TransferShortDelay(Io& io, B& d) {
-    io(d.bypass);
-    io(d.unit);
-    io(d.reserved);
-    io(d.distance);
-}
-
 template <class Io, class B>
 void TransferGeq(Io& io, B& g) {
     io(g.reserved);

@@ -58,9 +58,18 @@ void ReadOldDelay(PresetReader& in, PresetDelayBlock& delay, PresetDelayBlock* d
     }
 }
 
+// The first 16 bytes of the delay block, as format 4 stores it.
+void ReadShortDelay(PresetReader& in, PresetDelayBlock& delay) {
+    in(delay.bypass);
+    in(delay.unit);
+    in(delay.reserved);
+    in(delay.distance);
+    in.Raw(delay.reserved2.data(), 4);
+}
+
 void ReadOldInput(PresetReader& in, PresetInput& rec, std::uint32_t format) {
     if (format == 4)
-        TransferShortDelay(in, rec.delay);
+        ReadShortDelay(in, rec.delay);
     else
         ReadOldDelay(in, rec.delay, nullptr);
     TransferChannelExtra(in, rec.channelExtra);
@@ -74,7 +83,7 @@ void ReadOldInput(PresetReader& in, PresetInput& rec, std::uint32_t format) {
 
 void ReadOldOutput(PresetReader& in, PresetOutput& rec, std::uint32_t format) {
     if (format == 4)
-        TransferShortDelay(in, rec.delay);  // format 4 carries no drive alignment
+        ReadShortDelay(in, rec.delay);  // format 4 carries no drive alignment
     else
         ReadOldDelay(in, rec.delay, &rec.drvAlign);
     TransferShortLimiter(in, rec.limiter);

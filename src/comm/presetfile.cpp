@@ -28,7 +28,13 @@ constexpr std::size_t kMaxTrailingBytes = 64 * 1024;
 // ever held in memory whatever the file holds.
 class Inflater {
 public:
-    enum class Result { Ok, Truncated, Corrupt, IoError };
+    enum class Result {
+        Ok,
+        Ended,      // the stream ended properly before the bytes asked for
+        Truncated,  // the input ran out in the middle of the stream
+        Corrupt,    // not a zlib or gzip stream, or its data or checksum is wrong
+        IoError,
+    };
     // Reads up to `capacity` bytes into the buffer; returns the count, 0 at the
     // end. Sets ioError when the underlying read failed.
     using Source = std::function<std::size_t(std::uint8_t* buffer, std::size_t capacity, bool& ioError)>;
@@ -47,7 +53,7 @@ public:
         if (!ready_) return Result::Corrupt;
         std::size_t done = 0;
         while (done < n) {
-            if (ended_) return Result::Truncated;
+            if (ended_) return Result::Ended;
             if (z_.avail_in == 0 && !eof_) {
                 bool ioError = false;
                 const std::size_t got = source_(input_.data(), input_.size(), ioError);
@@ -87,6 +93,9 @@ public:
         }
         return Result::Ok;
     }
+
+    // Whether any input has been taken in: an empty file is no stream at all.
+    bool SawInput() const { return z_.total_in > 0; }
 
 private:
     // Like Read, but content shorter than n is fine when the stream ends.
@@ -140,6 +149,7 @@ PresetFileReadResult Parse(Inflater& inflater) {
 
     std::array<std::uint8_t, kContainerHeaderBytes> header{};
     Inflater::Result r = inflater.Read(header.data(), 8);
+    if (r == Inflater::Result::Truncated && inflater.SawInput()) return fail(PresetFileStatus::Damaged);
     if (r != Inflater::Result::Ok) return failRead(r, PresetFileStatus::NotPresetFile);
     PresetReader fields(header);
     const std::uint32_t magic = fields.U32();
@@ -253,7 +263,7 @@ bool WritePresetFile(const PresetFileData& data, const wxString& path) {
     if (data.empty() || data.model < 0 || data.model > 0xFFFF || data.format > 0xFFFF) return false;
 
     std::vector<std::uint8_t> content(kContainerHeaderBytes + data.bytes.size());
-    PresetWriter header(std::span(content).first(kContainerHeaderBytes));
+    PresetWriter header(std::span<std::uint8_t>(content).first(kContainerHeaderBytes));
     header.U32(kPresetFileMagic);
     header.U32(static_cast<std::uint32_t>(data.model) << 16 | data.format);
     header.U32(data.size());
