@@ -60,6 +60,7 @@ TEST(PresetFormat9, FieldsSitAtTheirOffsets) {
         const int I = Inputs(model), O = Outputs(model);
         auto image = DefaultImage(I);
         image->header.timestamp = 0x0123456789ABCDEFull;
+        image->header.description[0] = u'd';
         image->header.owner.fill(u'O');  // 16 characters, no terminator
         image->header.password = {u'p', u'w'};
         image->trailer.passwordCopy = {u'p', u'w'};
@@ -83,8 +84,17 @@ TEST(PresetFormat9, FieldsSitAtTheirOffsets) {
         PresetTrailer& t = image->trailer;
         t.route[3][7] = 0x11;
         t.level[0][0] = 1.5f;
+        // The eleven single-byte settings, each with its own value.
         t.sampleRate = 5;
-        t.out78Mode = 4;
+        t.inputMaxLevel = 2;
+        t.outputMaxLevel = 3;
+        t.inABMode = 7;
+        t.inCDMode = 8;
+        t.out12Mode = 9;
+        t.out34Mode = 10;
+        t.out56Mode = 11;
+        t.out78Mode = 12;
+        t.aesABSource = 0x13;
         t.aesCDSource = 0x12345601;
         SetPresetAccessWord(*image, 12, 0xA5ull << 56);
         t.ownerCopy[0] = u'Z';
@@ -108,6 +118,7 @@ TEST(PresetFormat9, FieldsSitAtTheirOffsets) {
             {"magic", 0, 4, 0x50525354},
             {"version", 4, 4, 0x00010004},
             {"label", 8, 2, u'D'},
+            {"description", 72, 2, u'd'},
             {"owner end", 328 + 30, 2, u'O'},
             {"password", 360, 2, u'p'},
             {"timestamp", 376, 8, 0x0123456789ABCDEFull},
@@ -130,10 +141,8 @@ TEST(PresetFormat9, FieldsSitAtTheirOffsets) {
             {"output factor", outAt + 4612 + 8, 4, 0x40400000},
             {"route In D to Out 8", T + 124, 4, 0x11},
             {"level In A to Out 1", T + 128, 4, 0x3FC00000},
-            {"sample rate", T + 256, 1, 5},
-            {"output max level", T + 258, 1, 1},
-            {"out 78 mode", T + 264, 1, 4},
-            {"AES CD low byte", T + 266, 1, 0x01},
+            {"sample rate, max levels, modes to out 56", T + 256, 8, 0x0B0A090807030205},
+            {"out 78 mode, AES low bytes", T + 264, 3, 0x01130C},
             {"access word 12 top byte", T + 267 + 96 + 7, 1, 0xA5},
             {"owner copy", T + 371, 2, u'Z'},
             {"password copy", T + 405, 2, u'p'},
