@@ -12,6 +12,14 @@
 
 namespace fs = std::filesystem;
 
+// libarchive asks for whatever sizes a damaged archive header claims (up to
+// gigabytes) and handles a refused allocation as an error. The controller
+// has far less memory than that, so such requests fail there: let them fail
+// here too (above 1 GiB) instead of aborting.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+}
+
 namespace {
 
 const fs::path& Root() {
