@@ -5,10 +5,16 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/eventfilter.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
+
+#ifdef SD_GUITEST_X11
+// guitest_x11.cpp (kept apart: the X11 headers define FocusIn and friends).
+bool CaptureFromX11(int x, int y, int w, int h, wxImage& out);
+#endif
 
 namespace guitest {
 
@@ -152,22 +158,51 @@ void FocusOut(wxWindow* w, wxWindow* other) {
     Dispatch(w, ev);
 }
 
-wxImage Capture(wxWindow* w) {
-    wxWindow* top = wxGetTopLevelParent(w);
-    if (top)
-        top->Raise();
-    w->Refresh();
-    w->Update();
-    Pump();
-    // GTK paints from its frame clock; give it a few short turns.
-    for (int i = 0; i < 3; ++i) {
-        wxMilliSleep(10);
-        Pump();
+namespace {
+// Notices the paint event of one window (before its handler runs).
+class PaintWatch : public wxEventFilter {
+public:
+    explicit PaintWatch(wxWindow* w) : m_window(w) { wxEvtHandler::AddFilter(this); }
+    ~PaintWatch() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() == wxEVT_PAINT && event.GetEventObject() == m_window)
+            seen = true;
+        return Event_Skip;
     }
+    bool seen = false;
+
+private:
+    wxWindow* m_window;
+};
+}  // namespace
+
+wxImage Capture(wxWindow* w) {
+    Pump();
+    {
+        // GTK paints from its frame clock, not inside Update(): repaint and
+        // wait (bounded) until the window's paint handler has run. Native
+        // controls without a paint event simply wait out the bound.
+        PaintWatch watch(w);
+        w->Refresh();
+        w->Update();
+        for (int i = 0; i < 200 && !watch.seen; ++i) {
+            Pump();
+            if (!watch.seen)
+                wxMilliSleep(5);
+        }
+    }
+    Pump();
     const wxSize sz = w->GetClientSize();
     if (sz.x <= 0 || sz.y <= 0)
         return wxImage();
     const wxPoint origin = w->ClientToScreen(wxPoint(0, 0));
+#ifdef SD_GUITEST_X11
+    // Read the pixels straight from the X server on the toolkit's own
+    // connection, so the request is ordered after the drawing just done.
+    wxImage fromServer;
+    if (CaptureFromX11(origin.x, origin.y, sz.x, sz.y, fromServer))
+        return fromServer;
+#endif
     wxBitmap bmp(sz.x, sz.y, 24);
     {
         wxMemoryDC mem(bmp);

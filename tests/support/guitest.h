@@ -13,10 +13,12 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/colour.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -119,3 +121,6 @@ private:
 std::string SourceDir();
 
 }  // namespace guitest
+
+// GoogleTest prints colours as "(r, g, b)".
+inline void PrintTo(const wxColour& c, std::ostream* os) { *os << guitest::Str(c); }

@@ -14,7 +14,7 @@ public:
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
             wxAutoBufferedPaintDC dc(this);
-            dc.SetBackground(wxBrush(wxColour(10, 200, 30)));
+            dc.SetBackground(wxBrush(fill));
             dc.Clear();
             dc.SetPen(*wxTRANSPARENT_PEN);
             dc.SetBrush(wxBrush(wxColour(250, 0, 120)));
@@ -34,6 +34,7 @@ public:
     }
     static std::string Pos(wxMouseEvent& e) { return std::to_string(e.GetX()) + "," + std::to_string(e.GetY()); }
     std::string log;
+    wxColour fill{10, 200, 30};
 };
 
 class Harness : public guitest::FrameTest {};
@@ -88,4 +89,21 @@ TEST_F(Harness, CaptureReturnsTheWindowsPixels) {
     EXPECT_FALSE(guitest::SaveShot(img, "harness-probe").empty());
 }
 
+}  // namespace
+namespace {
+TEST_F(Harness, CaptureSeesRepaints) {
+    auto* probe = new Probe(frame);
+    EXPECT_EQ(guitest::PixelAt(guitest::Capture(probe), 5, 5), wxColour(10, 200, 30));
+    probe->fill = wxColour(200, 100, 50);
+    EXPECT_EQ(guitest::PixelAt(guitest::Capture(probe), 5, 5), wxColour(200, 100, 50));
+    // A new frame in the same place shows its own pixels.
+    frame->Destroy();
+    guitest::Pump();
+    frame = new wxFrame(nullptr, wxID_ANY, "second", wxPoint(0, 0));
+    frame->SetClientSize(200, 100);
+    frame->Show();
+    auto* second = new Probe(frame);
+    second->fill = wxColour(0, 0, 250);
+    EXPECT_EQ(guitest::PixelAt(guitest::Capture(second), 5, 5), wxColour(0, 0, 250));
+}
 }  // namespace

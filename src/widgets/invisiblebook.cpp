@@ -1,0 +1,114 @@
+#include "widgets/invisiblebook.h"
+
+#include <algorithm>
+
+#include <wx/bookctrl.h>
+#include <wx/dcclient.h>
+
+InvisibleBook::InvisibleBook(wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE, wxEmptyString) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_SIZE, &InvisibleBook::OnSize, this);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) { wxPaintDC dc(this); });
+}
+
+InvisibleBook::~InvisibleBook() {
+    for (auto& p : pages)
+        if (p.first)
+            p.first->Destroy();
+    pages.clear();
+}
+
+int InvisibleBook::ChangeSelection(size_t index) {
+    const int old = selection;
+    if ((old >= 0 && index == size_t(old)) || index >= pages.size() || !pages[index].first)
+        return old;
+    wxWindow* page = pages[index].first;
+    page->SetSize(page->GetPosition().x, page->GetPosition().y, GetClientSize().x, GetClientSize().y);
+    page->Show();
+    selection = int(index);
+    if (old >= 0 && size_t(old) < pages.size() && pages[old].first)
+        pages[old].first->Hide();
+    return old;
+}
+
+int InvisibleBook::SetSelection(size_t index) {
+    const int old = ChangeSelection(index);
+    // Out of range: nothing changed, so nothing is reported.
+    if (index >= pages.size())
+        return old;
+    if (old != int(index) && GetParent()) {
+        wxBookCtrlEvent ev(wxEVT_NOTEBOOK_PAGE_CHANGED, GetId(), selection, -1);
+        ev.SetEventObject(this);
+        GetParent()->GetEventHandler()->AddPendingEvent(ev);
+    }
+    return old;
+}
+
+bool InvisibleBook::InsertPage(size_t index, wxWindow* page, const wxString& text, bool select) {
+    if (!page || index > pages.size())
+        return false;
+    if (std::any_of(pages.begin(), pages.end(), [page](const auto& p) { return p.first == page; }))
+        return false;
+    pages.insert(pages.begin() + index, {page, text});
+    if (selection >= int(index))
+        ++selection;
+    if (select)
+        SetSelection(index);
+    else
+        page->Hide();
+    return true;
+}
+
+bool InvisibleBook::AddPage(wxWindow* page, const wxString& text, bool select) {
+    return InsertPage(pages.size(), page, text, select);
+}
+
+bool InvisibleBook::DoRemovePage(size_t index, bool destroy) {
+    if (index >= pages.size())
+        return false;
+    if (int(index) == selection)
+        SetSelection(index > 0 ? index - 1 : pages.size() - 1);
+    wxWindow* page = pages[index].first;
+    pages.erase(pages.begin() + index);
+    if (selection > int(index))
+        --selection;
+    else if (selection == int(index))  // it was the only page
+        selection = -1;
+    if (pages.empty())
+        selection = -1;
+    if (page) {
+        if (destroy)
+            page->Destroy();
+        else
+            page->Hide();
+    }
+    return true;
+}
+
+bool InvisibleBook::DeletePage(size_t index) { return DoRemovePage(index, true); }
+
+bool InvisibleBook::RemovePage(size_t index) { return DoRemovePage(index, false); }
+
+void InvisibleBook::DeleteAllPages() {
+    for (auto& p : pages)
+        if (p.first)
+            p.first->Destroy();
+    pages.clear();
+    selection = -1;
+}
+
+wxString InvisibleBook::GetCurrentPageText() const {
+    if (selection < 0 || size_t(selection) >= pages.size())
+        return {};
+    return pages[selection].second;
+}
+
+void InvisibleBook::OnSize(wxSizeEvent& event) {
+    if (selection >= 0 && size_t(selection) < pages.size() && pages[selection].first) {
+        wxWindow* page = pages[selection].first;
+        const wxSize client = GetClientSize();
+        page->SetSize(page->GetPosition().x, page->GetPosition().y, client.x, client.y);
+    }
+    event.Skip();
+}

@@ -1,0 +1,70 @@
+// Static texts that pick a readable colour for the background they inherit,
+// a stretched theme picture, and the program's check box.
+#pragma once
+
+#include <wx/checkbox.h>
+#include <wx/stattext.h>
+#include <wx/window.h>
+
+// Chooses black text on a light background (red + green + blue > 383) and
+// very light grey text otherwise.
+wxColour TextColourFor(const wxColour& background);
+
+class StaticText : public wxStaticText {
+public:
+    StaticText() = default;
+    StaticText(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos = wxDefaultPosition,
+               const wxSize& size = wxDefaultSize, long style = 0) {
+        Create(parent, id, label, pos, size, style);
+    }
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = 0);
+};
+
+// A title in the theme's large bold font.
+class TitleStaticText : public wxStaticText {
+public:
+    TitleStaticText() = default;
+    TitleStaticText(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos = wxDefaultPosition,
+                    const wxSize& size = wxDefaultSize, long style = 0) {
+        Create(parent, id, label, pos, size, style);
+    }
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = 0);
+};
+
+// A caption under an icon: the theme's bold font at 10 pixels.
+class IconStaticText : public wxStaticText {
+public:
+    IconStaticText() = default;
+    IconStaticText(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos = wxDefaultPosition,
+                   const wxSize& size = wxDefaultSize, long style = 0) {
+        Create(parent, id, label, pos, size, style);
+    }
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = 0);
+};
+
+// One theme picture stretched over the whole client area; -1 shows nothing.
+// The owner changes `imageId` directly; it shows at the next repaint.
+class StaticBitmap : public wxWindow {
+public:
+    StaticBitmap(wxWindow* parent, int imageId, const wxPoint& pos = wxDefaultPosition,
+                 const wxSize& size = wxDefaultSize);
+    bool AcceptsFocus() const override { return false; }
+
+    int imageId;
+
+private:
+    void OnPaint(wxPaintEvent& event);
+};
+
+// The toolkit's check box under the program's own name (base of the bound
+// check box).
+class CheckBox : public wxCheckBox {
+public:
+    CheckBox() = default;
+    CheckBox(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos = wxDefaultPosition,
+             const wxSize& size = wxDefaultSize, long style = 0)
+        : wxCheckBox(parent, id, label, pos, size, style) {}
+};

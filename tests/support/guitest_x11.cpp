@@ -1,0 +1,27 @@
+// Screen capture from the X server the toolkit is connected to.
+#include <wx/image.h>
+#include <wx/utils.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+bool CaptureFromX11(int x, int y, int w, int h, wxImage& out) {
+    Display* display = wxGetX11Display();
+    if (!display || w <= 0 || h <= 0)
+        return false;
+    XSync(display, False);
+    XImage* xi = XGetImage(display, DefaultRootWindow(display), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    if (!xi)
+        return false;
+    const int rs = __builtin_ctzl(xi->red_mask), gs = __builtin_ctzl(xi->green_mask), bs = __builtin_ctzl(xi->blue_mask);
+    wxImage img(w, h);
+    for (int py = 0; py < h; ++py) {
+        for (int px = 0; px < w; ++px) {
+            const unsigned long p = XGetPixel(xi, px, py);
+            img.SetRGB(px, py, (p & xi->red_mask) >> rs, (p & xi->green_mask) >> gs, (p & xi->blue_mask) >> bs);
+        }
+    }
+    XDestroyImage(xi);
+    out = img;
+    return true;
+}
