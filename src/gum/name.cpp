@@ -13,6 +13,13 @@ struct Table {
   std::deque<detail::NameEntry> entries;  // never moved or removed
   std::unordered_map<std::wstring_view, const detail::NameEntry*> index;
 
+  const detail::NameEntry* Find(const wxString& text) {
+    const std::wstring_view key(text.wx_str(), text.length());
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = index.find(key);
+    return it == index.end() ? nullptr : it->second;
+  }
+
   const detail::NameEntry* Insert(const wxString& text) {
     const std::wstring_view key(text.wx_str(), text.length());
     std::lock_guard<std::mutex> guard(lock);
@@ -66,6 +73,13 @@ std::size_t NameTable::Size() {
 }
 
 PathName Intern(const wxString& text) { return PathName(TheTable().Insert(text)); }
+
+bool FindName(const wxString& text, PathName& out) {
+  const detail::NameEntry* e = TheTable().Find(text);
+  if (!e) return false;
+  out = PathName(e);
+  return true;
+}
 
 PathName EmptyName() { return PathName(); }
 

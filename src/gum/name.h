@@ -55,6 +55,7 @@ class PathName {
  private:
   explicit PathName(const detail::NameEntry* entry) : m_entry(entry) {}
   friend PathName Intern(const wxString& text);
+  friend bool FindName(const wxString& text, PathName& out);
   const detail::NameEntry* m_entry;
 };
 
@@ -78,6 +79,11 @@ class NameTable {
 // case folding).
 PathName Intern(const wxString& text);
 inline PathName Intern(const char* text) { return Intern(wxString::FromUTF8(text)); }
+
+// Finds an interned text without adding it: false when the text was never
+// interned (then no object can carry that name). Use it for lookups of names
+// that come from outside, so they do not grow the table.
+bool FindName(const wxString& text, PathName& out);
 
 PathName EmptyName();
 PathName WildcardName();

@@ -1,0 +1,114 @@
+// Inner nodes of the object tree.
+//
+// An element holds its child elements and its properties, each in a
+// container that is unique by name (exact, case-sensitive text) and keeps
+// insertion order; listings, clones and copies follow that order. A child
+// element and a property of one element may share a name.
+//
+// The element's own operations check no access level and notify nobody; the
+// tree's path operations do both around them. Elements are used from the GUI
+// thread only.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <boost/multi_index/hashed_index.hpp>
+#include <boost/multi_index/member.hpp>
+#include <boost/multi_index/sequenced_index.hpp>
+#include <boost/multi_index_container.hpp>
+
+#include "gum/object.h"
+#include "gum/property.h"
+
+namespace gum {
+
+class Element;
+using ElementPtr = std::shared_ptr<Element>;
+
+// One entry of an element's containers: the name under which it is filed and
+// the object. The name is the object's own, kept here so that the index stays
+// sound even if the object were renamed behind the container's back.
+template <typename T>
+struct NamedEntry {
+  PathName name;
+  std::shared_ptr<T> ptr;
+  T* operator->() const { return ptr.get(); }
+};
+
+struct ByName {};
+
+// Index 0 is the insertion order (what plain iteration walks); the ByName
+// index finds an entry by its interned name in constant time.
+template <typename T>
+using NamedContainer = boost::multi_index_container<
+    NamedEntry<T>,
+    boost::multi_index::indexed_by<
+        boost::multi_index::sequenced<>,
+        boost::multi_index::hashed_unique<
+            boost::multi_index::tag<ByName>,
+            boost::multi_index::member<NamedEntry<T>, PathName, &NamedEntry<T>::name>,
+            PathNameHash>>>;
+
+class Element final : public Object {
+ public:
+  using ElementContainer = NamedContainer<Element>;
+  using PropertyContainer = NamedContainer<Property>;
+
+  // Read level 0, write level 0, empty description, no entries. The name and
+  // extended type are repaired as for every object.
+  explicit Element(const wxString& name, const wxString& exType = wxString());
+  ~Element() override;
+
+  // --- properties
+  // Code 4 when another property has the name, 6 when this very object is
+  // already here.
+  bool InsertProperty(const PropertyPtr& property, Error* err = nullptr);
+  // By object identity; 404 when the object is not one of this element's.
+  bool RemoveProperty(const PropertyPtr& property, Error* err = nullptr);
+  bool RemoveProperty(const wxString& name, Error* err = nullptr);
+  void ClearProperties();
+  PropertyPtr GetProperty(const wxString& name, Error* err = nullptr) const;
+  PropertyPtr GetProperty(PathName name, Error* err = nullptr) const;
+  // Without an error record; the name is not resolved.
+  PropertyPtr FindProperty(PathName name) const;
+  const PropertyContainer& GetProperties() const { return m_properties; }
+  // Renames a property in place (it keeps its position). Code 3 for an
+  // invalid name, 4 when the name is used (its own included), 404 when there
+  // is no property of the old name. The entry is never lost.
+  bool SetPropertyName(const wxString& oldName, const wxString& newName, Error* err = nullptr);
+
+  // --- child elements
+  bool InsertElement(const ElementPtr& child, Error* err = nullptr);
+  bool RemoveElement(const ElementPtr& child, Error* err = nullptr);
+  bool RemoveElement(const wxString& name, Error* err = nullptr);
+  ElementPtr GetElement(const wxString& name, Error* err = nullptr) const;
+  ElementPtr GetElement(PathName name, Error* err = nullptr) const;
+  ElementPtr FindElement(PathName name) const;
+  bool MoveElementLast(const wxString& name, Error* err = nullptr);
+  // Moves `name` directly before `before`; the same child twice moves nothing.
+  bool MoveElementBefore(const wxString& name, const wxString& before, Error* err = nullptr);
+  bool SetElementName(const wxString& oldName, const wxString& newName, Error* err = nullptr);
+  const ElementContainer& GetElements() const { return m_elements; }
+  // Snapshots in insertion order, for walks that may change the element.
+  std::vector<ElementPtr> ChildList() const;
+  std::vector<PropertyPtr> PropertyList() const;
+  std::size_t ElementCount() const { return m_elements.size(); }
+  std::size_t PropertyCount() const { return m_properties.size(); }
+
+  // --- whole subtrees
+  // A deep, detached copy sharing nothing with this element.
+  ElementPtr Clone() const;
+  // Same extended type (exact text): code 0; otherwise code 2; 404 when empty.
+  bool CanCopy(const ElementPtr& source, Error* err = nullptr) const;
+  // Copies levels and values of every common property and, recursively, of
+  // every common child of the same extended type. Nothing is inserted or
+  // removed; names, descriptions and extended types stay.
+  bool Copy(const ElementPtr& source, Error* err = nullptr);
+
+ private:
+  ElementContainer m_elements;
+  PropertyContainer m_properties;
+};
+
+}  // namespace gum
