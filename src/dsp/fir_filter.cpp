@@ -1,0 +1,101 @@
+#include "dsp/fir_filter.h"
+
+#include <cmath>
+
+FilterFIR::FilterFIR(const FilterParams& params, std::vector<double> coefficients)
+    : Filter(params), m_coefficients(std::move(coefficients))
+{
+}
+
+void FilterFIR::SetCoefficients(std::vector<double> coefficients)
+{
+    m_coefficients = std::move(coefficients);
+    MarkForRedesign();
+}
+
+namespace {
+// sum c_i w^i for i = 0..n-1, evaluated from the last coefficient.
+std::complex<double> EvalAscending(const std::vector<double>& c, std::complex<double> w)
+{
+    std::complex<double> acc(0.0, 0.0);
+    for (auto it = c.rbegin(); it != c.rend(); ++it)
+        acc = acc * w + *it;
+    return acc;
+}
+}  // namespace
+
+std::complex<double> FilterFIR::ResponseAt(std::complex<double> z)
+{
+    DesignIfNeeded();
+    return EvalAscending(m_coefficients, 1.0 / z);
+}
+
+void FilterFIR::Response(const ComplexVector& grid, ComplexVector& out)
+{
+    DesignIfNeeded();
+    out.resize(grid.size());
+    for (std::size_t i = 0; i < grid.size(); ++i)
+        out[i] = ResponseAt(grid[i]);
+}
+
+double FilterFIR::PhaseAt(std::complex<double> z)
+{
+    const std::complex<double> h = ResponseAt(z);
+    return std::atan2(h.imag(), h.real());
+}
+
+double FilterFIR::GroupDelayAt(std::complex<double> z) const
+{
+    const std::complex<double> w = 1.0 / z;
+    std::complex<double> a(0.0, 0.0), b(0.0, 0.0);
+    for (std::size_t k = m_coefficients.size(); k-- > 0;) {
+        a = a * w + m_coefficients[k];
+        b = b * w + static_cast<double>(k) * m_coefficients[k];
+    }
+    if (a == std::complex<double>(0.0, 0.0))
+        return 0.0;
+    const double gd = (b / a).real();
+    return std::isfinite(gd) ? gd : 0.0;
+}
+
+void FilterFIR::GroupDelay(const ComplexVector& grid, std::vector<double>& out)
+{
+    DesignIfNeeded();
+    out.resize(grid.size());
+    for (std::size_t i = 0; i < grid.size(); ++i)
+        out[i] = GroupDelayAt(grid[i]);
+    HoldAtNyquistPoints(grid, out, 0.0);
+}
+
+// The principal values are unwrapped along the grid: between two points the
+// phase falls by about the mean group delay times the angle step, and of the
+// values p + 2*pi*k the one nearest that prediction is taken. The first point
+// is unwrapped the same way from 0 Hz, where the phase of a real FIR is 0 (or
+// pi for a negative sum of taps). A plain neighbour-to-neighbour unwrap would
+// fail here: a long FIR turns many times between two points of a sparse grid.
+void FilterFIR::Phase(const ComplexVector& grid, std::vector<double>& out)
+{
+    DesignIfNeeded();
+    const std::size_t n = grid.size();
+    out.resize(n);
+    double prevW = 0.0;
+    double prevGd = GroupDelayAt({1.0, 0.0});
+    double prevPhase = 0.0;
+    {
+        double dc = 0.0;
+        for (double h : m_coefficients)
+            dc += h;
+        prevPhase = dc < 0.0 ? kPi : 0.0;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const double p = PhaseAt(grid[i]);
+        const double w = std::arg(grid[i]);
+        const double gd = GroupDelayAt(grid[i]);
+        const double predicted = prevPhase - 0.5 * (prevGd + gd) * (w - prevW);
+        const double turns = std::round((predicted - p) / kTwoPi);
+        out[i] = std::isfinite(turns) ? p + kTwoPi * turns : p;
+        prevW = w;
+        prevGd = gd;
+        prevPhase = out[i];
+    }
+}
