@@ -1,0 +1,431 @@
+#include "comm/device.h"
+
+#include "gum/utils.h"
+
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/post.hpp>
+
+#include <wx/log.h>
+
+#include <chrono>
+#include <exception>
+
+namespace IComm {
+
+namespace asio = boost::asio;
+using asio::ip::udp;
+
+int InputCount(ModelType model)
+{
+    if (model == 0)
+        return 2;
+    return model >= 1 && model <= 5 ? 4 : 0;
+}
+
+int OutputCount(ModelType model)
+{
+    if (model == 0)
+        return 6;
+    if (model >= 1 && model <= 3)
+        return 8;
+    return model == 4 || model == 5 ? 4 : 0;
+}
+
+namespace {
+
+int64_t SystemMicros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+uint64_t PackEndpoint(uint32_t address, uint16_t port) { return uint64_t(address) << 16 | port; }
+
+// Receive buffers are one byte larger than the largest datagram handled,
+// so that a longer datagram shows itself instead of arriving truncated.
+constexpr size_t kReceiveBufferSize = kMaxDatagram + 1;
+
+}  // namespace
+
+Device::Device(uint32_t address, uint16_t commandPort, ModelType model, const wxString& nodeName,
+               uint32_t magic, DeviceOptions options)
+    : m_endpoint(PackEndpoint(address, commandPort)),
+      m_magic(magic),
+      m_model(model),
+      m_inputs(InputCount(model)),
+      m_outputs(OutputCount(model)),
+      m_nodeName(nodeName),
+      m_options(std::move(options)),
+      m_socket(m_io),
+      m_timer(m_io)
+{
+    for (auto& w : m_gang)
+        w.store(0);
+    m_lastHeard.store(NowMicros());
+}
+
+std::shared_ptr<Device> Device::Create(uint32_t address, uint16_t commandPort, ModelType model,
+                                       const wxString& nodeName, uint32_t magic,
+                                       DeviceOptions options)
+{
+    std::shared_ptr<Device> device(
+        new Device(address, commandPort, model, nodeName, magic, std::move(options)));
+    wxLogMessage("Detected device at %s:%hu", FormatIPv4(address), commandPort);
+    if (!device->OpenSocket()) {
+        device->m_workerDone.store(true);  // accepts nothing; stopping returns at once
+        return device;
+    }
+    device->m_accepting.store(true);
+    device->m_thread = std::thread([self = device] { self->Run(); });
+    return device;
+}
+
+Device::~Device()
+{
+    if (m_thread.joinable()) {
+        if (m_thread.get_id() == std::this_thread::get_id())
+            m_thread.detach();  // the worker let go of the last reference
+        else
+            Stop();
+    }
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_queue.clear();
+}
+
+int64_t Device::NowMicros() const
+{
+    return m_options.wallClockMicros ? m_options.wallClockMicros() : SystemMicros();
+}
+
+bool Device::OpenSocket()
+{
+    boost::system::error_code ec;
+    m_socket.open(udp::v4(), ec);
+    if (!ec)
+        m_socket.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec) {
+        asio::ip::address_v4 local = asio::ip::address_v4::any();
+        if (!m_options.localAddress.empty())
+            local = asio::ip::make_address_v4(m_options.localAddress, ec);
+        if (!ec)
+            m_socket.bind(udp::endpoint(local, 0), ec);
+    }
+    if (ec) {
+        wxLogError("Unable to open the socket for the device at %s: %s",
+                   FormatIPv4(Address()), wxString::FromUTF8(ec.message()));
+        boost::system::error_code ignored;
+        m_socket.close(ignored);
+        return false;
+    }
+    return true;
+}
+
+bool Device::Queue(CommandPtr command)
+{
+    if (!command)
+        return false;
+    command->AttachDevice(this);
+    if (command->QueueKey() == kKeyShutdown) {
+        std::deque<CommandPtr> dropped;
+        {
+            std::lock_guard<std::mutex> lock(m_queueMutex);
+            // Waiting commands end without a result; they are destroyed
+            // outside the lock (a synchronous one wakes its waiter).
+            dropped.swap(m_queue);
+            if (m_workerDone.load()) {
+                // The worker has already ended: nothing will take this one.
+                dropped.push_back(std::move(command));
+            } else {
+                m_queue.push_back(std::move(command));
+                m_stopping.store(true);
+                asio::post(m_io, [] {});  // wakes an exchange in progress
+            }
+        }
+        m_queueCond.notify_all();
+        return true;
+    }
+    if (!m_accepting.load())
+        return false;
+    if (!m_online.load()) {
+        command->Finish(nullptr, kCommOffline);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+            if ((*it)->QueueKey() == command->QueueKey() && !(*it)->Keep()) {
+                (*it)->Finish(nullptr, kCommIgnored);
+                m_queue.erase(it);
+                break;
+            }
+        }
+        m_queue.push_back(std::move(command));
+    }
+    m_queueCond.notify_all();
+    return true;
+}
+
+void Device::QueueShutdown(std::shared_ptr<StopLatch> latch)
+{
+    Queue(std::make_unique<shutdown>(std::move(latch)));
+}
+
+bool Device::Stop()
+{
+    if (!m_thread.joinable())
+        return true;
+    auto latch = std::make_shared<StopLatch>();
+    latch->Add();
+    QueueShutdown(latch);
+    const bool stopped = latch->WaitFor(m_options.stopTimeoutMs);
+    if (m_thread.get_id() == std::this_thread::get_id()) {
+        m_thread.detach();
+        return stopped;
+    }
+    if (stopped || m_workerDone.load()) {
+        m_thread.join();
+        return true;
+    }
+    wxLogWarning("The thread of the device at %s did not stop in time", FormatIPv4(Address()));
+    m_thread.detach();  // it holds its own reference to the device
+    return false;
+}
+
+bool Device::SetIP(uint32_t address, uint16_t commandPort)
+{
+    const uint64_t packed = PackEndpoint(address, commandPort);
+    const uint64_t old = m_endpoint.exchange(packed);
+    if (old == packed)
+        return false;
+    m_responding.store(false);
+    m_registrationPending.store(false);
+    wxLogMessage("Change IP address from %s:%hu to %s:%hu",
+                 FormatIPv4(static_cast<uint32_t>(old >> 16)),
+                 static_cast<unsigned short>(old & 0xFFFF), FormatIPv4(address), commandPort);
+    return true;
+}
+
+CommandPtr Device::Pop()
+{
+    std::unique_lock<std::mutex> lock(m_queueMutex);
+    m_queueCond.wait(lock, [this] { return !m_queue.empty(); });
+    CommandPtr c = std::move(m_queue.front());
+    m_queue.pop_front();
+    m_accepting.store(c->QueueKey() != kKeyShutdown);
+    return c;
+}
+
+bool Device::SameKeyWaiting(uint32_t key)
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    for (const auto& c : m_queue)
+        if (c->QueueKey() == key)
+            return true;
+    return false;
+}
+
+void Device::Run()
+{
+    for (;;) {
+        CommandPtr command = Pop();
+        if (command->QueueKey() == kKeyShutdown) {
+            m_io.stop();
+            boost::system::error_code ec;
+            m_timer.cancel();
+            m_socket.shutdown(udp::socket::shutdown_both, ec);
+            m_socket.cancel(ec);
+            m_socket.close(ec);
+            DrainQueue();
+            static_cast<shutdown&>(*command).Signal();
+            return;  // `command` and the worker's reference go here
+        }
+        try {
+            HandleCommand(*command);
+        } catch (const std::exception& e) {
+            wxLogMessage("P2P Exception: %s", wxString::FromUTF8(e.what()));
+            try {
+                command->Finish(nullptr, kCommException);
+            } catch (const std::exception& again) {
+                wxLogMessage("P2P Exception: %s", wxString::FromUTF8(again.what()));
+            }
+        }
+    }
+}
+
+void Device::DrainQueue()
+{
+    std::deque<CommandPtr> rest;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        rest.swap(m_queue);
+        m_workerDone.store(true);
+    }
+    // Destroyed without a result; a shutdown among them releases its stopper.
+}
+
+void Device::HandleCommand(DeviceCommand& command)
+{
+    if (!m_online.load() || m_stopping.load()) {
+        command.Finish(nullptr, kCommOffline);
+        return;
+    }
+    PacketPtr packet = command.BuildRequest();
+    if (!packet)
+        return;
+    std::vector<uint8_t> buffer(kReceiveBufferSize);
+    int attempts = 0;
+    for (;;) {
+        if (packet->size() < kRequestHeaderSize)
+            throw std::runtime_error("request shorter than its header");
+        const uint32_t sequence = m_sequence.fetch_add(1);
+        WriteSequence(packet->data(), sequence);
+        const uint64_t endpoint = m_endpoint.load();
+        const udp::endpoint target(asio::ip::address_v4(static_cast<uint32_t>(endpoint >> 16)),
+                                   static_cast<uint16_t>(endpoint & 0xFFFF));
+
+        PacketPtr next;
+        bool haveNext = false;
+        bool resend = false;
+
+        // Send phase.
+        bool sent = false;
+        bool sendTimedOut = false;
+        m_io.restart();
+        m_timer.expires_after(std::chrono::milliseconds(command.SendTimeoutMs()));
+        m_timer.async_wait([&](const boost::system::error_code& ec) {
+            if (!ec && !sent)
+                sendTimedOut = true;
+        });
+        m_socket.async_send_to(asio::buffer(*packet), target,
+                               [&](const boost::system::error_code& ec, size_t) {
+                                   if (!ec) {
+                                       sent = true;
+                                       m_timer.cancel();
+                                   }
+                               });
+        while (!m_stopping.load() && m_io.run_one() > 0) {
+            if (sendTimedOut && !sent) {
+                boost::system::error_code ignored;
+                m_socket.cancel(ignored);
+                next = command.Finish(nullptr, kCommSendTimeout);
+                haveNext = true;
+                break;
+            }
+        }
+
+        // Reply phase.
+        if (sent && !haveNext && !m_stopping.load()) {
+            bool accepted = false;
+            bool replyTimedOut = false;
+            bool receiving = false;
+            udp::endpoint sender;
+            size_t received = 0;
+            bool receivedOk = false;
+            m_io.restart();
+            m_timer.expires_after(std::chrono::milliseconds(command.ReplyTimeoutMs()));
+            m_timer.async_wait([&](const boost::system::error_code& ec) {
+                if (!ec)
+                    replyTimedOut = true;
+            });
+            auto startReceive = [&] {
+                receiving = true;
+                m_socket.async_receive_from(
+                    asio::buffer(buffer), sender,
+                    [&](const boost::system::error_code& ec, size_t n) {
+                        receiving = false;
+                        receivedOk = !ec;
+                        received = ec ? 0 : n;
+                    });
+            };
+            startReceive();
+            while (!m_stopping.load() && m_io.run_one() > 0) {
+                if (receivedOk) {
+                    receivedOk = false;
+                    uint32_t replySequence = 0;
+                    Reply reply;
+                    const uint32_t from = sender.address().is_v4()
+                                              ? sender.address().to_v4().to_uint()
+                                              : 0;
+                    if (received > kMaxDatagram) {
+                        wxLogDebug("Dropped an oversize reply from %s", FormatIPv4(from));
+                    } else if (from != static_cast<uint32_t>(m_endpoint.load() >> 16)) {
+                        wxLogDebug("Dropped a datagram from %s: not the device's address",
+                                   FormatIPv4(from));
+                    } else if (!ReplySequence(buffer.data(), received, replySequence) ||
+                               replySequence != sequence) {
+                        wxLogDebug("Dropped a reply with sequence %u (expected %u)",
+                                   replySequence, sequence);
+                    } else if (ParseReply(buffer.data(), received, reply) != ParseResult::Ok) {
+                        wxLogDebug("Dropped a malformed reply from %s", FormatIPv4(from));
+                    } else {
+                        accepted = true;
+                        m_timer.cancel();
+                        if (!m_responding.load()) {
+                            m_responding.store(true);
+                            m_registrationPending.store(true);
+                        }
+                        next = command.Finish(&reply, kCommSuccess);
+                        haveNext = true;
+                        break;
+                    }
+                    if (!replyTimedOut)
+                        startReceive();
+                }
+                if (replyTimedOut && !accepted) {
+                    boost::system::error_code ignored;
+                    m_socket.cancel(ignored);
+                    if (attempts > 2) {
+                        next = command.Finish(nullptr, kCommReplyTimeout);
+                        haveNext = true;
+                        m_online.store(false);
+                        m_responding.store(false);
+                        m_registrationPending.store(false);
+                    } else {
+                        resend = true;
+                    }
+                    break;
+                }
+            }
+            // Let the cancelled operations complete before the next exchange
+            // reuses the buffer and the timer.
+            {
+                boost::system::error_code ignored;
+                m_timer.cancel();
+                if (receiving)
+                    m_socket.cancel(ignored);
+                m_io.restart();
+                while (!m_stopping.load() && receiving && m_io.run_one() > 0) {
+                }
+                m_io.poll();
+            }
+        } else {
+            m_timer.cancel();
+            m_io.restart();
+            m_io.poll();
+        }
+
+        if (m_stopping.load())
+            return;
+        // Decide.
+        if (resend && m_online.load()) {
+            if (SameKeyWaiting(command.QueueKey())) {
+                next = command.Finish(nullptr, kCommIgnored);
+                haveNext = true;
+                resend = false;
+            } else {
+                ++attempts;
+                continue;
+            }
+        }
+        if (!m_online.load())
+            return;
+        if (haveNext && next) {
+            packet = std::move(next);
+            attempts = 0;
+            continue;
+        }
+        return;
+    }
+}
+
+}  // namespace IComm

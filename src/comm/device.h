@@ -1,0 +1,192 @@
+// The link to one amplifier: its own UDP socket, I/O service, worker
+// thread and queue of device commands, its connection state and its gang
+// state.
+//
+// Devices are shared: the owner (the listener) and the worker thread each
+// hold a std::shared_ptr, so the object outlives a worker that is slow to
+// stop. The owner calls Stop() before it lets go of a device.
+#pragma once
+
+#include "comm/command.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <wx/string.h>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace IComm {
+
+// Model index 0..5 (see the model table); anything else has no channels.
+using ModelType = int;
+
+int InputCount(ModelType model);
+int OutputCount(ModelType model);
+
+struct DeviceOptions {
+    // The local wall clock in microseconds, for the last-heard time.
+    std::function<int64_t()> wallClockMicros;
+    // Local address the device's socket binds to (an ephemeral port);
+    // empty for any address.
+    std::string localAddress;
+    // How long Stop() and the destructor wait for the worker.
+    uint32_t stopTimeoutMs = 2000;
+};
+
+class Device : public std::enable_shared_from_this<Device> {
+public:
+    // Creates the device for an amplifier at `address` (host order) and
+    // `commandPort`, opens its socket and starts its worker. When the socket
+    // cannot be opened the error is logged and the device accepts no
+    // commands.
+    static std::shared_ptr<Device> Create(uint32_t address, uint16_t commandPort,
+                                          ModelType model, const wxString& nodeName,
+                                          uint32_t magic, DeviceOptions options = {});
+    ~Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    // Hands a command to the device (any thread). A shutdown is always
+    // taken. Otherwise: refused (false) while the device does not accept
+    // commands; finished at once with "Device is offline" (false) while it
+    // is offline; else the first waiting command with the same queue key
+    // and no keep flag is finished with "Command ignored" and the new one
+    // is appended (true). A refused command is destroyed without a result.
+    bool Queue(CommandPtr command);
+
+    // Queues a shutdown that counts `latch` down once the worker has
+    // stopped; the listener stops all devices with one latch.
+    void QueueShutdown(std::shared_ptr<StopLatch> latch);
+
+    // Stops the worker and waits for it, at most the configured stop time.
+    // True when the worker has ended (then the socket is closed and the
+    // worker never touches the device again).
+    bool Stop();
+
+    // A new address or command port from a beacon: false when both are
+    // unchanged; otherwise stores them, clears the responding and
+    // registration-pending flags, logs the change and returns true.
+    bool SetIP(uint32_t address, uint16_t commandPort);
+    uint32_t Address() const { return static_cast<uint32_t>(m_endpoint.load() >> 16); }
+    uint16_t CommandPort() const { return static_cast<uint16_t>(m_endpoint.load() & 0xFFFF); }
+
+    // Sets the last-heard time to now.
+    void Touch() { m_lastHeard.store(NowMicros()); }
+    int64_t LastHeard() const { return m_lastHeard.load(); }
+    void SetLastHeard(int64_t micros) { m_lastHeard.store(micros); }
+    int64_t NowMicros() const;
+
+    // Connection state (Part of the registration and supervision).
+    bool IsOnline() const { return m_online.load(); }
+    void SetOnline(bool v) { m_online.store(v); }
+    bool IsResponding() const { return m_responding.load(); }
+    void SetResponding(bool v) { m_responding.store(v); }
+    bool IsRegistrationPending() const { return m_registrationPending.load(); }
+    void SetRegistrationPending(bool v) { m_registrationPending.store(v); }
+    bool IsSynchronising() const { return m_synchronising.load(); }
+    void SetSynchronising(bool v) { m_synchronising.store(v); }
+    bool IsUpdateInProgress() const { return m_updateInProgress.load(); }
+    void SetUpdateInProgress(bool v) { m_updateInProgress.store(v); }
+    uint32_t ConfigCounter() const { return m_configCounter.load(); }
+    void SetConfigCounter(uint32_t v) { m_configCounter.store(v); }
+    uint32_t CounterAtOnline() const { return m_counterAtOnline.load(); }
+    void SetCounterAtOnline(uint32_t v) { m_counterAtOnline.store(v); }
+    uint32_t FirmwareVersion() const { return m_firmwareVersion.load(); }
+    void SetFirmwareVersion(uint32_t v) { m_firmwareVersion.store(v); }
+    bool Firmware13() const { return m_firmware13.load(); }
+    void SetFirmware13(bool v) { m_firmware13.store(v); }
+
+    bool IsAccepting() const { return m_accepting.load(); }
+    bool IsStopping() const { return m_stopping.load(); }
+
+    // The next sequence number (0 for a new device).
+    uint32_t NextSequence() const { return m_sequence.load(); }
+
+    uint32_t Magic() const { return m_magic.load(); }
+    void SetMagic(uint32_t magic) { m_magic.store(magic); }
+
+    ModelType Model() const { return m_model; }
+    int Inputs() const { return m_inputs; }
+    int Outputs() const { return m_outputs; }
+    const wxString& NodeName() const { return m_nodeName; }
+
+    // Gang state (see device gang operations).
+    enum : int { kGangWords = 44 };
+    void SetInputGangGroup(int group, uint32_t mask);
+    void SetOutputGangGroup(int group, uint32_t mask);
+    uint32_t GetGangedInputs(int function, int channel) const;
+    uint32_t GetGangedOutputs(int function, int channel) const;
+    bool IsGroupLeader(uint32_t propertyId) const;
+    uint32_t GetGangTargets(uint32_t propertyId, uint32_t& firstId, uint32_t& ownMask,
+                            uint32_t& gangedMask, uint32_t& targetMask) const;
+    uint32_t GetGangPeers(uint32_t propertyId, uint32_t& firstId, uint32_t& targetMask,
+                          uint32_t& peerMask) const;
+    void CopyGanging(const Device& source);
+    void ClearGanging();
+    uint32_t GangWord(int index) const { return m_gang[static_cast<size_t>(index)].load(); }
+    void SetGangWord(int index, uint32_t value) { m_gang[static_cast<size_t>(index)].store(value); }
+    // Word indexes of the gang state.
+    static int InputGroupWord(int g) { return g; }
+    static int InputGangWord(int f, int i) { return 2 + 2 * f + i; }
+    static int OutputGroupWord(int g) { return 12 + g; }
+    static int OutputGangWord(int f, int i) { return 16 + 4 * f + i; }
+
+private:
+    Device(uint32_t address, uint16_t commandPort, ModelType model, const wxString& nodeName,
+           uint32_t magic, DeviceOptions options);
+
+    bool OpenSocket();
+    void Run();
+    CommandPtr Pop();
+    void HandleCommand(DeviceCommand& command);
+    bool SameKeyWaiting(uint32_t key);
+    void DrainQueue();
+
+    // Connection state and flags shared between threads.
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_accepting{false};
+    std::atomic<bool> m_workerDone{false};
+    std::atomic<uint64_t> m_endpoint;  // address << 16 | command port
+    std::atomic<int64_t> m_lastHeard{0};
+    std::atomic<bool> m_online{false};
+    std::atomic<bool> m_responding{false};
+    std::atomic<bool> m_registrationPending{false};
+    std::atomic<bool> m_synchronising{false};
+    std::atomic<bool> m_updateInProgress{false};
+    std::atomic<uint32_t> m_sequence{0};
+    std::atomic<uint32_t> m_configCounter{0xFFFFFFFF};
+    std::atomic<uint32_t> m_counterAtOnline{0xFFFFFFFF};
+    std::atomic<uint32_t> m_firmwareVersion{0};
+    std::atomic<bool> m_firmware13{false};
+    std::atomic<uint32_t> m_magic;
+    const ModelType m_model;
+    const int m_inputs;
+    const int m_outputs;
+    const wxString m_nodeName;
+    std::array<std::atomic<uint32_t>, kGangWords> m_gang;
+
+    DeviceOptions m_options;
+
+    // Worker side: only the worker runs the I/O service, the socket and the
+    // timer (other threads only post a wake-up).
+    boost::asio::io_context m_io;
+    boost::asio::ip::udp::socket m_socket;
+    boost::asio::steady_timer m_timer;
+    std::thread m_thread;
+
+    std::mutex m_queueMutex;
+    std::condition_variable m_queueCond;
+    std::deque<CommandPtr> m_queue;
+};
+
+}  // namespace IComm

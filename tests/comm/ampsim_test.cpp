@@ -1,0 +1,253 @@
+// The simulated amplifier answers raw requests and announces itself with
+// beacons of the documented layout, over real loopback sockets.
+#include "comm/command.h"
+#include "comm/packet.h"
+#include "tools/ampsim/sim.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/udp.hpp>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+using namespace IComm;
+namespace asio = boost::asio;
+using asio::ip::udp;
+
+namespace {
+
+// A plain UDP socket on 127.0.0.1 with an ephemeral port and a receive
+// with a time limit.
+class RawSocket {
+public:
+    RawSocket() : m_socket(m_io, udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0)) {}
+    uint16_t Port() const { return m_socket.local_endpoint().port(); }
+    void SendTo(const Packet& p, uint16_t port)
+    {
+        m_socket.send_to(asio::buffer(p), udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), port));
+    }
+    // Empty when nothing arrives within the time.
+    Packet Receive(int timeoutMs = 2000)
+    {
+        Packet buf(4096);
+        size_t got = 0;
+        bool done = false;
+        udp::endpoint from;
+        m_socket.async_receive_from(asio::buffer(buf), from,
+                                    [&](const boost::system::error_code& ec, size_t n) {
+                                        done = true;
+                                        got = ec ? 0 : n;
+                                    });
+        m_io.restart();
+        m_io.run_for(std::chrono::milliseconds(timeoutMs));
+        if (!done) {
+            m_socket.cancel();
+            m_io.restart();
+            m_io.run();
+            return {};
+        }
+        buf.resize(got);
+        return buf;
+    }
+
+private:
+    asio::io_context m_io;
+    udp::socket m_socket;
+};
+
+PacketPtr GetPropertyRequest(uint32_t magic, uint32_t sequence, uint32_t id)
+{
+    PacketPtr p = NewRequest(magic, 2, 3, 0, 4);
+    StoreU32(p->data() + 60, id);
+    WriteSequence(p->data(), sequence);
+    return p;
+}
+
+TEST(AmpSim, AnswersARawGetPropertyRequest)
+{
+    RawSocket listener;
+    ampsim::Simulator sim("127.0.0.1", listener.Port());
+    ampsim::Config c;
+    c.deviceId = 0x42;
+    c.temperature = 23.25f;
+    auto amp = sim.Add(c);
+
+    RawSocket client;
+    client.SendTo(*GetPropertyRequest(kMagicTolm, 0x1234567, 0x207C), amp->CommandPort());
+    Packet r = client.Receive();
+    ASSERT_GE(r.size(), 68u);
+    EXPECT_EQ(LoadU32(&r[40]), 0x1234567u);  // the request's sequence number
+    EXPECT_EQ(LoadU32(&r[44]), 0u);          // "Ok"
+    EXPECT_EQ(LoadU32(&r[48]), 12u);
+    EXPECT_EQ(LoadU32(&r[60]), 4u);
+    EXPECT_FLOAT_EQ(LoadF32(&r[64]), 23.25f);
+
+    // An unknown property, an unknown command and a short argument list.
+    client.SendTo(*GetPropertyRequest(kMagicTolm, 7, 0x7777), amp->CommandPort());
+    r = client.Receive();
+    ASSERT_GE(r.size(), 56u);
+    EXPECT_EQ(LoadU32(&r[44]), kDeviceBadArgValue);
+    PacketPtr p = NewRequest(kMagicTolm, 0x42, 9, 255, 0);
+    client.SendTo(*p, amp->CommandPort());
+    r = client.Receive();
+    ASSERT_GE(r.size(), 56u);
+    EXPECT_EQ(LoadU32(&r[44]), kDeviceUnknownCommand);
+    p = NewRequest(kMagicTolm, 2, 3, 0, 0);
+    client.SendTo(*p, amp->CommandPort());
+    r = client.Receive();
+    ASSERT_GE(r.size(), 56u);
+    EXPECT_EQ(LoadU32(&r[44]), kDeviceBadArgCount);
+    EXPECT_EQ(amp->RequestCount(), 4u);
+}
+
+TEST(AmpSim, BeaconLayoutAndMagicOrder)
+{
+    RawSocket listener;
+    ampsim::Simulator sim("127.0.0.1", listener.Port());
+    ampsim::Config c;
+    c.deviceId = 0x0123456789ABCDEFull;
+    c.model = 0;
+    c.generation = 7;
+    c.reversedMagic = true;
+    auto amp = sim.Add(c);
+    amp->SetLocate(true);
+    const uint32_t counter = amp->ConfigCounter();
+    amp->SendBeacon();
+    Packet b = listener.Receive();
+    ASSERT_EQ(b.size(), 72u);
+    EXPECT_EQ(std::memcmp(b.data(), "MLOT", 4), 0);
+    EXPECT_EQ(b[4], 0x42);
+    EXPECT_EQ(b[5], 0x48);
+    EXPECT_EQ(b[6], 1);
+    EXPECT_EQ(b[7], 7);
+    EXPECT_EQ(LoadU64(&b[8]), 0x0123456789ABCDEFull);
+    EXPECT_EQ(LoadU32(&b[16]), counter);
+    EXPECT_EQ(LoadU32(&b[20]), 32u);
+    EXPECT_EQ(LoadU16(&b[40]), 2u);  // model 0 announces code 2
+    const uint8_t loopback[] = {127, 0, 0, 1};
+    EXPECT_EQ(std::memcmp(&b[56], loopback, 4), 0);
+    EXPECT_EQ(LoadU16(&b[64]), amp->CommandPort());
+    EXPECT_EQ(b[66], 1);
+    EXPECT_EQ(LoadU32(&b[68]), 0u);
+
+    // It answers requests with either magic and echoes its own.
+    RawSocket client;
+    client.SendTo(*GetPropertyRequest(kMagicMlot, 3, 0), amp->CommandPort());
+    Packet r = client.Receive();
+    ASSERT_GE(r.size(), 68u);
+    EXPECT_EQ(std::memcmp(r.data(), "MLOT", 4), 0);
+    EXPECT_EQ(LoadU32(&r[64]), c.firmware[0]);
+}
+
+TEST(AmpSim, RegistrationPeriodsAndDataChanges)
+{
+    RawSocket listener;
+    ampsim::Simulator sim("127.0.0.1", listener.Port());
+    ampsim::Config c;
+    c.deviceId = 9;
+    auto amp = sim.Add(c);
+    RawSocket client;
+    uint32_t seq = 100;
+    auto send = [&](uint8_t group, uint32_t id, std::vector<uint32_t> args) {
+        PacketPtr p = NewRequest(kMagicTolm, group, id, 255, static_cast<uint32_t>(4 * args.size()));
+        for (size_t i = 0; i < args.size(); ++i)
+            StoreU32(p->data() + 60 + 4 * i, args[i]);
+        WriteSequence(p->data(), seq);
+        client.SendTo(*p, amp->CommandPort());
+        Packet r = client.Receive();
+        EXPECT_GE(r.size(), 56u);
+        if (r.size() >= 56) {
+            EXPECT_EQ(LoadU32(&r[40]), seq);
+            EXPECT_EQ(LoadU32(&r[44]), 0u);
+        }
+        ++seq;
+    };
+    const uint32_t before = amp->ConfigCounter();
+    send(8, 1, {0x2064});        // register input A mute
+    send(1, 5, {2000});          // heartbeat period
+    send(2, 2, {29, 2, 50});     // data-change period
+    EXPECT_EQ(amp->Registered(), std::set<uint32_t>{0x2064});
+    EXPECT_EQ(amp->HeartbeatPeriod(), 2000u);
+    EXPECT_EQ(amp->DataChangePeriod(), 50u);
+    EXPECT_GE(amp->ConfigCounter(), before + 2);  // changes after registration
+
+    send(2, 2, {0x2064, 2, 1});  // mute input A: registered, reported with our address
+    send(2, 2, {0x2065, 2, 1});  // input B: not registered, not reported
+    amp->SendDataChanges();
+    Packet d = listener.Receive();
+    DataChange dc;
+    ASSERT_EQ(ParseDataChange(d.data(), d.size(), dc), ParseResult::Ok);
+    EXPECT_EQ(dc.header.deviceId, 9u);
+    RecordReader reader(dc.records, dc.recordsLength);
+    PropertyRecord rec;
+    ASSERT_TRUE(reader.Next(rec));
+    EXPECT_EQ(rec.id, 0x2064u);
+    EXPECT_EQ(rec.source, 0x7F000001u);
+    ASSERT_EQ(rec.length, 4u);
+    EXPECT_EQ(LoadU32(rec.value), 1u);
+    EXPECT_FALSE(reader.Next(rec));
+}
+
+TEST(AmpSim, ReplyFaults)
+{
+    RawSocket listener;
+    ampsim::Simulator sim("127.0.0.1", listener.Port());
+    auto amp = sim.Add(ampsim::Config{});
+    RawSocket client;
+    ampsim::Faults f;
+    f.dropReplies = 1;
+    f.wrongSequenceReplies = 1;
+    f.statusByCode[0x02000003] = kDeviceBusy;
+    amp->SetFaults(f);
+    client.SendTo(*GetPropertyRequest(kMagicTolm, 1, 0), amp->CommandPort());
+    EXPECT_TRUE(client.Receive(300).empty());  // dropped
+    client.SendTo(*GetPropertyRequest(kMagicTolm, 2, 0), amp->CommandPort());
+    Packet r = client.Receive();
+    ASSERT_GE(r.size(), 56u);
+    EXPECT_NE(LoadU32(&r[40]), 2u);  // stale sequence
+    EXPECT_EQ(LoadU32(&r[44]), kDeviceBusy);
+
+    f = ampsim::Faults{};
+    f.oversizeReplies = true;
+    amp->SetFaults(f);
+    client.SendTo(*GetPropertyRequest(kMagicTolm, 3, 0), amp->CommandPort());
+    EXPECT_GT(client.Receive().size(), kMaxDatagram);
+
+    f = ampsim::Faults{};
+    f.lyingReplyLength = true;
+    amp->SetFaults(f);
+    client.SendTo(*GetPropertyRequest(kMagicTolm, 4, 0), amp->CommandPort());
+    r = client.Receive();
+    Reply reply;
+    EXPECT_EQ(ParseReply(r.data(), r.size(), reply), ParseResult::BadLength);
+
+    amp->SetSilent(true);
+    client.SendTo(*GetPropertyRequest(kMagicTolm, 5, 0), amp->CommandPort());
+    EXPECT_TRUE(client.Receive(300).empty());
+    amp->SendBeacon();
+    EXPECT_TRUE(listener.Receive(300).empty());
+    EXPECT_EQ(amp->RequestCount(), 5u);  // every request is still recorded
+}
+
+TEST(AmpSim, PortChangeIsAnnounced)
+{
+    RawSocket listener;
+    ampsim::Simulator sim("127.0.0.1", listener.Port());
+    auto amp = sim.Add(ampsim::Config{});
+    const uint16_t old = amp->CommandPort();
+    amp->ChangeCommandPort();
+    EXPECT_NE(amp->CommandPort(), old);
+    amp->SendBeacon();
+    Packet b = listener.Receive();
+    Beacon beacon;
+    ASSERT_EQ(ParseBeacon(b.data(), b.size(), beacon), ParseResult::Ok);
+    EXPECT_EQ(beacon.commandPort, amp->CommandPort());
+    RawSocket client;
+    client.SendTo(*GetPropertyRequest(kMagicTolm, 8, 0), amp->CommandPort());
+    EXPECT_FALSE(client.Receive().empty());
+}
+
+}  // namespace

@@ -1,0 +1,491 @@
+// The device link against the simulated amplifier over loopback: sequence
+// numbers, re-sends, time-outs, coalescing, address changes and stopping.
+#include "comm/command.h"
+#include "comm/device.h"
+#include "comm/packet.h"
+#include "tools/ampsim/sim.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/udp.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace IComm;
+namespace asio = boost::asio;
+using asio::ip::udp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const uint32_t kLoopback = 0x7F000001;
+
+// What the commands of a test saw, in order.
+struct Outcome {
+    std::mutex mutex;
+    std::condition_variable cond;
+    std::vector<int> statuses;
+    std::vector<uint32_t> deviceStatuses;
+    std::vector<uint32_t> values;
+    int destroyed = 0;
+
+    bool WaitStatuses(size_t n, int ms = 3000)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return cond.wait_for(lock, std::chrono::milliseconds(ms), [&] { return statuses.size() >= n; });
+    }
+    bool WaitDestroyed(int n, int ms = 3000)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return cond.wait_for(lock, std::chrono::milliseconds(ms), [&] { return destroyed >= n; });
+    }
+    std::vector<int> Statuses()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return statuses;
+    }
+};
+
+// Reads one or more properties, one request each, as one conversation that
+// stops at the first failure.
+class ReadProps : public DeviceCommand {
+public:
+    ReadProps(uint32_t key, std::vector<uint32_t> ids, std::shared_ptr<Outcome> out,
+              uint32_t replyTimeoutMs = 100)
+        : DeviceCommand(key), m_ids(std::move(ids)), m_out(std::move(out))
+    {
+        m_replyTimeoutMs = replyTimeoutMs;
+    }
+    ~ReadProps() override
+    {
+        std::lock_guard<std::mutex> lock(m_out->mutex);
+        ++m_out->destroyed;
+        m_out->cond.notify_all();
+    }
+    PacketPtr BuildRequest() override
+    {
+        PacketPtr p = MakeRequest(2, 3, 0, 4);
+        StoreU32(p->data() + 60, m_ids[m_step]);
+        return p;
+    }
+    wxString Describe() const override { return "Read properties"; }
+
+protected:
+    void HandleReply(const Reply* reply, int status, PacketPtr& next) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_out->mutex);
+            m_out->statuses.push_back(status);
+            m_out->deviceStatuses.push_back(reply ? reply->DeviceStatus() : 0xFFFFFFFF);
+            const uint8_t* v = nullptr;
+            uint32_t len = 0;
+            if (Succeeded(reply, status) && reply->PropertyValue(v, len) && len >= 4)
+                m_out->values.push_back(LoadU32(v));
+            m_out->cond.notify_all();
+        }
+        if (Succeeded(reply, status) && m_step + 1 < m_ids.size()) {
+            ++m_step;
+            next = BuildRequest();
+        }
+    }
+
+private:
+    std::vector<uint32_t> m_ids;
+    size_t m_step = 0;
+    std::shared_ptr<Outcome> m_out;
+};
+
+class DeviceLink : public ::testing::Test {
+protected:
+    DeviceLink() : m_sink(m_io, udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0))
+    {
+        m_sim = std::make_unique<ampsim::Simulator>("127.0.0.1", m_sink.local_endpoint().port());
+    }
+    ~DeviceLink() override
+    {
+        for (auto& d : m_devices)
+            d->Stop();
+    }
+
+    std::shared_ptr<Device> Connect(const std::shared_ptr<ampsim::Amplifier>& amp, int model = 1)
+    {
+        auto d = Device::Create(kLoopback, amp->CommandPort(), model, "0x1", kMagicTolm);
+        d->SetOnline(true);
+        m_devices.push_back(d);
+        return d;
+    }
+    std::shared_ptr<ampsim::Amplifier> Amp(uint64_t id = 1)
+    {
+        ampsim::Config c;
+        c.deviceId = id;
+        return m_sim->Add(c);
+    }
+    static std::vector<uint32_t> Sequences(const ampsim::Amplifier& amp)
+    {
+        std::vector<uint32_t> s;
+        for (const auto& r : amp.Requests())
+            s.push_back(r.sequence);
+        return s;
+    }
+
+    asio::io_context m_io;
+    udp::socket m_sink;  // stands for the listener: beacons land here
+    std::unique_ptr<ampsim::Simulator> m_sim;
+    std::vector<std::shared_ptr<Device>> m_devices;
+};
+
+TEST_F(DeviceLink, SequenceNumbersStartAtZeroAndConversationsContinue)
+{
+    auto amp = Amp();
+    auto dev = Connect(amp);
+    auto out = std::make_shared<Outcome>();
+    // Firmware ARM, then DSP 0, then an unknown id that ends the conversation.
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(0x80000003, std::vector<uint32_t>{0, 0x1003, 0x7777, 0x1004}, out)));
+    ASSERT_TRUE(out->WaitStatuses(3));
+    ASSERT_TRUE(out->WaitDestroyed(1));
+    EXPECT_EQ(Sequences(*amp), (std::vector<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(out->values, (std::vector<uint32_t>{amp->GetConfig().firmware[0], amp->GetConfig().firmware[1]}));
+    EXPECT_EQ(out->deviceStatuses.back(), kDeviceBadArgValue);
+    EXPECT_TRUE(dev->IsOnline());
+    EXPECT_TRUE(dev->IsResponding());
+    EXPECT_TRUE(dev->IsRegistrationPending());  // first answer since it came online
+    EXPECT_EQ(dev->NextSequence(), 3u);
+    // Every request echoes the learnt magic and has format 1, generation 10.
+    for (const auto& r : amp->Requests()) {
+        EXPECT_EQ(LoadU32(r.raw.data()), kMagicTolm);
+        EXPECT_EQ(r.raw[7], 10);
+    }
+}
+
+TEST_F(DeviceLink, DroppedAndStaleRepliesAreRetransmitted)
+{
+    auto amp = Amp();
+    auto dev = Connect(amp);
+    ampsim::Faults f;
+    f.dropReplies = 2;
+    amp->SetFaults(f);
+    auto out = std::make_shared<Outcome>();
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(10, std::vector<uint32_t>{0}, out, 80)));
+    ASSERT_TRUE(out->WaitStatuses(1));
+    EXPECT_EQ(out->Statuses(), std::vector<int>{kCommSuccess});
+    EXPECT_EQ(Sequences(*amp), (std::vector<uint32_t>{0, 1, 2}));  // three sends, three numbers
+    EXPECT_TRUE(dev->IsOnline());
+
+    // A reply carrying another sequence number is dropped; the re-send is answered.
+    amp->ClearRequests();
+    f = ampsim::Faults{};
+    f.wrongSequenceReplies = 1;
+    amp->SetFaults(f);
+    out = std::make_shared<Outcome>();
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(10, std::vector<uint32_t>{0}, out, 80)));
+    ASSERT_TRUE(out->WaitStatuses(1));
+    EXPECT_EQ(out->Statuses(), std::vector<int>{kCommSuccess});
+    EXPECT_EQ(Sequences(*amp), (std::vector<uint32_t>{3, 4}));
+
+    // Late replies to earlier sends arrive during later waits and are dropped.
+    amp->ClearRequests();
+    f = ampsim::Faults{};
+    f.delayedReplies = 2;
+    f.replyDelayMs = 150;
+    amp->SetFaults(f);
+    out = std::make_shared<Outcome>();
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(10, std::vector<uint32_t>{0}, out, 100)));
+    ASSERT_TRUE(out->WaitStatuses(1));
+    EXPECT_EQ(out->Statuses(), std::vector<int>{kCommSuccess});
+    EXPECT_EQ(Sequences(*amp), (std::vector<uint32_t>{5, 6, 7}));
+}
+
+TEST_F(DeviceLink, SilenceTakesTheDeviceOffline)
+{
+    auto amp = Amp();
+    auto dev = Connect(amp);
+    amp->SetSilent(true);
+    auto out = std::make_shared<Outcome>();
+    const auto start = Clock::now();
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(10, std::vector<uint32_t>{0}, out, 60)));
+    auto waiting = std::make_shared<Outcome>();
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(11, std::vector<uint32_t>{0}, waiting, 60)));
+    ASSERT_TRUE(out->WaitStatuses(1));
+    const auto elapsed = Clock::now() - start;
+    EXPECT_EQ(out->Statuses(), std::vector<int>{kCommReplyTimeout});
+    EXPECT_EQ(amp->RequestCount(), 4u);  // sent once and re-sent three times
+    EXPECT_GE(elapsed, std::chrono::milliseconds(4 * 60));
+    EXPECT_FALSE(dev->IsOnline());
+    EXPECT_FALSE(dev->IsResponding());
+    // The command that waited behind it is not sent.
+    ASSERT_TRUE(waiting->WaitStatuses(1));
+    EXPECT_EQ(waiting->Statuses(), std::vector<int>{kCommOffline});
+    EXPECT_EQ(amp->RequestCount(), 4u);
+
+    // The next command finds the device offline at once.
+    auto next = std::make_shared<Outcome>();
+    EXPECT_FALSE(dev->Queue(std::make_unique<ReadProps>(12, std::vector<uint32_t>{0}, next)));
+    EXPECT_EQ(next->Statuses(), std::vector<int>{kCommOffline});
+    EXPECT_EQ(CommStatusText(next->Statuses()[0]), "Device is offline");
+    EXPECT_EQ(next->destroyed, 1);
+}
+
+TEST_F(DeviceLink, NewerCommandsReplaceWaitingOnesWithTheSameKey)
+{
+    auto amp = Amp();
+    auto dev = Connect(amp);
+    // Keep the worker busy with a slow exchange.
+    ampsim::Faults f;
+    f.delayedReplies = 1;
+    f.replyDelayMs = 150;
+    amp->SetFaults(f);
+    auto busy = std::make_shared<Outcome>();
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(1000, std::vector<uint32_t>{0}, busy, 1000)));
+    ASSERT_TRUE(amp->WaitForRequests(1, 2000));
+
+    auto a = std::make_shared<Outcome>(), b = std::make_shared<Outcome>(), c = std::make_shared<Outcome>();
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(0x2060, std::vector<uint32_t>{0x2060}, a)));
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(0x2060, std::vector<uint32_t>{0x2061}, b)));
+    EXPECT_EQ(a->Statuses(), std::vector<int>{kCommIgnored});  // replaced at once
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(0x2060, std::vector<uint32_t>{0x2062}, c)));
+    EXPECT_EQ(b->Statuses(), std::vector<int>{kCommIgnored});
+
+    // Commands with the keep flag are never replaced: both are sent.
+    auto k1 = std::make_shared<Outcome>(), k2 = std::make_shared<Outcome>();
+    auto keep1 = std::make_unique<ReadProps>(0x80000009, std::vector<uint32_t>{0x1003}, k1);
+    keep1->SetKeep(true);
+    auto keep2 = std::make_unique<ReadProps>(0x80000009, std::vector<uint32_t>{0x1004}, k2);
+    keep2->SetKeep(true);
+    ASSERT_TRUE(dev->Queue(std::move(keep1)));
+    ASSERT_TRUE(dev->Queue(std::move(keep2)));
+    EXPECT_TRUE(k1->Statuses().empty());
+
+    ASSERT_TRUE(c->WaitStatuses(1));
+    ASSERT_TRUE(k1->WaitStatuses(1));
+    ASSERT_TRUE(k2->WaitStatuses(1));
+    EXPECT_EQ(c->Statuses(), std::vector<int>{kCommSuccess});
+    EXPECT_EQ(k1->Statuses(), std::vector<int>{kCommSuccess});
+    EXPECT_EQ(k2->Statuses(), std::vector<int>{kCommSuccess});
+    std::vector<uint32_t> sent;
+    for (const auto& r : amp->Requests())
+        sent.push_back(LoadU32(r.args.data()));
+    EXPECT_EQ(sent, (std::vector<uint32_t>{0, 0x2062, 0x1003, 0x1004}));
+}
+
+TEST_F(DeviceLink, ResendIsSupersededByAWaitingCommandWithTheSameKey)
+{
+    auto amp = Amp();
+    auto dev = Connect(amp);
+    ampsim::Faults f;
+    f.dropReplies = 1;
+    amp->SetFaults(f);
+    auto first = std::make_shared<Outcome>(), second = std::make_shared<Outcome>();
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(0x2074, std::vector<uint32_t>{0}, first, 200)));
+    ASSERT_TRUE(amp->WaitForRequests(1, 2000));
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(0x2074, std::vector<uint32_t>{0x1003}, second)));
+    ASSERT_TRUE(second->WaitStatuses(1));
+    EXPECT_EQ(first->Statuses(), std::vector<int>{kCommIgnored});
+    EXPECT_EQ(second->Statuses(), std::vector<int>{kCommSuccess});
+    EXPECT_EQ(amp->RequestCount(), 2u);  // no re-send of the first
+}
+
+TEST_F(DeviceLink, StopIsPromptAndDeliversNothing)
+{
+    auto amp = Amp();
+    auto dev = Connect(amp);
+    amp->SetSilent(true);
+    auto inFlight = std::make_shared<Outcome>(), waiting = std::make_shared<Outcome>();
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(10, std::vector<uint32_t>{0}, inFlight, 5000)));
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(11, std::vector<uint32_t>{0}, waiting, 5000)));
+    ASSERT_TRUE(amp->WaitForRequests(1, 2000));
+
+    // A synchronous command cut off by the stop still wakes its waiter.
+    auto waiter = std::make_shared<SyncWaiter>();
+    class SyncRead : public SynchronousCommand {
+    public:
+        using SynchronousCommand::SynchronousCommand;
+        PacketPtr BuildRequest() override { return MakeRequest(2, 3, 0, 4); }
+        wxString Describe() const override { return "sync"; }
+    };
+    ASSERT_TRUE(dev->Queue(std::make_unique<SyncRead>(12, waiter)));
+
+    const auto start = Clock::now();
+    EXPECT_TRUE(dev->Stop());
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_TRUE(inFlight->WaitDestroyed(1));
+    EXPECT_TRUE(inFlight->Statuses().empty());
+    EXPECT_TRUE(waiting->Statuses().empty());
+    EXPECT_EQ(waiting->destroyed, 1);
+    ASSERT_TRUE(waiter->WaitFor(100));
+    EXPECT_FALSE(waiter->completed);
+
+    // After the stop nothing is accepted.
+    auto late = std::make_shared<Outcome>();
+    EXPECT_FALSE(dev->Queue(std::make_unique<ReadProps>(13, std::vector<uint32_t>{0}, late)));
+    EXPECT_TRUE(late->Statuses().empty());
+    EXPECT_TRUE(dev->Stop());  // a second stop returns at once
+}
+
+TEST_F(DeviceLink, StopOfADeviceWhoseSocketNeverOpened)
+{
+    DeviceOptions o;
+    o.localAddress = "192.0.2.1";  // not an address of this host: the bind fails
+    auto dev = Device::Create(kLoopback, 9, 1, "0x2", kMagicTolm, o);
+    dev->SetOnline(true);
+    auto out = std::make_shared<Outcome>();
+    EXPECT_FALSE(dev->Queue(std::make_unique<ReadProps>(10, std::vector<uint32_t>{0}, out)));
+    const auto start = Clock::now();
+    EXPECT_TRUE(dev->Stop());
+    auto latch = std::make_shared<StopLatch>();
+    latch->Add();
+    dev->QueueShutdown(latch);
+    EXPECT_TRUE(latch->WaitFor(100));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(200));
+}
+
+TEST_F(DeviceLink, SharedStopLatchForSeveralDevices)
+{
+    auto a1 = Amp(1), a2 = Amp(2);
+    auto d1 = Connect(a1), d2 = Connect(a2);
+    a2->SetSilent(true);
+    auto out = std::make_shared<Outcome>();
+    ASSERT_TRUE(d2->Queue(std::make_unique<ReadProps>(10, std::vector<uint32_t>{0}, out, 5000)));
+    ASSERT_TRUE(a2->WaitForRequests(1, 2000));
+    auto latch = std::make_shared<StopLatch>();
+    latch->Add(2);
+    d1->QueueShutdown(latch);
+    d2->QueueShutdown(latch);
+    EXPECT_TRUE(latch->WaitFor(1000));
+}
+
+TEST_F(DeviceLink, AddressChange)
+{
+    auto amp = Amp();
+    auto dev = Connect(amp);
+    auto out = std::make_shared<Outcome>();
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(10, std::vector<uint32_t>{0}, out)));
+    ASSERT_TRUE(out->WaitStatuses(1));
+    ASSERT_TRUE(dev->IsResponding());
+
+    EXPECT_FALSE(dev->SetIP(kLoopback, amp->CommandPort()));
+    EXPECT_TRUE(dev->IsResponding());
+    amp->ChangeCommandPort();
+    EXPECT_TRUE(dev->SetIP(kLoopback, amp->CommandPort()));
+    EXPECT_FALSE(dev->IsResponding());
+    EXPECT_FALSE(dev->IsRegistrationPending());
+    EXPECT_EQ(dev->CommandPort(), amp->CommandPort());
+    amp->ClearRequests();
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(10, std::vector<uint32_t>{0}, out)));
+    ASSERT_TRUE(out->WaitStatuses(2));
+    EXPECT_EQ(out->Statuses()[1], kCommSuccess);
+    EXPECT_EQ(amp->RequestCount(), 1u);
+    EXPECT_TRUE(dev->IsResponding());
+}
+
+// A hand-made peer: the request arrives at one socket and answers come from
+// others, to show that only the device's own address is accepted.
+TEST_F(DeviceLink, RepliesAreAcceptedOnlyFromTheDeviceAddress)
+{
+    asio::io_context io;
+    udp::socket commandSocket(io, udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+    udp::socket otherHost(io, udp::endpoint(asio::ip::make_address_v4("127.0.0.2"), 0));
+    udp::socket otherPort(io, udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+    auto dev = Device::Create(kLoopback, commandSocket.local_endpoint().port(), 1, "0x3", kMagicMlot);
+    dev->SetOnline(true);
+    m_devices.push_back(dev);
+    auto out = std::make_shared<Outcome>();
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(10, std::vector<uint32_t>{0}, out, 400)));
+
+    Packet buf(2048);
+    udp::endpoint from;
+    const size_t n = commandSocket.receive_from(asio::buffer(buf), from);
+    ASSERT_GE(n, 64u);
+    EXPECT_EQ(std::memcmp(buf.data(), "MLOT", 4), 0);  // the learnt magic
+    const uint32_t seq = LoadU32(&buf[44]);
+    Header h;
+    const uint8_t value[] = {0, 0, 0, 0, 4, 0, 0, 0, 0x78, 0x56, 0x34, 0x12};
+    Packet reply = BuildReply(h, seq, 0, value, sizeof value);
+    otherHost.send_to(asio::buffer(reply), from);  // another address: dropped
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(out->Statuses().empty());
+    StoreU32(&reply[64], 0xCAFE);
+    otherPort.send_to(asio::buffer(reply), from);  // same address, other port: accepted
+    ASSERT_TRUE(out->WaitStatuses(1));
+    EXPECT_EQ(out->Statuses(), std::vector<int>{kCommSuccess});
+    EXPECT_EQ(out->values, std::vector<uint32_t>{0xCAFE});
+}
+
+TEST_F(DeviceLink, MalformedAndOversizeRepliesRunIntoTheTimeout)
+{
+    auto amp = Amp();
+    auto dev = Connect(amp);
+    ampsim::Faults f;
+    f.oversizeReplies = true;
+    amp->SetFaults(f);
+    auto out = std::make_shared<Outcome>();
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(10, std::vector<uint32_t>{0}, out, 40)));
+    ASSERT_TRUE(out->WaitStatuses(1));
+    EXPECT_EQ(out->Statuses(), std::vector<int>{kCommReplyTimeout});
+    EXPECT_EQ(amp->RequestCount(), 4u);
+
+    dev->SetOnline(true);
+    f = ampsim::Faults{};
+    f.lyingReplyLength = true;
+    amp->SetFaults(f);
+    out = std::make_shared<Outcome>();
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(10, std::vector<uint32_t>{0}, out, 40)));
+    ASSERT_TRUE(out->WaitStatuses(1));
+    EXPECT_EQ(out->Statuses(), std::vector<int>{kCommReplyTimeout});
+}
+
+class Throwing : public DeviceCommand {
+public:
+    explicit Throwing(std::shared_ptr<Outcome> out) : DeviceCommand(20), m_out(std::move(out)) {}
+    PacketPtr BuildRequest() override
+    {
+        PacketPtr p = MakeRequest(2, 3, 0, 4);
+        return p;
+    }
+    wxString Describe() const override { return "throws"; }
+
+protected:
+    void HandleReply(const Reply*, int status, PacketPtr&) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_out->mutex);
+            m_out->statuses.push_back(status);
+            m_out->cond.notify_all();
+        }
+        if (status == kCommSuccess)
+            throw std::runtime_error("handler failed");
+    }
+
+private:
+    std::shared_ptr<Outcome> m_out;
+};
+
+TEST_F(DeviceLink, ExceptionInAHandlerEndsTheCommandWithStatusFive)
+{
+    auto amp = Amp();
+    auto dev = Connect(amp);
+    auto out = std::make_shared<Outcome>();
+    ASSERT_TRUE(dev->Queue(std::make_unique<Throwing>(out)));
+    ASSERT_TRUE(out->WaitStatuses(2));
+    EXPECT_EQ(out->Statuses(), (std::vector<int>{kCommSuccess, kCommException}));
+    // The worker goes on with the next command.
+    auto next = std::make_shared<Outcome>();
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(10, std::vector<uint32_t>{0}, next)));
+    ASSERT_TRUE(next->WaitStatuses(1));
+    EXPECT_EQ(next->Statuses(), std::vector<int>{kCommSuccess});
+}
+
+TEST(DeviceModel, ChannelCounts)
+{
+    const int expected[][3] = {{0, 2, 6}, {1, 4, 8}, {2, 4, 8}, {3, 4, 8}, {4, 4, 4}, {5, 4, 4}, {6, 0, 0}, {-1, 0, 0}};
+    for (const auto& e : expected) {
+        EXPECT_EQ(InputCount(e[0]), e[1]) << e[0];
+        EXPECT_EQ(OutputCount(e[0]), e[2]) << e[0];
+    }
+}
+
+}  // namespace

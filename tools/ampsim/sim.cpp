@@ -1,0 +1,742 @@
+#include "tools/ampsim/sim.h"
+
+#include "comm/command.h"
+
+#include <boost/asio/post.hpp>
+
+#include <chrono>
+#include <cstring>
+#include <future>
+
+namespace ampsim {
+
+namespace asio = boost::asio;
+using asio::ip::udp;
+using namespace IComm;
+
+namespace {
+
+std::vector<uint8_t> U32Bytes(uint32_t v)
+{
+    std::vector<uint8_t> b(4);
+    StoreU32(b.data(), v);
+    return b;
+}
+
+std::vector<uint8_t> FloatBytes(float f)
+{
+    std::vector<uint8_t> b(4);
+    StoreF32(b.data(), f);
+    return b;
+}
+
+std::vector<uint8_t> TextBytes(const std::u16string& text)
+{
+    std::vector<uint8_t> b(text.size() * 2);
+    for (size_t i = 0; i < text.size(); ++i)
+        StoreU16(&b[2 * i], static_cast<uint16_t>(text[i]));
+    return b;
+}
+
+constexpr size_t kMaxRecordBytes = 1400;  // per beacon or data-change packet
+
+bool IsMeterId(uint32_t id)
+{
+    return (id >= 0x20D2 && id <= 0x20E5) || id == 0x1000 || id == 0x1001;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- Simulator
+
+Simulator::Simulator(const std::string& listenerAddress, uint16_t listenerPort)
+    : m_work(std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(
+          m_io.get_executor())),
+      m_listener(asio::ip::make_address_v4(listenerAddress), listenerPort)
+{
+    m_thread = std::thread([this] { m_io.run(); });
+}
+
+Simulator::~Simulator()
+{
+    std::map<uint64_t, std::shared_ptr<Amplifier>> amps;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        amps.swap(m_amps);
+    }
+    for (auto& kv : amps)
+        kv.second->Stop();
+    amps.clear();
+    m_work.reset();
+    m_io.stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+std::shared_ptr<Amplifier> Simulator::Add(const Config& config)
+{
+    std::shared_ptr<Amplifier> amp(new Amplifier(*this, config));
+    amp->Start();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_amps[config.deviceId] = amp;
+    return amp;
+}
+
+void Simulator::Remove(uint64_t deviceId)
+{
+    std::shared_ptr<Amplifier> amp;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_amps.find(deviceId);
+        if (it == m_amps.end())
+            return;
+        amp = it->second;
+        m_amps.erase(it);
+    }
+    amp->Stop();
+}
+
+std::shared_ptr<Amplifier> Simulator::Find(uint64_t deviceId) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_amps.find(deviceId);
+    return it == m_amps.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<Amplifier>> Simulator::All() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::shared_ptr<Amplifier>> v;
+    for (const auto& kv : m_amps)
+        v.push_back(kv.second);
+    return v;
+}
+
+void Simulator::SetListener(const std::string& address, uint16_t port)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_listener = udp::endpoint(asio::ip::make_address_v4(address), port);
+}
+
+udp::endpoint Simulator::Listener() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_listener;
+}
+
+// ---------------------------------------------------------------- Amplifier
+
+Amplifier::Amplifier(Simulator& sim, const Config& config)
+    : m_sim(sim),
+      m_config(config),
+      m_socket(sim.Io()),
+      m_beaconTimer(sim.Io()),
+      m_dataTimer(sim.Io()),
+      m_buffer(4096),
+      m_rng(static_cast<uint32_t>(config.deviceId * 2654435761u + 17))
+{
+    const uint32_t firmwareIds[] = {kPropFirmwareArm, kPropFirmwareDsp0, kPropFirmwareDsp1,
+                                    kPropFirmwareFpga, kPropFirmwareFront};
+    for (int i = 0; i < 5; ++i)
+        m_props[firmwareIds[i]] = U32Bytes(config.firmware[static_cast<size_t>(i)]);
+    m_props[kPropMac] = std::vector<uint8_t>(config.mac.begin(), config.mac.end());
+    m_props[kPropSubnetMask] = U32Bytes(config.subnetMask);
+    m_props[kPropGateway] = U32Bytes(config.gateway);
+    m_props[kPropAutoIp] = U32Bytes(config.autoIp ? 1 : 0);
+    m_props[kPropTemperature] = FloatBytes(config.temperature);
+    m_props[kPropHumidity] = FloatBytes(config.humidity);
+    m_props[kPropPresetName] = TextBytes(u"Default");
+    for (uint32_t c = 0; c < 10; ++c)
+        m_props[kPropCategoryName + c] = TextBytes(u"Category " + std::u16string(1, u'0' + c));
+    m_props[kPropDataChangePeriod] = U32Bytes(0);
+    m_props[0x0002] = TextBytes(u"Simulated");
+    for (uint32_t i = 0; i < 4; ++i) {
+        m_props[0x2060 + i] = FloatBytes(1.0f);
+        m_props[0x2064 + i] = U32Bytes(0);
+    }
+    for (uint32_t j = 0; j < 8; ++j) {
+        m_props[0x2074 + j] = FloatBytes(1.0f);
+        m_props[0x2068 + j] = U32Bytes(0);
+    }
+    m_heartbeatPeriod = config.beaconPeriodMs;
+    m_dataChangePeriod = config.dataChangePeriodMs;
+}
+
+Amplifier::~Amplifier() = default;
+
+void Amplifier::RunOnIo(std::function<void()> fn)
+{
+    if (m_sim.InIoThread()) {
+        fn();
+        return;
+    }
+    std::promise<void> done;
+    auto f = done.get_future();
+    asio::post(m_sim.Io(), [&] {
+        fn();
+        done.set_value();
+    });
+    f.wait();
+}
+
+void Amplifier::Start()
+{
+    RunOnIo([this] {
+        m_socket.open(udp::v4());
+        m_socket.bind(udp::endpoint(asio::ip::make_address_v4(m_config.bindAddress),
+                                    m_config.commandPort));
+        m_port = m_socket.local_endpoint().port();
+        m_running = true;
+        Receive();
+        ScheduleBeacon();
+        ScheduleDataChange();
+    });
+}
+
+void Amplifier::Stop()
+{
+    RunOnIo([this] {
+        m_running = false;
+        boost::system::error_code ec;
+        m_beaconTimer.cancel();
+        m_dataTimer.cancel();
+        m_socket.close(ec);
+    });
+}
+
+uint32_t Amplifier::Address() const
+{
+    return asio::ip::make_address_v4(m_config.bindAddress).to_uint();
+}
+
+uint16_t Amplifier::CommandPort() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_port;
+}
+
+uint32_t Amplifier::Magic() const { return m_config.reversedMagic ? kMagicMlot : kMagicTolm; }
+
+void Amplifier::SetFaults(const Faults& faults)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faults = faults;
+}
+
+Faults Amplifier::GetFaults() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_faults;
+}
+
+void Amplifier::SetSilent(bool silent)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faults.silent = silent;
+}
+
+std::vector<ReceivedRequest> Amplifier::Requests() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests;
+}
+
+size_t Amplifier::RequestCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requests.size();
+}
+
+void Amplifier::ClearRequests()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_requests.clear();
+}
+
+bool Amplifier::WaitForRequests(size_t n, uint32_t timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [&] { return m_requests.size() >= n; });
+}
+
+void Amplifier::SetProperty(uint32_t id, const std::vector<uint8_t>& value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_props[id] = value;
+    MarkChanged(id, 0);
+}
+
+bool Amplifier::GetProperty(uint32_t id, std::vector<uint8_t>& value) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_props.find(id);
+    if (it == m_props.end())
+        return false;
+    value = it->second;
+    return true;
+}
+
+void Amplifier::SetU32(uint32_t id, uint32_t v) { SetProperty(id, U32Bytes(v)); }
+void Amplifier::SetFloat(uint32_t id, float v) { SetProperty(id, FloatBytes(v)); }
+void Amplifier::SetText(uint32_t id, const std::u16string& t) { SetProperty(id, TextBytes(t)); }
+
+bool Amplifier::GetU32(uint32_t id, uint32_t& v) const
+{
+    std::vector<uint8_t> b;
+    if (!GetProperty(id, b) || b.size() < 4)
+        return false;
+    v = LoadU32(b.data());
+    return true;
+}
+
+bool Amplifier::GetFloat(uint32_t id, float& v) const
+{
+    std::vector<uint8_t> b;
+    if (!GetProperty(id, b) || b.size() < 4)
+        return false;
+    v = LoadF32(b.data());
+    return true;
+}
+
+std::set<uint32_t> Amplifier::Registered() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_registered;
+}
+
+uint32_t Amplifier::ConfigCounter() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_configCounter;
+}
+
+uint32_t Amplifier::HeartbeatPeriod() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_heartbeatPeriod;
+}
+
+uint32_t Amplifier::DataChangePeriod() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_dataChangePeriod;
+}
+
+bool Amplifier::Locate() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_locate;
+}
+
+void Amplifier::SetLocate(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_locate = on;
+    ++m_configCounter;
+}
+
+void Amplifier::SendBeacon()
+{
+    RunOnIo([this] { DoSendBeacon(); });
+}
+
+void Amplifier::SendDataChanges()
+{
+    RunOnIo([this] { DoSendDataChanges(); });
+}
+
+void Amplifier::SendRaw(const Packet& datagram)
+{
+    RunOnIo([this, datagram] { SendToListener(datagram); });
+}
+
+void Amplifier::ChangeCommandPort(uint16_t port)
+{
+    RunOnIo([this, port] {
+        boost::system::error_code ec;
+        m_socket.close(ec);
+        m_socket.open(udp::v4());
+        m_socket.bind(udp::endpoint(asio::ip::make_address_v4(m_config.bindAddress), port));
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_port = m_socket.local_endpoint().port();
+            ++m_configCounter;
+        }
+        Receive();
+    });
+}
+
+bool Amplifier::Lost(double share)
+{
+    if (share <= 0.0)
+        return false;
+    std::uniform_real_distribution<double> d(0.0, 1.0);
+    return d(m_rng) < share;
+}
+
+void Amplifier::Receive()
+{
+    auto self = shared_from_this();
+    m_socket.async_receive_from(asio::buffer(m_buffer), m_from,
+                                [self](const boost::system::error_code& ec, size_t n) {
+                                    if (ec || !self->m_running)
+                                        return;
+                                    self->OnRequest(self->m_buffer.data(), n, self->m_from);
+                                    self->Receive();
+                                });
+}
+
+void Amplifier::MarkChanged(uint32_t id, uint32_t source)
+{
+    ++m_configCounter;
+    if (IsRegistered(id))
+        m_pending[id] = source;
+}
+
+bool Amplifier::IsRegistered(uint32_t id) const
+{
+    return m_registered.count(kRegisterAll) > 0 || m_registered.count(id) > 0;
+}
+
+IComm::Header Amplifier::ReportHeader() const
+{
+    Header h;
+    h.magic = Magic();
+    h.format = m_config.format;
+    h.generation = m_config.generation;
+    h.deviceId = m_config.deviceId;
+    h.sequence = m_configCounter;
+    return h;
+}
+
+void Amplifier::OnRequest(const uint8_t* data, size_t size, const udp::endpoint& from)
+{
+    Request req;
+    const ParseResult r = ParseRequest(data, size, req);
+    ReceivedRequest rec;
+    rec.raw.assign(data, data + size);
+    rec.sender = from.address().to_v4().to_uint();
+    rec.senderPort = from.port();
+    if (r == ParseResult::Ok) {
+        rec.code = req.code;
+        rec.sequence = req.sequence;
+        rec.instance = req.instance;
+        rec.args.assign(req.args, req.args + req.argLength);
+    }
+    double loss;
+    uint32_t forcedStatus = 0;
+    bool forced = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_requests.push_back(std::move(rec));
+        m_cond.notify_all();
+        loss = m_faults.requestLoss;
+        auto it = m_faults.statusByCode.find(req.code);
+        if (r == ParseResult::Ok && it != m_faults.statusByCode.end()) {
+            forced = true;
+            forcedStatus = it->second;
+        }
+    }
+    if (Lost(loss))
+        return;
+    if (r != ParseResult::Ok) {
+        // Unreadable requests get "Bad header" when their sequence can be read.
+        Header h;
+        if (ParseHeader(data, size, h) == ParseResult::Ok && size >= 48) {
+            req.header = h;
+            req.sequence = LoadU32(data + 44);
+            Answer(req, kDeviceBadHeader, {}, from);
+        }
+        return;
+    }
+    if (forced) {
+        Answer(req, forcedStatus, {}, from);
+        return;
+    }
+    const uint8_t* a = req.args;
+    const uint32_t n = req.argLength;
+    std::vector<uint8_t> reply;
+    uint32_t status = 0;
+    switch (req.code) {
+    case kCmdGetProperty: {
+        if (n < 4) {
+            status = kDeviceBadArgCount;
+            break;
+        }
+        const uint32_t id = LoadU32(a);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_props.find(id);
+        if (it == m_props.end()) {
+            status = kDeviceBadArgValue;
+            break;
+        }
+        reply.resize(8 + it->second.size());
+        StoreU32(&reply[0], id);
+        StoreU32(&reply[4], static_cast<uint32_t>(it->second.size()));
+        if (!it->second.empty())
+            std::memcpy(&reply[8], it->second.data(), it->second.size());
+        break;
+    }
+    case kCmdSetProperty: {
+        if (n < 8) {
+            status = kDeviceBadArgCount;
+            break;
+        }
+        const uint32_t id = LoadU32(a);
+        const uint32_t type = LoadU32(a + 4);
+        std::vector<uint8_t> value(a + 8, a + n);
+        if (type == 6) {
+            // Text: the units before the terminating zero unit.
+            size_t len = 0;
+            while (len + 1 < value.size() && (value[len] | value[len + 1]) != 0)
+                len += 2;
+            value.resize(len);
+        }
+        bool reschedule = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_props[id] = value;
+            if (id == kPropDataChangePeriod && value.size() >= 4) {
+                m_dataChangePeriod = LoadU32(value.data());
+                reschedule = m_config.followDataChangePeriod;
+            }
+            if (id == kPropLocate && value.size() >= 4)
+                m_locate = LoadU32(value.data()) != 0;
+            MarkChanged(id, from.address().to_v4().to_uint());
+        }
+        if (reschedule)
+            ScheduleDataChange();
+        break;
+    }
+    case kCmdRegister:
+    case kCmdUnregister: {
+        if (n < 4) {
+            status = kDeviceBadArgCount;
+            break;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (req.code == kCmdRegister)
+            m_registered.insert(LoadU32(a));
+        else
+            m_registered.erase(LoadU32(a));
+        ++m_configCounter;
+        break;
+    }
+    case kCmdHeartbeatPeriod: {
+        if (n < 4) {
+            status = kDeviceBadArgCount;
+            break;
+        }
+        bool reschedule;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_heartbeatPeriod = LoadU32(a);
+            ++m_configCounter;
+            reschedule = m_config.followHeartbeat;
+        }
+        if (reschedule)
+            ScheduleBeacon();
+        break;
+    }
+    default:
+        status = kDeviceUnknownCommand;
+        break;
+    }
+    Answer(req, status, reply, from);
+}
+
+void Amplifier::Answer(const Request& req, uint32_t status, const std::vector<uint8_t>& data,
+                       const udp::endpoint& to)
+{
+    uint32_t sequence = req.sequence;
+    uint32_t delayMs = 0;
+    bool oversize, lying;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_faults.silent)
+            return;
+        if (m_faults.dropReplies > 0) {
+            --m_faults.dropReplies;
+            return;
+        }
+        if (m_faults.wrongSequenceReplies > 0) {
+            --m_faults.wrongSequenceReplies;
+            sequence += 0x10000;
+        }
+        if (m_faults.delayedReplies != 0) {
+            if (m_faults.delayedReplies > 0)
+                --m_faults.delayedReplies;
+            delayMs = m_faults.replyDelayMs;
+        }
+        oversize = m_faults.oversizeReplies;
+        lying = m_faults.lyingReplyLength;
+    }
+    Header h;
+    h.magic = Magic();
+    h.format = m_config.format;
+    h.generation = m_config.generation;
+    h.deviceId = m_config.deviceId;
+    Packet p = BuildReply(h, sequence, status, data.data(), static_cast<uint32_t>(data.size()));
+    if (oversize)
+        p.resize(kMaxDatagram + 500, 0);
+    if (lying)
+        StoreU32(&p[48], static_cast<uint32_t>(data.size() + 100));
+    if (delayMs == 0) {
+        SendTo(std::move(p), to, true);
+        return;
+    }
+    auto timer = std::make_shared<asio::steady_timer>(m_sim.Io());
+    timer->expires_after(std::chrono::milliseconds(delayMs));
+    auto self = shared_from_this();
+    auto packet = std::make_shared<Packet>(std::move(p));
+    timer->async_wait([self, timer, packet, to](const boost::system::error_code& ec) {
+        if (!ec && self->m_running)
+            self->SendTo(std::move(*packet), to, true);
+    });
+}
+
+void Amplifier::SendTo(Packet datagram, const udp::endpoint& to, bool isReply)
+{
+    double loss;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        loss = m_faults.replyLoss;
+    }
+    if (Lost(loss))
+        return;
+    auto buf = std::make_shared<Packet>(std::move(datagram));
+    auto self = shared_from_this();
+    m_socket.async_send_to(asio::buffer(*buf), to,
+                           [self, buf](const boost::system::error_code&, size_t) {});
+}
+
+void Amplifier::SendToListener(Packet datagram)
+{
+    SendTo(std::move(datagram), m_sim.Listener(), false);
+}
+
+void Amplifier::ScheduleBeacon()
+{
+    uint32_t period;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        period = m_config.followHeartbeat && m_heartbeatPeriod ? m_heartbeatPeriod
+                                                                : m_config.beaconPeriodMs;
+    }
+    m_beaconTimer.cancel();
+    if (period == 0 || !m_running)
+        return;
+    auto self = shared_from_this();
+    m_beaconTimer.expires_after(std::chrono::milliseconds(period));
+    m_beaconTimer.async_wait([self](const boost::system::error_code& ec) {
+        if (ec || !self->m_running)
+            return;
+        self->DoSendBeacon();
+        self->ScheduleBeacon();
+    });
+}
+
+void Amplifier::ScheduleDataChange()
+{
+    uint32_t period;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        period = m_dataChangePeriod;
+    }
+    m_dataTimer.cancel();
+    if (period == 0 || !m_running)
+        return;
+    auto self = shared_from_this();
+    m_dataTimer.expires_after(std::chrono::milliseconds(period));
+    m_dataTimer.async_wait([self](const boost::system::error_code& ec) {
+        if (ec || !self->m_running)
+            return;
+        self->DoSendDataChanges();
+        self->ScheduleDataChange();
+    });
+}
+
+void Amplifier::DoSendBeacon()
+{
+    Packet packet;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_faults.silent)
+            return;
+        BeaconFields f;
+        f.magic = Magic();
+        f.format = m_config.format;
+        f.generation = m_config.generation;
+        f.deviceId = m_config.deviceId;
+        f.configCounter = m_configCounter;
+        f.typeCode = m_config.typeCode >= 0 ? static_cast<uint16_t>(m_config.typeCode)
+                                            : TypeCodeFromModel(m_config.model);
+        f.address = m_config.announcedAddress != 0
+                        ? m_config.announcedAddress
+                        : asio::ip::make_address_v4(m_config.bindAddress).to_uint();
+        f.commandPort = m_port;
+        f.locate = m_locate;
+        // The registered properties travel round-robin in the beacons.
+        Packet records;
+        if (!m_registered.empty() && !m_props.empty()) {
+            std::vector<uint32_t> ids;
+            for (const auto& kv : m_props)
+                if (IsRegistered(kv.first) && !IsMeterId(kv.first))
+                    ids.push_back(kv.first);
+            for (size_t k = 0; k < ids.size(); ++k) {
+                const uint32_t id = ids[(m_beaconCursor + k) % ids.size()];
+                const auto& v = m_props[id];
+                if (records.size() + kRecordHeaderSize + v.size() > kMaxRecordBytes) {
+                    m_beaconCursor = (m_beaconCursor + k) % ids.size();
+                    break;
+                }
+                AppendRecord(records, id, 0, v.data(), static_cast<uint32_t>(v.size()));
+            }
+        }
+        packet = BuildBeacon(f, records);
+        if (m_faults.lyingBeaconLength)
+            StoreU32(&packet[68], static_cast<uint32_t>(records.size() + 64));
+    }
+    SendToListener(std::move(packet));
+}
+
+void Amplifier::DoSendDataChanges()
+{
+    std::vector<Packet> packets;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_faults.silent)
+            return;
+        if (m_config.metering) {
+            std::uniform_real_distribution<float> level(0.0f, 8388608.0f);
+            for (uint32_t id = 0x20D2; id <= 0x20E5; ++id) {
+                if (!IsRegistered(id))
+                    continue;
+                const size_t bytes = id >= 0x20DE ? 32 : 12;
+                std::vector<uint8_t> v(bytes, 0);
+                for (size_t k = 0; k + 4 <= bytes; k += 4)
+                    StoreF32(&v[k], level(m_rng));
+                m_props[id] = v;
+                m_pending[id] = 0;
+            }
+        }
+        const Header h = ReportHeader();
+        Packet records;
+        for (const auto& kv : m_pending) {
+            const auto& v = m_props[kv.first];
+            if (!records.empty() && records.size() + kRecordHeaderSize + v.size() > kMaxRecordBytes) {
+                packets.push_back(BuildDataChange(h, records));
+                records.clear();
+            }
+            AppendRecord(records, kv.first, kv.second, v.data(), static_cast<uint32_t>(v.size()));
+        }
+        if (!records.empty())
+            packets.push_back(BuildDataChange(h, records));
+        m_pending.clear();
+    }
+    for (auto& p : packets)
+        SendToListener(std::move(p));
+}
+
+}  // namespace ampsim

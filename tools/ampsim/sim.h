@@ -1,0 +1,234 @@
+// A simulated amplifier that speaks the device protocol over real UDP
+// sockets, for tests and for load runs. One Simulator runs any number of
+// amplifiers on one I/O thread; each amplifier has its own command socket
+// and sends its beacons and data-change packets to the listener's address.
+#pragma once
+
+#include "comm/packet.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ampsim {
+
+// Device property ids the simulator gives a meaning to.
+enum : uint32_t {
+    kPropFirmwareArm = 0,
+    kPropMac = 6,
+    kPropSubnetMask = 8,
+    kPropAutoIp = 9,
+    kPropGateway = 10,
+    kPropSnmp = 27,
+    kPropDataChangePeriod = 29,
+    kPropPresetName = 32,
+    kPropCategoryName = 39,  // + category 0..9
+    kPropLocate = 0xF6,
+    kPropFirmwareDsp0 = 0x1003,
+    kPropFirmwareDsp1 = 0x1004,
+    kPropFirmwareFpga = 0x1005,
+    kPropFirmwareFront = 0x1006,
+    kPropTemperature = 0x207C,
+    kPropHumidity = 0x207D,
+    kRegisterAll = 0xFFFFFFFF,
+};
+
+// Command codes the simulator answers.
+enum : uint32_t {
+    kCmdHeartbeatPeriod = 0x01000005,
+    kCmdSetProperty = 0x02000002,
+    kCmdGetProperty = 0x02000003,
+    kCmdRegister = 0x08000001,
+    kCmdUnregister = 0x08000002,
+};
+
+struct Config {
+    uint64_t deviceId = 1;
+    int model = 1;                  // model index 0..5
+    int typeCode = -1;              // beacon model code; -1: the model's own
+    uint8_t format = 1;
+    uint8_t generation = 9;
+    bool reversedMagic = false;     // sends its magic as "MLOT"
+    std::string bindAddress = "127.0.0.1";
+    uint16_t commandPort = 0;       // 0: an ephemeral port
+    uint32_t announcedAddress = 0;  // address in the beacon; 0: the bound address
+    // Firmware versions of ARM, DSP 0, DSP 1, FPGA and front panel.
+    std::array<uint32_t, 5> firmware{{0x02040100, 0x01020304, 0x01020305, 0x00010002, 0x01020000}};
+    std::array<uint8_t, 6> mac{{0x00, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}};
+    uint32_t subnetMask = 0xFFFFFF00;
+    uint32_t gateway = 0x7F000001;
+    bool autoIp = false;
+    float temperature = 21.5f;
+    float humidity = 40.0f;
+    // Beacons: sent every period (0: only when asked); with
+    // followHeartbeat the heartbeat command changes the period.
+    uint32_t beaconPeriodMs = 0;
+    bool followHeartbeat = false;
+    // Data changes: sent every period while changes wait (0: only when
+    // asked); with followDataChangePeriod the set-property of id 29 sets it.
+    uint32_t dataChangePeriodMs = 0;
+    bool followDataChangePeriod = false;
+    // Live metering: registered meter ids get new values every period.
+    bool metering = false;
+};
+
+struct Faults {
+    int dropReplies = 0;          // the next N replies are not sent
+    int wrongSequenceReplies = 0; // the next N replies carry another sequence number
+    int delayedReplies = 0;       // the next N replies (-1: all) are sent late
+    uint32_t replyDelayMs = 0;
+    std::map<uint32_t, uint32_t> statusByCode;  // device status per command code
+    bool silent = false;          // no beacons, replies or data changes
+    bool oversizeReplies = false; // replies longer than a receive buffer
+    bool lyingReplyLength = false;// data length field beyond the bytes sent
+    bool lyingBeaconLength = false;// records length beyond the bytes sent
+    double requestLoss = 0.0;     // share of requests lost on the way in
+    double replyLoss = 0.0;       // share of replies and reports lost on the way out
+};
+
+struct ReceivedRequest {
+    IComm::Packet raw;
+    uint32_t code = 0;
+    uint32_t sequence = 0;
+    uint8_t instance = 0;
+    std::vector<uint8_t> args;
+    uint32_t sender = 0;          // source address
+    uint16_t senderPort = 0;
+};
+
+class Simulator;
+
+class Amplifier : public std::enable_shared_from_this<Amplifier> {
+public:
+    ~Amplifier();
+
+    const Config& GetConfig() const { return m_config; }
+    uint64_t DeviceId() const { return m_config.deviceId; }
+    uint32_t Address() const;       // the bound address (host order)
+    uint16_t CommandPort() const;
+
+    void SetFaults(const Faults& faults);
+    Faults GetFaults() const;
+    void SetSilent(bool silent);
+
+    // Every request received (also those answered late or not at all).
+    std::vector<ReceivedRequest> Requests() const;
+    size_t RequestCount() const;
+    void ClearRequests();
+    // Waits until at least n requests have been received.
+    bool WaitForRequests(size_t n, uint32_t timeoutMs) const;
+
+    // The property store.
+    void SetProperty(uint32_t id, const std::vector<uint8_t>& value);  // a local change, reported
+    bool GetProperty(uint32_t id, std::vector<uint8_t>& value) const;
+    void SetU32(uint32_t id, uint32_t v);
+    void SetFloat(uint32_t id, float v);
+    void SetText(uint32_t id, const std::u16string& text);
+    bool GetU32(uint32_t id, uint32_t& v) const;
+    bool GetFloat(uint32_t id, float& v) const;
+
+    std::set<uint32_t> Registered() const;
+    uint32_t ConfigCounter() const;
+    uint32_t HeartbeatPeriod() const;
+    uint32_t DataChangePeriod() const;
+    bool Locate() const;
+    void SetLocate(bool on);
+
+    // Sends a beacon now / the waiting data changes now (returns when sent).
+    void SendBeacon();
+    void SendDataChanges();
+    // Sends raw bytes to the listener from the amplifier's socket.
+    void SendRaw(const IComm::Packet& datagram);
+    // Moves the command socket to another port (0: a new ephemeral one);
+    // the next beacons announce it.
+    void ChangeCommandPort(uint16_t port = 0);
+
+private:
+    friend class Simulator;
+    Amplifier(Simulator& sim, const Config& config);
+    void Start();
+    void Stop();
+    void Receive();
+    void OnRequest(const uint8_t* data, size_t size, const boost::asio::ip::udp::endpoint& from);
+    void Answer(const IComm::Request& req, uint32_t status, const std::vector<uint8_t>& data,
+                const boost::asio::ip::udp::endpoint& to);
+    void SendTo(IComm::Packet datagram, const boost::asio::ip::udp::endpoint& to, bool isReply);
+    void SendToListener(IComm::Packet datagram);
+    void ScheduleBeacon();
+    void ScheduleDataChange();
+    void DoSendBeacon();
+    void DoSendDataChanges();
+    void MarkChanged(uint32_t id, uint32_t source);  // under m_mutex
+    bool IsRegistered(uint32_t id) const;            // under m_mutex
+    IComm::Header ReportHeader() const;              // under m_mutex
+    uint32_t Magic() const;
+    void RunOnIo(std::function<void()> fn);
+    bool Lost(double share);
+
+    Simulator& m_sim;
+    Config m_config;
+    boost::asio::ip::udp::socket m_socket;
+    boost::asio::steady_timer m_beaconTimer;
+    boost::asio::steady_timer m_dataTimer;
+    std::vector<uint8_t> m_buffer;
+    boost::asio::ip::udp::endpoint m_from;
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_cond;
+    Faults m_faults;
+    std::vector<ReceivedRequest> m_requests;
+    std::map<uint32_t, std::vector<uint8_t>> m_props;
+    std::map<uint32_t, uint32_t> m_pending;  // changed id -> source address
+    std::set<uint32_t> m_registered;
+    uint32_t m_configCounter = 1;
+    uint32_t m_heartbeatPeriod = 0;
+    uint32_t m_dataChangePeriod = 0;
+    bool m_locate = false;
+    uint16_t m_port = 0;
+    size_t m_beaconCursor = 0;
+    std::mt19937 m_rng;
+    std::atomic<bool> m_running{false};
+};
+
+class Simulator {
+public:
+    // Beacons and data changes go to `listenerAddress`:`listenerPort`.
+    Simulator(const std::string& listenerAddress, uint16_t listenerPort);
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    std::shared_ptr<Amplifier> Add(const Config& config);
+    void Remove(uint64_t deviceId);
+    std::shared_ptr<Amplifier> Find(uint64_t deviceId) const;
+    std::vector<std::shared_ptr<Amplifier>> All() const;
+
+    void SetListener(const std::string& address, uint16_t port);
+    boost::asio::ip::udp::endpoint Listener() const;
+
+    boost::asio::io_context& Io() { return m_io; }
+    bool InIoThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+
+private:
+    boost::asio::io_context m_io;
+    std::unique_ptr<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> m_work;
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    boost::asio::ip::udp::endpoint m_listener;
+    std::map<uint64_t, std::shared_ptr<Amplifier>> m_amps;
+};
+
+}  // namespace ampsim
