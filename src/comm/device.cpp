@@ -375,11 +375,12 @@ void Device::HandleCommand(DeviceCommand& command)
                     boost::system::error_code ignored;
                     m_socket.cancel(ignored);
                     if (attempts > 2) {
-                        next = command.Finish(nullptr, kCommReplyTimeout);
-                        haveNext = true;
+                        // The device is offline before the command hears of it.
                         m_online.store(false);
                         m_responding.store(false);
                         m_registrationPending.store(false);
+                        next = command.Finish(nullptr, kCommReplyTimeout);
+                        haveNext = true;
                     } else {
                         resend = true;
                     }
