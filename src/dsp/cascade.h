@@ -53,7 +53,6 @@ public:
     int GetOrder() const { return m_order; }
     void Design() override;
 
-protected:
     FilterButterworthLinkwitzRiley(const FilterParams& params, int xoverType, bool linkwitzRiley, bool highPass,
                                    int order);
 

@@ -6,6 +6,7 @@ int FilterSystem::AddFilter(std::unique_ptr<Filter> filter)
 {
     if (!filter)
         return -1;
+    filter->MarkForRedesign();  // its buffer starts empty, whatever the filter did before
     m_filters.push_back(std::move(filter));
     m_responses.emplace_back(m_grid.size(), std::complex<double>(0.0, 0.0));
     return GetFilterCount() - 1;
@@ -28,6 +29,7 @@ void FilterSystem::SetFilter(int index, std::unique_ptr<Filter> filter)
 {
     if (!ValidIndex(index) || !filter || filter.get() == m_filters[index].get())
         return;
+    filter->MarkForRedesign();  // the buffer still holds the old filter's response
     m_filters[index] = std::move(filter);
 }
 

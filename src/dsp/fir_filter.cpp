@@ -44,17 +44,22 @@ double FilterFIR::PhaseAt(std::complex<double> z)
     return std::atan2(h.imag(), h.real());
 }
 
-double FilterFIR::GroupDelayAt(std::complex<double> z) const
+FilterFIR::Sums FilterFIR::Evaluate(std::complex<double> z) const
 {
     const std::complex<double> w = 1.0 / z;
-    std::complex<double> a(0.0, 0.0), b(0.0, 0.0);
+    Sums sums{{0.0, 0.0}, {0.0, 0.0}};
     for (std::size_t k = m_coefficients.size(); k-- > 0;) {
-        a = a * w + m_coefficients[k];
-        b = b * w + static_cast<double>(k) * m_coefficients[k];
+        sums.a = sums.a * w + m_coefficients[k];
+        sums.b = sums.b * w + static_cast<double>(k) * m_coefficients[k];
     }
-    if (a == std::complex<double>(0.0, 0.0))
+    return sums;
+}
+
+double FilterFIR::GroupDelayOf(const Sums& sums)
+{
+    if (sums.a == std::complex<double>(0.0, 0.0))
         return 0.0;
-    const double gd = (b / a).real();
+    const double gd = (sums.b / sums.a).real();
     return std::isfinite(gd) ? gd : 0.0;
 }
 
@@ -63,7 +68,7 @@ void FilterFIR::GroupDelay(const ComplexVector& grid, std::vector<double>& out)
     DesignIfNeeded();
     out.resize(grid.size());
     for (std::size_t i = 0; i < grid.size(); ++i)
-        out[i] = GroupDelayAt(grid[i]);
+        out[i] = GroupDelayOf(Evaluate(grid[i]));
     HoldAtNyquistPoints(grid, out, 0.0);
 }
 
@@ -79,7 +84,7 @@ void FilterFIR::Phase(const ComplexVector& grid, std::vector<double>& out)
     const std::size_t n = grid.size();
     out.resize(n);
     double prevW = 0.0;
-    double prevGd = GroupDelayAt({1.0, 0.0});
+    double prevGd = GroupDelayOf(Evaluate({1.0, 0.0}));
     double prevPhase = 0.0;
     {
         double dc = 0.0;
@@ -88,9 +93,10 @@ void FilterFIR::Phase(const ComplexVector& grid, std::vector<double>& out)
         prevPhase = dc < 0.0 ? kPi : 0.0;
     }
     for (std::size_t i = 0; i < n; ++i) {
-        const double p = PhaseAt(grid[i]);
+        const Sums sums = Evaluate(grid[i]);
+        const double p = std::atan2(sums.a.imag(), sums.a.real());
         const double w = std::arg(grid[i]);
-        const double gd = GroupDelayAt(grid[i]);
+        const double gd = GroupDelayOf(sums);
         const double predicted = prevPhase - 0.5 * (prevGd + gd) * (w - prevW);
         const double turns = std::round((predicted - p) / kTwoPi);
         out[i] = std::isfinite(turns) ? p + kTwoPi * turns : p;

@@ -40,8 +40,13 @@ public:
     std::size_t GetTapCount() const { return m_coefficients.size(); }
 
 private:
-    // Group delay at one point, no Nyquist handling.
-    double GroupDelayAt(std::complex<double> z) const;
+    // sum h_i z^-i and sum i h_i z^-i at one point.
+    struct Sums {
+        std::complex<double> a, b;
+    };
+    Sums Evaluate(std::complex<double> z) const;
+    // b / a, the group delay in samples; 0 where the response is 0.
+    static double GroupDelayOf(const Sums& sums);
 
     std::vector<double> m_coefficients;
 };
