@@ -55,6 +55,9 @@ class korCanvas : public korContainer {
   void SetPixelSize(int pw, int ph);
   // Window pixel to canvas units (the canvas origin while nothing is mapped).
   void PixelToRelative(int px, int py, double* x, double* y) const;
+  // Lays out now whatever changed since the last paint, so that hit tests
+  // made before the next paint see the current geometry.
+  void UpdateLayout() { korContainer::Update(); }
 
   const korMatrix& GetMatrix() const { return m_matrix; }
 
