@@ -47,7 +47,7 @@ constexpr size_t kReceiveBufferSize = kMaxDatagram + 1;
 
 }  // namespace
 
-Device::Device(uint32_t address, uint16_t commandPort, ModelType model, const wxString& nodeName,
+Device::Device(uint32_t address, uint16_t commandPort, ModelType model, gum::PathName nodeName,
                uint32_t magic, DeviceOptions options)
     : m_endpoint(PackEndpoint(address, commandPort)),
       m_magic(magic),
@@ -65,7 +65,7 @@ Device::Device(uint32_t address, uint16_t commandPort, ModelType model, const wx
 }
 
 std::shared_ptr<Device> Device::Create(uint32_t address, uint16_t commandPort, ModelType model,
-                                       const wxString& nodeName, uint32_t magic,
+                                       gum::PathName nodeName, uint32_t magic,
                                        DeviceOptions options)
 {
     std::shared_ptr<Device> device(

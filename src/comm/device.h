@@ -8,6 +8,7 @@
 #pragma once
 
 #include "comm/command.h"
+#include "gum/name.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
@@ -50,7 +51,7 @@ public:
     // cannot be opened the error is logged and the device accepts no
     // commands.
     static std::shared_ptr<Device> Create(uint32_t address, uint16_t commandPort,
-                                          ModelType model, const wxString& nodeName,
+                                          ModelType model, gum::PathName nodeName,
                                           uint32_t magic, DeviceOptions options = {});
     ~Device();
     Device(const Device&) = delete;
@@ -118,7 +119,8 @@ public:
     ModelType Model() const { return m_model; }
     int Inputs() const { return m_inputs; }
     int Outputs() const { return m_outputs; }
-    const wxString& NodeName() const { return m_nodeName; }
+    // The name of the device's element under the devices element.
+    gum::PathName NodeName() const { return m_nodeName; }
 
     // Gang state (see device gang operations).
     enum : int { kGangWords = 44 };
@@ -142,7 +144,7 @@ public:
     static int OutputGangWord(int f, int i) { return 16 + 4 * f + i; }
 
 private:
-    Device(uint32_t address, uint16_t commandPort, ModelType model, const wxString& nodeName,
+    Device(uint32_t address, uint16_t commandPort, ModelType model, gum::PathName nodeName,
            uint32_t magic, DeviceOptions options);
 
     bool OpenSocket();
@@ -172,7 +174,7 @@ private:
     const ModelType m_model;
     const int m_inputs;
     const int m_outputs;
-    const wxString m_nodeName;
+    const gum::PathName m_nodeName;
     std::array<std::atomic<uint32_t>, kGangWords> m_gang;
 
     DeviceOptions m_options;

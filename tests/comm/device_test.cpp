@@ -114,7 +114,7 @@ protected:
 
     std::shared_ptr<Device> Connect(const std::shared_ptr<ampsim::Amplifier>& amp, int model = 1)
     {
-        auto d = Device::Create(kLoopback, amp->CommandPort(), model, "0x1", kMagicTolm);
+        auto d = Device::Create(kLoopback, amp->CommandPort(), model, gum::Intern("0x1"), kMagicTolm);
         d->SetOnline(true);
         m_devices.push_back(d);
         return d;
@@ -330,7 +330,7 @@ TEST_F(DeviceLink, StopOfADeviceWhoseSocketNeverOpened)
 {
     DeviceOptions o;
     o.localAddress = "192.0.2.1";  // not an address of this host: the bind fails
-    auto dev = Device::Create(kLoopback, 9, 1, "0x2", kMagicTolm, o);
+    auto dev = Device::Create(kLoopback, 9, 1, gum::Intern("0x2"), kMagicTolm, o);
     dev->SetOnline(true);
     auto out = std::make_shared<Outcome>();
     EXPECT_FALSE(dev->Queue(std::make_unique<ReadProps>(10, std::vector<uint32_t>{0}, out)));
@@ -390,7 +390,7 @@ TEST_F(DeviceLink, RepliesAreAcceptedOnlyFromTheDeviceAddress)
     udp::socket commandSocket(io, udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
     udp::socket otherHost(io, udp::endpoint(asio::ip::make_address_v4("127.0.0.2"), 0));
     udp::socket otherPort(io, udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
-    auto dev = Device::Create(kLoopback, commandSocket.local_endpoint().port(), 1, "0x3", kMagicMlot);
+    auto dev = Device::Create(kLoopback, commandSocket.local_endpoint().port(), 1, gum::Intern("0x3"), kMagicMlot);
     dev->SetOnline(true);
     m_devices.push_back(dev);
     auto out = std::make_shared<Outcome>();

@@ -12,7 +12,7 @@ std::shared_ptr<Device> MakeDevice(ModelType model)
 {
     DeviceOptions o;
     o.localAddress = "192.0.2.1";
-    return Device::Create(0x7F000001, 1, model, "0x9", 0, o);
+    return Device::Create(0x7F000001, 1, model, gum::Intern("0x9"), 0, o);
 }
 
 TEST(GangState, GroupReducesFunctionGangs)

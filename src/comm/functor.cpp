@@ -1,0 +1,260 @@
+#include "comm/functor.h"
+
+#include <wx/log.h>
+
+#include <algorithm>
+
+namespace IComm {
+
+wxDEFINE_EVENT(EVT_NETWORK, NetworkEvent);
+
+ProxyFunctor::~ProxyFunctor() = default;
+
+bool ProxyFunctor::IsSameTarget(const ProxyFunctor& other) const
+{
+    if (m_execAlways || other.m_execAlways)
+        return false;
+    if (this == &other)
+        return true;
+    return TargetsMatch(m_target, other.m_target);
+}
+
+void Command::log_special_warning::operator()() { wxLogWarning("%s", m_text); }
+
+bool TargetsMatch(const gum::Path& a, const gum::Path& b)
+{
+    const gum::Path* shorter = &a;
+    const gum::Path* longer = &b;
+    if (shorter->Size() > longer->Size())
+        std::swap(shorter, longer);
+    const size_t n = shorter->Size();
+    if (n != longer->Size()) {
+        if (n == 0 || !shorter->IsRecursive() || !shorter->GetComponent(n - 1).IsWildcardText())
+            return false;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const gum::PathName x = shorter->GetComponent(i);
+        const gum::PathName y = longer->GetComponent(i);
+        if (x != y && !x.IsWildcardText() && !y.IsWildcardText())
+            return false;
+    }
+    const gum::PathName p = a.GetProperty();
+    const gum::PathName q = b.GetProperty();
+    return p == q || p.IsWildcardText() || q.IsWildcardText();
+}
+
+NetworkEvent::NetworkEvent(std::unique_ptr<FunctorBatch> batch)
+    : wxEvent(0, EVT_NETWORK), m_batch(std::move(batch))
+{
+}
+
+NetworkEvent::NetworkEvent(const NetworkEvent& other) : wxEvent(other) {}
+
+FunctorQueue::FunctorQueue(Deliver deliver) : m_deliver(std::move(deliver)) {}
+
+FunctorQueue::~FunctorQueue()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_index.clear();
+    m_irregular.clear();
+    m_entries.clear();  // destroyed unexecuted
+}
+
+FunctorQueue::Deliver FunctorQueue::ToHandler(wxEvtHandler* handler)
+{
+    return [handler](std::unique_ptr<FunctorBatch> batch) {
+        wxQueueEvent(handler, new NetworkEvent(std::move(batch)));
+    };
+}
+
+gum::Path FunctorQueue::Key(const gum::Path& target)
+{
+    gum::Path key = target;
+    key.SetRecursive(false);
+    return key;
+}
+
+bool FunctorQueue::IsIrregular(const gum::Path& target)
+{
+    for (gum::PathName c : target.GetComponents())
+        if (c.IsWildcardText() || c.IsVariable())
+            return true;
+    const gum::PathName p = target.GetProperty();
+    return p.IsWildcardText() || p.IsVariable();
+}
+
+void FunctorQueue::SetSelectedDevice(gum::PathName name)
+{
+    std::lock_guard<std::mutex> lock(m_selectedMutex);
+    m_selected = name;
+}
+
+bool FunctorQueue::IsSelectedDevice(const gum::Path& target) const
+{
+    // /Global/Project/Devices/<selected>/... with at least one more component.
+    const gum::Path& devices = gum::DevicesPath;
+    const size_t n = devices.Size();
+    if (target.Size() < n + 2)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (target.GetComponent(i) != devices.GetComponent(i))
+            return false;
+    std::lock_guard<std::mutex> lock(m_selectedMutex);
+    return !gum::IsEmptyName(m_selected) && target.GetComponent(n) == m_selected;
+}
+
+void FunctorQueue::SetShuttingDown()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_shuttingDown = true;
+}
+
+void FunctorQueue::Unlink(List::iterator it)
+{
+    if (it->functor->ExecAlways())
+        return;
+    auto drop = [&](std::vector<List::iterator>& v) {
+        auto pos = std::find(v.begin(), v.end(), it);
+        if (pos != v.end())
+            v.erase(pos);
+    };
+    if (it->irregular) {
+        drop(m_irregular);
+        return;
+    }
+    auto found = m_index.find(Key(it->functor->Target()));
+    if (found == m_index.end())
+        return;
+    drop(found->second);
+    if (found->second.empty())
+        m_index.erase(found);
+}
+
+FunctorPtr FunctorQueue::Take(List::iterator it)
+{
+    Unlink(it);
+    FunctorPtr f = std::move(it->functor);
+    m_entries.erase(it);
+    return f;
+}
+
+void FunctorQueue::QueueFunctor(FunctorPtr functor)
+{
+    if (!functor || m_shuttingDown)
+        return;
+    if (!functor->ExecAlways()) {
+        // The oldest waiting functor with the same target is replaced.
+        List::iterator victim = m_entries.end();
+        if (!IsIrregular(functor->Target())) {
+            auto found = m_index.find(Key(functor->Target()));
+            if (found != m_index.end() && !found->second.empty())
+                victim = found->second.front();
+            for (List::iterator it : m_irregular)
+                if ((victim == m_entries.end() || it->serial < victim->serial) &&
+                    functor->IsSameTarget(*it->functor))
+                    victim = it;
+        } else {
+            for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+                if (functor->IsSameTarget(*it->functor)) {
+                    victim = it;
+                    break;
+                }
+        }
+        if (victim != m_entries.end())
+            Take(victim);
+    }
+    functor->Stamp(m_writer, m_origin);
+    const bool irregular = IsIrregular(functor->Target());
+    const bool execAlways = functor->ExecAlways();
+    const gum::Path key = Key(functor->Target());
+    m_entries.push_back(Entry{std::move(functor), m_serial++, irregular});
+    auto it = std::prev(m_entries.end());
+    if (execAlways)
+        return;
+    if (irregular)
+        m_irregular.push_back(it);
+    else
+        m_index[key].push_back(it);
+}
+
+void FunctorQueue::PostFunctor(FunctorPtr functor)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QueueFunctor(std::move(functor));
+}
+
+unsigned FunctorQueue::ShareForLoad(unsigned load)
+{
+    return load > 120 ? 0 : (12000 - 100 * load) / 120;
+}
+
+void FunctorQueue::Flush(const std::function<bool()>& targetGone)
+{
+    if (targetGone && targetGone())
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool consumed = m_consumed.load();
+    if (consumed) {
+        if (m_load > 0)
+            --m_load;
+    } else if (m_load <= 119) {
+        m_load += 3;
+    }
+    const unsigned share = ShareForLoad(m_load);
+    if (share <= 10) {
+        // Shed the metering of every device but the selected one.
+        for (auto it = m_entries.begin(); it != m_entries.end();) {
+            auto next = std::next(it);
+            if (it->functor->Kind() == kFunctorMetering && !IsSelectedDevice(it->functor->Target()))
+                Take(it);
+            it = next;
+        }
+    }
+    auto batch = std::make_unique<FunctorBatch>();
+    if (consumed) {
+        if (share > 0) {
+            const size_t quota = share * m_entries.size() / 100;
+            auto pass = [&](const std::function<bool(const ProxyFunctor&)>& wanted) {
+                for (auto it = m_entries.begin(); it != m_entries.end() && batch->size() < quota;) {
+                    auto next = std::next(it);
+                    if (wanted(*it->functor))
+                        batch->push_back(Take(it));
+                    it = next;
+                }
+            };
+            pass([](const ProxyFunctor& f) { return f.Kind() == kFunctorFirst; });
+            pass([this](const ProxyFunctor& f) { return IsSelectedDevice(f.Target()); });
+            pass([](const ProxyFunctor&) { return true; });
+        }
+        if (!m_overflowLogged && m_load > 99) {
+            batch->insert(batch->begin(),
+                          std::make_unique<Command::log_special_warning>("message queue overflow"));
+            m_overflowLogged = true;
+        }
+    }
+    if (batch->empty())
+        return;
+    m_consumed.store(false);
+    if (m_deliver)
+        m_deliver(std::move(batch));
+}
+
+void FunctorQueue::Execute(FunctorBatch& batch)
+{
+    for (auto& f : batch) {
+        if (!f)
+            continue;
+        m_executingOrigin = f->Origin();
+        (*f)();
+    }
+    m_executingOrigin = 0;
+    m_consumed.store(true);
+}
+
+void FunctorQueue::HandleEvent(NetworkEvent& event)
+{
+    if (FunctorBatch* batch = event.Batch())
+        Execute(*batch);
+}
+
+}  // namespace IComm

@@ -1,0 +1,229 @@
+// Results of the network threads on their way to the GUI thread.
+//
+// Every result that must change the object tree is wrapped in a
+// ProxyFunctor, queued in the FunctorQueue by the listener thread or a
+// device worker, and handed every 25 ms in one batch (a NetworkEvent) to the
+// GUI thread, which executes the functors in order. A newer functor for the
+// same target replaces the oldest waiting one, except exec-always functors,
+// which never replace and are never replaced. Under congestion the batch
+// shrinks and metering results of unselected devices are shed.
+#pragma once
+
+#include "gum/name.h"
+#include "gum/path.h"
+
+#include <wx/event.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace gum {
+class Proxy;
+}
+
+namespace IComm {
+
+// Functor kinds.
+enum : int {
+    kFunctorFirst = 0,     // goes first in a batch (adding a device)
+    kFunctorOrdinary = 1,
+    kFunctorMetering = 2,  // may be dropped under load
+};
+
+class ProxyFunctor {
+public:
+    ProxyFunctor(const gum::Path& target, int kind) : m_target(target), m_kind(kind) {}
+    virtual ~ProxyFunctor();
+    ProxyFunctor(const ProxyFunctor&) = delete;
+    ProxyFunctor& operator=(const ProxyFunctor&) = delete;
+
+    // Applies the result in the GUI thread.
+    virtual void operator()() = 0;
+    // Whether `other` is a result for the same target: never for an
+    // exec-always functor; otherwise the targets match (wildcards count,
+    // names are compared as written). The queue's index relies on exactly
+    // this rule, so it is not meant to be changed by subclasses.
+    bool IsSameTarget(const ProxyFunctor& other) const;
+
+    const gum::Path& Target() const { return m_target; }
+    int Kind() const { return m_kind; }
+    gum::Proxy* Writer() const { return m_writer; }
+    uint64_t Origin() const { return m_origin; }
+    bool ExecAlways() const { return m_execAlways; }
+    // Set when the functor is queued.
+    void Stamp(gum::Proxy* writer, uint64_t origin)
+    {
+        m_writer = writer;
+        m_origin = origin;
+    }
+
+protected:
+    gum::Path m_target;
+    int m_kind;
+    gum::Proxy* m_writer = nullptr;
+    uint64_t m_origin = 0;
+    bool m_execAlways = false;
+};
+
+class ProxyFunctorExecAlways : public ProxyFunctor {
+public:
+    ProxyFunctorExecAlways(const gum::Path& target, int kind) : ProxyFunctor(target, kind)
+    {
+        m_execAlways = true;
+    }
+};
+
+using FunctorPtr = std::unique_ptr<ProxyFunctor>;
+using FunctorBatch = std::vector<FunctorPtr>;
+
+namespace Command {
+// Logs a warning in the GUI thread when executed.
+class log_special_warning : public ProxyFunctorExecAlways {
+public:
+    explicit log_special_warning(const wxString& text)
+        : ProxyFunctorExecAlways(gum::Path(), kFunctorOrdinary), m_text(text) {}
+    void operator()() override;
+    const wxString& Text() const { return m_text; }
+
+private:
+    wxString m_text;
+};
+}  // namespace Command
+
+// Whether two targets match: equal component counts unless the shorter
+// ends in a recursive "*"; components equal or either "*"; properties equal
+// or either "*". Variables are compared as written (no resolution), so any
+// thread may call this.
+bool TargetsMatch(const gum::Path& a, const gum::Path& b);
+
+// One batch of functors for the GUI thread. Owns the batch; functors left
+// in it when it is destroyed are destroyed unexecuted.
+class NetworkEvent : public wxEvent {
+public:
+    explicit NetworkEvent(std::unique_ptr<FunctorBatch> batch = nullptr);
+    NetworkEvent(const NetworkEvent& other);  // copies carry no batch
+    wxEvent* Clone() const override { return new NetworkEvent(*this); }
+    FunctorBatch* Batch() const { return m_batch.get(); }
+
+private:
+    std::shared_ptr<FunctorBatch> m_batch;
+};
+
+wxDECLARE_EVENT(EVT_NETWORK, NetworkEvent);
+
+// The listener's functor queue and its adaptive flush.
+class FunctorQueue {
+public:
+    // Receives each batch formed by a flush (in the flushing thread).
+    using Deliver = std::function<void(std::unique_ptr<FunctorBatch>)>;
+
+    explicit FunctorQueue(Deliver deliver);
+    ~FunctorQueue();
+    FunctorQueue(const FunctorQueue&) = delete;
+    FunctorQueue& operator=(const FunctorQueue&) = delete;
+
+    // A deliverer that queues a NetworkEvent to `handler` (thread-safe).
+    static Deliver ToHandler(wxEvtHandler* handler);
+
+    // Guards the queue and the flush state.
+    std::mutex& Mutex() { return m_mutex; }
+
+    // Caller holds Mutex(): replaces the oldest waiting functor with the
+    // same target, stamps the new one with the writer proxy and origin in
+    // force and appends it. Destroys it unqueued once shutting down.
+    void QueueFunctor(FunctorPtr functor);
+    // Takes Mutex() and queues.
+    void PostFunctor(FunctorPtr functor);
+
+    // Caller holds Mutex(): the writer proxy and decoding origin stamped
+    // into functors queued from now on.
+    void SetWriter(gum::Proxy* writer) { m_writer = writer; }
+    gum::Proxy* Writer() const { return m_writer; }
+    void SetOrigin(uint64_t origin) { m_origin = origin; }
+
+    // The selected device's element name (GUI thread, any time): its
+    // results go first and its metering is never shed.
+    void SetSelectedDevice(gum::PathName name);
+
+    // Functors queued from now on are destroyed unexecuted.
+    void SetShuttingDown();
+
+    // One 25 ms tick (listener thread): updates the load, sheds metering
+    // of unselected devices when the share is 10 % or less, and hands at
+    // most one batch to the GUI thread at a time. `targetGone` tells
+    // whether the GUI target is going away (then nothing happens).
+    void Flush(const std::function<bool()>& targetGone = {});
+
+    // GUI thread: executes a batch in order, then marks it consumed.
+    void Execute(FunctorBatch& batch);
+    void HandleEvent(NetworkEvent& event);
+
+    // The origin of the functor being executed (GUI thread).
+    uint64_t ExecutingOrigin() const { return m_executingOrigin; }
+
+    // State for diagnostics and tests (take Mutex() for a consistent view).
+    unsigned Load() const { return m_load; }
+    bool Consumed() const { return m_consumed.load(); }
+    size_t Size() const { return m_entries.size(); }
+    bool OverflowLogged() const { return m_overflowLogged; }
+    // The share in percent that a flush at load `load` sends.
+    static unsigned ShareForLoad(unsigned load);
+
+private:
+    struct Entry {
+        FunctorPtr functor;
+        uint64_t serial;
+        bool irregular;  // target with a wildcard or a variable: found by scanning
+    };
+    using List = std::list<Entry>;
+    // Name hashes are addresses; mixing them spreads keys that differ in
+    // one component over the buckets.
+    struct PathKeyHash {
+        size_t operator()(const gum::Path& p) const
+        {
+            uint64_t h = Mix(p.GetProperty().Hash());
+            for (gum::PathName c : p.GetComponents())
+                h = Mix(h ^ c.Hash());
+            return static_cast<size_t>(h);
+        }
+        static uint64_t Mix(uint64_t x)
+        {
+            x += 0x9E3779B97F4A7C15ull;
+            x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+            x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+            return x ^ (x >> 31);
+        }
+    };
+
+    static gum::Path Key(const gum::Path& target);
+    static bool IsIrregular(const gum::Path& target);
+    bool IsSelectedDevice(const gum::Path& target) const;
+    void Unlink(List::iterator it);
+    FunctorPtr Take(List::iterator it);
+
+    Deliver m_deliver;
+    std::mutex m_mutex;
+    List m_entries;
+    // Regular targets (no wildcard, no variable) of replaceable functors,
+    // oldest first per key; irregular ones are scanned.
+    std::unordered_map<gum::Path, std::vector<List::iterator>, PathKeyHash> m_index;
+    std::vector<List::iterator> m_irregular;
+    uint64_t m_serial = 0;
+    std::atomic<bool> m_consumed{true};
+    unsigned m_load = 0;
+    bool m_overflowLogged = false;
+    bool m_shuttingDown = false;
+    gum::Proxy* m_writer = nullptr;
+    uint64_t m_origin = 0;
+    uint64_t m_executingOrigin = 0;
+    mutable std::mutex m_selectedMutex;
+    gum::PathName m_selected;
+};
+
+}  // namespace IComm

@@ -1,0 +1,304 @@
+// The hand-over of results to the GUI thread: replacement in the queue,
+// exec-always functors, the adaptive flush with its load and shedding.
+#include "comm/functor.h"
+
+#include "gum/name.h"
+#include "gum/path.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <string>
+#include <vector>
+
+using namespace IComm;
+
+namespace {
+
+struct Log {
+    std::vector<std::string> executed;
+    int destroyed = 0;
+};
+
+class Note : public ProxyFunctor {
+public:
+    Note(Log& log, std::string name, const gum::Path& target, int kind = kFunctorOrdinary)
+        : ProxyFunctor(target, kind), m_log(log), m_name(std::move(name)) {}
+    ~Note() override { ++m_log.destroyed; }
+    void operator()() override { m_log.executed.push_back(m_name); }
+
+private:
+    Log& m_log;
+    std::string m_name;
+};
+
+class AlwaysNote : public ProxyFunctorExecAlways {
+public:
+    AlwaysNote(Log& log, std::string name, const gum::Path& target)
+        : ProxyFunctorExecAlways(target, kFunctorOrdinary), m_log(log), m_name(std::move(name)) {}
+    ~AlwaysNote() override { ++m_log.destroyed; }
+    void operator()() override { m_log.executed.push_back(m_name); }
+
+private:
+    Log& m_log;
+    std::string m_name;
+};
+
+gum::Path Dev(const char* device, const char* element, const char* property)
+{
+    gum::Path p = gum::DevicesPath;
+    p.Append(gum::Intern(device));
+    p += gum::Path(element, property);
+    return p;
+}
+
+// Collects the batches a flush hands over, standing for the GUI thread.
+struct Gui {
+    std::vector<std::unique_ptr<FunctorBatch>> batches;
+    FunctorQueue::Deliver Deliver()
+    {
+        return [this](std::unique_ptr<FunctorBatch> b) { batches.push_back(std::move(b)); };
+    }
+    // Executes the newest batch.
+    void Handle(FunctorQueue& q)
+    {
+        ASSERT_FALSE(batches.empty());
+        q.Execute(*batches.back());
+    }
+};
+
+TEST(FunctorQueue, NewerReplacesOldestWithTheSameTarget)
+{
+    Log log;
+    Gui gui;
+    FunctorQueue q(gui.Deliver());
+    const gum::Path gain = Dev("0x1", "Audio/Inputs/In A/Gain", "Gain");
+    q.PostFunctor(std::make_unique<Note>(log, "gain 1", gain));
+    q.PostFunctor(std::make_unique<Note>(log, "mute", Dev("0x1", "Audio/Inputs/In A/Mute", "Mute")));
+    q.PostFunctor(std::make_unique<Note>(log, "gain 2", gain));
+    q.PostFunctor(std::make_unique<Note>(log, "other device", Dev("0x2", "Audio/Inputs/In A/Gain", "Gain")));
+    EXPECT_EQ(log.destroyed, 1);
+    q.Flush();
+    ASSERT_EQ(gui.batches.size(), 1u);
+    gui.Handle(q);
+    EXPECT_EQ(log.executed, (std::vector<std::string>{"mute", "gain 2", "other device"}));
+
+    // Only the oldest match goes: a wildcard target queued first is replaced,
+    // the exact one behind it stays.
+    log.executed.clear();
+    gum::Path any = Dev("0x1", "Audio/Inputs/In A/Gain", "*");
+    q.PostFunctor(std::make_unique<Note>(log, "any", any));
+    q.PostFunctor(std::make_unique<Note>(log, "exact", gain));  // replaces "any"
+    q.PostFunctor(std::make_unique<Note>(log, "exact again", gain));
+    q.Flush();
+    gui.Handle(q);
+    EXPECT_EQ(log.executed, (std::vector<std::string>{"exact again"}));
+}
+
+TEST(FunctorQueue, ExecAlwaysNeitherReplacesNorIsReplaced)
+{
+    Log log;
+    Gui gui;
+    FunctorQueue q(gui.Deliver());
+    const gum::Path version = Dev("0x1", "About/Version", "ARM");
+    q.PostFunctor(std::make_unique<Note>(log, "plain", version));
+    q.PostFunctor(std::make_unique<AlwaysNote>(log, "always 1", version));
+    q.PostFunctor(std::make_unique<AlwaysNote>(log, "always 2", version));
+    q.PostFunctor(std::make_unique<Note>(log, "plain 2", version));
+    q.Flush();
+    gui.Handle(q);
+    EXPECT_EQ(log.executed, (std::vector<std::string>{"always 1", "always 2", "plain 2"}));
+}
+
+TEST(FunctorQueue, StampsWriterAndOrigin)
+{
+    Log log;
+    Gui gui;
+    FunctorQueue q(gui.Deliver());
+    auto* writer = reinterpret_cast<gum::Proxy*>(0x1000);
+    uint64_t seen = 0;
+    class OriginProbe : public ProxyFunctor {
+    public:
+        OriginProbe(FunctorQueue& q, uint64_t& seen) : ProxyFunctor(gum::Path("/X"), 1), m_q(q), m_seen(seen) {}
+        void operator()() override { m_seen = m_q.ExecutingOrigin(); }
+        FunctorQueue& m_q;
+        uint64_t& m_seen;
+    };
+    {
+        std::lock_guard<std::mutex> lock(q.Mutex());
+        q.SetWriter(writer);
+        q.SetOrigin(0x1F);
+        q.QueueFunctor(std::make_unique<OriginProbe>(q, seen));
+        q.SetOrigin(0);
+    }
+    q.PostFunctor(std::make_unique<Note>(log, "later", gum::Path("/Y")));
+    q.Flush();
+    ASSERT_EQ(gui.batches.size(), 1u);
+    EXPECT_EQ((*gui.batches[0])[0]->Writer(), writer);
+    EXPECT_EQ((*gui.batches[0])[0]->Origin(), 0x1Fu);
+    EXPECT_EQ((*gui.batches[0])[1]->Origin(), 0u);
+    gui.Handle(q);
+    EXPECT_EQ(seen, 0x1Fu);
+    EXPECT_EQ(q.ExecutingOrigin(), 0u);
+}
+
+TEST(FunctorQueue, WholeQueueAtLoadZeroInPriorityOrder)
+{
+    Log log;
+    Gui gui;
+    FunctorQueue q(gui.Deliver());
+    q.SetSelectedDevice(gum::Intern("0x2"));
+    q.PostFunctor(std::make_unique<Note>(log, "a", Dev("0x1", "Audio", "A")));
+    q.PostFunctor(std::make_unique<Note>(log, "selected 1", Dev("0x2", "Audio", "A")));
+    q.PostFunctor(std::make_unique<Note>(log, "first", Dev("0x3", "About", "Online"), kFunctorFirst));
+    q.PostFunctor(std::make_unique<Note>(log, "b", Dev("0x1", "Audio", "B"), kFunctorMetering));
+    q.PostFunctor(std::make_unique<Note>(log, "selected 2", Dev("0x2", "Audio", "B"), kFunctorMetering));
+    q.Flush();
+    ASSERT_EQ(gui.batches.size(), 1u);
+    gui.Handle(q);
+    EXPECT_EQ(log.executed,
+              (std::vector<std::string>{"first", "selected 1", "selected 2", "a", "b"}));
+    EXPECT_EQ(q.Size(), 0u);
+    EXPECT_EQ(q.Load(), 0u);
+}
+
+TEST(FunctorQueue, StalledGuiRaisesTheLoadShedsMeteringAndWarnsOnce)
+{
+    Log log;
+    Gui gui;
+    FunctorQueue q(gui.Deliver());
+    q.SetSelectedDevice(gum::Intern("0x2"));
+    q.PostFunctor(std::make_unique<Note>(log, "posted", Dev("0x1", "Audio", "A")));
+    q.Flush();  // tick 0: an event goes out at load 0
+    ASSERT_EQ(gui.batches.size(), 1u);
+
+    for (int tick = 1; tick <= 40; ++tick) {
+        // Every tick brings metering of both devices and one parameter.
+        q.PostFunctor(std::make_unique<Note>(log, "meter other", Dev("0x1", "Meter", "Peak"), kFunctorMetering));
+        q.PostFunctor(std::make_unique<Note>(log, "meter selected", Dev("0x2", "Meter", "Peak"), kFunctorMetering));
+        q.PostFunctor(std::make_unique<Note>(log, "param " + std::to_string(tick),
+                                             Dev("0x1", "Param", std::to_string(tick).c_str())));
+        q.Flush();
+        EXPECT_EQ(q.Load(), std::min(3u * tick, 120u)) << tick;
+        const bool shed = tick >= 36;  // load 108 and above: share 10 % or less
+        // Meters replace their predecessors; parameters accumulate.
+        EXPECT_EQ(q.Size(), shed ? 1u + tick : 2u + tick) << tick;
+    }
+    EXPECT_EQ(gui.batches.size(), 1u);  // nothing more while one is outstanding
+
+    gui.Handle(q);
+    q.Flush();  // load 119, share 0: only the overflow warning
+    EXPECT_EQ(q.Load(), 119u);
+    ASSERT_EQ(gui.batches.size(), 2u);
+    ASSERT_EQ(gui.batches[1]->size(), 1u);
+    auto* warning = dynamic_cast<Command::log_special_warning*>((*gui.batches[1])[0].get());
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->Text(), "message queue overflow");
+    EXPECT_TRUE(q.OverflowLogged());
+    {
+        wxLogNull quiet;
+        gui.Handle(q);
+    }
+    q.Flush();  // load 118, share 1 %: 1 % of 41 is no functor yet
+    EXPECT_EQ(q.Load(), 118u);
+    EXPECT_EQ(q.Size(), 41u);
+
+    // As the load falls the queue drains; no parameter was lost and the
+    // warning never comes again.
+    for (int tick = 0; tick < 200 && q.Size() > 0; ++tick) {
+        const size_t before = gui.batches.size();
+        q.Flush();
+        if (gui.batches.size() > before)
+            gui.Handle(q);
+    }
+    EXPECT_EQ(q.Size(), 0u);
+    int params = 0, selectedMeters = 0, otherMeters = 0, warnings = 0;
+    for (const std::string& e : log.executed) {
+        params += e.rfind("param ", 0) == 0;
+        selectedMeters += e == "meter selected";
+        otherMeters += e == "meter other";
+    }
+    for (const auto& b : gui.batches)
+        for (const auto& f : *b)
+            warnings += dynamic_cast<Command::log_special_warning*>(f.get()) != nullptr;
+    EXPECT_EQ(params, 40);
+    EXPECT_EQ(selectedMeters, 1);
+    EXPECT_EQ(otherMeters, 0);
+    EXPECT_EQ(warnings, 1);
+}
+
+TEST(FunctorQueue, QuotaAtLoadThirty)
+{
+    Log log;
+    Gui gui;
+    FunctorQueue q(gui.Deliver());
+    q.PostFunctor(std::make_unique<Note>(log, "x", Dev("0x1", "A", "x")));
+    q.Flush();
+    for (int i = 0; i < 11; ++i)
+        q.Flush();  // unconsumed: load 33
+    EXPECT_EQ(q.Load(), 33u);
+    gui.Handle(q);
+    q.Flush();
+    q.Flush();  // empty queue: 32, 31
+    for (int i = 0; i < 200; ++i)
+        q.PostFunctor(std::make_unique<Note>(log, "n", Dev("0x1", "A", std::to_string(i).c_str())));
+    q.Flush();
+    EXPECT_EQ(q.Load(), 30u);
+    EXPECT_EQ(FunctorQueue::ShareForLoad(30), 75u);
+    ASSERT_EQ(gui.batches.size(), 2u);
+    EXPECT_EQ(gui.batches[1]->size(), 150u);
+    EXPECT_EQ(q.Size(), 50u);
+}
+
+TEST(FunctorQueue, ShareTable)
+{
+    const unsigned cases[][2] = {{0, 100}, {30, 75}, {100, 16}, {107, 10}, {108, 10}, {118, 1}, {119, 0}, {121, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FunctorQueue::ShareForLoad(c[0]), c[1]) << c[0];
+}
+
+TEST(FunctorQueue, LeftoversAreDestroyedUnexecuted)
+{
+    Log log;
+    {
+        Gui gui;
+        FunctorQueue q(gui.Deliver());
+        q.PostFunctor(std::make_unique<Note>(log, "a", gum::Path("/A")));
+        q.Flush();
+        q.PostFunctor(std::make_unique<Note>(log, "b", gum::Path("/B")));
+        q.SetShuttingDown();
+        q.PostFunctor(std::make_unique<Note>(log, "c", gum::Path("/C")));
+        EXPECT_EQ(log.destroyed, 1);  // "c" never entered
+    }
+    EXPECT_EQ(log.destroyed, 3);
+    EXPECT_TRUE(log.executed.empty());
+}
+
+TEST(FunctorQueue, EventsReachTheHandler)
+{
+    wxInitializer init;
+    ASSERT_TRUE(init.IsOk());
+    Log log;
+    wxEvtHandler handler;
+    FunctorQueue q(FunctorQueue::ToHandler(&handler));
+    handler.Bind(EVT_NETWORK, [&](NetworkEvent& e) { q.HandleEvent(e); });
+    q.PostFunctor(std::make_unique<Note>(log, "a", gum::Path("/A")));
+    q.Flush();
+    EXPECT_FALSE(q.Consumed());
+    EXPECT_TRUE(log.executed.empty());
+    handler.ProcessPendingEvents();
+    EXPECT_EQ(log.executed, std::vector<std::string>{"a"});
+    EXPECT_TRUE(q.Consumed());
+    EXPECT_EQ(log.destroyed, 1);
+
+    // An event that is never handled destroys its functors.
+    q.PostFunctor(std::make_unique<Note>(log, "b", gum::Path("/B")));
+    q.Flush();
+    handler.DeletePendingEvents();
+    EXPECT_EQ(log.destroyed, 2);
+    EXPECT_EQ(log.executed.size(), 1u);
+}
+
+}  // namespace
