@@ -51,6 +51,14 @@ std::string PseudoRandom(size_t size, uint32_t seed) {
     return s;
 }
 
+void CopyFonts(const fs::path& root) {
+    const fs::path folder = root / "33685504";
+    fs::create_directories(folder);
+    const fs::path fonts = "/usr/share/fonts/truetype/liberation2";
+    fs::copy_file(fonts / "LiberationSans-Regular.ttf", folder / "arial.ttf", fs::copy_options::overwrite_existing);
+    fs::copy_file(fonts / "LiberationSans-Bold.ttf", folder / "arialblk.ttf", fs::copy_options::overwrite_existing);
+}
+
 bool Run7z(const fs::path& folder, const fs::path& archive, const std::string& args) {
     const std::string cmd = "cd '" + folder.string() + "' && 7z a -bd -y '" + archive.string() + "' " + args +
                             " >/dev/null 2>&1";

@@ -35,6 +35,9 @@ void WriteFile(const fs::path& file, const std::string& data);
 // Deterministic bytes that compress poorly.
 std::string PseudoRandom(size_t size, uint32_t seed);
 
+// Copies Liberation Sans under the names the display loads into <root>/33685504.
+void CopyFonts(const fs::path& root);
+
 // Runs the 7z program in folder: "7z a -bd -y <archive> <args>". True on success.
 bool Run7z(const fs::path& folder, const fs::path& archive, const std::string& args);
 

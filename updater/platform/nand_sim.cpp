@@ -14,9 +14,10 @@ std::atomic<Backend*> g_backend{nullptr};
 void Install(Backend* backend) { g_backend.store(backend); }
 
 NandSim::NandSim(const std::filesystem::path& image) {
-    file_ = std::fopen(image.c_str(), "r+b");
-    if (!file_)
-        file_ = std::fopen(image.c_str(), "w+b");
+    // An existing image is never truncated: it is opened for update or not at all.
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(image, ec);
+    file_ = std::fopen(image.c_str(), exists ? "r+b" : "w+b");
     if (!file_)
         return;
     if (std::fseek(file_, 0, SEEK_END) == 0) {

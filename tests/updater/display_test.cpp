@@ -1,0 +1,189 @@
+// The front-panel display: the update screen, the frames sent to the panel
+// and the panel's set-up, against the simulated panel "FPB1:".
+#include <cstring>
+
+#include "helpers.h"
+#include "updater/platform/fpb_sim.h"
+#include "updater/update_display.h"
+
+namespace updater_test {
+namespace {
+
+using updater::UpdateDisplay;
+
+class DisplayTest : public DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        CopyFonts(Root());
+        panel_ = std::make_shared<fpb::FrontPanelSim>();
+        ce::RegisterDevice(u"FPB1:", panel_);
+    }
+    void TearDown() override {
+        ce::UnregisterDevice(u"FPB1:");
+        DeviceTest::TearDown();
+    }
+    uint8_t Pixel(UpdateDisplay& d, int x, int y) { return d.Canvas().Data()[y * 240 + x]; }
+    // Waits (bounded) until the panel has taken n more frames.
+    bool WaitFrames(uint64_t n) {
+        const uint64_t target = panel_->FramesShown() + n;
+        for (int i = 0; i < 5000 && panel_->FramesShown() < target; ++i)
+            ce::RealSleep(1);
+        return panel_->FramesShown() >= target;
+    }
+
+    updater::UpdateStatus status_;
+    std::shared_ptr<fpb::FrontPanelSim> panel_;
+};
+
+TEST_F(DisplayTest, ProgressBarWidths) {
+    UpdateDisplay display(status_);
+    struct Case {
+        float progress;
+        int width;
+    };
+    const Case cases[] = {{0.0f, 0}, {33.333332f, 46}, {50.0f, 69}, {66.666664f, 92}, {100.0f, 138}, {0.5f, 0}};
+    for (const Case& k : cases) {
+        status_.SetProgress(k.progress);
+        display.DrawUpdateScreen();
+        for (int y = 31; y <= 36; ++y) {
+            for (int x = 51; x <= 188; ++x)
+                ASSERT_EQ(Pixel(display, x, y), x < 51 + k.width ? 160 : 255) << k.progress << " at " << x << "," << y;
+            ASSERT_EQ(Pixel(display, 50, y), 0);   // the frame
+            ASSERT_EQ(Pixel(display, 189, y), 0);
+        }
+        for (int x = 50; x <= 189; ++x) {
+            ASSERT_EQ(Pixel(display, x, 30), 0);
+            ASSERT_EQ(Pixel(display, x, 37), 0);
+        }
+    }
+}
+
+// Renders the text as the screen would, to compare regions.
+std::vector<uint8_t> RenderLine(const fs::path& root, const char* text, updater::Rect rect) {
+    updater::BitmapCanvas c(240, 64);
+    c.SetFont(0, std::make_unique<updater::Font>((root / "33685504" / "arial.ttf").string(), 10));
+    c.Clear(updater::Colour{255, 255, 255});
+    c.DrawTextInRect(text, rect, updater::kAlignCentre, 0, updater::Colour{0, 0, 0});
+    std::vector<uint8_t> rows(c.Data() + rect.y * 240, c.Data() + (rect.y + rect.height + 2) * 240);
+    return rows;
+}
+
+TEST_F(DisplayTest, TextsFollowTheStatus) {
+    UpdateDisplay display(status_);
+    struct Case {
+        int result;
+        const char16_t* step;
+        const char* stepUtf8;  // as drawn: one glyph per byte
+        const char* statusLine;
+    };
+    const Case cases[] = {
+        {0, u"Unpacking NK.nb0", "Unpacking NK.nb0", "Do NOT turn off the device !"},
+        {1, u"Update complete", "Update complete", "Update succeeded, please power-cycle the unit"},
+        {2, u"Update complete", "Update complete", "Update failed, please contact your reseller !"},
+        {0, u"Bad \xDC00 unit", "Bad \xEF\xBF\xBD unit", "Do NOT turn off the device !"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.statusLine);
+        status_.SetResult(k.result);
+        status_.SetStepText(k.step);
+        display.DrawUpdateScreen();
+        const uint8_t* d = display.Canvas().Data();
+        EXPECT_EQ(std::vector<uint8_t>(d + 50 * 240, d + 62 * 240), RenderLine(Root(), k.statusLine, {0, 50, 240, 10}));
+        EXPECT_EQ(std::vector<uint8_t>(d + 15 * 240, d + 27 * 240), RenderLine(Root(), k.stepUtf8, {0, 15, 240, 10}));
+    }
+    // The title bar: black with white text from x 5.
+    EXPECT_EQ(Pixel(display, 0, 0), 0);
+    EXPECT_EQ(Pixel(display, 239, 11), 0);
+    int white = 0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 240; ++x)
+            white += Pixel(display, x, y) > 128;
+    EXPECT_GT(white, 100);
+}
+
+TEST_F(DisplayTest, PanelIsSetUpAndGetsInvertedFrames) {
+    status_.SetProgress(50.0f);
+    status_.SetStepText(u"Over-writing WinCE");
+    UpdateDisplay display(status_);
+    ASSERT_TRUE(display.Start());
+    ASSERT_TRUE(WaitFrames(2));
+    status_.SetResult(updater::kFailed);
+    status_.SetStepText(u"Update complete");
+    status_.SetProgress(100.0f);
+    ASSERT_TRUE(display.Stop(5000));
+
+    const auto commands = panel_->Commands();
+    ASSERT_GE(commands.size(), 3u);
+    EXPECT_EQ(commands[0], std::vector<uint8_t>{1});
+    EXPECT_EQ(commands[1], (std::vector<uint8_t>{2, 1}));
+    std::vector<uint8_t> config(63, 0);
+    config[21] = config[22] = 0x15;
+    config[26] = 0xFF;
+    EXPECT_EQ(commands[2], config);
+    EXPECT_GE(panel_->StatusReads(), 1u);
+    EXPECT_NE(Log().find("FFB connected\r\n"), std::string::npos);
+
+    // The last frame shows the final state, complemented (ink 255, paper 0).
+    const auto frames = panel_->Frames();
+    ASSERT_GE(frames.size(), 2u);
+    display.DrawUpdateScreen();
+    std::vector<uint8_t> expected(display.Canvas().Data(), display.Canvas().Data() + 240 * 64);
+    for (auto& b : expected)
+        b = static_cast<uint8_t>(~b);
+    EXPECT_EQ(frames.back(), expected);
+    EXPECT_EQ(frames.back()[120 + 40 * 240], 0);     // white paper
+    EXPECT_EQ(frames.back()[60 + 33 * 240], 95);     // grey bar (160)
+    EXPECT_NE(frames.front(), frames.back());
+    // Redraws every 200 ms.
+    auto sleeps = Sleeps();
+    EXPECT_GE(std::count(sleeps.begin(), sleeps.end(), 200u), 1);
+}
+
+TEST_F(DisplayTest, MissingOrSilentPanelLeavesTheUpdateAlone) {
+    ce::UnregisterDevice(u"FPB1:");
+    {
+        UpdateDisplay display(status_);
+        ASSERT_TRUE(display.Start());
+        for (int i = 0; i < 5000 && Log().find("Failed to connect to FFB\r\nFailed to connect to FFB\r\n") == std::string::npos; ++i)
+            ce::RealSleep(1);
+        EXPECT_TRUE(display.Stop(5000));
+    }
+    EXPECT_NE(Log().find("Failed to connect to FFB\r\nFailed to connect to FFB\r\n"), std::string::npos);
+    auto sleeps = Sleeps();
+    EXPECT_GE(std::count(sleeps.begin(), sleeps.end(), 500u), 1);
+
+    // A panel that never acknowledges the mode: bounded wait, then no display.
+    ce::RegisterDevice(u"FPB1:", panel_);
+    panel_->SetAckAfterReads(-1);
+    ClearLog();
+    UpdateDisplay display(status_);
+    ASSERT_TRUE(display.Start());
+    for (int i = 0; i < 5000 && display.IsRunning(); ++i)
+        ce::RealSleep(1);
+    EXPECT_FALSE(display.IsRunning());  // ended by itself
+    EXPECT_EQ(panel_->StatusReads(), static_cast<uint32_t>(UpdateDisplay::kModeAckReads));
+    EXPECT_EQ(panel_->FramesShown(), 0u);
+    EXPECT_EQ(Log(), "Front panel did not acknowledge mode 1, running without display\r\n");
+    // The panel was closed: it can be opened again.
+    ce::DeviceHandle h;
+    EXPECT_TRUE(h.Open(u"FPB1:"));
+}
+
+TEST_F(DisplayTest, SlowAcknowledgementAndFailedFrames) {
+    panel_->SetAckAfterReads(5);
+    panel_->SetFailFrames(true);
+    UpdateDisplay display(status_);
+    ASSERT_TRUE(display.Start());
+    for (int i = 0; i < 5000 && Log().find("Failed to update LCD\r\nFailed to update LCD\r\n") == std::string::npos; ++i)
+        ce::RealSleep(1);
+    EXPECT_NE(Log().find("FFB connected\r\n"), std::string::npos);
+    EXPECT_NE(Log().find("Failed to update LCD\r\nFailed to update LCD\r\n"), std::string::npos);  // tried again
+    EXPECT_EQ(panel_->StatusReads(), 5u);
+    panel_->SetFailFrames(false);
+    ASSERT_TRUE(WaitFrames(1));
+    EXPECT_TRUE(display.Stop(5000));
+}
+
+}  // namespace
+}  // namespace updater_test

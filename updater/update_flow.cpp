@@ -1,0 +1,118 @@
+#include "updater/update_flow.h"
+
+#include <cstdio>
+
+#include "updater/extract.h"
+#include "updater/flash.h"
+#include "updater/update_display.h"
+
+namespace updater {
+
+const std::vector<ImageEntry>& ImageTable() {
+    static const std::vector<ImageEntry> table = {
+        {4, 252, u"WinCE", u"/NandFlash/NK.nb0", false},
+    };
+    return table;
+}
+
+namespace {
+
+bool Finish(UpdateStatus& status, bool succeeded) {
+    status.SetProgress(100.0f);
+    status.SetResult(succeeded ? kSucceeded : kFailed);
+    status.SetStepText(u"Update complete");
+    if (succeeded)
+        ce::DebugPrint("\r\nUpdate succeeded, please power-cycle the unit\r\n\r\n");
+    else
+        ce::DebugPrint("\r\nUpdate failed, please contact your reseller\r\n\r\n");
+    return succeeded;
+}
+
+bool ProgramImage(UpdateStatus& status, const ImageEntry& image) {
+    const std::u16string step = u"Over-writing " + image.name;
+    status.SetStepText(step);
+    ce::DebugPrint("\r\n%s\r\n", ce::ToUtf8(step).c_str());
+
+    const std::string file = ce::ToUtf8(image.file);
+    const uint32_t attributes = ce::GetFileAttributes(image.file);
+    if (attributes == ce::kInvalidAttributes || (attributes & ce::kAttrDirectory)) {
+        ce::DebugPrint("  File %s not found\r\n", file.c_str());
+        return false;
+    }
+    const std::string name = ce::ToUtf8(image.name);
+    for (int attempt = 0; attempt < kProgramAttempts; ++attempt) {
+        ce::DebugPrint("  Erasing block %u to %u\r\n", image.firstBlock, image.firstBlock + image.blockCount - 1);
+        bool ok = EraseBlocks(status, image.firstBlock, image.blockCount);
+        if (ok) {
+            ce::DebugPrint("  Programming file %s\r\n", file.c_str());
+            ok = ProgramFile(status, image.file, image.firstBlock * kBlockSize, image.blockCount * kBlockSize,
+                             image.patchVector6);
+        }
+        if (ok)
+            return true;
+        ce::DebugPrint("  Failed to over-write %s, retrying\r\n", name.c_str());
+    }
+    return false;
+}
+
+}  // namespace
+
+bool RunUpdate(UpdateStatus& status) {
+    ce::DebugPrint("\r\nUncompressing %s\r\n", ce::ToUtf8(kArchivePath).c_str());
+    // Nothing is flashed from an archive that did not unpack completely: an
+    // image left from an earlier update, or a part of this one, must not be
+    // taken for the new one.
+    if (!ExtractUpdateArchive(status, std::u16string(kArchivePath)))
+        return Finish(status, false);
+    status.SetProgress(0.0f);
+
+    for (const ImageEntry& image : ImageTable()) {
+        if (!ProgramImage(status, image))
+            return Finish(status, false);
+        ce::Sleep(500);
+    }
+
+    const std::u16string step = u"Updating Eboot configuration";
+    status.SetStepText(step);
+    status.SetProgress(0.0f);
+    ce::DebugPrint("\r\n%s\r\n", ce::ToUtf8(step).c_str());
+    EbootConfig config;
+    if (!LoadEbootConfig(status, config))
+        return Finish(status, false);
+    status.SetProgress(33.333332f);
+    ce::Sleep(500);
+    PrepareEbootConfig(config);
+    status.SetProgress(66.666664f);
+    ce::Sleep(500);
+    if (!SaveEbootConfig(status, config))
+        return Finish(status, false);
+    ce::Sleep(500);
+    return Finish(status, true);
+}
+
+void PrintBanner() {
+    static const char kLine[] =
+        "\n-------------------------------------------------------------------------------\n";
+    std::printf("%s", kLine);
+    std::printf("  First stage OS updater v1.0.0.0");
+    std::printf("%s", kLine);
+    std::fflush(stdout);
+}
+
+bool UpdaterMain(bool untilPowerOff) {
+    PrintBanner();
+    UpdateStatus status;
+    UpdateDisplay display(status);
+    if (!display.Start())
+        ce::DebugPrint("Failed to start the display thread\r\n");
+    RunUpdate(status);
+    if (untilPowerOff) {
+        for (;;)
+            ce::Sleep(1000);
+    }
+    if (!display.Stop(5000))
+        ce::DebugPrint("Display thread did not stop\r\n");
+    return status.GetResult() == kSucceeded;
+}
+
+}  // namespace updater
