@@ -155,13 +155,15 @@ bool UpdateDisplay::SendFrame() {
 }
 
 void UpdateDisplay::Run() {
+    // Connecting comes before the stop check, so that a stop asked for while
+    // the panel was being set up still gets the final frame.
     while (!panel_.IsOpen()) {
-        if (!KeepRunning())
-            return;
         if (ConnectFrontPanel())
             break;
         if (panelSilent_)
             return;  // a panel that never answers is left alone; the update goes on
+        if (!KeepRunning())
+            return;
         Sleep(500);
     }
     SendLcdConfig();

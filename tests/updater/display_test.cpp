@@ -140,6 +140,21 @@ TEST_F(DisplayTest, PanelIsSetUpAndGetsInvertedFrames) {
     EXPECT_GE(std::count(sleeps.begin(), sleeps.end(), 200u), 1);
 }
 
+TEST_F(DisplayTest, StopRightAfterStartStillShowsTheFinalState) {
+    // A failed update can end before the display thread has set the panel up.
+    status_.SetResult(updater::kFailed);
+    status_.SetStepText(u"Update complete");
+    status_.SetProgress(100.0f);
+    UpdateDisplay display(status_);
+    ASSERT_TRUE(display.Start());
+    ASSERT_TRUE(display.Stop(5000));
+    const auto frames = panel_->Frames();
+    ASSERT_EQ(frames.size(), 1u);
+    display.DrawUpdateScreen();
+    for (int i = 0; i < 240 * 64; ++i)
+        ASSERT_EQ(frames[0][i], static_cast<uint8_t>(~display.Canvas().Data()[i])) << i;
+}
+
 TEST_F(DisplayTest, MissingOrSilentPanelLeavesTheUpdateAlone) {
     ce::UnregisterDevice(u"FPB1:");
     {
