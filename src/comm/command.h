@@ -112,6 +112,7 @@ public:
     void SetSendTimeoutMs(uint32_t ms) { m_sendTimeoutMs = ms; }
     void SetReplyTimeoutMs(uint32_t ms) { m_replyTimeoutMs = ms; }
     bool Repeat() const { return m_repeat; }
+    void SetRepeat(bool repeat) { m_repeat = repeat; }
     bool Keep() const { return m_keep; }
     void SetKeep(bool keep) { m_keep = keep; }
     Device* GetDevice() const { return m_device; }

@@ -286,6 +286,7 @@ void Device::HandleCommand(DeviceCommand& command)
         PacketPtr next;
         bool haveNext = false;
         bool resend = false;
+        bool answered = false;
 
         // Send phase.
         bool sent = false;
@@ -359,6 +360,7 @@ void Device::HandleCommand(DeviceCommand& command)
                         wxLogDebug("Dropped a malformed reply from %s", FormatIPv4(from));
                     } else {
                         accepted = true;
+                        answered = true;
                         m_timer.cancel();
                         if (!m_responding.load()) {
                             m_responding.store(true);
@@ -407,7 +409,10 @@ void Device::HandleCommand(DeviceCommand& command)
 
         if (m_stopping.load())
             return;
-        // Decide.
+        // Decide. A command with the repeat flag is transmitted again after
+        // an answered exchange too, while its attempt count is 2 or less.
+        if (answered && !next && command.Repeat() && attempts <= 2)
+            resend = true;
         if (resend && m_online.load()) {
             if (SameKeyWaiting(command.QueueKey())) {
                 next = command.Finish(nullptr, kCommIgnored);

@@ -248,6 +248,58 @@ TEST(AmpSim, PortChangeIsAnnounced)
     RawSocket client;
     client.SendTo(*GetPropertyRequest(kMagicTolm, 8, 0), amp->CommandPort());
     EXPECT_FALSE(client.Receive().empty());
+
+    amp->ChangeAddress("127.0.0.2");
+    EXPECT_EQ(amp->Address(), 0x7F000002u);
+    amp->SendBeacon();
+    b = listener.Receive();
+    ASSERT_EQ(ParseBeacon(b.data(), b.size(), beacon), ParseResult::Ok);
+    EXPECT_EQ(beacon.address, 0x7F000002u);
+    EXPECT_EQ(beacon.commandPort, amp->CommandPort());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AmpSim, PeriodicBeaconsAndDataChanges)
+{
+    RawSocket listener;
+    ampsim::Simulator sim("127.0.0.1", listener.Port());
+    ampsim::Config c;
+    c.deviceId = 0x77;
+    c.beaconPeriodMs = 30;
+    c.dataChangePeriodMs = 30;
+    c.metering = true;
+    auto amp = sim.Add(c);
+    int beacons = 0, changes = 0;
+    for (int i = 0; i < 20 && (beacons < 2 || changes < 1); ++i) {
+        if (i == 2) {
+            // Register an input meter: live metering starts.
+            RawSocket client;
+            PacketPtr p = NewRequest(kMagicTolm, 8, 1, 255, 4);
+            StoreU32(p->data() + 60, 0x20D2);
+            client.SendTo(*p, amp->CommandPort());
+            ASSERT_FALSE(client.Receive().empty());
+        }
+        Packet d = listener.Receive(500);
+        Header h;
+        ASSERT_EQ(ParseHeader(d.data(), d.size(), h), ParseResult::Ok);
+        EXPECT_EQ(h.deviceId, 0x77u);
+        beacons += h.kind == kKindBeacon;
+        if (h.kind == kKindDataChange) {
+            DataChange dc;
+            ASSERT_EQ(ParseDataChange(d.data(), d.size(), dc), ParseResult::Ok);
+            RecordReader r(dc.records, dc.recordsLength);
+            PropertyRecord rec;
+            ASSERT_TRUE(r.Next(rec));
+            EXPECT_EQ(rec.id, 0x20D2u);
+            EXPECT_EQ(rec.length, 12u);
+            ++changes;
+        }
+    }
+    EXPECT_GE(beacons, 2);
+    EXPECT_GE(changes, 1);
 }
 
 }  // namespace

@@ -272,6 +272,20 @@ TEST_F(DeviceLink, NewerCommandsReplaceWaitingOnesWithTheSameKey)
     EXPECT_EQ(sent, (std::vector<uint32_t>{0, 0x2062, 0x1003, 0x1004}));
 }
 
+TEST_F(DeviceLink, RepeatFlagTransmitsAnsweredRequestsAgain)
+{
+    auto amp = Amp();
+    auto dev = Connect(amp);
+    auto out = std::make_shared<Outcome>();
+    auto cmd = std::make_unique<ReadProps>(10, std::vector<uint32_t>{0}, out);
+    cmd->SetRepeat(true);
+    ASSERT_TRUE(dev->Queue(std::move(cmd)));
+    ASSERT_TRUE(out->WaitDestroyed(1));
+    // Sent once and again while the attempt count was 0, 1 and 2.
+    EXPECT_EQ(Sequences(*amp), (std::vector<uint32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(out->Statuses(), (std::vector<int>{0, 0, 0, 0}));
+}
+
 TEST_F(DeviceLink, ResendIsSupersededByAWaitingCommandWithTheSameKey)
 {
     auto amp = Amp();
@@ -380,6 +394,14 @@ TEST_F(DeviceLink, AddressChange)
     EXPECT_EQ(out->Statuses()[1], kCommSuccess);
     EXPECT_EQ(amp->RequestCount(), 1u);
     EXPECT_TRUE(dev->IsResponding());
+
+    // A new address: replies now come from there, and only from there.
+    amp->ChangeAddress("127.0.0.2");
+    EXPECT_TRUE(dev->SetIP(0x7F000002, amp->CommandPort()));
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(10, std::vector<uint32_t>{0}, out)));
+    ASSERT_TRUE(out->WaitStatuses(3));
+    EXPECT_EQ(out->Statuses()[2], kCommSuccess);
+    EXPECT_EQ(dev->Address(), 0x7F000002u);
 }
 
 // A hand-made peer: the request arrives at one socket and answers come from

@@ -185,7 +185,11 @@ void Amplifier::Start()
         m_socket.open(udp::v4());
         m_socket.bind(udp::endpoint(asio::ip::make_address_v4(m_config.bindAddress),
                                     m_config.commandPort));
-        m_port = m_socket.local_endpoint().port();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_port = m_socket.local_endpoint().port();
+            m_address = m_socket.local_endpoint().address().to_v4().to_uint();
+        }
         m_running = true;
         Receive();
         ScheduleBeacon();
@@ -206,7 +210,8 @@ void Amplifier::Stop()
 
 uint32_t Amplifier::Address() const
 {
-    return asio::ip::make_address_v4(m_config.bindAddress).to_uint();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_address;
 }
 
 uint16_t Amplifier::CommandPort() const
@@ -353,14 +358,26 @@ void Amplifier::SendRaw(const Packet& datagram)
 
 void Amplifier::ChangeCommandPort(uint16_t port)
 {
-    RunOnIo([this, port] {
+    ChangeAddress(std::string(), port);
+}
+
+void Amplifier::ChangeAddress(const std::string& bindAddress, uint16_t port)
+{
+    RunOnIo([this, bindAddress, port] {
         boost::system::error_code ec;
         m_socket.close(ec);
+        asio::ip::address_v4 address;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            address = bindAddress.empty() ? asio::ip::address_v4(m_address)
+                                          : asio::ip::make_address_v4(bindAddress);
+        }
         m_socket.open(udp::v4());
-        m_socket.bind(udp::endpoint(asio::ip::make_address_v4(m_config.bindAddress), port));
+        m_socket.bind(udp::endpoint(address, port));
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_port = m_socket.local_endpoint().port();
+            m_address = address.to_uint();
             ++m_configCounter;
         }
         Receive();
@@ -672,9 +689,7 @@ void Amplifier::DoSendBeacon()
         f.configCounter = m_configCounter;
         f.typeCode = m_config.typeCode >= 0 ? static_cast<uint16_t>(m_config.typeCode)
                                             : TypeCodeFromModel(m_config.model);
-        f.address = m_config.announcedAddress != 0
-                        ? m_config.announcedAddress
-                        : asio::ip::make_address_v4(m_config.bindAddress).to_uint();
+        f.address = m_config.announcedAddress != 0 ? m_config.announcedAddress : m_address;
         f.commandPort = m_port;
         f.locate = m_locate;
         // The registered properties travel round-robin in the beacons.

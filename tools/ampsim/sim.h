@@ -155,6 +155,9 @@ public:
     // Moves the command socket to another port (0: a new ephemeral one);
     // the next beacons announce it.
     void ChangeCommandPort(uint16_t port = 0);
+    // Moves the command socket to another local address (and port); the
+    // beacons announce the new address unless one is configured.
+    void ChangeAddress(const std::string& bindAddress, uint16_t port = 0);
 
 private:
     friend class Simulator;
@@ -198,6 +201,7 @@ private:
     uint32_t m_dataChangePeriod = 0;
     bool m_locate = false;
     uint16_t m_port = 0;
+    uint32_t m_address = 0;  // bound address
     size_t m_beaconCursor = 0;
     std::mt19937 m_rng;
     std::atomic<bool> m_running{false};
