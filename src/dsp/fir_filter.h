@@ -45,6 +45,10 @@ private:
         std::complex<double> a, b;
     };
     Sums Evaluate(std::complex<double> z) const;
+    // The same at every grid point (b only when asked for). The taps are the
+    // outer loop, so the points' sums advance side by side: far faster than
+    // one long dependent chain per point.
+    void EvaluateGrid(const ComplexVector& grid, ComplexVector& a, ComplexVector* b) const;
     // b / a, the group delay in samples; 0 where the response is 0.
     static double GroupDelayOf(const Sums& sums);
 

@@ -22,7 +22,7 @@ std::complex<double> EvalPolynomial(const std::vector<double>& coefficients, std
 {
     std::complex<double> acc(0.0, 0.0);
     for (double c : coefficients)
-        acc = acc * z + c;
+        acc = HornerStep(acc, z, c);
     return acc;
 }
 

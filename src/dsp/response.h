@@ -24,6 +24,15 @@ ComplexVector MakeGridPoints(const std::vector<double>& frequencies, double samp
 // exactly 0, so the comparison is exact.
 inline bool IsNyquistPoint(std::complex<double> z) { return z.real() == -1.0 && z.imag() == 0.0; }
 
+// One Horner step acc * z + c, written out in real arithmetic: the library's
+// complex product checks every result for NaN and infinity, which makes long
+// polynomials (1,024-tap FIRs) several times slower. Finite inputs give the
+// same values.
+inline std::complex<double> HornerStep(std::complex<double> acc, std::complex<double> z, double c)
+{
+    return {acc.real() * z.real() - acc.imag() * z.imag() + c, acc.real() * z.imag() + acc.imag() * z.real()};
+}
+
 // Horner evaluation from the first coefficient: c0*z^(n-1) + ... + c(n-1).
 // An empty vector gives 0.
 std::complex<double> EvalPolynomial(const std::vector<double>& coefficients, std::complex<double> z);
