@@ -454,6 +454,12 @@ void Amplifier::OnRequest(const uint8_t* data, size_t size, const udp::endpoint&
             forced = true;
             forcedStatus = it->second;
         }
+        auto once = m_faults.statusesByCode.find(req.code);
+        if (r == ParseResult::Ok && !forced && once != m_faults.statusesByCode.end() && !once->second.empty()) {
+            forced = true;
+            forcedStatus = once->second.front();
+            once->second.erase(once->second.begin());
+        }
     }
     if (Lost(loss))
         return;
@@ -475,6 +481,10 @@ void Amplifier::OnRequest(const uint8_t* data, size_t size, const udp::endpoint&
     const uint32_t n = req.argLength;
     std::vector<uint8_t> reply;
     uint32_t status = 0;
+    if (OnStorageRequest(req, status, reply)) {
+        Answer(req, status, reply, from);
+        return;
+    }
     switch (req.code) {
     case kCmdGetProperty: {
         if (n < 4) {

@@ -83,6 +83,30 @@ struct Config {
     bool followDataChangePeriod = false;
     // Live metering: registered meter ids get new values every period.
     bool metering = false;
+    // Stored presets, as the device's own bytes, by slot (category << 16 |
+    // preset): served to preset-info requests and preset downloads.
+    std::map<uint32_t, std::vector<uint8_t>> presets;
+    uint32_t presetChunkBytes = 1024;  // bytes per preset download chunk
+};
+
+// What a firmware update and a factory-preset upload left on the amplifier.
+struct FirmwareFileReceived {
+    std::u16string name;
+    uint32_t declaredSize = 0;
+    uint32_t version = 0;
+    std::vector<uint8_t> data;
+    bool complete = false;
+};
+struct FirmwareFinishReceived {
+    uint32_t version = 0;
+    uint32_t checksum = 0;
+    uint32_t abort = 0;
+};
+struct FirmwareLog {
+    std::vector<uint32_t> starts;                  // versions of the start requests
+    std::vector<FirmwareFileReceived> files;       // every created file, in order
+    std::vector<FirmwareFinishReceived> finishes;
+    std::map<uint32_t, std::vector<uint8_t>> factoryPresets;  // closed uploads by slot
 };
 
 struct Faults {
@@ -97,6 +121,11 @@ struct Faults {
     bool lyingBeaconLength = false;// records length beyond the bytes sent
     double requestLoss = 0.0;     // share of requests lost on the way in
     double replyLoss = 0.0;       // share of replies and reports lost on the way out
+    // Device statuses for the next requests of a code, in order (then the
+    // requests are handled again); such a request is not carried out.
+    std::map<uint32_t, std::vector<uint32_t>> statusesByCode;
+    uint32_t firmwareWrongEchoAtChunk = 0;  // the reply to that file chunk echoes the number before it
+    uint32_t presetWrongCountAtChunk = 0;   // the reply to that download chunk (1-based) repeats the count before it
 };
 
 struct ReceivedRequest {
@@ -147,6 +176,9 @@ public:
     bool Locate() const;
     void SetLocate(bool on);
 
+    // Firmware update and factory presets received so far.
+    FirmwareLog Firmware() const;
+
     // Sends a beacon now / the waiting data changes now (returns when sent).
     void SendBeacon();
     void SendDataChanges();
@@ -180,6 +212,9 @@ private:
     uint32_t Magic() const;
     void RunOnIo(std::function<void()> fn);
     bool Lost(double share);
+    // Preset storage, firmware update and factory-preset requests; false
+    // for any other command code.
+    bool OnStorageRequest(const IComm::Request& req, uint32_t& status, std::vector<uint8_t>& reply);
 
     Simulator& m_sim;
     Config m_config;
@@ -203,6 +238,16 @@ private:
     uint16_t m_port = 0;
     uint32_t m_address = 0;  // bound address
     size_t m_beaconCursor = 0;
+    // Storage conversations (under m_mutex).
+    FirmwareLog m_firmware;
+    uint32_t m_fileChunk = 0;       // last chunk number taken into the file being received
+    uint32_t m_fileSum = 0;
+    uint32_t m_downloadSlot = 0xFFFFFFFF;
+    uint32_t m_factorySlot = 0;
+    uint32_t m_factorySize = 0;
+    uint32_t m_factoryChunk = 0;
+    uint32_t m_factorySum = 0;
+    std::vector<uint8_t> m_factoryData;
     std::mt19937 m_rng;
     std::atomic<bool> m_running{false};
 };
