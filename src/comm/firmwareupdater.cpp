@@ -27,6 +27,26 @@ uint32_t ByteSum(const uint8_t* data, size_t n) {
 
 }  // namespace
 
+namespace Command {
+
+show_upgrade_progress::show_upgrade_progress(ProgressCallback callback, ProgressCode code, int percent)
+    : ProxyFunctorExecAlways(gum::Path(), kFunctorOrdinary),
+      m_callback(std::move(callback)),
+      m_code(code),
+      m_percent(percent) {}
+
+void show_upgrade_progress::operator()() {
+    if (m_callback) m_callback(m_code, m_percent);
+}
+
+}  // namespace Command
+
+ProgressCallback ProgressThroughQueue(FunctorQueue& queue, ProgressCallback callback) {
+    return [&queue, callback = std::move(callback)](ProgressCode code, int percent) {
+        queue.PostFunctor(std::make_unique<Command::show_upgrade_progress>(callback, code, percent));
+    };
+}
+
 firmware_updater::firmware_updater(FirmwareJobDescription description, ProgressCallback progress, bool factoryMode)
     : DeviceCommand(kKeyFirmwareUpdate),
       m_package(std::move(description.package)),
@@ -59,7 +79,9 @@ void firmware_updater::Report(ProgressCode code, int percent) {
 }
 
 void firmware_updater::Fail(const wxString& why) {
-    wxLogWarning("Firmware update of %s: %s", m_device ? m_device->NodeName() : wxString("a device"), why);
+    // A copy: the shared name's text is read by other threads too.
+    const wxString node = m_device ? wxString(m_device->NodeName().Text()) : wxString("a device");
+    wxLogWarning("Firmware update of %s: %s", node, why);
     if (m_flagSet && m_device) m_device->SetUpdateInProgress(false);
     m_state = kDone;
     Report(kProgressFailed, 0);

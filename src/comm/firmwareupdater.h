@@ -16,6 +16,7 @@
 
 #include "comm/command.h"
 #include "comm/firmwarepackage.h"
+#include "comm/functor.h"
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,30 @@ enum ProgressCode : int {
 // device's worker thread; the listener hands it one that carries each report
 // to the GUI thread as a functor that is never replaced or dropped.
 using ProgressCallback = std::function<void(ProgressCode code, int percent)>;
+
+namespace Command {
+// One progress report of a firmware update on its way to the GUI thread,
+// where it calls the callback. Exec-always: never replaced and never
+// replacing, so every report arrives, in order.
+class show_upgrade_progress : public ProxyFunctorExecAlways {
+public:
+    show_upgrade_progress(ProgressCallback callback, ProgressCode code, int percent);
+    void operator()() override;
+    ProgressCode Code() const { return m_code; }
+    int Percent() const { return m_percent; }
+
+private:
+    ProgressCallback m_callback;
+    ProgressCode m_code;
+    int m_percent;
+};
+}  // namespace Command
+
+// The updater's progress callback for a caller in the GUI thread: each
+// report is posted to the queue as a show_upgrade_progress functor that
+// calls `callback` when the GUI thread executes it. The queue must outlive
+// the updater (the listener stops its devices before it goes).
+ProgressCallback ProgressThroughQueue(FunctorQueue& queue, ProgressCallback callback);
 
 // What one update sends: the package (kept alive by the updater while it
 // runs), the device's model index and a copy of that model's job.

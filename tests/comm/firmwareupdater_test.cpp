@@ -5,6 +5,7 @@
 #include "comm/firmwareupdater.h"
 
 #include "comm/device.h"
+#include "comm/functor.h"
 #include "comm/presetformat.h"
 #include "gum/utils.h"
 #include "presettesting.h"
@@ -121,7 +122,7 @@ protected:
     std::shared_ptr<ampsim::Amplifier> Amp(ampsim::Config c = {}) {
         c.model = 1;
         m_amp = m_sim->Add(c);
-        m_device = Device::Create(kLoopback, m_amp->CommandPort(), 1, "0x1", kMagicTolm);
+        m_device = Device::Create(kLoopback, m_amp->CommandPort(), 1, gum::Intern("0x1"), kMagicTolm);
         m_device->SetOnline(true);
         m_device->SetFirmwareVersion(c.firmware[0]);
         return m_amp;
@@ -354,6 +355,22 @@ TEST_F(FirmwareUpdaterTest, FactoryModeUploadsEachPresetToItsSlot) {
     reports = Run(true, bad);
     EXPECT_EQ(m_amp->RequestCount(), 0u);
     EXPECT_EQ(reports, std::vector<Report>{Report(kProgressFailed, 0)});
+}
+
+TEST(FirmwareProgressTest, ReportsCrossTheFunctorQueueInOrderWithoutReplacingEachOther) {
+    std::vector<std::unique_ptr<FunctorBatch>> batches;
+    FunctorQueue queue([&](std::unique_ptr<FunctorBatch> b) { batches.push_back(std::move(b)); });
+    std::vector<Report> seen;
+    const ProgressCallback post =
+        ProgressThroughQueue(queue, [&](ProgressCode c, int percent) { seen.emplace_back(c, percent); });
+    post(kProgressUpdating, 10);
+    post(kProgressUpdating, 20);
+    post(kProgressComplete, 100);
+    EXPECT_TRUE(seen.empty());  // nothing runs before the GUI thread executes the batch
+    queue.Flush();
+    ASSERT_EQ(batches.size(), 1u);
+    queue.Execute(*batches[0]);
+    EXPECT_EQ(seen, (std::vector<Report>{{kProgressUpdating, 10}, {kProgressUpdating, 20}, {kProgressComplete, 100}}));
 }
 
 TEST_F(FirmwareUpdaterTest, AnOfflineDeviceFailsAtOnce) {
