@@ -104,14 +104,27 @@ PathName LookupVariable(PathName variable) {
   return it == map.end() ? EmptyName() : it->second;
 }
 
+namespace {
+uint64_t g_variablesGeneration = 0;
+}
+
+uint64_t VariablesGeneration() { return g_variablesGeneration; }
+
 bool StoreVariable(PathName variable, PathName value) {
   Variables()[variable] = value;
+  ++g_variablesGeneration;
   return true;
 }
 
-bool RemoveVariable(PathName variable) { return Variables().erase(variable) > 0; }
+bool RemoveVariable(PathName variable) {
+  ++g_variablesGeneration;
+  return Variables().erase(variable) > 0;
+}
 
-void ClearVariables() { Variables().clear(); }
+void ClearVariables() {
+  Variables().clear();
+  ++g_variablesGeneration;
+}
 
 namespace {
 // Parses the text after `prefix` as a positive decimal number without sign

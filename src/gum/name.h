@@ -107,6 +107,9 @@ PathName LookupVariable(PathName variable);
 bool StoreVariable(PathName variable, PathName value);  // always true
 bool RemoveVariable(PathName variable);                 // true when one was erased
 void ClearVariables();                                  // used by Init/Shutdown
+// Increases whenever a variable is stored, removed or cleared, so that
+// structures keyed by resolved names know when to refresh.
+uint64_t VariablesGeneration();
 
 // Index of a channel or band name, after resolving a variable: "Band 1" and
 // "Out 1" give 0. A name that is not of that form (including "Band 0") gives

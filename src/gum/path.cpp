@@ -22,9 +22,6 @@ Path::Path(const wxString& elementPath, const wxString& property, bool recursive
   }
 }
 
-Path::Path(const char* elementPath, const char* property, bool recursive)
-    : Path(wxString::FromUTF8(elementPath), wxString::FromUTF8(property), recursive) {}
-
 Path& Path::operator+=(const Path& other) {
   if (&other == this) {
     const Components copy = m_components;
@@ -185,22 +182,22 @@ std::size_t Path::Hash() const {
 
 // Built before the static objects of other units (see GUM_EARLY_INIT).
 GUM_EARLY_INIT const Path RootPath;
-GUM_EARLY_INIT const Path GlobalPath("/Global");
-GUM_EARLY_INIT const Path ProjectPath("/Global/Project");
-GUM_EARLY_INIT const Path UsersPath("/Global/Project/Users");
-GUM_EARLY_INIT const Path DevicesPath("/Global/Project/Devices");
-GUM_EARLY_INIT const Path GangsPath("/Global/Project/Gangs");
-GUM_EARLY_INIT const Path LocalPath("/Local");
-GUM_EARLY_INIT const Path PreferencesPath("/Local/Preferences");
-GUM_EARLY_INIT const Path TempPath("/Local/Temp");
-GUM_EARLY_INIT const Path TempClipboardPath("/Local/Temp/Clipboard");
-GUM_EARLY_INIT const Path AnyElementPath("*", "", true);
-GUM_EARLY_INIT const Path AnyDevicePath("/Global/Project/Devices/*");
+GUM_EARLY_INIT const Path GlobalPath(wxS("/Global"));
+GUM_EARLY_INIT const Path ProjectPath(wxS("/Global/Project"));
+GUM_EARLY_INIT const Path UsersPath(wxS("/Global/Project/Users"));
+GUM_EARLY_INIT const Path DevicesPath(wxS("/Global/Project/Devices"));
+GUM_EARLY_INIT const Path GangsPath(wxS("/Global/Project/Gangs"));
+GUM_EARLY_INIT const Path LocalPath(wxS("/Local"));
+GUM_EARLY_INIT const Path PreferencesPath(wxS("/Local/Preferences"));
+GUM_EARLY_INIT const Path TempPath(wxS("/Local/Temp"));
+GUM_EARLY_INIT const Path TempClipboardPath(wxS("/Local/Temp/Clipboard"));
+GUM_EARLY_INIT const Path AnyElementPath(wxS("*"), wxS(""), true);
+GUM_EARLY_INIT const Path AnyDevicePath(wxS("/Global/Project/Devices/*"));
 GUM_EARLY_INIT const Path SelectedDeviceTreePath =
-    Path("/Global/Project/Devices") + Path("$SELECTED_DEVICE/*", "*", true);
+    Path(wxS("/Global/Project/Devices")) + Path(wxS("$SELECTED_DEVICE/*"), wxS("*"), true);
 GUM_EARLY_INIT const Path AnyDevicePresetsPath =
-    Path("/Global/Project/Devices") + Path("*/Presets/*", "*", true);
+    Path(wxS("/Global/Project/Devices")) + Path(wxS("*/Presets/*"), wxS("*"), true);
 GUM_EARLY_INIT const Path AnyDeviceNetworkPath =
-    Path("/Global/Project/Devices") + Path("*/Settings/Network", "*", true);
+    Path(wxS("/Global/Project/Devices")) + Path(wxS("*/Settings/Network"), wxS("*"), true);
 
 }  // namespace gum

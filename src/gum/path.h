@@ -36,7 +36,6 @@ class Path {
   // Parses an element path text ("/" separated, one optional leading "/",
   // white space trimmed at both ends) and a property text (trimmed).
   Path(const wxString& elementPath, const wxString& property = wxString(), bool recursive = false);
-  Path(const char* elementPath, const char* property = "", bool recursive = false);
 
   // Appends the other path's components and takes over its property and
   // recursive flag.

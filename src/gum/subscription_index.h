@@ -1,0 +1,56 @@
+// Index of the subscriptions of all proxies, so that a change is matched
+// only against the subscriptions that can match it.
+//
+// A filter is filed under its leading components up to its first wildcard,
+// with `$` variables resolved to their current values (the entries that use
+// variables are re-filed when a variable changes). A changed path then
+// collects the subscriptions filed along its own resolved components; a
+// wildcard in the changed path takes in everything below that point. Every
+// candidate is still checked with Path::Matches by the caller.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "gum/name.h"
+#include "gum/path.h"
+
+namespace gum {
+
+struct Subscription;
+
+class SubscriptionIndex {
+ public:
+  explicit SubscriptionIndex(uint64_t treeSerial);
+  ~SubscriptionIndex();
+
+  void Add(const std::shared_ptr<Subscription>& sub);
+  void Remove(Subscription& sub);
+  // Appends the candidate subscriptions for a changed path.
+  void Collect(const Path& path, std::vector<std::shared_ptr<Subscription>>& out);
+  std::size_t Size() const { return m_size; }
+
+ private:
+  struct Node {
+    Node* parent = nullptr;
+    PathName key;
+    std::unordered_map<PathName, std::unique_ptr<Node>, PathNameHash> children;
+    std::vector<std::shared_ptr<Subscription>> subs;
+    std::size_t total = 0;  // subscriptions in this subtree
+  };
+
+  void File(const std::shared_ptr<Subscription>& sub);
+  void Unfile(Subscription& sub);
+  void CollectAll(const Node& node, std::vector<std::shared_ptr<Subscription>>& out) const;
+  void Refresh();
+
+  Node m_root;
+  uint64_t m_treeSerial;
+  uint64_t m_generation;
+  std::size_t m_size = 0;
+  std::unordered_map<Subscription*, std::shared_ptr<Subscription>> m_withVariables;
+};
+
+}  // namespace gum

@@ -1,0 +1,158 @@
+// The process-wide object tree.
+//
+// One tree exists between gum::Init and gum::Shutdown, reached through
+// gum::Tree::Get. It owns the root element, keeps the registered proxies and
+// the batching state, and offers every tree operation: lookups by path,
+// creation (with the template registry), change notification and, in path
+// forms that test the caller's access level and tell the other proxies, the
+// metadata and structural operations. Element forms (static members taking
+// the parent element) neither test nor notify; builders use them on elements
+// that are not in the tree yet.
+//
+// The tree is used from the GUI thread only and has no lock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <wx/arrstr.h>
+
+#include "gum/element.h"
+#include "gum/error.h"
+#include "gum/path.h"
+#include "gum/property.h"
+#include "gum/proxy.h"
+
+namespace gum {
+
+// Builds a complete, detached element subtree named `name`.
+using ElementBuilder = std::function<ElementPtr(const wxString& name)>;
+// Registers a family of templates (with Tree::RegisterTemplate).
+using TemplateInstaller = void (*)();
+
+// Builds the object model: the tree with its fixed layout and the project
+// folders, and an empty variable map. A tree that exists is kept.
+void Init();
+// Frees the tree and the variables (never the name table). Proxies still
+// alive are forgotten without being called.
+void Shutdown();
+
+// Adds a template family that every tree construction registers; families
+// added after a tree exists are registered into it at once.
+void AddTemplateInstaller(TemplateInstaller installer);
+
+// Number of descendant elements / of properties in the subtree.
+int32_t CountElementsOf(const Element& element, bool recursive);
+int32_t CountPropertiesOf(const Element& element, bool recursive);
+
+class SubscriptionIndex;
+
+class Tree {
+ public:
+  static Tree* Get();
+  ~Tree();
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+
+  const ElementPtr& GetRoot() const { return m_root; }
+
+  // --- proxies
+  bool RegisterProxy(Proxy* proxy, Error* err = nullptr);
+  bool UnregisterProxy(Proxy* proxy, Error* err = nullptr);
+  bool IsRegistered(const Proxy* proxy) const;
+  std::size_t ProxyCount() const { return m_proxies.size(); }
+  // Forgets every proxy (without telling them) and releases the root.
+  void Clear();
+
+  // --- lookups (no access test; `$` variables resolved)
+  ElementPtr GetElement(const Path& path, Error* err = nullptr) const;
+  static ElementPtr GetElement(const Element& parent, const wxString& name, Error* err = nullptr);
+  PropertyPtr GetProperty(const Path& path, Error* err = nullptr) const;
+  bool ElementExists(const Path& path, Error* err = nullptr) const;
+  bool PropertyExists(const Path& path, Error* err = nullptr) const;
+
+  // --- creation and templates
+  // Type ids 0-6 and 9-12; anything else fails with code 2. Names and
+  // extended types must be valid (code 3/5).
+  static PropertyPtr CreateProperty(int typeId, const wxString& name, const wxString& exType,
+                                    Error* err = nullptr);
+  // A registered extended type runs its builder; a builder that gives
+  // nothing is a failure (code 2).
+  static ElementPtr CreateElement(const wxString& name, const wxString& exType, Error* err = nullptr);
+  static void RegisterTemplates();
+  static bool RegisterTemplate(const wxString& exType, ElementBuilder builder);
+  static bool UnregisterTemplate(const wxString& exType);
+  static bool HasTemplate(const wxString& exType);
+
+  // --- element forms of the structural operations (no test, no notification)
+  static bool InsertElement(Element& parent, const ElementPtr& child, Error* err = nullptr);
+  static bool RemoveElement(Element& parent, const ElementPtr& child, Error* err = nullptr);
+  static bool RemoveElement(Element& parent, const wxString& name, Error* err = nullptr);
+  static bool MoveElementLast(Element& parent, const wxString& name, Error* err = nullptr);
+  static bool MoveElementBefore(Element& parent, const wxString& name, const wxString& before,
+                                Error* err = nullptr);
+  static bool SetElementName(Element& parent, const wxString& oldName, const wxString& newName,
+                             Error* err = nullptr);
+  static bool SetPropertyName(Element& element, const wxString& oldName, const wxString& newName,
+                              Error* err = nullptr);
+
+  // --- change notification
+  // A property's value changed: the change callbacks of the other proxies'
+  // matching subscriptions are called, or the path is queued in a batch.
+  void Notify(Proxy* originator, const Path& path);
+  void BeginUpdate();
+  // The outermost close delivers the batch, skipping `originator`.
+  void EndUpdate(Proxy* originator);
+  int32_t GetBatchDepth() const { return m_batchDepth; }
+  // Stores the value and calls OnVariableChanged on every registered proxy.
+  bool SetVariable(PathName variable, PathName value);
+  // Registered proxies other than `originator` with a subscription matching
+  // the path, in registry order.
+  std::vector<Proxy*> GetSubscribers(const Path& path, Proxy* originator);
+  using Handler1 = void (Proxy::*)(const Path&);
+  using Handler2 = void (Proxy::*)(const Path&, const Path&);
+  // Calls a structural or access handler at once (never batched).
+  void NotifyProxies(Proxy* originator, const Path& path, Handler1 handler);
+  void NotifyProxies(Proxy* originator, const Path& first, const Path& second, Handler2 handler);
+  // Changes an element's write (read) level and that of everything below it
+  // the caller may write, telling the proxies.
+  bool SetElementWriteLevelRecursive(int32_t level, Proxy* originator, const Path& path, int32_t newLevel,
+                                     const ElementPtr& element, Error* err = nullptr);
+  bool SetElementReadLevelRecursive(int32_t level, Proxy* originator, const Path& path, int32_t newLevel,
+                                    const ElementPtr& element, Error* err = nullptr);
+
+ private:
+  friend void Init();
+  friend void Shutdown();
+  friend class Proxy;
+  Tree();
+
+  // Proxy bookkeeping.
+  struct Recipient {
+    Proxy* proxy;
+    uint64_t serial;
+  };
+  bool Alive(const Recipient& r) const;
+  void AddSubscription(const std::shared_ptr<Subscription>& sub);
+  void RemoveSubscription(Subscription& sub);
+  // Subscriptions whose filters match the path, grouped by proxy in registry
+  // order and in each proxy's subscription order; the originator is skipped.
+  std::vector<std::shared_ptr<Subscription>> MatchingSubscriptions(const Path& path, Proxy* originator);
+  std::vector<Recipient> Recipients(const Path& path, Proxy* originator);
+  void DeliverBatch(Proxy* originator, const std::vector<Path>& paths);
+  bool SetLevelRecursive(bool write, int32_t level, Proxy* originator, const Path& path, int32_t newLevel,
+                         const ElementPtr& element, Error* err);
+
+  std::map<Proxy*, uint64_t> m_proxies;  // registry order: object identity
+  ElementPtr m_root;
+  int32_t m_batchDepth = 0;
+  std::unique_ptr<std::vector<Path>> m_pending;
+  std::unique_ptr<SubscriptionIndex> m_index;
+  uint64_t m_serial;
+  uint64_t m_nextProxySerial = 1;
+};
+
+}  // namespace gum
