@@ -30,6 +30,7 @@
 #include "gum/error.h"
 #include "gum/path.h"
 #include "gum/types.h"
+#include <wx/arrstr.h>
 
 namespace gum {
 
@@ -82,6 +83,54 @@ class Proxy {
   // A batch delivery: calls, for each path in order, the change callback of
   // every matching subscription in subscription order.
   virtual void OnNotify(const std::vector<Path>& paths);
+
+  // --- tree operations with this proxy's level and as originator
+  bool AddElement(const Path& path, const wxString& exType, Error* err = nullptr);
+  bool AddProperty(const Path& path, int typeId, Error* err = nullptr);
+  bool AddProperty(const Path& elementPath, int typeId, const wxString& name, const wxString& exType,
+                   Error* err = nullptr);
+  bool ElementExists(const Path& path, Error* err = nullptr) const;
+  int32_t CountElements(const Path& path, bool recursive, Error* err = nullptr) const;
+  bool GetElementNames(const Path& path, wxArrayString& names, Error* err = nullptr) const;
+  bool GetElementExType(const Path& path, wxString& text, Error* err = nullptr) const;
+  bool SetElementExType(const Path& path, const wxString& text, Error* err = nullptr);
+  bool GetElementDescription(const Path& path, wxString& text, Error* err = nullptr) const;
+  bool SetElementDescription(const Path& path, const wxString& text, Error* err = nullptr);
+  bool GetElementReadLevel(const Path& path, uint32_t& level, Error* err = nullptr) const;
+  bool SetElementReadLevel(const Path& path, const uint32_t& level, Error* err = nullptr);
+  bool GetElementWriteLevel(const Path& path, uint32_t& level, Error* err = nullptr) const;
+  bool SetElementWriteLevel(const Path& path, const uint32_t& level, Error* err = nullptr);
+  bool SetElementName(const Path& path, const wxString& newName, Error* err = nullptr);
+  bool MoveElementLast(const Path& path, Error* err = nullptr);
+  bool MoveElementBefore(const Path& parentPath, const wxString& name, const wxString& before,
+                         Error* err = nullptr);
+  bool RemoveElement(const Path& path, Error* err = nullptr);
+  bool PropertyExists(const Path& path, Error* err = nullptr) const;
+  int32_t CountProperties(const Path& path, bool recursive, Error* err = nullptr) const;
+  bool GetPropertyNames(const Path& path, wxArrayString& names, Error* err = nullptr) const;
+  bool GetPropertyType(const Path& path, uint32_t& type, Error* err = nullptr) const;
+  bool GetPropertyTypeName(const Path& path, wxString& name, Error* err = nullptr) const;
+  bool GetPropertyExType(const Path& path, wxString& text, Error* err = nullptr) const;
+  bool SetPropertyExType(const Path& path, const wxString& text, Error* err = nullptr);
+  bool GetPropertyDescription(const Path& path, wxString& text, Error* err = nullptr) const;
+  bool SetPropertyDescription(const Path& path, const wxString& text, Error* err = nullptr);
+  bool PropertyHasUnit(const Path& path, bool& hasUnit, Error* err = nullptr) const;
+  bool GetPropertyUnit(const Path& path, wxString& unit, Error* err = nullptr) const;
+  bool SetPropertyUnit(const Path& path, const wxString& unit, Error* err = nullptr);
+  bool GetPropertyChoices(const Path& path, wxArrayString& choices, Error* err = nullptr) const;
+  bool AddPropertyChoice(const Path& path, const wxString& choice, Error* err = nullptr);
+  bool RemovePropertyChoice(const Path& path, const wxString& choice, Error* err = nullptr);
+  bool ClearPropertyChoices(const Path& path, Error* err = nullptr);
+  bool TriggerProperty(const Path& path, Error* err = nullptr);
+  bool GetPropertyReadLevel(const Path& path, uint32_t& level, Error* err = nullptr) const;
+  bool SetPropertyReadLevel(const Path& path, const uint32_t& level, Error* err = nullptr);
+  bool GetPropertyWriteLevel(const Path& path, uint32_t& level, Error* err = nullptr) const;
+  bool SetPropertyWriteLevel(const Path& path, const uint32_t& level, Error* err = nullptr);
+  bool RemoveProperty(const Path& path, Error* err = nullptr);
+  bool SetPropertyName(const Path& path, const wxString& newName, Error* err = nullptr);
+  // Inside one batch, so the value changes reach each proxy as one list.
+  bool Copy(const Path& source, const Path& destination, Error* err = nullptr);
+  bool Duplicate(const Path& source, const Path& destination, Error* err = nullptr);
 
   // Names and ranges that need no tree.
   static wxString GetLevelName(uint32_t level);

@@ -124,6 +124,94 @@ class Tree {
   bool SetElementReadLevelRecursive(int32_t level, Proxy* originator, const Path& path, int32_t newLevel,
                                     const ElementPtr& element, Error* err = nullptr);
 
+  // --- access tests (effective level: that of the parent of an element
+  // path, of the holder of a property path; 0 for the root; 8 when missing)
+  uint32_t GetEffectiveReadLevel(const Path& path) const;
+  uint32_t GetEffectiveWriteLevel(const Path& path) const;
+  bool CheckReadAccess(int32_t level, const Path& path, Error* err = nullptr) const;
+  bool CheckWriteAccess(int32_t level, const Path& path, Error* err = nullptr) const;
+  bool CheckElementReadAccess(int32_t level, const Path& path, Error* err = nullptr) const;
+  bool CheckElementWriteAccess(int32_t level, const Path& path, Error* err = nullptr) const;
+
+  // --- queries anybody may make
+  bool GetPropertyReadLevel(const Path& path, uint32_t& level, Error* err = nullptr) const;
+  bool GetPropertyWriteLevel(const Path& path, uint32_t& level, Error* err = nullptr) const;
+  bool GetPropertyType(const Path& path, uint32_t& type, Error* err = nullptr) const;
+  bool GetPropertyTypeName(const Path& path, wxString& name, Error* err = nullptr) const;
+  bool PropertyHasUnit(const Path& path, bool& hasUnit, Error* err = nullptr) const;
+  bool GetPropertyUnit(const Path& path, wxString& unit, Error* err = nullptr) const;
+  bool GetPropertyChoices(const Path& path, wxArrayString& choices, Error* err = nullptr) const;
+  bool GetElementReadLevel(const Path& path, uint32_t& level, Error* err = nullptr) const;
+  bool GetElementWriteLevel(const Path& path, uint32_t& level, Error* err = nullptr) const;
+  int32_t CountElements(const Path& path, bool recursive, Error* err = nullptr) const;
+  int32_t CountProperties(const Path& path, bool recursive, Error* err = nullptr) const;
+
+  // --- queries guarded by the effective read level (names: by the read
+  // level of the element listed from; a path ending in "*" lists all)
+  bool GetElementDescription(int32_t level, const Path& path, wxString& text, Error* err = nullptr) const;
+  bool GetElementExType(int32_t level, const Path& path, wxString& text, Error* err = nullptr) const;
+  bool GetPropertyDescription(int32_t level, const Path& path, wxString& text, Error* err = nullptr) const;
+  bool GetPropertyExType(int32_t level, const Path& path, wxString& text, Error* err = nullptr) const;
+  bool GetPropertyNames(int32_t level, const Path& path, wxArrayString& names, Error* err = nullptr) const;
+  bool GetElementNames(int32_t level, const Path& path, wxArrayString& names, Error* err = nullptr) const;
+
+  // --- property changes, guarded by the property's write level
+  bool SetPropertyUnit(int32_t level, Proxy* originator, const Path& path, const wxString& unit,
+                       Error* err = nullptr);
+  bool TriggerProperty(int32_t level, Proxy* originator, const Path& path, Error* err = nullptr);
+  bool ResetProperty(int32_t level, Proxy* originator, const Path& path, Error* err = nullptr);
+  bool SetPropertyValueAndDefault(int32_t level, Proxy* originator, const Path& path, const wxString& value,
+                                  const wxString& defaultValue, Error* err = nullptr);
+  bool AddPropertyChoice(int32_t level, Proxy* originator, const Path& path, const wxString& choice,
+                         Error* err = nullptr);
+  bool RemovePropertyChoice(int32_t level, Proxy* originator, const Path& path, const wxString& choice,
+                            Error* err = nullptr);
+  bool ClearPropertyChoices(int32_t level, Proxy* originator, const Path& path, Error* err = nullptr);
+  bool SetPropertyReadLevel(int32_t level, Proxy* originator, const Path& path, uint32_t newLevel,
+                            Error* err = nullptr);
+  bool SetPropertyWriteLevel(int32_t level, Proxy* originator, const Path& path, uint32_t newLevel,
+                             Error* err = nullptr);
+  bool SetPropertyDescription(int32_t level, Proxy* originator, const Path& path, const wxString& text,
+                              Error* err = nullptr);
+  bool SetPropertyExType(int32_t level, Proxy* originator, const Path& path, const wxString& text,
+                         Error* err = nullptr);
+
+  // --- element changes, guarded by the parent's write level. An element's
+  // level is never set below its parent's of the same kind.
+  bool SetElementDescription(int32_t level, Proxy* originator, const Path& path, const wxString& text,
+                             Error* err = nullptr);
+  bool SetElementExType(int32_t level, Proxy* originator, const Path& path, const wxString& text,
+                        Error* err = nullptr);
+  bool SetElementReadLevel(int32_t level, Proxy* originator, const Path& path, uint32_t newLevel,
+                           Error* err = nullptr);
+  bool SetElementWriteLevel(int32_t level, Proxy* originator, const Path& path, uint32_t newLevel,
+                            Error* err = nullptr);
+
+  // --- structural path forms
+  bool InsertElement(int32_t level, Proxy* originator, const Path& parentPath, const ElementPtr& element,
+                     Error* err = nullptr);
+  bool InsertProperty(int32_t level, Proxy* originator, const Path& path, const PropertyPtr& property,
+                      Error* err = nullptr);
+  // A last component (property name) "*" removes every child (property).
+  bool RemoveElement(int32_t level, Proxy* originator, const Path& path, Error* err = nullptr);
+  bool RemoveProperty(int32_t level, Proxy* originator, const Path& path, Error* err = nullptr);
+  bool SetElementName(int32_t level, Proxy* originator, const Path& path, const wxString& newName,
+                      Error* err = nullptr);
+  bool SetPropertyName(int32_t level, Proxy* originator, const Path& path, const wxString& newName,
+                       Error* err = nullptr);
+  bool MoveElementLast(int32_t level, Proxy* originator, const Path& path, Error* err = nullptr);
+  bool MoveElementBefore(int32_t level, Proxy* originator, const Path& parentPath, const wxString& name,
+                         const wxString& before, Error* err = nullptr);
+
+  // --- copying values and duplicating subtrees
+  bool Copy(int32_t level, Proxy* originator, const Path& source, const Path& destination, Error* err = nullptr);
+  bool CopyElement(int32_t level, Proxy* originator, const Path& source, const Path& destination,
+                   Error* err = nullptr);
+  bool CopyProperty(int32_t level, Proxy* originator, const Path& source, const Path& destination,
+                    Error* err = nullptr);
+  bool Duplicate(int32_t level, Proxy* originator, const Path& source, const Path& destination,
+                 Error* err = nullptr);
+
  private:
   friend void Init();
   friend void Shutdown();
@@ -143,6 +231,9 @@ class Tree {
   std::vector<std::shared_ptr<Subscription>> MatchingSubscriptions(const Path& path, Proxy* originator);
   std::vector<Recipient> Recipients(const Path& path, Proxy* originator);
   void DeliverBatch(Proxy* originator, const std::vector<Path>& paths);
+  PropertyPtr WritableProperty(int32_t level, const Path& path, Error* err) const;
+  bool SetElementLevel(bool write, int32_t level, Proxy* originator, const Path& path, uint32_t newLevel,
+                       Error* err);
   bool SetLevelRecursive(bool write, int32_t level, Proxy* originator, const Path& path, int32_t newLevel,
                          const ElementPtr& element, Error* err);
 
