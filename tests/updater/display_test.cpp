@@ -185,14 +185,16 @@ TEST_F(DisplayTest, MissingOrSilentPanelLeavesTheUpdateAlone) {
     EXPECT_TRUE(h.Open(u"FPB1:"));
 }
 
-TEST_F(DisplayTest, SlowAcknowledgementAndFailedFrames) {
+TEST_F(DisplayTest, SlowAcknowledgementResetErrorAndFailedFrames) {
     panel_->SetAckAfterReads(5);
+    panel_->SetFailCommand(1);  // the display reset
     panel_->SetFailFrames(true);
     UpdateDisplay display(status_);
     ASSERT_TRUE(display.Start());
     for (int i = 0; i < 5000 && Log().find("Failed to update LCD\r\nFailed to update LCD\r\n") == std::string::npos; ++i)
         ce::RealSleep(1);
-    EXPECT_NE(Log().find("FFB connected\r\n"), std::string::npos);
+    // A failed reset is reported, and the connection still counts as made.
+    EXPECT_EQ(Log().find("LCD reset error: 5\r\nFFB connected\r\n"), 0u) << Log();
     EXPECT_NE(Log().find("Failed to update LCD\r\nFailed to update LCD\r\n"), std::string::npos);  // tried again
     EXPECT_EQ(panel_->StatusReads(), 5u);
     panel_->SetFailFrames(false);

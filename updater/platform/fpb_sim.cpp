@@ -49,9 +49,9 @@ void FrontPanelSim::SetFailFrames(bool fail) {
     failFrames_ = fail;
 }
 
-void FrontPanelSim::SetFailCommands(bool fail) {
+void FrontPanelSim::SetFailCommand(int command) {
     std::lock_guard<std::mutex> lock(mutex_);
-    failCommands_ = fail;
+    failCommand_ = command;
 }
 
 bool FrontPanelSim::IoControl(uint32_t code, const void* in, uint32_t inSize, void* out,
@@ -90,7 +90,7 @@ bool FrontPanelSim::IoControl(uint32_t code, const void* in, uint32_t inSize, vo
         return true;
     }
     case kIoCommand: {
-        if (failCommands_ || !bytes || inSize == 0 || inSize > kStatusBytes) {
+        if (!bytes || inSize == 0 || inSize > kStatusBytes || bytes[0] == failCommand_) {
             ce::SetLastError(EIO);
             return false;
         }

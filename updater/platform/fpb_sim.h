@@ -43,7 +43,8 @@ public:
     // (1: the first read); a negative n never acknowledges.
     void SetAckAfterReads(int n);
     void SetFailFrames(bool fail);
-    void SetFailCommands(bool fail);
+    // Command packets whose first byte is this command fail (-1: none).
+    void SetFailCommand(int command);
 
     bool IoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
                    uint32_t* returned) override;
@@ -61,7 +62,7 @@ private:
     mutable std::mutex mutex_;
     int ackAfter_ = 1;
     bool failFrames_ = false;
-    bool failCommands_ = false;
+    int failCommand_ = -1;
     bool modeSet_ = false;
     uint8_t mode_ = 0;
     int readsSinceMode_ = 0;
