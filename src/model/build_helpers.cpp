@@ -4,7 +4,7 @@ namespace model::detail {
 
 ElementPtr NewElement(const wxString& name, const wxString& exType, const wxString& description)
 {
-    ElementPtr element(new gum::Element(name, exType));
+    ElementPtr element = std::make_shared<gum::Element>(name, exType);
     if (!description.empty())
         element->SetDescription(description, nullptr);
     return element;
@@ -47,7 +47,7 @@ void Finish(gum::Element& element, const PropertyPtr& property, const wxString& 
 void AddBool(gum::Element& element, const wxString& name, bool value, const wxString& description,
              unsigned writeLevel, const wxString& exType)
 {
-    std::shared_ptr<gum::PropertyBool> property(new gum::PropertyBool(name, exType));
+    auto property = std::make_shared<gum::PropertyBool>(name, exType);
     property->SetValue(value, nullptr);
     property->SetDefault(value, nullptr);
     Finish(element, property, description, writeLevel);
@@ -57,8 +57,7 @@ void AddString(gum::Element& element, const wxString& name, const wxString& exTy
                const wxString& value, const wxString& defaultValue, const wxString& description,
                unsigned writeLevel)
 {
-    std::shared_ptr<gum::PropertyString> property(
-        new gum::PropertyString(name, exType, wxString()));
+    auto property = std::make_shared<gum::PropertyString>(name, exType, wxString());
     property->SetValue(value, nullptr);
     property->SetDefault(defaultValue, nullptr);
     Finish(element, property, description, writeLevel);
@@ -67,7 +66,7 @@ void AddString(gum::Element& element, const wxString& name, const wxString& exTy
 void AddEnum(gum::Element& element, const wxString& name, std::initializer_list<const char*> choices,
              int value, int defaultValue, const wxString& description, unsigned writeLevel)
 {
-    std::shared_ptr<gum::PropertyEnum> property(new gum::PropertyEnum(name, wxString()));
+    auto property = std::make_shared<gum::PropertyEnum>(name, wxString());
     for (const char* choice : choices)
         property->AddChoice(U(choice), nullptr);
     property->SetValue(static_cast<std::int32_t>(value), nullptr);

@@ -69,7 +69,7 @@ template <class P, class T>
 void AddNumber(gum::Element& element, const wxString& name, const wxString& exType, Limits limits,
                T value, const wxString& unit, const wxString& description, unsigned writeLevel = 0)
 {
-    std::shared_ptr<P> property(new P(name, exType));
+    auto property = std::make_shared<P>(name, exType);
     if (limits.min != -std::numeric_limits<double>::infinity())
         property->SetMin(limits.min, nullptr);
     if (limits.max != std::numeric_limits<double>::infinity())

@@ -307,7 +307,7 @@ void BuildAbout(gum::Element& device, const wxString& brand, const wxString& mod
     AddFloat(*about, "Battery", "Voltage", Limits{0.0, std::numeric_limits<double>::infinity()}, 0.0,
              "V", "Battery voltage", kWriteCommunication);
     AddString(*about, "Label", "Label", model, model, "Device user name");
-    std::shared_ptr<gum::PropertyHealth> health(new gum::PropertyHealth("Health", "Health"));
+    auto health = std::make_shared<gum::PropertyHealth>("Health", "Health");
     Finish(*about, health, "Health of the device", 0);
 
     ElementPtr version = AddElement(*about, "Version", wxString(), "Version information");

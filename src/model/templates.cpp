@@ -77,7 +77,7 @@ void AddChoiceList(gum::Property& property, const char* const* names, std::size_
 void AddEnumFromTable(gum::Element& element, const wxString& name, const char* const* names,
                       std::size_t count, int index, const wxString& description)
 {
-    std::shared_ptr<gum::PropertyEnum> property(new gum::PropertyEnum(name, wxString()));
+    auto property = std::make_shared<gum::PropertyEnum>(name, wxString());
     AddChoiceList(*property, names, count);
     property->SetValue(static_cast<std::int32_t>(index), nullptr);
     property->SetDefault(static_cast<std::int32_t>(index), nullptr);
@@ -151,8 +151,7 @@ std::shared_ptr<gum::Element> BuildFirFilterTemplate(const wxString& name)
     // The label describes the coefficient set in use; its default is empty,
     // so a reset empties it.
     AddString(*fir, "Label", "Label", "No FIR file loaded", wxString(), "FIR filter description");
-    std::shared_ptr<gum::PropertyVectorFloat32> coefficients(
-        new gum::PropertyVectorFloat32("Coefficients", "Coefficient array"));
+    auto coefficients = std::make_shared<gum::PropertyVectorFloat32>("Coefficients", "Coefficient array");
     Finish(*fir, coefficients, "FIR coefficient array", 0);
     AddEnumFromTable(*fir, "Sample rate", kSampleRateChoices, 6, 3, "FIR filter sample rate");
     return fir;

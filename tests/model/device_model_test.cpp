@@ -2,6 +2,8 @@
 #include "model/device_model.h"
 #include "model/secrets.h"
 
+#include "gum/tree.h"
+
 #include "tree_dump.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +229,52 @@ TEST(DeviceModelSecrets, OnlyThePasswordsAreMarkedSecret)
     EXPECT_EQ(model::DisplayValue(*password, "s3cret"), "********");
     const auto owner = device->GetElement(wxString("Security"))->GetProperty(wxString("Owner"));
     EXPECT_EQ(model::DisplayValue(*owner, "Tolm"), "Tolm");
+}
+
+} // namespace
+
+namespace {
+
+// Creating an element by extended type goes through the registry; the
+// templates are installed by whoever uses the model's name constants.
+TEST(TemplateRegistry, EveryTemplateAndModelIsRegisteredUnderItsKey)
+{
+    gum::Init();
+    const struct {
+        const char* key;
+        const char* exType;
+        std::size_t properties; // of the built element itself
+        std::size_t children;
+    } cases[] = {
+        {"Network adapter", "Network adapter", 7, 0},
+        {"GEQ", "GEQ", 32, 0},
+        {"PEQ", "PEQ", 1, 12},
+        {"X-over", "X-over", 0, 2},
+        {"Compressor", "Compressor", 11, 0},
+        {"Limiter", "Limiter", 8, 0},
+        {"FIR filter", "FIR filter", 4, 0},
+        {"Sorvani-K² 26", "Sorvani-K² 26", 0, 5},
+        {"Sorvani-K² 48", "Sorvani-K² 48", 0, 5},
+        {"Sorvani-K³ 48", "Sorvani-K³ 48", 0, 5},
+        {"Sorvani-T³ 10", "Sorvani-T³ 10", 0, 5},
+        {"Pellan W44", "W44", 0, 5},
+        {"Sorvani-M²", "Sorvani-M²", 0, 5},
+        // Not registered: plain elements.
+        {"Preset", "Preset", 0, 0},
+        {"geq", "geq", 0, 0},
+        {"W44", "W44", 0, 0},
+    };
+    for (const auto& c : cases) {
+        gum::Error err;
+        const gum::ElementPtr element =
+            gum::Tree::CreateElement("Name", wxString::FromUTF8(c.key), &err);
+        ASSERT_TRUE(element) << c.key << ": " << err.GetMessage();
+        EXPECT_EQ(element->GetName(), "Name");
+        EXPECT_EQ(element->GetExType(), wxString::FromUTF8(c.exType)) << c.key;
+        EXPECT_EQ(element->PropertyCount(), c.properties) << c.key;
+        EXPECT_EQ(element->ElementCount(), c.children) << c.key;
+    }
+    gum::Shutdown();
 }
 
 } // namespace
