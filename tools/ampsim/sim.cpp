@@ -485,6 +485,10 @@ void Amplifier::OnRequest(const uint8_t* data, size_t size, const udp::endpoint&
         Answer(req, status, reply, from);
         return;
     }
+    if (OnCatalogueRequest(req, status, reply)) {
+        Answer(req, status, reply, from);
+        return;
+    }
     switch (req.code) {
     case kCmdGetProperty: {
         if (n < 4) {

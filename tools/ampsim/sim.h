@@ -109,6 +109,45 @@ struct FirmwareLog {
     std::map<uint32_t, std::vector<uint8_t>> factoryPresets;  // closed uploads by slot
 };
 
+// What the settings, preset and FIR filter requests left on the amplifier.
+struct NetworkReceived {
+    uint32_t address = 0;     // host order, first octet most significant
+    uint16_t commandPort = 0;
+    bool autoIp = false;
+    uint32_t subnetMask = 0;
+    uint32_t gateway = 0;
+};
+struct PresetSaveReceived {
+    uint32_t slot = 0;
+    std::u16string name;
+    std::u16string description;
+    uint32_t requestSize = 0;  // 452 or 1088 bytes by layout
+};
+struct PresetRecallReceived {
+    uint32_t slot = 0;
+    bool mute = false;
+};
+struct FirStored {
+    std::vector<float> coefficients;  // in the order they travel
+    bool bypass = false;
+};
+struct FirRequestReceived {
+    uint32_t code = 0;
+    uint32_t channel = 0;
+    uint32_t a = 0;  // start: tap count; block and read: start; finish: bypass
+    uint32_t b = 0;  // block and read: count
+};
+struct CatalogueLog {
+    std::vector<NetworkReceived> networks;
+    std::vector<std::array<uint16_t, 6>> dateTimes;  // day, month, year, hour, minute, second
+    std::vector<uint32_t> snmpHosts;
+    std::vector<PresetSaveReceived> saves;
+    std::vector<PresetRecallReceived> recalls;
+    std::vector<uint32_t> deletes;
+    std::map<uint32_t, FirStored> fir;  // by output channel
+    std::vector<FirRequestReceived> firRequests;
+};
+
 struct Faults {
     int dropReplies = 0;          // the next N replies are not sent
     int wrongSequenceReplies = 0; // the next N replies carry another sequence number
@@ -178,6 +217,10 @@ public:
 
     // Firmware update and factory presets received so far.
     FirmwareLog Firmware() const;
+    // Settings, presets and FIR filters received so far.
+    CatalogueLog Catalogue() const;
+    // Stores an output's FIR filter as if it had been loaded.
+    void SetFir(uint32_t channel, const std::vector<float>& coefficients, bool bypass);
 
     // Sends a beacon now / the waiting data changes now (returns when sent).
     void SendBeacon();
@@ -215,6 +258,9 @@ private:
     // Preset storage, firmware update and factory-preset requests; false
     // for any other command code.
     bool OnStorageRequest(const IComm::Request& req, uint32_t& status, std::vector<uint8_t>& reply);
+    // Network, clock, SNMP host, preset recall/save/delete and FIR filter
+    // requests; false for any other command code.
+    bool OnCatalogueRequest(const IComm::Request& req, uint32_t& status, std::vector<uint8_t>& reply);
 
     Simulator& m_sim;
     Config m_config;
@@ -248,6 +294,8 @@ private:
     uint32_t m_factoryChunk = 0;
     uint32_t m_factorySum = 0;
     std::vector<uint8_t> m_factoryData;
+    CatalogueLog m_catalogue;                          // under m_mutex
+    std::map<uint32_t, std::vector<float>> m_firLoad;  // FIR filters being loaded, by channel
     std::mt19937 m_rng;
     std::atomic<bool> m_running{false};
 };

@@ -1,0 +1,550 @@
+#include "comm/requests.h"
+
+#include "comm/device.h"
+#include "gum/name.h"
+
+#include <wx/log.h>
+
+#include <algorithm>
+
+namespace IComm {
+
+namespace {
+
+uint8_t Group(uint32_t code) { return static_cast<uint8_t>(code >> 24); }
+uint32_t Id(uint32_t code) { return code & 0xFFFFFF; }
+
+// UTF-16 units from `p`, at most `units`, stopping at a NUL when asked.
+wxString TextFromUnits(const uint8_t* p, size_t units, bool stopAtNul)
+{
+    std::u16string s;
+    s.reserve(units);
+    for (size_t i = 0; i < units; ++i) {
+        const char16_t u = static_cast<char16_t>(LoadU16(p + 2 * i));
+        if (stopAtNul && u == 0)
+            break;
+        s.push_back(u);
+    }
+    wxString out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        // Combine surrogate pairs; a lone surrogate becomes U+FFFD.
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        out += wxUniChar(static_cast<wxUint32>(c));
+    }
+    return out;
+}
+
+// Writes a text's UTF-16 units into a field of `units` units, cut to fit.
+void StoreText(uint8_t* field, size_t units, const wxString& text)
+{
+    size_t i = 0;
+    for (wxString::const_iterator it = text.begin(); it != text.end() && i < units; ++it) {
+        const wxUint32 c = (*it).GetValue();
+        if (c >= 0x10000) {
+            if (i + 2 > units)
+                break;
+            StoreU16(field + 2 * i++, static_cast<uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            StoreU16(field + 2 * i++, static_cast<uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            StoreU16(field + 2 * i++, static_cast<uint16_t>(c));
+        }
+    }
+}
+
+bool HasData(const Reply* reply, int status)
+{
+    return status == kCommSuccess && reply != nullptr && reply->DeviceStatus() == kDeviceOk &&
+           reply->DataLength() != 0;
+}
+
+}  // namespace
+
+ResultSink::~ResultSink() = default;
+
+wxString MacText(const uint8_t* b)
+{
+    return wxString::Format("%02X-%02X-%02X-%02X-%02X-%02X", b[5], b[4], b[3], b[2], b[1], b[0]);
+}
+
+wxString DottedText(uint32_t v)
+{
+    return wxString::Format("%u.%u.%u.%u", v >> 24, (v >> 16) & 255, (v >> 8) & 255, v & 255);
+}
+
+wxString PresetNameText(const Reply& reply)
+{
+    uint32_t length = 0;
+    if (!reply.U32At(60, length) || reply.Size() < 64)
+        return wxString();
+    size_t units = std::min<size_t>(length / 2, (reply.Size() - 64) / 2);
+    const uint8_t* p = reply.Bytes() + 64;
+    if (units > 0 && LoadU16(p) == '!') {
+        p += 2;
+        --units;
+    }
+    return TextFromUnits(p, units, true);
+}
+
+wxString CategoryNameText(const Reply& reply)
+{
+    if (reply.Size() < 64)
+        return wxString();
+    return TextFromUnits(reply.Bytes() + 64, (reply.Size() - 64) / 2, true);
+}
+
+// ---- settings ----
+
+setnetwork::setnetwork(const NetworkConfig& config) : DeviceCommand(kKeyNetwork), m_config(config)
+{
+    m_replyTimeoutMs = 1000;
+}
+
+PacketPtr setnetwork::BuildRequest()
+{
+    PacketPtr p = MakeRequest(Group(kCmdSetNetwork), Id(kCmdSetNetwork), kNoInstance, 20);
+    uint8_t* a = p->data() + kRequestHeaderSize;
+    StoreIPv4(a, m_config.address);
+    StoreU16(a + 4, m_config.commandPort);
+    StoreU32(a + 8, m_config.autoIp ? 1 : 0);
+    StoreIPv4(a + 12, m_config.subnetMask);
+    StoreIPv4(a + 16, m_config.gateway);
+    return p;
+}
+
+sethbperiod::sethbperiod(uint32_t periodMs) : DeviceCommand(kKeyHeartbeatPeriod), m_period(periodMs) {}
+
+PacketPtr sethbperiod::BuildRequest()
+{
+    PacketPtr p = MakeRequest(Group(kCmdSetHeartbeat), Id(kCmdSetHeartbeat), kNoInstance, 4);
+    StoreU32(p->data() + kRequestHeaderSize, m_period);
+    return p;
+}
+
+wxString sethbperiod::Describe() const
+{
+    return wxString::Format("Set HB period to %d", static_cast<int>(m_period));
+}
+
+setdatetime::setdatetime(const DateTime& when) : DeviceCommand(kKeyDateTime), m_when(when)
+{
+    m_replyTimeoutMs = 1000;
+}
+
+PacketPtr setdatetime::BuildRequest()
+{
+    PacketPtr p = MakeRequest(Group(kCmdSetDateTime), Id(kCmdSetDateTime), kNoInstance, 12);
+    uint8_t* a = p->data() + kRequestHeaderSize;
+    const uint16_t fields[6] = {m_when.day, m_when.month, m_when.year, m_when.hour, m_when.minute, m_when.second};
+    for (int i = 0; i < 6; ++i)
+        StoreU16(a + 2 * i, fields[i]);
+    return p;
+}
+
+setsnmphost::setsnmphost(uint32_t address) : DeviceCommand(kKeySnmpHost), m_address(address) {}
+
+PacketPtr setsnmphost::BuildRequest()
+{
+    PacketPtr p = MakeRequest(Group(kCmdSetSnmpHost), Id(kCmdSetSnmpHost), kNoInstance, 4);
+    StoreIPv4(p->data() + kRequestHeaderSize, m_address);
+    return p;
+}
+
+// ---- presets ----
+
+SlotCommand::SlotCommand(uint32_t keyBase, uint32_t code, uint32_t slot, const char* describeFormat)
+    : DeviceCommand(keyBase | slot), m_code(code), m_slot(slot), m_format(describeFormat)
+{
+    m_replyTimeoutMs = 1000;
+}
+
+PacketPtr SlotCommand::BuildRequest()
+{
+    PacketPtr p = MakeRequest(Group(m_code), Id(m_code), kNoInstance, 4);
+    StoreU32(p->data() + kRequestHeaderSize, m_slot);
+    return p;
+}
+
+wxString SlotCommand::Describe() const { return wxString::Format(m_format, m_slot); }
+
+recall_preset::recall_preset(uint32_t slot)
+    : SlotCommand(kKeyRecallPreset, kCmdRecallPreset, slot, "Recall preset 0x%08x") {}
+recall_mute_preset::recall_mute_preset(uint32_t slot)
+    : SlotCommand(kKeyRecallMutePreset, kCmdRecallMutePreset, slot, "Recall preset 0x%08x and mute") {}
+delete_preset::delete_preset(uint32_t slot)
+    : SlotCommand(kKeyDeletePreset, kCmdDeletePreset, slot, "Delete preset 0x%08x") {}
+
+save_preset::save_preset(uint32_t slot, const wxString& name, const wxString& description)
+    : DeviceCommand(kKeySavePreset | slot), m_slot(slot), m_name(name), m_description(description)
+{
+    m_replyTimeoutMs = 1000;
+}
+
+PacketPtr save_preset::BuildRequest()
+{
+    const uint32_t version = m_device != nullptr ? m_device->FirmwareVersion() : 0;
+    PacketPtr p;
+    if (version > 0x0104FFFF) {
+        p = MakeRequest(Group(kCmdSavePreset), Id(kCmdSavePreset), kNoInstance, 452 - 60);
+        StoreText(p->data() + 68, 32, m_name);
+        StoreText(p->data() + 132, 160, m_description);
+    } else {
+        p = MakeRequest(Group(kCmdSavePreset), Id(kCmdSavePreset), kNoInstance, 1088 - 60);
+        StoreText(p->data() + 64, 256, m_name);
+        StoreText(p->data() + 576, 256, m_description);
+    }
+    StoreU32(p->data() + 60, m_slot);
+    return p;
+}
+
+wxString save_preset::Describe() const { return wxString::Format("Save preset 0x%08x", m_slot); }
+
+get_preset_info::get_preset_info(uint32_t slot, const gum::Path& target, SinkPtr sink)
+    : DeviceCommand(kKeyPresetInfo | slot), m_slot(slot), m_target(target), m_sink(std::move(sink))
+{
+}
+
+PacketPtr get_preset_info::BuildRequest()
+{
+    PacketPtr p = MakeRequest(Group(kCmdPresetInfo), Id(kCmdPresetInfo), kNoInstance, 4);
+    StoreU32(p->data() + kRequestHeaderSize, m_slot);
+    return p;
+}
+
+wxString get_preset_info::Describe() const { return wxString::Format("Get preset info 0x%x", m_slot); }
+
+void get_preset_info::HandleReply(const Reply* reply, int status, PacketPtr&)
+{
+    if (!m_sink)
+        return;
+    if (status == kCommSuccess && reply != nullptr && reply->DeviceStatus() == kDeviceSetupError) {
+        m_sink->ClearPresetInfo(m_target, m_slot);
+        return;
+    }
+    if (!HasData(reply, status))
+        return;
+    const uint32_t version = m_device != nullptr ? m_device->FirmwareVersion() : 0;
+    const bool pre15 = (version & 0x7FFFFF00) <= 0x0104FFFF;
+    const size_t size = pre15 ? kPresetInfoSizePre15 : kPresetInfoSize;
+    // The record must have come whole; a short one is not read past its end.
+    if (!reply->Has(kReplyDataOffset, size) || reply->DataLength() < size) {
+        wxLogWarning("Preset information of 0x%x too short (%u bytes)", m_slot, reply->DataLength());
+        return;
+    }
+    const uint8_t* d = reply->Data();
+    m_sink->SetPresetInfo(m_target, m_slot, std::vector<uint8_t>(d, d + size), pre15);
+}
+
+// ---- property reads ----
+
+PropertyRead::PropertyRead(uint32_t queueKey, uint32_t propertyId, const gum::Path& target, SinkPtr sink)
+    : DeviceCommand(queueKey), m_propertyId(propertyId), m_target(target), m_sink(std::move(sink))
+{
+}
+
+PacketPtr PropertyRead::BuildRequest()
+{
+    PacketPtr p = MakeRequest(Group(kCmdGetProperty), Id(kCmdGetProperty), 0, 4);
+    StoreU32(p->data() + kRequestHeaderSize, m_propertyId);
+    return p;
+}
+
+void PropertyRead::HandleReply(const Reply* reply, int status, PacketPtr&)
+{
+    if (!m_sink)
+        return;
+    const uint8_t* value = nullptr;
+    uint32_t length = 0;
+    if (HasData(reply, status) && reply->PropertyValue(value, length))
+        Deliver(*reply, value, length);
+    else
+        Failed();
+}
+
+get_prop<float>::get_prop(uint32_t propertyId, const gum::Path& target, SinkPtr sink)
+    : PropertyRead(propertyId, propertyId, target, std::move(sink))
+{
+}
+
+wxString get_prop<float>::Describe() const { return wxString::Format("Get property #%u", m_propertyId); }
+
+void get_prop<float>::Deliver(const Reply&, const uint8_t* value, uint32_t length)
+{
+    if (length >= 4)
+        m_sink->SetFloat(m_target, LoadF32(value));
+}
+
+get_mac_address::get_mac_address(const gum::Path& target, SinkPtr sink)
+    : PropertyRead(kKeyMacAddress, kIdMacAddress, target, std::move(sink))
+{
+}
+
+void get_mac_address::Deliver(const Reply&, const uint8_t* value, uint32_t length)
+{
+    if (length >= 6)
+        m_sink->SetText(m_target, MacText(value));
+}
+
+void DottedRead::Deliver(const Reply&, const uint8_t* value, uint32_t length)
+{
+    if (length >= 4)
+        m_sink->SetText(m_target, DottedText(LoadU32(value)));
+    else
+        Failed();
+}
+
+void DottedRead::Failed() { m_sink->SetText(m_target, wxString()); }
+
+get_ip_mask::get_ip_mask(const gum::Path& target, SinkPtr sink)
+    : DottedRead(kKeyIpMask, kIdSubnetMask, target, std::move(sink))
+{
+}
+
+get_gateway::get_gateway(const gum::Path& target, SinkPtr sink)
+    : DottedRead(kKeyGateway, kIdGateway, target, std::move(sink))
+{
+}
+
+get_auto_ip::get_auto_ip(const gum::Path& target, SinkPtr sink)
+    : PropertyRead(kKeyAutoIp, kIdAutoIp, target, std::move(sink))
+{
+}
+
+void get_auto_ip::Deliver(const Reply&, const uint8_t* value, uint32_t length)
+{
+    if (length >= 2)
+        m_sink->SetBool(m_target, LoadU16(value) != 0);
+    else
+        Failed();
+}
+
+void get_auto_ip::Failed() { m_sink->SetBool(m_target, true); }
+
+get_preset_name::get_preset_name(const gum::Path& target, SinkPtr sink)
+    : PropertyRead(kKeyPresetName, kIdPresetName, target, std::move(sink))
+{
+}
+
+void get_preset_name::Deliver(const Reply& reply, const uint8_t*, uint32_t)
+{
+    m_sink->SetText(m_target, PresetNameText(reply));
+}
+
+void get_preset_name::Failed() { m_sink->SetText(m_target, wxString()); }
+
+get_preset_category::get_preset_category(uint32_t category, const gum::Path& target, SinkPtr sink)
+    : PropertyRead(kKeyPresetCategory | category, kIdCategoryName + category, target, std::move(sink)),
+      m_category(category)
+{
+}
+
+wxString get_preset_category::Describe() const
+{
+    return wxString::Format("Get category name #%d", static_cast<int>(m_category));
+}
+
+void get_preset_category::Deliver(const Reply& reply, const uint8_t*, uint32_t)
+{
+    m_sink->SetCategoryName(m_target, m_category, CategoryNameText(reply));
+}
+
+// ---- registration ----
+
+registerprops::registerprops(const uint32_t* table, uint32_t n, uint32_t g)
+    : DeviceCommand(kKeyRegisterProps), m_table(table), m_count(table != nullptr ? n : 0), m_extra(g)
+{
+}
+
+uint32_t registerprops::CurrentId() const
+{
+    return m_index < m_count ? m_table[m_index] : kIdGangGroupFirst + (m_index - m_count);
+}
+
+PacketPtr registerprops::BuildRequest()
+{
+    if (m_count + m_extra == 0)
+        return nullptr;
+    const uint32_t id = CurrentId();
+    m_replyTimeoutMs = id == kIdRegisterAll ? 1000 : 300;
+    PacketPtr p = MakeRequest(Group(kCmdRegister), Id(kCmdRegister), kNoInstance, 4);
+    StoreU32(p->data() + kRequestHeaderSize, id);
+    return p;
+}
+
+wxString registerprops::Describe() const
+{
+    return wxString::Format("Register property #%d", static_cast<int>(CurrentId()));
+}
+
+void registerprops::HandleReply(const Reply* reply, int status, PacketPtr& next)
+{
+    if (!Succeeded(reply, status))
+        return;
+    if (m_index + 1 < m_count + m_extra) {
+        ++m_index;
+        next = BuildRequest();
+    }
+}
+
+// ---- FIR filters ----
+
+get_fir::get_fir(const gum::Path& deviceElement, uint32_t channel, SinkPtr sink)
+    : DeviceCommand(kKeyFir), m_device(deviceElement), m_channel(channel), m_sink(std::move(sink))
+{
+    m_replyTimeoutMs = 1000;
+    m_keep = true;
+}
+
+PacketPtr get_fir::BuildRequest()
+{
+    if (!m_phase) {
+        PacketPtr p = MakeRequest(Group(kCmdFirInfo), Id(kCmdFirInfo), kNoInstance, 4);
+        StoreU32(p->data() + kRequestHeaderSize, m_channel);
+        return p;
+    }
+    const uint32_t r = static_cast<uint32_t>(m_received.size());
+    const uint32_t count = std::min(m_total - r, kFirBlockCoefficients);
+    const uint32_t start = r + (m_total <= 512 ? 512 : 0);
+    PacketPtr p = MakeRequest(Group(kCmdFirRead), Id(kCmdFirRead), kNoInstance, 12);
+    uint8_t* a = p->data() + kRequestHeaderSize;
+    StoreU32(a, m_channel);
+    StoreU32(a + 4, start);
+    StoreU32(a + 8, count);
+    return p;
+}
+
+wxString get_fir::Describe() const
+{
+    if (!m_phase)
+        return wxString::Format("Request FIR filter info for channel %i", static_cast<int>(m_channel + 1));
+    const uint32_t r = static_cast<uint32_t>(m_received.size());
+    const uint32_t count = m_total > r ? std::min(m_total - r, kFirBlockCoefficients) : 0;
+    const uint32_t start = r + (m_total <= 512 ? 512 : 0);
+    return wxString::Format("Request %i FIR coefficients, starting at %i for channel %i", static_cast<int>(count),
+                            static_cast<int>(start), static_cast<int>(m_channel + 1));
+}
+
+void get_fir::Deliver(bool enable, const std::vector<float>& coefficients)
+{
+    if (!m_sink)
+        return;
+    const wxString element = wxString::Format("Audio/Outputs/Out %u/FIR filter", m_channel + 1);
+    const gum::Path enablePath = m_device + gum::Path(element, "Enable");
+    const gum::Path coefficientsPath = m_device + gum::Path(element, "Coefficients");
+    m_sink->SetBool(enablePath, enable);
+    m_sink->SetFloats(coefficientsPath, coefficients);
+}
+
+void get_fir::HandleReply(const Reply* reply, int status, PacketPtr& next)
+{
+    if (!Succeeded(reply, status))
+        return;
+    uint32_t channel = 0;
+    if (!m_phase) {
+        uint8_t bypass = 0;
+        if (reply->DataLength() < 12 || !reply->Has(kReplyDataOffset, 12) || !reply->U32At(56, channel) ||
+            channel != m_channel)
+            return;
+        reply->U32At(60, m_total);
+        bypass = reply->Bytes()[64];
+        m_enable = bypass == 0;
+        m_phase = true;
+        if (m_total == 0) {
+            Deliver(false, {});
+            return;
+        }
+        if (m_total > kMaxFirCoefficients) {
+            wxLogWarning("FIR filter of channel %u announces %u coefficients; not read", m_channel + 1, m_total);
+            return;
+        }
+        m_received.reserve(m_total);
+        next = BuildRequest();
+        return;
+    }
+    uint32_t n = 0;
+    if (reply->DataLength() <= 12 || !reply->U32At(56, channel) || channel != m_channel || !reply->U32At(64, n))
+        return;
+    // The announced count must fit both the data length and the bytes received.
+    if (uint64_t(reply->DataLength()) < 4ull * n + 12 || !reply->Has(68, 4ull * n))
+        return;
+    if (m_received.size() + n > m_total)
+        return;  // more than announced: nothing is posted
+    for (uint32_t i = 0; i < n; ++i)
+        m_received.push_back(LoadF32(reply->Bytes() + 68 + 4 * i));
+    if (m_received.size() == m_total) {
+        std::reverse(m_received.begin(), m_received.end());
+        Deliver(m_enable && m_total != 0, m_received);
+        return;
+    }
+    if (n == 0)
+        return;  // no progress: the amplifier would be asked the same forever
+    next = BuildRequest();
+}
+
+set_fir::set_fir(uint32_t channel, bool enable, std::vector<float> coefficients)
+    : DeviceCommand(kKeyFir),
+      m_channel(channel),
+      m_blocks(static_cast<uint32_t>((coefficients.size() + kFirBlockCoefficients - 1) / kFirBlockCoefficients)),
+      m_enable(enable),
+      m_coefficients(std::move(coefficients))
+{
+    m_replyTimeoutMs = 1000;
+    m_keep = true;
+}
+
+PacketPtr set_fir::BuildRequest()
+{
+    if (m_step == static_cast<int>(m_blocks) || m_coefficients.empty()) {
+        m_finishSent = true;
+        m_last = 0;
+        PacketPtr p = MakeRequest(Group(kCmdFirFinish), Id(kCmdFirFinish), kNoInstance, 8);
+        StoreU32(p->data() + 60, m_channel);
+        p->at(64) = m_enable ? 0 : 1;
+        return p;
+    }
+    if (m_step == -1) {
+        PacketPtr p = MakeRequest(Group(kCmdFirStart), Id(kCmdFirStart), kNoInstance, 8);
+        StoreU32(p->data() + 60, m_channel);
+        StoreU32(p->data() + 64, static_cast<uint32_t>(m_coefficients.size()));
+        return p;
+    }
+    const size_t total = m_coefficients.size();
+    const uint32_t count =
+        m_start < total ? static_cast<uint32_t>(std::min<size_t>(total - m_start, kFirBlockCoefficients)) : 0;
+    PacketPtr p = MakeRequest(Group(kCmdFirBlock), Id(kCmdFirBlock), kNoInstance, kFirBlockPacketSize - 60);
+    uint8_t* a = p->data() + 60;
+    StoreU32(a, m_channel);
+    StoreU32(a + 4, m_start);
+    StoreU32(a + 8, count);
+    for (uint32_t i = 0; i < count; ++i)
+        StoreF32(a + 12 + 4 * i, m_coefficients[m_start + i]);
+    m_last = count;
+    return p;
+}
+
+wxString set_fir::Describe() const
+{
+    if (m_finishSent || m_step == static_cast<int>(m_blocks) || m_coefficients.empty())
+        return wxString::Format("Finish FIR config for channel %d, bypass %d", static_cast<int>(m_channel + 1),
+                                m_enable ? 0 : 1);
+    if (m_step == -1)
+        return wxString::Format("Start FIR config for channel %d", static_cast<int>(m_channel + 1));
+    return wxString::Format("Sending FIR #%d, block #%d with %d source coefficients",
+                            static_cast<int>(m_channel + 1), m_step, static_cast<int>(m_last));
+}
+
+void set_fir::HandleReply(const Reply* reply, int status, PacketPtr& next)
+{
+    if (!Succeeded(reply, status) || m_finishSent)
+        return;
+    ++m_step;
+    m_start += m_last;
+    next = BuildRequest();
+}
+
+}  // namespace IComm
