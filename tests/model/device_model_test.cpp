@@ -2,6 +2,10 @@
 #include "model/device_model.h"
 #include "model/secrets.h"
 
+#include "model/names.h"
+#include "model/templates.h"
+
+#include "gum/guarded.h"
 #include "gum/tree.h"
 
 #include "tree_dump.h"
@@ -273,6 +277,76 @@ TEST(TemplateRegistry, EveryTemplateAndModelIsRegisteredUnderItsKey)
         EXPECT_EQ(element->GetExType(), wxString::FromUTF8(c.exType)) << c.key;
         EXPECT_EQ(element->PropertyCount(), c.properties) << c.key;
         EXPECT_EQ(element->ElementCount(), c.children) << c.key;
+    }
+    gum::Shutdown();
+}
+
+} // namespace
+
+namespace {
+
+// Who may write what, through the guarded setter as panes (5), the
+// communication layer (6) and internal code (7) do.
+TEST(DeviceModelAccess, WriteLevelsKeepMeasuredValuesToTheCommunicationLayer)
+{
+    gum::Init();
+    gum::Tree* tree = gum::Tree::Get();
+    const gum::ElementPtr devices = tree->GetElement(gum::DevicesPath);
+    ASSERT_TRUE(gum::Tree::InsertElement(*devices, BuildK3_48Template("00ABCDEF")));
+    ASSERT_TRUE(gum::Tree::InsertElement(*tree->GetElement(gum::LocalPath), BuildNetworkAdapterTemplate("eth0")));
+    const gum::Path device = gum::DevicesPath + gum::Path("00ABCDEF");
+    const struct {
+        gum::Path path;
+        int level;
+        bool allowed;
+    } cases[] = {
+        {device + gum::Path("Audio/Inputs/In A/Meter", "Peak"), 5, false},
+        {device + gum::Path("Audio/Inputs/In A/Meter", "Peak"), 6, true},
+        {device + gum::Path("Audio/Inputs/In A/Compressor", "Meter GR"), 5, false},
+        {device + gum::Path("Audio/Outputs/Out 8/Limiter", "Peak GR"), 5, false},
+        {device + gum::Path("Audio/Outputs/Out 8/Limiter", "Peak GR"), 6, true},
+        {device + kPathSettingsAudioSyncCurrentSrc, 5, false},
+        {device + kPathSettingsAudioSyncSyncOk, 5, false},
+        {device + kPathSettingsNetworkMacAddress, 5, false},
+        {device + kPathSettingsNetworkMacAddress, 6, true},
+        {device + kPathAboutDeviceId, 5, false},
+        {device + kPathAboutTemperature, 5, false},
+        {device + kPathAboutVersionArm, 5, false},
+        {device + kPathAboutOnline, 5, true},
+        {device + kPathAboutOnline, 4, false},
+        {device + kPathAboutAdvancedGanging, 5, true},
+        {device + gum::Path("About", "Model"), 6, false},
+        {device + gum::Path("About", "Model"), 7, true},
+        {device + kPathIn[0] + kPathGainGain, 0, true},
+        {device + kPathSettingsAudioSyncSourcesPrimary, 0, true},
+        {gum::LocalPath + gum::Path("eth0", "IP address"), 0, false},
+        {gum::LocalPath + gum::Path("eth0", "IP address"), 5, true},
+        {gum::LocalPath + gum::Path("eth0", "Comm"), 0, true},
+    };
+    for (const auto& c : cases) {
+        const gum::PropertyPtr property = tree->GetProperty(c.path);
+        ASSERT_TRUE(property) << c.path.ToString();
+        // A value the property does not hold yet, of its own type.
+        wxString text;
+        property->GetValue(text);
+        bool flag = false;
+        const bool isBool = property->GetTypeId() == gum::kTypeBool;
+        if (isBool)
+            property->GetValue(flag);
+        gum::Error err;
+        bool ok;
+        if (isBool)
+            ok = gum::GuardedSet<bool>(tree, c.level, nullptr, c.path, &gum::Property::SetValue, !flag, &err);
+        else if (property->GetTypeId() == gum::kTypeString)
+            ok = gum::GuardedSet<wxString>(tree, c.level, nullptr, c.path, &gum::Property::SetValue,
+                                           text + "x", &err);
+        else
+            ok = gum::GuardedSet<int32_t>(tree, c.level, nullptr, c.path, &gum::Property::SetValue, 1,
+                                          &err);
+        EXPECT_EQ(ok, c.allowed) << c.path.ToString() << " at level " << c.level << ": " << err.GetMessage();
+        if (!c.allowed) {
+            EXPECT_EQ(err.GetCode(), 411) << c.path.ToString();
+        }
     }
     gum::Shutdown();
 }
