@@ -25,7 +25,8 @@ struct Store {
     std::map<int, RoleEntry> roles;
     std::map<int, wxFont> fonts;
     std::map<int, wxImage> images;
-    // Scaled bitmaps of DrawImage, by (picture id, width, height).
+    // Scaled bitmaps, by (picture id, width, height; the height negated for
+    // the high-quality scaling).
     std::map<std::tuple<int, int, int>, wxBitmap> scaled;
     bool loaded = false;
 };
@@ -259,19 +260,25 @@ wxString ResProv::ImageFileName(int id) {
     return wxString(kImageNames[id]) + ".png";
 }
 
-void ResProv::DrawImage(int id, wxDC& dc, int x, int y, int w, int h) {
+wxBitmap ResProv::GetScaledBitmap(int id, int w, int h, bool highQuality) {
     if (w < 1 || h < 1)
-        return;
+        return wxBitmap();
     auto& cache = S().scaled;
-    const auto key = std::make_tuple(id, w, h);
+    const auto key = std::make_tuple(id, w, highQuality ? -h : h);
     auto it = cache.find(key);
     if (it == cache.end()) {
         if (cache.size() >= kMaxScaled)
             cache.clear();
-        wxImage img = GetImage(id).Scale(w, h, wxIMAGE_QUALITY_BICUBIC);
+        wxImage img = GetImage(id).Scale(w, h, highQuality ? wxIMAGE_QUALITY_HIGH : wxIMAGE_QUALITY_BICUBIC);
         it = cache.emplace(key, wxBitmap(img)).first;
     }
-    dc.DrawBitmap(it->second, x, y, true);
+    return it->second;
+}
+
+void ResProv::DrawImage(int id, wxDC& dc, int x, int y, int w, int h) {
+    if (w < 1 || h < 1)
+        return;
+    dc.DrawBitmap(GetScaledBitmap(id, w, h), x, y, true);
 }
 
 void ResProv::SetColour(int id, const wxString& name, const wxColour& colour) {

@@ -80,6 +80,9 @@ public:
     // Scaled bitmaps are kept per picture and size, so repeated paints do not
     // rescale.
     static void DrawImage(int id, wxDC& dc, int x, int y, int w, int h);
+    // The picture scaled to w x h as a bitmap, from the same per-size cache
+    // (invalid for sizes below 1). `highQuality` shrinks with box averaging.
+    static wxBitmap GetScaledBitmap(int id, int w, int h, bool highQuality = false);
 
     static void SetColour(int id, const wxString& name, const wxColour& colour);
     static void SetColourRole(int id, const wxString& name, int dark, int medium, int light);

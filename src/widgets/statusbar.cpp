@@ -68,7 +68,7 @@ void StatusBar::Render(wxDC& dc) {
             const wxImage img = ResProv::GetImage(entry.imageId);
             const wxRect pr = PictureRect(r, h, img.GetSize());
             if (!pr.IsEmpty())
-                dc.DrawBitmap(wxBitmap(img.Scale(pr.width, pr.height, wxIMAGE_QUALITY_HIGH)), pr.x, pr.y, true);
+                dc.DrawBitmap(ResProv::GetScaledBitmap(entry.imageId, pr.width, pr.height, true), pr.x, pr.y, true);
         }
         const wxString text = GetStatusText(i);
         if (!text.empty()) {

@@ -42,6 +42,7 @@ void Pump(int maxRounds) {
 void FrameTest::SetUp() {
     frame = new wxFrame(nullptr, wxID_ANY, "gui test", wxPoint(0, 0), wxDefaultSize);
     frame->SetClientSize(FrameSize());
+    panel = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), FrameSize());
     frame->Show();
     frame->Raise();
     Pump();
@@ -51,6 +52,7 @@ void FrameTest::TearDown() {
     if (frame) {
         frame->Destroy();
         frame = nullptr;
+        panel = nullptr;
     }
     Pump();
 }

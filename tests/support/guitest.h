@@ -23,6 +23,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/modalhook.h>
+#include <wx/panel.h>
 #include <wx/window.h>
 
 namespace guitest {
@@ -31,14 +32,17 @@ namespace guitest {
 // idle handling until nothing is left or `maxRounds` rounds have passed.
 void Pump(int maxRounds = 50);
 
-// A shown top-level frame that hosts the controls under test; deleted (with
-// everything in it) in TearDown. Its client area is `FrameSize()`.
+// A shown top-level frame with a panel filling it; put the controls under
+// test in `panel` (a frame resizes a lone child to fill its client area).
+// Deleted, with everything in it, in TearDown. The client area is
+// `FrameSize()`.
 class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
     virtual wxSize FrameSize() const { return wxSize(480, 360); }
     wxFrame* frame = nullptr;
+    wxPanel* panel = nullptr;
 };
 
 // --- mouse -----------------------------------------------------------------

@@ -17,33 +17,7 @@ using guitest::Near;
 using guitest::PixelAt;
 using guitest::Str;
 
-class Controls : public guitest::FrameTest {
-protected:
-    void SetUp() override {
-        wtest::LoadTheme();
-        FrameTest::SetUp();
-    }
-    // A theme picture of one solid colour, loaded into `id` for the test.
-    void SolidPicture(int id, const wxColour& c, int w = 48, int h = 48) {
-        const wxString base = wxFileName::CreateTempFileName("sdsolid");
-        const wxString path = base + ".png";
-        wxImage img(w, h);
-        img.SetRGB(wxRect(0, 0, w, h), c.Red(), c.Green(), c.Blue());
-        img.InitAlpha();
-        ASSERT_TRUE(img.SaveFile(path, wxBITMAP_TYPE_PNG));
-        ASSERT_TRUE(ResProv::LoadImage(id, path));
-        wxRemoveFile(path);
-        wxRemoveFile(base);
-        changed.push_back(id);
-    }
-    void TearDown() override {
-        const wxString dir = wxString::FromUTF8(guitest::SourceDir()) + "/resources/";
-        for (int id : changed)
-            ResProv::LoadImage(id, dir + ResProv::ImageFileName(id));
-        FrameTest::TearDown();
-    }
-    std::vector<int> changed;
-};
+using Controls = wtest::ThemedFrameTest;
 
 TEST_F(Controls, TextColourFollowsTheParentsBrightness) {
     struct Case {
@@ -66,10 +40,10 @@ TEST_F(Controls, TitleAndIconTextFonts) {
     // The toolkit turns pixel heights into point sizes on GTK, so sizes are
     // compared with the theme's own fonts rather than as pixel counts.
     const wxFont theme2 = ResProv::GetFont(2);
-    auto* title = new TitleStaticText(frame, wxID_ANY, "Limiter");
+    auto* title = new TitleStaticText(panel, wxID_ANY, "Limiter");
     EXPECT_EQ(title->GetFont(), ResProv::GetFont(4));
     EXPECT_EQ(title->GetName(), "TitleStaticText");
-    auto* icon = new IconStaticText(frame, wxID_ANY, "PEQ");
+    auto* icon = new IconStaticText(panel, wxID_ANY, "PEQ");
     EXPECT_EQ(icon->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
     EXPECT_EQ(icon->GetFont().GetFaceName(), "Tahoma");
     EXPECT_LE(icon->GetFont().GetFractionalPointSize(), theme2.GetFractionalPointSize());
@@ -80,8 +54,8 @@ TEST_F(Controls, TitleAndIconTextFonts) {
 
 TEST_F(Controls, StaticBitmapStretchesItsPicture) {
     SolidPicture(46, wxColour(20, 160, 60), 30, 10);
-    frame->SetBackgroundColour(wxColour(50, 0, 0));
-    auto* bmp = new StaticBitmap(frame, 46, wxPoint(10, 10), wxSize(120, 40));
+    panel->SetBackgroundColour(wxColour(50, 0, 0));
+    auto* bmp = new StaticBitmap(panel, 46, wxPoint(10, 10), wxSize(120, 40));
     EXPECT_FALSE(bmp->AcceptsFocus());
     EXPECT_EQ(bmp->GetSize(), wxSize(120, 40));
     wxImage img = Capture(bmp);
@@ -148,7 +122,7 @@ TEST_F(Controls, StatusBarPaintsThePictureField) {
 }
 
 TEST_F(Controls, IndicatorStatesAndPixels) {
-    auto* lamp = new Indicator(frame, wxID_ANY, wxPoint(5, 5), wxSize(-1, -1));
+    auto* lamp = new Indicator(panel, wxID_ANY, wxPoint(5, 5), wxSize(-1, -1));
     EXPECT_EQ(lamp->GetSize(), wxSize(10, 10));
     EXPECT_FALSE(lamp->GetState());
     EXPECT_FALSE(lamp->AcceptsFocus());

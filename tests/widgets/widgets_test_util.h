@@ -2,8 +2,12 @@
 #pragma once
 
 #include <wx/bitmap.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
+
+#include <vector>
 
 #include "support/guitest.h"
 #include "widgets/resprov.h"
@@ -36,6 +40,51 @@ struct Canvas {
     }
     wxBitmap bmp;
     wxMemoryDC dc;
+};
+
+// A frame fixture with the theme loaded; SolidPicture replaces a theme
+// picture by one plain colour for the test and puts the real one back.
+class ThemedFrameTest : public guitest::FrameTest {
+protected:
+    void SetUp() override {
+        LoadTheme();
+        FrameTest::SetUp();
+    }
+    void TearDown() override {
+        const wxString dir = wxString::FromUTF8(guitest::SourceDir()) + "/resources/";
+        for (int id : changed)
+            ResProv::LoadImage(id, dir + ResProv::ImageFileName(id));
+        FrameTest::TearDown();
+    }
+    void SolidPicture(int id, const wxColour& c, int w = 48, int h = 48) {
+        const wxString base = wxFileName::CreateTempFileName("sdsolid");
+        const wxString path = base + ".png";
+        wxImage img(w, h);
+        img.SetRGB(wxRect(0, 0, w, h), c.Red(), c.Green(), c.Blue());
+        img.InitAlpha();
+        ASSERT_TRUE(img.SaveFile(path, wxBITMAP_TYPE_PNG));
+        ASSERT_TRUE(ResProv::LoadImage(id, path));
+        wxRemoveFile(path);
+        wxRemoveFile(base);
+        changed.push_back(id);
+    }
+    std::vector<int> changed;
+};
+
+// Counts command events of one type reaching a window (after Pump).
+template <typename Event = wxCommandEvent>
+struct EventLog {
+    EventLog(wxWindow* w, const wxEventTypeTag<Event>& type) {
+        w->Bind(type, [this](Event& e) {
+            events.push_back(e);
+            e.Skip();
+        });
+    }
+    size_t Count() {
+        guitest::Pump();
+        return events.size();
+    }
+    std::vector<Event> events;
 };
 
 }  // namespace wtest

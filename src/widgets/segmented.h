@@ -1,0 +1,47 @@
+// A row of mutually exclusive labelled segments drawn as one rounded body;
+// a user change of the selection posts a combo-box selection event.
+#pragma once
+
+#include <vector>
+
+#include <wx/window.h>
+
+#include "widgets/locker.h"
+
+class SegmentedButtons : public wxWindow, public WidgetLocker {
+public:
+    SegmentedButtons(wxWindow* parent, wxWindowID id, const wxString* labels, size_t count);
+
+    void SetLocked(bool locked) override;
+    bool AcceptsFocus() const override { return !IsLocked(); }
+
+    // Width of one segment at the current client width (0 when narrower
+    // than the number of segments).
+    int SegmentWidth() const;
+    // The segment under client x, or -1 (remainder strip, zero-wide segments).
+    int SegmentAt(int x) const;
+    void Draw(wxDC& dc);
+
+    int colourRole = 3;
+    int selectionRole = 10;
+    int selection = -1;  // derived controls write it directly (no event)
+    int hoverSegment = -1;
+    bool handlersConnected = false;
+    std::vector<wxString> labels;
+
+protected:
+    wxSize DoGetBestSize() const override;
+
+private:
+    void ConnectHandlers();
+    void DisconnectHandlers();
+    void OnPaint(wxPaintEvent& event);
+    void OnMouse(wxMouseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void PostSelection();
+};
+
+// The body of one segment: DrawWidgetBody's look without an outline, with
+// either end rounded or square.
+void DrawSegmentBody(wxDC& dc, int x, int w, int h, const wxColour& top, const wxColour& bottom, bool roundLeft,
+                     bool roundRight);

@@ -1,0 +1,289 @@
+#include "widgets/valuebox.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/dcbuffer.h>
+
+#include "widgets/repeataction.h"
+#include "widgets/resprov.h"
+
+// --- ColorTextCtrl -------------------------------------------------------------
+
+ColorTextCtrl::ColorTextCtrl(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
+                             const wxSize& size, long style, const wxValidator& validator)
+    : wxTextCtrl(parent, id, value, pos, size, style | wxTE_PROCESS_ENTER, validator, "ColorTextCtrl") {
+    Bind(wxEVT_TEXT, &ColorTextCtrl::OnTextChanged, this);
+    Bind(wxEVT_TEXT_ENTER, &ColorTextCtrl::OnEnter, this);
+    Bind(wxEVT_KILL_FOCUS, &ColorTextCtrl::OnKillFocus, this);
+}
+
+void ColorTextCtrl::SetPending(bool pending) {
+    m_pending = pending;
+    SetBackgroundColour(pending ? ResProv::GetColour(kColourYellowMedium) : *wxWHITE);
+    Refresh();
+}
+
+void ColorTextCtrl::OnTextChanged(wxCommandEvent&) {
+    // Consumed: the parent sees committed values (Enter), not keystrokes.
+    SetPending(true);
+}
+
+void ColorTextCtrl::OnEnter(wxCommandEvent& event) {
+    SetPending(false);
+    OnValueCommitted();
+    event.Skip();
+}
+
+void ColorTextCtrl::OnKillFocus(wxFocusEvent& event) {
+    SetPending(false);
+    OnValueCommitted();
+    if (wxWindow* parent = GetParent()) {
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, GetId());
+        enter.SetEventObject(this);
+        enter.SetString(GetValue());
+        parent->GetEventHandler()->ProcessEvent(enter);
+    }
+    // Passed on; nothing here moves the focus, so the window the user
+    // clicked keeps it.
+    event.Skip();
+}
+
+// --- SpinCtrlDouble --------------------------------------------------------------
+
+SpinCtrlDouble::SpinCtrlDouble() = default;
+SpinCtrlDouble::~SpinCtrlDouble() = default;
+
+bool SpinCtrlDouble::Create(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
+                            const wxSize& size, long style, double min, double max, double initial, double inc) {
+    if (!wxPanel::Create(parent, id, pos, size, wxBORDER_NONE | (style & wxSP_WRAP) | wxTAB_TRAVERSAL,
+                         "SpinCtrlDouble"))
+        return false;
+    m_min = min;
+    m_max = max;
+    SetIncrement(inc);
+    m_value = std::clamp(initial, std::min(min, max), std::max(min, max));
+    m_text = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+    m_spin = new wxWindow(this, wxID_ANY, wxDefaultPosition, wxSize(16, -1), wxBORDER_NONE);
+    m_spin->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_up = std::make_unique<RepeatAction>(this);
+    m_down = std::make_unique<RepeatAction>(this);
+    m_settingText = true;
+    m_text->ChangeValue(Format(m_value));
+    m_settingText = false;
+    if (!value.empty())
+        SetValue(value);
+    m_text->SetBackgroundColour(*wxWHITE);
+    m_text->Bind(wxEVT_CHAR, &SpinCtrlDouble::OnChar, this);
+    m_text->Bind(wxEVT_KILL_FOCUS, &SpinCtrlDouble::OnTextKillFocus, this);
+    m_text->Bind(wxEVT_TEXT, &SpinCtrlDouble::OnText, this);
+    // Enter is handled as a key; the text control's own Enter event would
+    // otherwise reach the parent as well.
+    m_text->Bind(wxEVT_TEXT_ENTER, [](wxCommandEvent&) {});
+    m_spin->Bind(wxEVT_LEFT_DOWN, &SpinCtrlDouble::OnArrowPress, this);
+    m_spin->Bind(wxEVT_LEFT_DCLICK, &SpinCtrlDouble::OnArrowPress, this);
+    m_spin->Bind(wxEVT_LEFT_UP, &SpinCtrlDouble::OnArrowRelease, this);
+    m_spin->Bind(wxEVT_LEAVE_WINDOW, &SpinCtrlDouble::OnArrowRelease, this);
+    m_spin->Bind(wxEVT_PAINT, &SpinCtrlDouble::OnArrowPaint, this);
+    Bind(EVT_REPEAT_ACTION, [this](RepeatActionEvent& e) {
+        if (e.GetId() == m_up->GetId())
+            Step(m_increment);
+        else if (e.GetId() == m_down->GetId())
+            Step(-m_increment);
+    });
+    Bind(wxEVT_SIZE, &SpinCtrlDouble::OnSize, this);
+    SetInitialSize(size);
+    Layout2();
+    return true;
+}
+
+wxSize SpinCtrlDouble::DoGetBestSize() const {
+    if (!m_text || !m_spin)
+        return wxSize(100, 30);
+    const wxSize t = m_text->GetBestSize();
+    return wxSize(std::max(t.x, 60) + 16, t.y);
+}
+
+void SpinCtrlDouble::Layout2() {
+    if (!m_text || !m_spin)
+        return;
+    const wxSize sz = GetClientSize();
+    const int sw = std::min(16, std::max(sz.x / 2, 0));
+    m_text->SetSize(0, 0, std::max(sz.x - sw, 0), sz.y);
+    m_spin->SetSize(std::max(sz.x - sw, 0), 0, sw, sz.y);
+}
+
+void SpinCtrlDouble::OnSize(wxSizeEvent& event) {
+    Layout2();
+    event.Skip();
+}
+
+void SpinCtrlDouble::SetIncrement(double inc) {
+    m_increment = inc;
+    // As many decimals as the increment needs (0.5 shows one), at most 20.
+    unsigned digits = 0;
+    for (double f = std::fabs(inc); digits < 20 && f > 0 && std::fabs(f - std::round(f)) > 1e-9 * std::max(1.0, f);
+         f *= 10)
+        ++digits;
+    if (m_text)
+        SetDigits(digits);
+    else
+        m_digits = digits;
+}
+
+wxString SpinCtrlDouble::Format(double value) const {
+    return wxString::FromCDouble(value, int(m_digits));
+}
+
+void SpinCtrlDouble::SetDigits(unsigned digits) {
+    m_digits = std::min(digits, 20u);
+    m_settingText = true;
+    m_text->ChangeValue(Format(m_value));
+    m_settingText = false;
+    m_edited = false;
+}
+
+void SpinCtrlDouble::SetRange(double min, double max) {
+    m_min = min;
+    m_max = max;
+    DoSetValue(m_value);
+}
+
+void SpinCtrlDouble::SetValue(double value) {
+    DoSetValue(value);
+    m_edited = false;
+}
+
+void SpinCtrlDouble::SetValue(const wxString& text) {
+    double v;
+    if (text.ToCDouble(&v) && std::isfinite(v))
+        SetValue(v);
+}
+
+double SpinCtrlDouble::Fit(double target) const {
+    if (target < m_min)
+        return HasFlag(wxSP_WRAP) ? m_max : m_min;
+    if (target > m_max)
+        return HasFlag(wxSP_WRAP) ? m_min : m_max;
+    return target;
+}
+
+bool SpinCtrlDouble::DoSetValue(double value) {
+    if (!std::isfinite(value))
+        value = m_value;
+    value = std::clamp(value, std::min(m_min, m_max), std::max(m_min, m_max));
+    const wxString text = Format(value);
+    const bool changed = value != m_value || text != m_text->GetValue();
+    m_value = value;
+    if (text != m_text->GetValue()) {
+        m_settingText = true;
+        m_text->ChangeValue(text);
+        m_settingText = false;
+    }
+    m_edited = false;
+    return changed;
+}
+
+bool SpinCtrlDouble::SyncFromText() {
+    if (!m_edited)
+        return false;
+    m_edited = false;
+    double v;
+    const wxString typed = m_text->GetValue();
+    if (typed.Strip(wxString::both).ToCDouble(&v) && std::isfinite(v))
+        return DoSetValue(v);
+    // Not a number: the current value comes back.
+    return DoSetValue(m_value);
+}
+
+void SpinCtrlDouble::SendSpinEvent() {
+    wxSpinDoubleEvent ev(wxEVT_SPINCTRLDOUBLE, GetId(), m_value);
+    ev.SetEventObject(this);
+    HandleWindowEvent(ev);
+}
+
+void SpinCtrlDouble::SetFieldColour(const wxColour& colour) {
+    m_text->SetBackgroundColour(colour);
+    m_text->Refresh();
+}
+
+void SpinCtrlDouble::Step(double delta) {
+    SyncFromText();
+    const double target = Fit(m_value + delta);
+    SetFieldColour(*wxWHITE);
+    SyncFromText();
+    if (DoSetValue(target))
+        SendSpinEvent();
+}
+
+void SpinCtrlDouble::OnChar(wxKeyEvent& event) {
+    switch (event.GetKeyCode()) {
+    case WXK_LEFT:
+    case WXK_RIGHT:
+        event.Skip();  // the caret moves
+        return;
+    case WXK_UP:
+        Step(m_increment);
+        return;
+    case WXK_DOWN:
+        Step(-m_increment);
+        return;
+    case WXK_PAGEUP:
+        Step(10 * m_increment);
+        return;
+    case WXK_PAGEDOWN:
+        Step(-10 * m_increment);
+        return;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+        SetFieldColour(*wxWHITE);
+        if (SyncFromText())
+            SendSpinEvent();
+        return;
+    default:
+        SetFieldColour(ResProv::GetColour(kColourYellowMedium));
+        event.Skip();  // edits the text
+    }
+}
+
+void SpinCtrlDouble::OnText(wxCommandEvent&) {
+    if (!m_settingText)
+        m_edited = true;
+}
+
+void SpinCtrlDouble::OnTextKillFocus(wxFocusEvent& event) {
+    SetFieldColour(*wxWHITE);
+    if (SyncFromText())
+        SendSpinEvent();
+    // The native entry still needs to see its focus going away.
+    event.Skip();
+}
+
+void SpinCtrlDouble::OnArrowPress(wxMouseEvent& event) {
+    // Upper half steps up, lower half down; held, the step repeats.
+    (event.GetY() < m_spin->GetClientSize().y / 2 ? m_up : m_down)->Press();
+}
+
+void SpinCtrlDouble::OnArrowRelease(wxMouseEvent& event) {
+    m_up->Release();
+    m_down->Release();
+    event.Skip();
+}
+
+void SpinCtrlDouble::OnArrowPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(m_spin);
+    const wxSize sz = m_spin->GetClientSize();
+    dc.SetBackground(wxBrush(ResProv::GetLightColour(kRoleWidgetBody)));
+    dc.Clear();
+    if (sz.x < 4 || sz.y < 6)
+        return;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(IsEnabled() ? ResProv::GetDarkColour(kRoleWidgetOutline) : ResProv::GetMediumColour(kRoleWidgetBody)));
+    const int cx = sz.x / 2, half = sz.y / 2, a = std::max(2, std::min(sz.x / 3, half / 2));
+    const wxPoint up[] = {{cx, half / 2 - a / 2}, {cx - a, half / 2 + a / 2}, {cx + a, half / 2 + a / 2}};
+    const wxPoint down[] = {{cx - a, half + half / 2 - a / 2}, {cx + a, half + half / 2 - a / 2}, {cx, half + half / 2 + a / 2}};
+    dc.DrawPolygon(3, up);
+    dc.DrawPolygon(3, down);
+    dc.SetPen(wxPen(ResProv::GetDarkColour(kRoleWidgetOutline)));
+    dc.DrawLine(0, half, sz.x, half);
+}

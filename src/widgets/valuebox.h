@@ -1,0 +1,104 @@
+// Edit controls with the program's commit discipline: while the user types,
+// the field is yellow (the text is not applied yet); Enter or leaving the
+// field commits it and turns the field white again.
+#pragma once
+
+#include <memory>
+
+#include <wx/panel.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+
+// A single-line text control. Enter or focus loss calls OnValueCommitted;
+// focus loss also hands the parent an Enter event at once, so parents see
+// every commit the same way.
+class ColorTextCtrl : public wxTextCtrl {
+public:
+    ColorTextCtrl(wxWindow* parent, wxWindowID id, const wxString& value = wxEmptyString,
+                  const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0,
+                  const wxValidator& validator = wxDefaultValidator);
+
+    // Called on every Enter and every focus loss, changed or not.
+    virtual void OnValueCommitted() {}
+
+    bool IsPending() const { return m_pending; }
+
+private:
+    void OnTextChanged(wxCommandEvent& event);
+    void OnEnter(wxCommandEvent& event);
+    void OnKillFocus(wxFocusEvent& event);
+    void SetPending(bool pending);
+
+    bool m_pending = false;
+};
+
+// A number field with spin arrows: an inner text control that shows the
+// value, stepping with Up/Down (one increment) and Page Up/Down (ten), and a
+// wxEVT_SPINCTRLDOUBLE event for every committed change. Typed text is
+// taken over on Enter or focus loss; a text that is not a number gives the
+// current value back. The toolkit's GTK spin control is native and offers no
+// inner text control, so this one is built from a text control and two
+// drawn arrows (held, they repeat).
+class SpinCtrlDouble : public wxPanel {
+public:
+    SpinCtrlDouble();
+    ~SpinCtrlDouble() override;
+    SpinCtrlDouble(wxWindow* parent, wxWindowID id, const wxString& value = wxEmptyString,
+                   const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+                   long style = wxSP_ARROW_KEYS, double min = 0, double max = 100, double initial = 0,
+                   double inc = 1)
+        : SpinCtrlDouble() {
+        Create(parent, id, value, pos, size, style, min, max, initial, inc);
+    }
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos, const wxSize& size,
+                long style, double min, double max, double initial, double inc);
+
+    double GetValue() const { return m_value; }
+    double GetMin() const { return m_min; }
+    double GetMax() const { return m_max; }
+    double GetIncrement() const { return m_increment; }
+    unsigned GetDigits() const { return m_digits; }
+    wxString GetTextValue() const { return m_text ? m_text->GetValue() : wxString(); }
+    wxTextCtrl* GetText() const { return m_text; }
+
+    // Sets the value (clamped, no event); the shown text follows.
+    void SetValue(double value);
+    void SetValue(const wxString& text);
+    void SetRange(double min, double max);
+    // Also sets the number of decimals shown to what the increment needs.
+    void SetIncrement(double inc);
+    void SetDigits(unsigned digits);
+
+    // The text the value is shown with.
+    wxString Format(double value) const;
+
+protected:
+    wxSize DoGetBestSize() const override;
+
+private:
+    void OnChar(wxKeyEvent& event);
+    void OnTextKillFocus(wxFocusEvent& event);
+    void OnText(wxCommandEvent& event);
+    void OnArrowPress(wxMouseEvent& event);
+    void OnArrowRelease(wxMouseEvent& event);
+    void OnArrowPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+
+    // Takes typed text over; true when the value or the shown text changed.
+    bool SyncFromText();
+    // Sets the value the way a step does; true when value or text changed.
+    bool DoSetValue(double value);
+    double Fit(double target) const;
+    void Step(double delta);
+    void SendSpinEvent();
+    void SetFieldColour(const wxColour& colour);
+    void Layout2();
+
+    wxTextCtrl* m_text = nullptr;
+    wxWindow* m_spin = nullptr;  // the two arrows, drawn
+    std::unique_ptr<class RepeatAction> m_up, m_down;
+    double m_value = 0, m_min = 0, m_max = 100, m_increment = 1;
+    unsigned m_digits = 0;
+    bool m_edited = false;      // text typed since the value was last shown
+    bool m_settingText = false;  // our own text changes are not typing
+};
