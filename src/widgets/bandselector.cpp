@@ -41,6 +41,12 @@ BandSelector::BandSelector(wxWindow* parent, wxWindowID id, int count, const wxP
     });
 }
 
+BandSelector::~BandSelector() {
+    // Destroyed while a band is pressed: give the pointer back.
+    if (HasCapture())
+        ReleaseMouse();
+}
+
 bool BandSelector::SetSelection(int index) {
     if (!Valid(index))
         return false;

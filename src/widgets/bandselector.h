@@ -43,6 +43,7 @@ public:
 
     BandSelector(wxWindow* parent, wxWindowID id, int count, const wxPoint& pos = wxDefaultPosition,
                  const wxSize& size = wxDefaultSize);
+    ~BandSelector() override;
 
     int GetSelection() const { return selection; }
     bool SetSelection(int index);

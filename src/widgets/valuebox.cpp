@@ -24,6 +24,11 @@ void ColorTextCtrl::SetPending(bool pending) {
     Refresh();
 }
 
+void ColorTextCtrl::ShowCommitted(const wxString& text) {
+    ChangeValue(text);
+    SetPending(false);
+}
+
 void ColorTextCtrl::OnTextChanged(wxCommandEvent&) {
     // Consumed: the parent sees committed values (Enter), not keystrokes.
     SetPending(true);
@@ -42,6 +47,7 @@ void ColorTextCtrl::OnKillFocus(wxFocusEvent& event) {
         wxCommandEvent enter(wxEVT_TEXT_ENTER, GetId());
         enter.SetEventObject(this);
         enter.SetString(GetValue());
+        enter.SetExtraLong(kFocusLossMark);
         parent->GetEventHandler()->ProcessEvent(enter);
     }
     // Passed on; nothing here moves the focus, so the window the user

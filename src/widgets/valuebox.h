@@ -22,6 +22,13 @@ public:
     virtual void OnValueCommitted() {}
 
     bool IsPending() const { return m_pending; }
+    // Shows a committed text: white field, no text event.
+    void ShowCommitted(const wxString& text);
+    // True for the Enter event a value box hands its parent on focus loss
+    // (the user moved the focus elsewhere; the parent must not take it back).
+    static bool IsFocusLossCommit(const wxCommandEvent& event) { return event.GetExtraLong() == kFocusLossMark; }
+
+    static constexpr long kFocusLossMark = 0x464C;
 
 private:
     void OnTextChanged(wxCommandEvent& event);

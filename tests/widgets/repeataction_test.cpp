@@ -29,6 +29,7 @@ TEST_F(Repeat, FirstRepeatOnTheTenthTickThenEveryTick) {
     ASSERT_NE(RepeatActionTimer::Get(), nullptr);
     EXPECT_TRUE(RepeatActionTimer::Get()->IsRunning());
     EXPECT_EQ(RepeatActionTimer::Get()->GetInterval(), 80);
+    wtest::HandDriveRepeatTimer();
 
     action.Press();
     // Queued, not handled inside Press.
@@ -69,6 +70,7 @@ TEST_F(Repeat, ActionsRepeatIndependentlyInAddressOrder) {
     auto a = std::make_unique<RepeatAction>(frame);
     auto b = std::make_unique<RepeatAction>(frame);
     RepeatAction silent(nullptr);  // no owner: changes state, posts nothing
+    wtest::HandDriveRepeatTimer();
     a->Press();
     Tick(5);
     b->Press();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/guitest.h"
+#include "widgets/repeataction.h"
 #include "widgets/resprov.h"
 
 namespace wtest {
@@ -23,6 +24,13 @@ inline void LoadTheme() {
     wxSetWorkingDirectory(wxString::FromUTF8(guitest::SourceDir()));
     ResProv().LoadResources();
     wxSetWorkingDirectory(old);
+}
+
+// Tests drive the shared repeat timer by hand (RepeatActionTimer::Notify):
+// stop the real one so that no 80 ms tick slips in while events are pumped.
+inline void HandDriveRepeatTimer() {
+    if (RepeatActionTimer* t = RepeatActionTimer::Get())
+        t->Stop();
 }
 
 // A memory canvas filled with one colour, for drawing routines.

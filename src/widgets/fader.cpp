@@ -1,0 +1,726 @@
+#include "widgets/fader.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/dcbuffer.h>
+#include <wx/valtext.h>
+
+#include "widgets/drawing.h"
+#include "widgets/resprov.h"
+#include "widgets/valuebox.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(FaderEvent, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FADER, FaderEvent);
+
+ScaleMarkList DefaultFaderMarks(double min, double max, int n) {
+    ScaleMarkList marks;
+    // n is taken as unsigned: 0 gives an infinite step (one mark at min),
+    // and a zero range with n = 0 an undefined one that ends the walk.
+    const double step = (max - min) / double(unsigned(n));
+    for (double v = min; v <= max; v += step) {
+        marks.Add(ScaleMark{v, 0, wxString::FromCDouble(v, 1)});
+        if (!std::isfinite(step) || step <= 0 || marks.size() > 10000)
+            break;
+    }
+    return marks;
+}
+
+bool ParseTypedNumber(const wxString& text, double& out) {
+    double v;
+    if (!text.ToCDouble(&v) || !std::isfinite(v))
+        return false;
+    out = v;
+    return true;
+}
+
+VertFader::VertFader(wxWindow* parent, wxWindowID id, double min, double def, double max, int lawType,
+                     const wxString& label, const wxPoint& pos, const wxSize& size)
+    : m_titleFont(ResProv::GetFont(3)),
+      m_valueFont(ResProv::GetFont(1)),
+      m_scaleFont(ResProv::GetFont(1)),
+      m_upAction(this),
+      m_downAction(this) {
+    Create(parent, id, min, def, max, lawType, label, pos, size);
+}
+
+VertFader::~VertFader() {
+    // A fader destroyed in the middle of a drag gives the pointer back.
+    if (HasCapture())
+        ReleaseMouse();
+}
+
+bool VertFader::Create(wxWindow* parent, wxWindowID id, double min, double def, double max, int lawType,
+                       const wxString& label, const wxPoint& pos, const wxSize& size) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    if (!wxControl::Create(parent, id, pos, size, wxBORDER_NONE | wxWANTS_CHARS, wxDefaultValidator, "VertFader"))
+        return false;
+    InheritAttributes();
+    if (parent)
+        SetBackgroundColour(parent->GetBackgroundColour());
+    wxControl::SetLabel(label);
+    m_min = min;
+    m_value = m_default = def;
+    m_max = max;
+    if (Law* law = Law::Create(lawType, min, def, max))
+        m_law.reset(law);
+    m_marks = DefaultFaderMarks(min, max, int((max - min) / 10));
+    m_clientWidth = size.x > 0 ? size.x : DoGetBestSize().x;
+    m_clientHeight = size.y > 0 ? size.y : DoGetBestSize().y;
+    LayoutFader();
+    m_valueBox = new ColorTextCtrl(this, wxID_ANY, ValueText(), m_geo.box.GetPosition(), m_geo.box.GetSize(),
+                                   wxBORDER_SIMPLE | wxTE_PROCESS_ENTER | wxTE_CENTRE,
+                                   wxTextValidator(wxFILTER_NUMERIC));
+    m_valueBox->SetFont(m_valueFont);
+    m_valueBox->Bind(wxEVT_KEY_DOWN, &VertFader::OnBoxKey, this);
+    Bind(wxEVT_SIZE, &VertFader::OnSize, this);
+    Bind(wxEVT_PAINT, &VertFader::OnPaint, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &VertFader::OnCaptureLost, this);
+    Bind(wxEVT_SET_FOCUS, &VertFader::OnFocus, this);
+    Bind(wxEVT_KILL_FOCUS, &VertFader::OnFocus, this);
+    Bind(wxEVT_CONTEXT_MENU, &VertFader::OnContextMenu, this);
+    Bind(wxEVT_NAVIGATION_KEY, &VertFader::OnNavigation, this);
+    SetInitialSize(size);
+    if (!(m_input & kConnected))
+        ConnectInput();
+    return true;
+}
+
+wxSize VertFader::DoGetBestSize() const { return wxSize((m_style & FADER_NO_LABELS) ? 40 : 60, 350); }
+
+void VertFader::ConnectInput() {
+    Bind(wxEVT_TEXT_ENTER, &VertFader::OnTextEnter, this);
+    Bind(wxEVT_KEY_DOWN, &VertFader::OnKeyDown, this);
+    Bind(wxEVT_KEY_UP, &VertFader::OnKeyUp, this);
+    Bind(wxEVT_CHAR, &VertFader::OnChar, this);
+    Bind(EVT_REPEAT_ACTION, &VertFader::OnRepeat, this);
+    for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP,
+                                                  wxEVT_RIGHT_UP, wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
+        Bind(t, &VertFader::OnMouse, this);
+    m_input |= kConnected;
+}
+
+void VertFader::DisconnectInput() {
+    Unbind(wxEVT_TEXT_ENTER, &VertFader::OnTextEnter, this);
+    Unbind(wxEVT_KEY_DOWN, &VertFader::OnKeyDown, this);
+    Unbind(wxEVT_KEY_UP, &VertFader::OnKeyUp, this);
+    Unbind(wxEVT_CHAR, &VertFader::OnChar, this);
+    Unbind(EVT_REPEAT_ACTION, &VertFader::OnRepeat, this);
+    for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP,
+                                                  wxEVT_RIGHT_UP, wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
+        Unbind(t, &VertFader::OnMouse, this);
+    m_input &= ~kConnected;
+}
+
+// --- values --------------------------------------------------------------------
+
+wxString VertFader::ValueText() const {
+    if (IsLocked() && !IsValueShown())
+        return wxString();
+    return wxString::FromCDouble(m_value, m_precision);
+}
+
+void VertFader::WriteValueText() {
+    if (m_valueBox)
+        m_valueBox->ShowCommitted(ValueText());
+}
+
+void VertFader::SetValue(double v) {
+    v = std::clamp(v, m_min, m_max);
+    if (v == m_value)
+        return;
+    m_value = v;
+    if (m_valueBox)
+        m_valueBox->ChangeValue(ValueText());
+    if (IsShownOnScreen())
+        Refresh();
+}
+
+bool VertFader::SetValueAndNotify(double v) {
+    if (std::isnan(v))
+        return false;
+    v = std::clamp(v, m_min, m_max);
+    if (v == m_value)
+        return false;
+    m_value = v;
+    if (m_valueBox) {
+        m_valueBox->ChangeValue(ValueText());
+        m_valueBox->Update();
+    }
+    FaderEvent ev(EVT_FADER, GetId(), m_value);
+    ev.SetEventObject(this);
+    GetEventHandler()->AddPendingEvent(ev);
+    return true;
+}
+
+void VertFader::ResetValue() {
+    if (SetValueAndNotify(m_default))
+        Refresh();
+}
+
+void VertFader::SetLocked(bool locked) {
+    WidgetLocker::SetLocked(locked);
+    if (locked) {
+        if (m_input & kConnected)
+            DisconnectInput();
+    } else if (!(m_input & kConnected)) {
+        ConnectInput();
+    }
+    if (m_valueBox) {
+        m_valueBox->Enable(!locked);
+        m_valueBox->ChangeValue(ValueText());
+    }
+}
+
+void VertFader::SetPrecision(int n) {
+    m_precision = std::clamp(n, 0, 15);
+    if (m_valueBox)
+        m_valueBox->ChangeValue(ValueText());
+}
+
+bool VertFader::SetLaw(int type) {
+    Law* law = Law::Create(type, m_min, m_default, m_max);
+    if (!law)
+        return false;
+    m_law.reset(law);
+    return true;
+}
+
+void VertFader::SetLabel(const wxString& label) {
+    wxControl::SetLabel(label);
+    LayoutFader();
+    Refresh();
+}
+
+bool VertFader::Enable(bool enable) {
+    const bool changed = wxControl::Enable(enable);
+    if (changed)
+        Refresh();
+    return changed;
+}
+
+void VertFader::SetStyle(int style) {
+    m_style = style;
+    InvalidateBestSize();
+    LayoutFader();
+    Refresh();
+    PlaceValueBox();
+}
+
+int VertFader::RowOfValue(double v) const {
+    const Geometry& g = m_geo;
+    if (!m_law)
+        return g.travelTop + g.travelLength;
+    const double p = m_law->ToPosition(v);
+    return g.travelTop + int((1.0 - p) * g.travelLength);
+}
+
+double VertFader::ValueOfRow(int y, int grab) const {
+    // A travel without length maps nothing: the value stays.
+    if (m_geo.travelLength <= 0)
+        return m_value;
+    if (!m_law)
+        return std::clamp(0.0, m_min, m_max);
+    const double p = 1.0 - double(y - grab - m_geo.travelTop) / m_geo.travelLength;
+    return m_law->ToValue(p);
+}
+
+void VertFader::StepPosition(int n) {
+    if (!m_law || n == 0)
+        return;
+    const double p = m_law->ToPosition(m_value) + n / m_coarseSteps;
+    if (SetValueAndNotify(m_law->ToValue(p)))
+        Redraw();
+}
+
+// --- layout ----------------------------------------------------------------------
+
+void VertFader::LayoutFader() {
+    Geometry& g = m_geo;
+    const int W = m_clientWidth, H = m_clientHeight;
+    const int B = (m_style & FADER_NO_LABELS) ? std::max(W, 0) : std::max(W - 20, 0);
+    const int X = (m_style & FADER_SCALE_LEFT) ? 20 : 0;
+    g.bodyWidth = B;
+    g.offsetX = X;
+    g.titleFont = std::min(B / 4 + 4, 12);
+    g.valueFont = std::min(B / 10 + 6, H / 40 + 6);
+    if (g.valueFont > 12)
+        g.valueFont = 13;
+    g.scaleFont = std::min(std::min(H / 75 + 4, 11), B / 7 + 4);
+    m_titleFont.SetPixelSize(wxSize(0, std::max(g.titleFont, 1)));
+    m_valueFont.SetPixelSize(wxSize(0, std::max(g.valueFont, 1)));
+    m_scaleFont.SetPixelSize(wxSize(0, std::max(g.scaleFont, 1)));
+
+    wxClientDC dc(this);
+    m_labelWidth = 0;
+    if (!(m_style & FADER_NO_LABELS)) {
+        dc.SetFont(m_scaleFont);
+        for (const ScaleMark& m : m_marks)
+            if (!m.label.empty())
+                m_labelWidth = std::max(m_labelWidth, dc.GetTextExtent(m.label).x);
+    }
+    dc.SetFont(m_titleFont);
+    const int titleWidth = GetLabel().empty() ? 0 : dc.GetTextExtent(GetLabel()).x;
+    g.title = wxPoint((B - titleWidth) / 2 + X, 12 - g.titleFont);
+
+    int boxW = B * 19 / 20;
+    if (boxW > 69)
+        boxW = 70;
+    g.box = wxRect((B - boxW) / 2 + X, 16, boxW, g.valueFont + 8);
+
+    int a = std::min(boxW, H / 8);
+    if (a > 39)
+        a = 40;
+    a = std::max(a, 0);
+    g.up = wxRect((B - a) / 2 + X, 39, a, a);
+    g.down = wxRect((B - a) / 2 + X, H - a, a, a);
+
+    const int t = std::max(std::min(7 * B / 10, H / 15), 0);
+    int thumbW, thumbH;
+    if (t > 35) {
+        thumbW = 36;
+        thumbH = 63;
+        g.thumbHalf = 31;
+        g.slotWidth = 5;
+    } else {
+        thumbW = t;
+        thumbH = 7 * t / 4;
+        g.thumbHalf = thumbH / 2;
+        g.slotWidth = std::min(t / 5, 5);
+    }
+    g.thumb = wxRect((B - thumbW) / 2 + X, g.thumb.y, thumbW, thumbH);
+    const int s = g.slotWidth;
+    const int top = 39 + a + g.thumbHalf + 2;
+    g.track = wxRect((B - s) / 2 + X, top, s, std::max((H - a) - g.thumbHalf - 2 - top, 0));
+    g.tickWidth = (m_style & FADER_WIDE_TICKS) ? B : int(1.3 * thumbW);
+    g.tickX = (B - g.tickWidth) / 2 + X;
+    g.travelLength = std::max(g.track.height - 2 * s, 0);
+    g.travelTop = s + g.track.y - 1;
+    g.labelX = (m_style & FADER_SCALE_LEFT) ? g.tickX - 2 : g.tickX + g.tickWidth + 2;
+    // Hit tests before the first paint use the value's row as well.
+    g.thumb.y = RowOfValue(m_value) - thumbH / 2;
+}
+
+void VertFader::PlaceValueBox() {
+    if (!m_valueBox)
+        return;
+    m_valueBox->SetFont(m_valueFont);
+    m_valueBox->SetSize(m_geo.box, wxSIZE_AUTO);
+}
+
+void VertFader::OnSize(wxSizeEvent& event) {
+    const wxSize sz = GetClientSize();
+    m_clientWidth = sz.x;
+    m_clientHeight = sz.y;
+    LayoutFader();
+    PlaceValueBox();
+    Refresh();
+    event.Skip();
+}
+
+// --- painting --------------------------------------------------------------------
+
+void VertFader::OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    Paint(dc);
+}
+
+// An immediate repaint after input. Drawing through a client DC outside a
+// paint event is unreliable on some toolkit ports, so this asks for a
+// synchronous repaint instead.
+void VertFader::Redraw() {
+    Refresh(false);
+    Update();
+}
+
+void VertFader::Paint(wxDC& dc) {
+    const Geometry& g = m_geo;
+    const int W = m_clientWidth, H = m_clientHeight;
+    dc.SetBackground(wxBrush(GetBackgroundColour()));
+    dc.Clear();
+    if (W <= 0 || H <= 0)
+        return;
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.SetTextForeground(GetForegroundColour());
+    const bool focused = HasFocus();
+    const wxColour frame =
+        focused ? ResProv::GetMediumColour(kRoleWidgetFocus) : ResProv::GetDarkColour(kRoleWidgetOutline);
+
+    if (!GetLabel().empty()) {
+        dc.SetFont(m_titleFont);
+        dc.DrawText(GetLabel(), g.title);
+    }
+
+    const bool enabled = IsThisEnabled();
+    auto arrow = [&](const wxRect& r, bool held, bool hover, int image) {
+        if (r.width <= 0 || r.height <= 0)
+            return;
+        wxColour top, bottom;
+        if (!enabled) {
+            top = ResProv::GetMediumColour(kRoleWidgetBody);
+            bottom = top.ChangeLightness(80);
+        } else if (!held) {
+            top = ResProv::GetLightColour(kRoleWidgetBody);
+            bottom = ResProv::GetMediumColour(kRoleWidgetBody);
+        } else {
+            top = ResProv::GetMediumColour(kRoleWidgetBody);
+            bottom = ResProv::GetLightColour(kRoleWidgetBody);
+        }
+        if (hover) {
+            top = top.ChangeLightness(85);
+            bottom = bottom.ChangeLightness(85);
+        }
+        DrawWidgetBody(dc, r.x, r.y, r.width, r.height, top, bottom, frame, focused);
+        ResProv::DrawImage(image, dc, r.x + r.width / 4, r.y + r.height / 4 + (held ? 1 : 0), r.width / 2,
+                           r.height / 2);
+    };
+    arrow(g.up, m_upPressed, m_hoverUp, kImageUp);
+    arrow(g.down, m_downPressed, m_hoverDown, kImageDown);
+
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.SetPen(wxPen(GetForegroundColour(), 1));
+    if (!(m_style & FADER_NO_LABELS))
+        dc.SetFont(m_scaleFont);
+    if (H >= 91) {
+        for (const ScaleMark& m : m_marks) {
+            const int y = RowOfValue(m.value);
+            if (!(m_style & FADER_NO_TICKS) && g.tickWidth > 0) {
+                if (m.flags & ScaleMark::kMajor)
+                    dc.DrawRectangle(g.tickX, y, g.tickWidth, H < 121 ? 1 : 2);
+                else if (H >= 121)
+                    dc.DrawRectangle(g.tickX, y, g.tickWidth, 1);
+            }
+            if (!(m_style & FADER_NO_LABELS) && !m.label.empty() && H >= 211 && W > 30) {
+                const int ty = y - g.scaleFont / 2 - 1;
+                if (m_style & FADER_SCALE_LEFT)
+                    dc.DrawText(m.label, g.labelX - dc.GetTextExtent(m.label).x, ty);
+                else
+                    dc.DrawText(m.label, g.labelX, ty);
+            }
+        }
+    }
+
+    if (g.track.height > 0)
+        DrawFaderSlot(dc, g.track.x, g.track.y, g.track.width, g.track.height);
+
+    const bool valueVisible = ValueVisible();
+    if (valueVisible && g.thumb.width > 0 && g.thumb.height > 0) {
+        m_geo.thumb.y = RowOfValue(m_value) - g.thumb.height / 2;
+        wxColour light = ResProv::GetLightColour(kRoleWidgetBody), medium = ResProv::GetMediumColour(kRoleWidgetBody),
+                 dark = ResProv::GetDarkColour(kRoleWidgetBody);
+        for (wxColour* c : {&light, &medium, &dark}) {
+            if (!enabled)
+                *c = c->ChangeLightness(80);
+            if (m_hoverThumb)
+                *c = c->ChangeLightness(85);
+        }
+        DrawFaderKnob(dc, g.thumb.x, g.thumb.y, g.thumb.width, g.thumb.height, light, medium, dark,
+                      ResProv::GetMediumColour(kRoleWidgetIndicator), frame, focused);
+    }
+    if (IsLocked() && IsLockIconShown()) {
+        const int side = g.thumb.width * 9 / 10;
+        const int cy = RowOfValue(valueVisible ? m_value : m_default);
+        ResProv::DrawImage(kImagePadlockRed, dc, g.thumb.x + (g.thumb.width - side) / 2, cy - side / 2, side, side);
+    }
+}
+
+// --- input -----------------------------------------------------------------------
+
+namespace {
+bool Inside(const wxRect& r, int x, int y) {
+    return r.width > 0 && r.height > 0 && x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
+}
+}  // namespace
+
+void VertFader::Grab(int y, bool slide) {
+    m_grabOffset = y - m_geo.thumb.y - m_geo.thumb.height / 2;
+    m_input |= kDragging | kGrabbed;
+    if (slide)
+        m_input |= kSlideGrab;
+    else
+        m_input &= ~kSlideGrab;
+}
+
+void VertFader::OnMouse(wxMouseEvent& e) {
+    const wxEventType t = e.GetEventType();
+    const int x = e.GetX(), y = e.GetY();
+    const Geometry& g = m_geo;
+    const bool inUp = Inside(g.up, x, y), inDown = Inside(g.down, x, y), inThumb = Inside(g.thumb, x, y);
+    auto focus = [this] {
+        if (!HasFocus())
+            SetFocus();
+    };
+    // The drag step; false when the event is ignored entirely.
+    auto drag = [&]() -> bool {
+        if (!(m_input & kDragging))
+            return true;
+        const int h = g.thumb.height / 2, gr = m_grabOffset;
+        if (m_input & kSlideGrab) {
+            if ((gr >= h - 6 && gr <= h + 1 && y > m_lastY) || (gr >= -h && gr <= 6 - h && y < m_lastY))
+                return false;
+        }
+        if ((m_input & (kTouch | kSlideGrab)) && (x < g.thumb.x || x > g.thumb.x + g.thumb.width)) {
+            m_input &= ~kDragging;
+            return true;
+        }
+        if (t == wxEVT_MOTION && e.ButtonIsDown(wxMOUSE_BTN_ANY)) {
+            if (SetValueAndNotify(ValueOfRow(y, gr)))
+                Redraw();
+        }
+        return true;
+    };
+
+    if (t == wxEVT_MOTION && !e.ButtonIsDown(wxMOUSE_BTN_ANY)) {
+        if (inUp) {
+            if (!m_hoverUp) {
+                m_hoverUp = true;
+                m_hoverDown = m_hoverThumb = false;
+                Redraw();
+            }
+        } else if (inDown) {
+            if (!m_hoverDown) {
+                m_hoverDown = true;
+                m_hoverUp = m_hoverThumb = false;
+                Redraw();
+            }
+        } else if (inThumb) {
+            if (!m_hoverThumb) {
+                m_hoverThumb = true;
+                m_hoverUp = m_hoverDown = false;
+                Redraw();
+            }
+        } else if (AnyHover()) {
+            m_hoverUp = m_upPressed = m_hoverDown = m_downPressed = m_hoverThumb = false;
+            Redraw();
+        }
+        m_lastY = y;
+        return;
+    }
+    if (t == wxEVT_LEFT_DOWN || (t == wxEVT_LEFT_DCLICK && (inUp || inDown))) {
+        if (inUp) {
+            if (!m_upPressed) {
+                m_upPressed = true;
+                m_upAction.Press();
+                focus();
+            }
+        } else if (inDown) {
+            if (!m_downPressed) {
+                m_downPressed = true;
+                m_downAction.Press();
+                focus();
+            }
+        } else {
+            if (inThumb) {
+                Grab(y, false);
+                if (!(m_style & FADER_NO_CAPTURE) && !HasCapture())
+                    CaptureMouse();
+            }
+            focus();
+        }
+        if (drag())
+            m_lastY = y;
+        return;
+    }
+    if (t == wxEVT_LEFT_DCLICK) {
+        if (inThumb) {
+            if (SetValueAndNotify(m_default))
+                Redraw();
+            focus();
+        }
+        m_lastY = y;
+        return;
+    }
+    if (e.LeftIsDown() && t != wxEVT_LEFT_UP) {
+        if (!inUp && !inDown) {
+            if ((m_input & (kTouch | kGrabbed)) || !inThumb) {
+                if (m_hoverUp || m_upPressed || m_hoverDown || m_downPressed) {
+                    m_hoverUp = m_upPressed = m_hoverDown = m_downPressed = false;
+                    m_upAction.Release();
+                    m_downAction.Release();
+                    Redraw();
+                }
+            } else {
+                Grab(y, true);
+                focus();
+            }
+        }
+        if (drag())
+            m_lastY = y;
+        return;
+    }
+    if (t == wxEVT_LEFT_UP || t == wxEVT_RIGHT_UP) {
+        m_input &= ~(kDragging | kTouch | kGrabbed | kSlideGrab);
+        if (HasCapture())
+            ReleaseMouse();
+        if (!inThumb && m_hoverThumb) {
+            m_hoverThumb = false;
+            Redraw();
+        }
+        if (m_upPressed || m_downPressed) {
+            m_upAction.Release();
+            m_downAction.Release();
+            m_upPressed = m_downPressed = false;
+            Redraw();
+        }
+        if (t == wxEVT_RIGHT_UP)
+            e.Skip();
+        m_lastY = y;
+        return;
+    }
+    if (t == wxEVT_LEAVE_WINDOW) {
+        if (AnyHover()) {
+            m_upAction.Release();
+            m_downAction.Release();
+            m_hoverUp = m_upPressed = m_hoverDown = m_downPressed = m_hoverThumb = false;
+            Redraw();
+        }
+        if ((m_style & FADER_NO_CAPTURE) || (m_input & kSlideGrab)) {
+            m_input &= ~(kDragging | kTouch | kGrabbed | kSlideGrab);
+            if (HasCapture())
+                ReleaseMouse();
+        }
+        m_lastY = y;
+        return;
+    }
+    if (t == wxEVT_MOUSEWHEEL) {
+        if ((m_style & FADER_NO_WHEEL) || e.GetWheelRotation() == 0) {
+            e.Skip();
+            return;
+        }
+        if (x >= 0 && x <= m_clientWidth && y >= 0 && y <= m_clientHeight) {
+            const int delta = e.GetWheelDelta() > 0 ? e.GetWheelDelta() : 120;
+            m_wheelRest += e.GetWheelRotation();
+            const int steps = m_wheelRest / delta;
+            m_wheelRest %= delta;
+            StepPosition(steps);
+            m_input &= ~kDragging;
+            m_lastY = y;
+        }
+        return;
+    }
+    e.Skip();
+}
+
+void VertFader::OnCaptureLost(wxMouseCaptureLostEvent&) {
+    m_input &= ~(kDragging | kTouch | kGrabbed | kSlideGrab);
+    Refresh();
+}
+
+void VertFader::OnFocus(wxFocusEvent& event) {
+    Refresh();
+    event.Skip();
+}
+
+void VertFader::OnKeyDown(wxKeyEvent& e) {
+    switch (e.GetKeyCode()) {
+    case WXK_TAB:
+        Navigate(e.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+        return;
+    case WXK_LEFT:
+        Navigate(wxNavigationKeyEvent::IsBackward);
+        return;
+    case WXK_RIGHT:
+        Navigate(wxNavigationKeyEvent::IsForward);
+        return;
+    case WXK_UP:
+        if (!m_upPressed) {
+            m_upPressed = true;
+            m_upAction.Press();
+        }
+        return;
+    case WXK_DOWN:
+        if (!m_downPressed) {
+            m_downPressed = true;
+            m_downAction.Press();
+        }
+        return;
+    default:
+        e.Skip();
+    }
+}
+
+void VertFader::OnKeyUp(wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_UP && m_upPressed) {
+        m_upAction.Release();
+        m_upPressed = false;
+        Redraw();
+    } else if (e.GetKeyCode() == WXK_DOWN && m_downPressed) {
+        m_downAction.Release();
+        m_downPressed = false;
+        Redraw();
+    } else {
+        e.Skip();
+    }
+}
+
+void VertFader::OnChar(wxKeyEvent& e) {
+    const int c = e.GetKeyCode();
+    if (m_valueBox && (c == '+' || c == '-' || (c >= '0' && c <= '9'))) {
+        m_valueBox->SetFocus();
+        m_valueBox->SetValue(wxString(wxUniChar(c)));
+        m_valueBox->SetInsertionPointEnd();
+    }
+}
+
+void VertFader::OnTextEnter(wxCommandEvent& e) {
+    if (e.GetEventObject() != m_valueBox) {
+        e.Skip();
+        return;
+    }
+    double v;
+    if (ParseTypedNumber(m_valueBox->GetValue(), v)) {
+        if (SetValueAndNotify(v))
+            Redraw();
+        else
+            m_valueBox->ChangeValue(ValueText());  // e.g. "05" for 5: show it as the fader does
+    } else {
+        m_valueBox->ChangeValue(ValueText());
+    }
+    // A commit by Enter brings the focus back to the fader; a commit because
+    // the user clicked elsewhere leaves the focus where the user put it.
+    if (!ColorTextCtrl::IsFocusLossCommit(e))
+        SetFocus();
+}
+
+void VertFader::OnBoxKey(wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_ESCAPE) {
+        m_valueBox->ShowCommitted(ValueText());
+        m_valueBox->SetInsertionPointEnd();
+        return;
+    }
+    e.Skip();
+}
+
+void VertFader::OnNavigation(wxNavigationKeyEvent& e) {
+    if (m_valueBox && (e.GetEventObject() == m_valueBox || e.GetCurrentFocus() == m_valueBox)) {
+        SetFocus();
+        Navigate(e.GetDirection() ? wxNavigationKeyEvent::IsForward : wxNavigationKeyEvent::IsBackward);
+        return;
+    }
+    e.Skip();
+}
+
+void VertFader::OnContextMenu(wxContextMenuEvent& e) {
+    if (IsLocked())
+        return;
+    if (e.GetEventObject() == m_valueBox)
+        e.SetEventObject(this);
+    e.Skip();
+}
+
+void VertFader::OnRepeat(RepeatActionEvent& e) {
+    bool changed = false;
+    if (e.GetId() == m_upAction.GetId()) {
+        if (e.IsRepeated())
+            StepPosition(+1);
+        else
+            changed = SetValueAndNotify(m_value + m_fineStep);
+    } else if (e.GetId() == m_downAction.GetId()) {
+        if (e.IsRepeated())
+            StepPosition(-1);
+        else
+            changed = SetValueAndNotify(m_value - m_fineStep);
+    }
+    if (changed)
+        Redraw();
+}

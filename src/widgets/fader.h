@@ -1,0 +1,167 @@
+// The vertical fader: title, value box, up arrow, a track with a thumb beside
+// the scale, down arrow. The value is placed along the travel by a value
+// law. User changes go through SetValueAndNotify (posting a FaderEvent),
+// program changes through SetValue (posting nothing).
+#pragma once
+
+#include <memory>
+
+#include <wx/control.h>
+
+#include "widgets/law.h"
+#include "widgets/locker.h"
+#include "widgets/repeataction.h"
+#include "widgets/scale.h"
+
+class ColorTextCtrl;
+class RepeatActionEvent;
+
+// Style flags shared by the vertical and horizontal faders (a flag one of
+// them does not use has no effect on it).
+enum FaderStyle {
+    FADER_NO_CAPTURE = 0x01,   // no mouse capture while dragging; leaving ends a drag
+    FADER_NO_WHEEL = 0x02,     // wheel events are passed on
+    FADER_NO_PLATES = 0x04,    // (horizontal) no background plates
+    FADER_NO_TICKS = 0x08,     // (vertical) no tick marks
+    FADER_NO_LABELS = 0x10,    // no label column / no scale labels
+    FADER_NO_TITLE = 0x20,     // (horizontal) no title
+    FADER_NO_VALUE_BOX = 0x40, // (horizontal) no value box
+    FADER_SCALE_LEFT = 0x80,   // (vertical) labels on the left, right-aligned
+    FADER_WIDE_TICKS = 0x100,  // (vertical) ticks span the whole body
+};
+
+class FaderEvent : public wxCommandEvent {
+public:
+    FaderEvent(wxEventType type = wxEVT_NULL, int id = 0, double value = 0) : wxCommandEvent(type, id), m_value(value) {}
+    FaderEvent(const FaderEvent&) = default;
+    wxEvent* Clone() const override { return new FaderEvent(*this); }
+    double GetValue() const { return m_value; }
+
+    double m_value;
+
+private:
+    wxDECLARE_DYNAMIC_CLASS_NO_ASSIGN(FaderEvent);
+};
+
+wxDECLARE_EVENT(EVT_FADER, FaderEvent);
+
+// The default scale of a fader: marks from min in steps of (max - min) / n
+// up to max, labelled with one decimal. n = 0 gives a single mark at min.
+ScaleMarkList DefaultFaderMarks(double min, double max, int n);
+
+// Parses a typed number strictly ('.' decimal point, optional sign and
+// exponent, nothing left over, finite). False when it is not one.
+bool ParseTypedNumber(const wxString& text, double& out);
+
+class VertFader : public wxControl, public WidgetLocker {
+public:
+    // Layout in client pixels; see Layout().
+    struct Geometry {
+        int bodyWidth = 0, offsetX = 0;
+        int titleFont = 0, valueFont = 0, scaleFont = 0;
+        wxPoint title;
+        wxRect box, up, down, thumb, track;
+        int tickX = 0, tickWidth = 0;
+        int travelTop = 0, travelLength = 0;
+        int thumbHalf = 0, slotWidth = 0;
+        int labelX = 0;
+    };
+
+    VertFader(wxWindow* parent, wxWindowID id, double min, double def, double max, int lawType,
+              const wxString& label = wxEmptyString, const wxPoint& pos = wxDefaultPosition,
+              const wxSize& size = wxDefaultSize);
+    VertFader(wxWindow* parent, wxWindowID id, const wxString& label = wxEmptyString,
+              const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize)
+        : VertFader(parent, id, 0, 0, 10, Law::kLinear, label, pos, size) {}
+    ~VertFader() override;
+
+    // Program change: clamped, no event.
+    virtual void SetValue(double v);
+    virtual void ResetValue();
+    // Locking disconnects every input handler and empties the value box
+    // while the value is hidden; no repaint.
+    void SetLocked(bool locked) override;
+    // User change: clamped; false when the value stays the same, else the
+    // value is stored, the box updated and a FaderEvent posted.
+    virtual bool SetValueAndNotify(double v);
+
+    double GetValue() const { return m_value; }
+    double GetMin() const { return m_min; }
+    double GetMax() const { return m_max; }
+    double GetDefault() const { return m_default; }
+    bool IsDragging() const { return m_input & kDragging; }
+    ColorTextCtrl* GetValueBox() const { return m_valueBox; }
+    const Geometry& GetGeometry() const { return m_geo; }
+    int GetStyle() const { return m_style; }
+
+    void SetStyle(int style);
+    void SetPrecision(int n);
+    bool SetLaw(int type);
+    void Redraw();
+    void StepPosition(int n);
+
+    // Row of the thumb's centre for a value; value for a pointer row with
+    // grab offset g (clamped to the range; the value stays when the travel
+    // has no length).
+    int RowOfValue(double v) const;
+    double ValueOfRow(int y, int g) const;
+    wxString ValueText() const;
+
+    void SetLabel(const wxString& label) override;
+    bool Enable(bool enable = true) override;
+    bool AcceptsFocus() const override { return !IsLocked(); }
+
+    void Paint(wxDC& dc);
+
+    ScaleMarkList m_marks;
+    double m_fineStep = 0.1;
+    double m_coarseSteps = 50.0;
+
+protected:
+    wxSize DoGetBestSize() const override;
+
+private:
+    enum Input : unsigned { kDragging = 1, kTouch = 2, kGrabbed = 4, kSlideGrab = 16, kConnected = 32 };
+
+    bool Create(wxWindow* parent, wxWindowID id, double min, double def, double max, int lawType,
+                const wxString& label, const wxPoint& pos, const wxSize& size);
+    void LayoutFader();
+    void PlaceValueBox();
+    void WriteValueText();
+    void ConnectInput();
+    void DisconnectInput();
+    void Grab(int y, bool slide);
+    bool AnyHover() const { return m_hoverUp || m_upPressed || m_hoverDown || m_downPressed || m_hoverThumb; }
+
+    void OnSize(wxSizeEvent& event);
+    void OnPaint(wxPaintEvent& event);
+    void OnMouse(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnFocus(wxFocusEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void OnChar(wxKeyEvent& event);
+    void OnTextEnter(wxCommandEvent& event);
+    void OnBoxKey(wxKeyEvent& event);
+    void OnNavigation(wxNavigationKeyEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnRepeat(RepeatActionEvent& event);
+
+    ColorTextCtrl* m_valueBox = nullptr;
+    double m_value = 0, m_min = 0, m_default = 0, m_max = 10;
+    int m_precision = 1;
+    std::unique_ptr<Law> m_law;
+    Geometry m_geo;
+    int m_clientWidth = 0, m_clientHeight = 0;
+    int m_labelWidth = 0;
+    int m_touchMargin = 20;
+    wxFont m_titleFont, m_valueFont, m_scaleFont;
+    bool m_hoverUp = false, m_upPressed = false, m_hoverDown = false, m_downPressed = false, m_hoverThumb = false;
+    int m_grabOffset = 0;
+    int m_wheelRest = 0;
+    int m_lastY = 0;
+    unsigned m_input = 0;
+    int m_style = 0;
+    RepeatAction m_upAction;
+    RepeatAction m_downAction;
+};

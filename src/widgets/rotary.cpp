@@ -1,0 +1,852 @@
+#include "widgets/rotary.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
+#include <wx/valtext.h>
+
+#include "widgets/drawing.h"
+#include "widgets/fader.h"
+#include "widgets/resprov.h"
+#include "widgets/valuebox.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(RotaryEvent, wxCommandEvent);
+wxDEFINE_EVENT(EVT_ROTARY, RotaryEvent);
+
+namespace {
+constexpr unsigned kHoverBits = Rotary::IncrementHover | Rotary::DecrementHover | Rotary::RingHover | Rotary::CentreHover;
+constexpr unsigned kLookBits = 0x7E;  // the hover and held bits
+}  // namespace
+
+Rotary::Rotary(wxWindow* parent, wxWindowID id, double min, double mid, double max, int lawType,
+               const wxString& label, const wxPoint& pos, const wxSize& size, long style)
+    : m_incAction(this), m_decAction(this), m_captionFont(ResProv::GetFont(3)) {
+    Create(parent, id, min, mid, max, lawType, label, pos, size, style);
+}
+
+Rotary::~Rotary() {
+    // A knob destroyed in the middle of a drag gives the pointer back.
+    if (HasCapture())
+        ReleaseMouse();
+}
+
+bool Rotary::Create(wxWindow* parent, wxWindowID id, double min, double mid, double max, int lawType,
+                    const wxString& label, const wxPoint& pos, const wxSize& size, long style) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    if (!wxControl::Create(parent, id, pos, size, style | wxBORDER_NONE | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE,
+                           wxDefaultValidator, "Rotary"))
+        return false;
+    InheritAttributes();
+    if (parent)
+        SetBackgroundColour(parent->GetBackgroundColour());
+    wxControl::SetLabel(label);
+    m_min = min;
+    m_mid = mid;
+    m_max = max;
+    m_value = mid;
+    if (Law* law = Law::Create(lawType, min, mid, max)) {
+        m_law.reset(law);
+        m_state |= BackgroundStale;
+    }
+    // Default marks at the ends and thirds of the range. A zero or invalid
+    // range gives one mark instead of an endless walk.
+    const double third = (max - min) / 3;
+    for (double v = min; v <= max; v += third) {
+        m_marks.Add(ScaleMark{v, 0, wxString::FromCDouble(v, 1)});
+        if (!(third > 0) || m_marks.size() > 4)
+            break;
+    }
+    const wxSize initial(size.x > 0 ? size.x : 320, size.y > 0 ? size.y : 246);
+    m_width = initial.x;
+    m_height = initial.y;
+    Relayout();
+    m_valueBox = new ColorTextCtrl(this, wxID_ANY, FormatValue(), m_geo.valueBox.GetPosition(),
+                                   m_geo.valueBox.GetSize(), wxTE_PROCESS_ENTER | wxTE_CENTRE | wxBORDER_SIMPLE,
+                                   wxTextValidator(wxFILTER_NUMERIC));
+    m_valueBox->Bind(wxEVT_KEY_DOWN, &Rotary::OnValueBoxKeyDown, this);
+    Bind(wxEVT_SIZE, &Rotary::OnSize, this);
+    Bind(wxEVT_PAINT, &Rotary::OnPaint, this);
+    Bind(wxEVT_SET_FOCUS, &Rotary::OnFocus, this);
+    Bind(wxEVT_KILL_FOCUS, &Rotary::OnFocus, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &Rotary::OnCaptureLost, this);
+    Bind(wxEVT_NAVIGATION_KEY, &Rotary::OnNavigationKey, this);
+    SetInitialSize(size);
+    if (!m_connected)
+        ConnectInputHandlers();
+    return true;
+}
+
+void Rotary::ConnectInputHandlers() {
+    Bind(wxEVT_TEXT_ENTER, &Rotary::OnTextEnter, this);
+    Bind(wxEVT_KEY_DOWN, &Rotary::OnKeyDown, this);
+    Bind(wxEVT_KEY_UP, &Rotary::OnKeyUp, this);
+    Bind(wxEVT_CHAR, &Rotary::OnChar, this);
+    Bind(EVT_REPEAT_ACTION, &Rotary::OnRepeatAction, this);
+    for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP,
+                                                  wxEVT_RIGHT_UP, wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
+        Bind(t, &Rotary::OnMouse, this);
+    m_connected = true;
+}
+
+void Rotary::DisconnectInputHandlers() {
+    Unbind(wxEVT_TEXT_ENTER, &Rotary::OnTextEnter, this);
+    Unbind(wxEVT_KEY_DOWN, &Rotary::OnKeyDown, this);
+    Unbind(wxEVT_KEY_UP, &Rotary::OnKeyUp, this);
+    Unbind(wxEVT_CHAR, &Rotary::OnChar, this);
+    Unbind(EVT_REPEAT_ACTION, &Rotary::OnRepeatAction, this);
+    for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP,
+                                                  wxEVT_RIGHT_UP, wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
+        Unbind(t, &Rotary::OnMouse, this);
+    m_connected = false;
+}
+
+// --- values ------------------------------------------------------------------------
+
+void Rotary::Quantize(double& v) const {
+    if (m_step > 0)
+        v = std::floor(v / m_step + 0.5) * m_step;
+    if (v < m_min)
+        v = m_min;
+    if (v > m_max)
+        v = m_max;
+}
+
+wxString Rotary::FormatValue() const { return wxString::FromCDouble(m_value, m_precision); }
+
+void Rotary::WriteValueText() {
+    if (m_valueBox)
+        m_valueBox->ChangeValue(ValueVisible() ? FormatValue() : wxString());
+}
+
+double Rotary::ValueToAngle(double value) const {
+    if (!m_law)
+        return 240;
+    double a = 240 - 300 * m_law->ToPosition(value);
+    if (a < 0)
+        a += 360;
+    return a;
+}
+
+double Rotary::AngleToValue(double a) const {
+    if (a < 0)
+        a += 360;
+    const double d = std::fmod(a + 60, 360);
+    const double e = std::min(d, 300.0);
+    if (!m_law)
+        return 0;
+    return m_law->ToValue(1 - e / 300);
+}
+
+int Rotary::RotationDirection(double p, double q) {
+    if (p == q)
+        return 0;
+    const bool crosses = (p > 270 && p < 360 && q >= 0 && q < 90) || (p >= 0 && p < 90 && q > 270 && q < 360);
+    if (crosses)
+        return q - p < 0 ? +1 : -1;
+    return q - p > 0 ? +1 : -1;
+}
+
+void Rotary::PostValueEvent() {
+    RotaryEvent ev(EVT_ROTARY, GetId(), m_value);
+    ev.SetEventObject(this);
+    GetEventHandler()->AddPendingEvent(ev);
+}
+
+void Rotary::SetValue(double value, bool notify) {
+    if (std::isnan(value))
+        return;
+    Quantize(value);
+    if (value == m_value)
+        return;
+    m_value = value;
+    WriteValueText();
+    if (m_valueBox)
+        m_valueBox->Update();
+    if (IsShownOnScreen())
+        Redraw();
+    if (notify)
+        PostValueEvent();
+}
+
+bool Rotary::ApplyUserValue(double v) {
+    if (std::isnan(v))
+        return false;
+    Quantize(v);
+    if (!CommitValue(v))
+        return false;
+    if (v == m_value)
+        return false;
+    m_value = v;
+    WriteValueText();
+    if (m_valueBox)
+        m_valueBox->Update();
+    PostValueEvent();
+    return true;
+}
+
+void Rotary::StepPosition(int n) {
+    if (!m_law || n == 0)
+        return;
+    const double p = m_law->ToPosition(m_value);
+    if (ApplyUserValue(m_law->ToValue(p + n / m_repeatDivisions)))
+        Redraw();
+}
+
+void Rotary::SetLocked(bool locked) {
+    WidgetLocker::SetLocked(locked);
+    if (locked) {
+        if (m_connected)
+            DisconnectInputHandlers();
+    } else if (!m_connected) {
+        ConnectInputHandlers();
+    }
+    if (m_valueBox)
+        m_valueBox->Enable(!locked);
+    WriteValueText();
+}
+
+bool Rotary::SetRange(double min, double mid, double max) {
+    if (!(min < max) || min > mid || mid > max)
+        return false;
+    m_min = min;
+    m_mid = mid;
+    m_max = max;
+    Quantize(m_value);
+    WriteValueText();
+    if (m_law) {
+        if (Law* law = Law::Create(m_law->GetType(), min, mid, max)) {
+            m_law.reset(law);
+            m_state |= BackgroundStale;
+        }
+    }
+    return true;
+}
+
+void Rotary::SetPrecision(int decimals) {
+    m_precision = std::clamp(decimals, 0, 15);
+    WriteValueText();
+}
+
+void Rotary::SetOptions(int options) {
+    m_options = options;
+    m_state |= BackgroundStale;
+}
+
+void Rotary::SetScaleMarks(const ScaleMarkList& marks) {
+    m_marks = marks;
+    m_state |= BackgroundStale;
+}
+
+bool Rotary::SetLawType(int type) {
+    Law* law = Law::Create(type, m_min, m_mid, m_max);
+    if (!law)
+        return false;
+    m_law.reset(law);
+    m_state |= BackgroundStale;
+    return true;
+}
+
+void Rotary::SetLabel(const wxString& label) {
+    wxControl::SetLabel(label);
+    m_state |= BackgroundStale;
+    Relayout();
+}
+
+bool Rotary::Enable(bool enable) {
+    const bool changed = wxControl::Enable(enable);
+    if (changed)
+        Refresh();
+    return changed;
+}
+
+// --- geometry ----------------------------------------------------------------------
+
+Rotary::Geometry Rotary::ComputeGeometry(int W, int H, int tw) {
+    Geometry g;
+    const int need = 26 * W / 40 + 38;
+    if (need > H) {
+        g.d = std::max((40 * H - 1520) / 26, 0);
+        g.offX = (W - g.d) / 2;
+        g.offY = 0;
+    } else {
+        g.d = W;
+        g.offX = 0;
+        g.offY = need < H ? (H - need) / 2 : 0;
+    }
+    const int d = g.d;
+    g.gap = d / 70 + 2;
+    g.captionFont = d / 20 <= 1 ? 2 : std::min(d / 20, 14);
+    g.captionWidth = tw;
+    g.caption = wxPoint((d - tw) / 2 + g.offX, g.offY + g.gap);
+    const int boxW = d / 6 + 30;
+    g.valueBox = wxRect((d - boxW) / 2 + g.offX, g.offY + 2 * g.gap + g.captionFont, boxW, 21);
+    const int m = 14 * d / 80;
+    const int rS = std::max((d - 2 * m - g.gap) / 2, 0);
+    g.scaleRadius = rS;
+    g.centre = wxPoint(d / 2 + g.offX, g.valueBox.y + rS + 21);
+    const int by = g.centre.y - m / 2;
+    g.decrement = wxRect(g.offX + g.gap, by, m, m);
+    g.increment = wxRect(g.offX + d - g.gap - m, by, m, m);
+    const int cbW = boxW + 2 * g.gap;
+    g.captionBox = wxRect((d - cbW) / 2 + g.offX, g.offY, cbW, g.centre.y - g.offY);
+    g.buttonBand = wxRect(g.offX, by - g.gap, d, m + 2 * g.gap);
+    g.centreRadius = 4 * rS / 10;
+    g.pointerOuter = 8 * g.centreRadius / 10;
+    g.pointerInner = 2 * g.centreRadius / 5;
+    g.knobRadius = std::max((d - 2 * m - 4 * g.gap) / 2, 0);
+    g.arcInner = 18 * g.knobRadius / 20;
+    g.labelRadius = 11 * rS / 20;
+    g.dotRadius = rS / 2;
+    g.minorDot = std::min(rS / 52, 2);
+    g.majorDot = std::min(rS / 30, 3);
+    g.scaleFont = rS / 8;
+    return g;
+}
+
+void Rotary::Relayout() {
+    // The caption font depends on the size; measure with it.
+    const Geometry first = ComputeGeometry(m_width, m_height, 0);
+    m_captionFont.SetPixelSize(wxSize(0, first.captionFont));
+    int tw = 0;
+    if (!GetLabel().empty()) {
+        wxClientDC dc(this);
+        dc.SetFont(m_captionFont);
+        tw = dc.GetTextExtent(GetLabel()).x;
+    }
+    m_geo = ComputeGeometry(m_width, m_height, tw);
+}
+
+void Rotary::OnSize(wxSizeEvent& event) {
+    const wxSize sz = GetClientSize();
+    m_width = sz.x;
+    m_height = sz.y;
+    m_state |= BackgroundStale;
+    Relayout();
+    if (m_valueBox)
+        m_valueBox->SetSize(m_geo.valueBox);
+    Refresh();
+    event.Skip();
+}
+
+// --- drawing -----------------------------------------------------------------------
+
+void Rotary::OnPaint(wxPaintEvent&) {
+    wxAutoBufferedPaintDC dc(this);
+    Render(dc);
+}
+
+// An immediate repaint after input (a client DC outside a paint event is
+// unreliable on some toolkit ports).
+void Rotary::Redraw() {
+    Refresh(false);
+    Update();
+}
+
+void Rotary::RenderBackground() {
+    const int W = std::max(m_width, 1), H = std::max(m_height, 1);
+    m_background = std::make_unique<wxBitmap>(W, H);
+    wxMemoryDC dc(*m_background);
+    const Geometry& g = m_geo;
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.SetTextForeground(ResProv::GetDarkColour(kRoleText));
+    dc.SetBackground(wxBrush(GetBackgroundColour()));
+    dc.Clear();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(ResProv::GetMediumColour(kRoleWidgetBackground)));
+    dc.DrawRoundedRectangle(g.captionBox, 6);
+    dc.DrawRoundedRectangle(g.buttonBand, 6);
+    const int cx = g.centre.x, cy = g.centre.y;
+    if (g.scaleRadius > 0)
+        dc.DrawCircle(cx, cy, g.scaleRadius);
+    if (!GetLabel().empty()) {
+        dc.SetFont(m_captionFont);
+        dc.DrawText(GetLabel(), g.caption);
+    }
+    for (const auto& [r, image] : {std::make_pair(g.decrement, int(kImageLeft)), std::make_pair(g.increment, int(kImageRight))}) {
+        if (r.width <= 0 || r.height <= 0)
+            continue;
+        DrawWidgetBody(dc, r.x, r.y, r.width, r.height, ResProv::GetLightColour(kRoleWidgetBody),
+                       ResProv::GetMediumColour(kRoleWidgetBody), ResProv::GetDarkColour(kRoleWidgetOutline), false);
+        ResProv::DrawImage(image, dc, r.x + r.width / 4, r.y + r.height / 4, r.width / 2, r.height / 2);
+    }
+    const int R = g.knobRadius;
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    const wxColour outline = ResProv::GetDarkColour(kRoleWidgetOutline);
+    if (R > 0) {
+        dc.SetBrush(wxBrush(outline));
+        dc.DrawCircle(cx, cy, R);
+    }
+    if (R > 1) {
+        dc.SetBrush(wxBrush(Lightened(outline)));
+        dc.DrawCircle(cx, cy, R - 1);
+    }
+    if (R > 2) {
+        dc.SetBrush(wxBrush(ResProv::GetLightColour(kRoleWidgetBody)));
+        dc.DrawCircle(cx, cy, R - 2);
+    }
+    const wxColour scale = ResProv::GetMediumColour(kRoleText);
+    dc.SetPen(wxPen(scale, 1));
+    dc.SetBrush(wxBrush(scale));
+    const bool labels = !(m_options & NoScaleLabels) && g.scaleFont >= 7;
+    if (labels) {
+        wxFont f = ResProv::GetFont(1);
+        f.SetPixelSize(wxSize(0, g.scaleFont));
+        dc.SetFont(f);
+        dc.SetTextForeground(scale);
+    }
+    for (const ScaleMark& mark : m_marks) {
+        const double a = ValueToAngle(mark.value);
+        if (!(m_options & NoScaleDots) && (g.majorDot > 0 || g.minorDot > 0)) {
+            const int r = (mark.flags & ScaleMark::kMajor) ? g.majorDot : g.minorDot;
+            int x, y;
+            PolarPoint(cx, cy, g.dotRadius, a, x, y);
+            if (r > 0)
+                dc.DrawCircle(x, y, r);
+        }
+        if (labels && !mark.label.empty()) {
+            int x, y;
+            PolarPoint(cx, cy, g.labelRadius, a, x, y);
+            const wxSize t = dc.GetTextExtent(mark.label);
+            const int tw = t.x, th = t.y;
+            if (a == 0)
+                y -= th / 2;
+            else if (a < 90)
+                y -= th;
+            else if (a == 90)
+                x -= tw / 2, y -= th;
+            else if (a < 180)
+                x -= tw, y -= th;
+            else if (a == 180)
+                x -= tw, y -= th / 2;
+            else if (a < 270)
+                x -= tw;
+            else if (a == 270)
+                x -= tw / 2;
+            dc.DrawText(mark.label, x, y);
+        }
+    }
+    DrawRotaryKnob(dc, cx, cy, g.centreRadius, ResProv::GetLightColour(kRoleWidgetBody),
+                   ResProv::GetMediumColour(kRoleWidgetBody), outline, false);
+    dc.SelectObject(wxNullBitmap);
+    m_state &= ~BackgroundStale;
+}
+
+bool Rotary::ArcAngles(double a, double& start, double& end) const {
+    switch (m_options & ArcMask) {
+    case ArcFromMin:
+        if (std::fabs(a - 240) < 2)
+            return false;
+        start = a;
+        end = 240;
+        return true;
+    case ArcFromMid: {
+        const double m = ValueToAngle(m_mid);
+        if (std::fabs(m - a) < 2)
+            return false;
+        if (a <= m || a >= 270) {
+            start = a;
+            end = m;
+        } else {
+            start = m;
+            end = a;
+        }
+        return true;
+    }
+    case ArcFromMax:
+        if (std::fabs(a - 300) < 2)
+            return false;
+        start = 300;
+        end = a;
+        return true;
+    default:  // a marker
+        if (a > 232 && a < 270) {
+            start = 224;
+            end = 240;
+        } else if (a > 270 && a < 308) {
+            start = 300;
+            end = 316;
+        } else {
+            start = a - 8;
+            end = a + 8;
+        }
+        return true;
+    }
+}
+
+void Rotary::DrawButton(wxDC& dc, const wxRect& r, int image, bool held, bool hover, bool focused,
+                        const wxColour& outline, bool always) {
+    const bool enabled = IsThisEnabled();
+    if (!(always || focused || !enabled || held || hover) || r.width <= 0 || r.height <= 0)
+        return;
+    wxColour top, bottom;
+    if (!enabled) {
+        top = ResProv::GetMediumColour(kRoleWidgetBody);
+        bottom = top.ChangeLightness(80);
+    } else if (held) {
+        top = ResProv::GetMediumColour(kRoleWidgetBody);
+        bottom = ResProv::GetLightColour(kRoleWidgetBody);
+    } else {
+        top = ResProv::GetLightColour(kRoleWidgetBody);
+        bottom = ResProv::GetMediumColour(kRoleWidgetBody);
+    }
+    if (hover) {
+        top = top.ChangeLightness(85);
+        bottom = bottom.ChangeLightness(85);
+    }
+    DrawWidgetBody(dc, r.x, r.y, r.width, r.height, top, bottom, outline, focused);
+    ResProv::DrawImage(image, dc, r.x + r.width / 4, r.y + r.height / 4 + (held ? 1 : 0), r.width / 2, r.height / 2);
+}
+
+void Rotary::Render(wxDC& dc) {
+    const int W = m_width, H = m_height;
+    if (W < 50 || H < 50) {
+        dc.SetBackground(wxBrush(GetBackgroundColour()));
+        dc.Clear();
+        return;
+    }
+    const Geometry& g = m_geo;
+    const double a = ValueToAngle(m_value);
+    if ((m_state & BackgroundStale) || !m_background || m_background->GetWidth() != W ||
+        m_background->GetHeight() != H)
+        RenderBackground();
+    dc.DrawBitmap(*m_background, 0, 0);
+    const bool focused = HasFocus();
+    const bool enabled = IsThisEnabled();
+    const wxColour outline =
+        focused ? ResProv::GetMediumColour(kRoleWidgetFocus) : ResProv::GetDarkColour(kRoleWidgetOutline);
+    DrawButton(dc, g.decrement, kImageLeft, m_state & DecrementHeld, m_state & DecrementHover, focused, outline, false);
+    DrawButton(dc, g.increment, kImageRight, m_state & IncrementHeld, m_state & IncrementHover, focused, outline,
+               false);
+
+    const int cx = g.centre.x, cy = g.centre.y;
+    const wxColour indicator = ResProv::GetMediumColour(kRoleWidgetIndicator);
+    if (ValueVisible()) {
+        double start, end;
+        const int r = g.knobRadius - 2;
+        if (r > 0 && ArcAngles(a, start, end)) {
+            wxBitmap bmp(2 * r, 2 * r);
+            if (!bmp.IsOk())
+                return;
+            wxMemoryDC mem(bmp);
+            mem.SetBackground(*wxBLACK_BRUSH);
+            mem.Clear();
+            mem.SetPen(*wxTRANSPARENT_PEN);
+            mem.SetBrush(*wxWHITE_BRUSH);
+            mem.DrawEllipticArc(0, 0, 2 * r, 2 * r, start, end);
+            mem.SetBrush(*wxBLACK_BRUSH);
+            if (g.arcInner > 0)
+                mem.DrawCircle(r, r, g.arcInner);
+            mem.SelectObject(wxNullBitmap);
+            wxMask* mask = new wxMask(bmp, *wxBLACK);
+            mem.SelectObject(bmp);
+            mem.SetBackground(wxBrush(indicator));
+            mem.Clear();
+            mem.SelectObject(wxNullBitmap);
+            bmp.SetMask(mask);
+            dc.DrawBitmap(bmp, cx - r, cy - r, true);
+        }
+    }
+    const bool centreHover = m_state & (CentreHover | RingHover);
+    if (focused || !enabled || centreHover) {
+        wxColour light = ResProv::GetLightColour(kRoleWidgetBody), medium = ResProv::GetMediumColour(kRoleWidgetBody);
+        if (!enabled) {
+            light = light.ChangeLightness(80);
+            medium = medium.ChangeLightness(80);
+        }
+        if (centreHover) {
+            light = light.ChangeLightness(85);
+            medium = medium.ChangeLightness(85);
+        }
+        DrawRotaryKnob(dc, cx, cy, g.centreRadius, light, medium, outline, focused);
+    }
+    if (ValueVisible()) {
+        int x1, y1, x2, y2;
+        PolarPoint(cx, cy, g.pointerOuter, a, x1, y1);
+        PolarPoint(cx, cy, g.pointerInner, a, x2, y2);
+        dc.SetPen(wxPen(Lightened(indicator), 4));
+        dc.DrawLine(x1, y1, x2, y2);
+        dc.SetPen(wxPen(indicator, 2));
+        dc.DrawLine(x1, y1, x2, y2);
+    }
+    if (IsLocked() && IsLockIconShown()) {
+        const int s = 8 * g.centreRadius / 10;
+        ResProv::DrawImage(kImagePadlockRed, dc, cx - s / 2, cy - s / 2, s, s);
+    }
+}
+
+// --- input -------------------------------------------------------------------------
+
+void Rotary::SetHover(unsigned bit) {
+    if (m_state & bit)
+        return;
+    m_state = (m_state & ~kHoverBits) | bit;
+    Redraw();
+}
+
+void Rotary::OnFocus(wxFocusEvent& event) {
+    Redraw();
+    event.Skip();
+}
+
+void Rotary::OnCaptureLost(wxMouseCaptureLostEvent&) {
+    m_state &= ~Dragging;
+    Refresh();
+}
+
+void Rotary::OnMouse(wxMouseEvent& e) {
+    const wxEventType t = e.GetEventType();
+    const Geometry& g = m_geo;
+    const int x = e.GetX(), y = e.GetY();
+    const double dx = x - g.centre.x, dy = g.centre.y - y;
+    const double dist2 = dx * dx + dy * dy;
+    const double rC2 = double(g.centreRadius) * g.centreRadius, R2 = double(g.knobRadius) * g.knobRadius;
+    auto inRect = [&](const wxRect& r) { return x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height; };
+    const bool onInc = inRect(g.increment), onDec = inRect(g.decrement);
+    const bool inCentre = dist2 <= rC2, inRing = !inCentre && dist2 <= R2;
+    double angle = std::atan2(dy, dx) * 180 / M_PI;
+    if (angle < 0)
+        angle += 360;
+    auto focus = [this] {
+        if (!HasFocus())
+            SetFocus();
+    };
+    auto releaseAll = [this] {
+        m_incAction.Release();
+        m_decAction.Release();
+    };
+    auto press = [&](bool inc) {
+        const unsigned held = inc ? IncrementHeld : DecrementHeld;
+        if (!(m_state & held)) {
+            m_state |= held;
+            (inc ? m_incAction : m_decAction).Press();
+            focus();
+        }
+    };
+
+    if (t == wxEVT_MOTION && !e.ButtonIsDown(wxMOUSE_BTN_ANY)) {
+        if (onInc)
+            SetHover(IncrementHover);
+        else if (onDec)
+            SetHover(DecrementHover);
+        else if (inCentre)
+            SetHover(CentreHover);
+        else if (inRing)
+            SetHover(RingHover);
+        else if (m_state & kLookBits) {
+            m_state &= ~kLookBits;
+            releaseAll();
+            Redraw();
+        }
+        return;
+    }
+    if (t == wxEVT_LEFT_DOWN) {
+        if (onInc || onDec) {
+            press(onInc);
+        } else if (inCentre) {
+            focus();
+        } else if (inRing) {
+            m_dragStart = angle;
+            m_knobAngle = ValueToAngle(m_value);
+            m_state |= Dragging;
+            if (!(m_options & NoMouseCapture) && !HasCapture())
+                CaptureMouse();
+            focus();
+        }
+        return;
+    }
+    if (t == wxEVT_LEFT_DCLICK) {
+        if (onInc || onDec) {
+            press(onInc);
+        } else if (inCentre) {
+            if (ApplyUserValue(m_mid))
+                Redraw();
+            focus();
+        }
+        return;
+    }
+    if (e.LeftIsDown() && t != wxEVT_LEFT_UP) {
+        const unsigned five = IncrementHover | IncrementHeld | DecrementHover | DecrementHeld | CentreHover;
+        if (!onInc && !onDec && (m_state & five)) {
+            m_state &= ~five;
+            releaseAll();
+            Redraw();
+        }
+        if (t != wxEVT_MOTION)
+            return;
+        if (!(m_state & Dragging))
+            return;
+        // Rotation: follow the pointer's angular motion around the centre.
+        const double a = angle;
+        if (dist2 < R2)
+            m_state |= RingHover;
+        else
+            m_state &= ~RingHover;
+        double knob = std::fmod(m_knobAngle + (a - m_dragStart), 360);
+        if (knob <= 0)
+            knob += 360;
+        m_knobAngle = knob;
+        double v;
+        if (knob > 240 && knob < 300) {
+            const int dir = RotationDirection(m_dragStart, a);
+            if (dir == 0) {
+                m_dragStart = a;
+                return;
+            }
+            if (dir > 0) {
+                m_knobAngle = 240;
+                v = m_min;
+            } else {
+                m_knobAngle = 300;
+                v = m_max;
+            }
+        } else {
+            v = AngleToValue(knob);
+        }
+        if (ApplyUserValue(v))
+            Redraw();
+        m_dragStart = a;
+        return;
+    }
+    if (t == wxEVT_LEFT_UP || t == wxEVT_RIGHT_UP) {
+        m_state &= ~Dragging;
+        if (m_state & (IncrementHeld | DecrementHeld)) {
+            releaseAll();
+            m_state &= ~(IncrementHeld | DecrementHeld);
+            Redraw();
+        }
+        if (HasCapture())
+            ReleaseMouse();
+        if (t == wxEVT_RIGHT_UP)
+            e.Skip();
+        return;
+    }
+    if (t == wxEVT_LEAVE_WINDOW) {
+        if (m_state & kLookBits) {
+            m_state &= ~kLookBits;
+            releaseAll();
+            Redraw();
+        }
+        return;
+    }
+    // The wheel.
+    if ((m_options & NoWheel) || e.GetWheelRotation() == 0) {
+        e.Skip();
+        return;
+    }
+    if (dist2 <= R2) {
+        const int delta = e.GetWheelDelta() > 0 ? e.GetWheelDelta() : 120;
+        m_wheelRest += e.GetWheelRotation();
+        const int n = m_wheelRest / delta;
+        m_wheelRest %= delta;
+        StepPosition(n);
+        m_state &= ~Dragging;
+    }
+}
+
+void Rotary::OnRepeatAction(RepeatActionEvent& e) {
+    bool changed = false;
+    if (e.GetId() == m_incAction.GetId()) {
+        if (e.IsRepeated())
+            StepPosition(+1);
+        else
+            changed = ApplyUserValue(m_value + m_increment);
+    } else if (e.GetId() == m_decAction.GetId()) {
+        if (e.IsRepeated())
+            StepPosition(-1);
+        else
+            changed = ApplyUserValue(m_value - m_increment);
+    }
+    if (changed)
+        Redraw();
+}
+
+void Rotary::OnKeyDown(wxKeyEvent& e) {
+    switch (e.GetKeyCode()) {
+    case WXK_LEFT:
+        if (!(m_state & DecrementHeld)) {
+            m_state |= DecrementHeld;
+            m_decAction.Press();
+        }
+        return;
+    case WXK_RIGHT:
+        if (!(m_state & IncrementHeld)) {
+            m_state |= IncrementHeld;
+            m_incAction.Press();
+        }
+        return;
+    case WXK_UP:
+        Navigate(wxNavigationKeyEvent::IsBackward);
+        return;
+    case WXK_DOWN:
+        Navigate(wxNavigationKeyEvent::IsForward);
+        return;
+    case WXK_TAB:
+        Navigate(e.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+        return;
+    default:
+        e.Skip();
+    }
+}
+
+void Rotary::OnKeyUp(wxKeyEvent& e) {
+    const int code = e.GetKeyCode();
+    if (code == WXK_LEFT || code == WXK_RIGHT) {
+        const unsigned bit = code == WXK_LEFT ? DecrementHeld : IncrementHeld;
+        if (m_state & bit) {
+            (code == WXK_LEFT ? m_decAction : m_incAction).Release();
+            m_state &= ~bit;
+            Redraw();
+        }
+        return;
+    }
+    e.Skip();
+}
+
+void Rotary::OnChar(wxKeyEvent& e) {
+    const int c = e.GetKeyCode();
+    if (m_valueBox && (c == '+' || c == '-' || (c >= '0' && c <= '9'))) {
+        m_valueBox->SetFocus();
+        m_valueBox->SetValue(wxString(wxUniChar(c)));
+        m_valueBox->SetInsertionPointEnd();
+    }
+}
+
+void Rotary::OnTextEnter(wxCommandEvent& e) {
+    if (e.GetEventObject() != m_valueBox) {
+        e.Skip();
+        return;
+    }
+    double v;
+    if (ParseTypedNumber(m_valueBox->GetValue(), v)) {
+        if (ApplyUserValue(v))
+            Redraw();
+        else
+            WriteValueText();  // refused or unchanged: show the value kept
+    } else {
+        m_valueBox->ChangeValue(FormatValue());
+    }
+    // Enter brings the focus back to the knob; a commit because the user
+    // clicked elsewhere leaves the focus there.
+    if (!ColorTextCtrl::IsFocusLossCommit(e))
+        SetFocus();
+}
+
+void Rotary::OnValueBoxKeyDown(wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_ESCAPE) {
+        m_valueBox->ShowCommitted(FormatValue());
+        m_valueBox->SetInsertionPointEnd();
+        return;
+    }
+    e.Skip();
+}
+
+void Rotary::OnNavigationKey(wxNavigationKeyEvent& e) {
+    if (m_valueBox && (e.GetEventObject() == m_valueBox || e.GetCurrentFocus() == m_valueBox)) {
+        SetFocus();
+        Navigate(e.GetDirection() ? wxNavigationKeyEvent::IsForward : wxNavigationKeyEvent::IsBackward);
+        return;
+    }
+    e.Skip();
+}

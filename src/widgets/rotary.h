@@ -1,0 +1,173 @@
+// The rotary knob: a value on a 300-degree arc, placed by a value law and
+// quantised to a step, with a value box above the knob, two arrow buttons
+// with auto-repeat, dragging by circular motion, the wheel and the keyboard.
+// Every user change is offered to CommitValue first; when accepted and
+// different it is stored and a RotaryEvent is posted.
+#pragma once
+
+#include <memory>
+
+#include <wx/bitmap.h>
+#include <wx/control.h>
+
+#include "widgets/law.h"
+#include "widgets/locker.h"
+#include "widgets/repeataction.h"
+#include "widgets/scale.h"
+
+class ColorTextCtrl;
+
+class RotaryEvent : public wxCommandEvent {
+public:
+    RotaryEvent(wxEventType type = wxEVT_NULL, int id = 0, double value = 0) : wxCommandEvent(type, id), m_value(value) {}
+    RotaryEvent(const RotaryEvent&) = default;
+    wxEvent* Clone() const override { return new RotaryEvent(*this); }
+    double GetValue() const { return m_value; }
+
+    double m_value;
+
+private:
+    wxDECLARE_DYNAMIC_CLASS_NO_ASSIGN(RotaryEvent);
+};
+
+wxDECLARE_EVENT(EVT_ROTARY, RotaryEvent);
+
+class Rotary : public wxControl, public WidgetLocker {
+public:
+    enum StateBits : unsigned {
+        Dragging = 0x01,
+        IncrementHover = 0x02,
+        IncrementHeld = 0x04,
+        DecrementHover = 0x08,
+        DecrementHeld = 0x10,
+        RingHover = 0x20,
+        CentreHover = 0x40,
+        BackgroundStale = 0x80,
+    };
+    enum Options : int {
+        NoMouseCapture = 0x1,
+        NoWheel = 0x2,
+        NoScaleDots = 0x4,
+        NoScaleLabels = 0x8,
+        ArcFromMin = 0x000,
+        ArcFromMid = 0x100,
+        ArcFromMax = 0x200,
+        ArcMarker = 0x300,
+        ArcMask = 0x300,
+    };
+
+    struct Geometry {
+        int d = 0, offX = 0, offY = 0;
+        int scaleRadius = 0;
+        wxRect captionBox, buttonBand;
+        wxPoint caption;
+        int captionWidth = 0, captionFont = 0;
+        wxRect valueBox, decrement, increment;
+        wxPoint centre;
+        int centreRadius = 0, pointerOuter = 0, pointerInner = 0, arcInner = 0, knobRadius = 0;
+        int labelRadius = 0, dotRadius = 0, minorDot = 0, majorDot = 0, gap = 0, scaleFont = 0;
+    };
+
+    Rotary(wxWindow* parent, wxWindowID id, double min, double mid, double max, int lawType,
+           const wxString& label = wxEmptyString, const wxPoint& pos = wxDefaultPosition,
+           const wxSize& size = wxDefaultSize, long style = 0);
+    Rotary(wxWindow* parent, wxWindowID id, const wxString& label = wxEmptyString,
+           const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0)
+        : Rotary(parent, id, 0, 0, 10, Law::kLinear, label, pos, size, style) {}
+    ~Rotary() override;
+
+    // Program change (quantised, never offered to CommitValue).
+    virtual void SetValue(double value, bool notify = false);
+    // Asked before a user change is applied; false cancels it.
+    virtual bool CommitValue(double value) { return true; }
+    void SetLocked(bool locked) override;
+
+    bool SetRange(double min, double mid, double max);
+    void SetPrecision(int decimals);
+    void Quantize(double& value) const;
+    void SetStep(double step) { m_step = step; }
+    void SetIncrement(double inc) { m_increment = inc; }
+    void SetOptions(int options);
+    void SetScaleMarks(const ScaleMarkList& marks);
+    bool SetLawType(int type);
+    double ValueToAngle(double value) const;
+    double AngleToValue(double angle) const;
+    void PostValueEvent();
+    double GetValue() const { return m_value; }
+    double GetMin() const { return m_min; }
+    double GetMax() const { return m_max; }
+    double GetMid() const { return m_mid; }
+    bool IsDragging() const { return m_state & Dragging; }
+    unsigned GetState() const { return m_state; }
+    int GetOptions() const { return m_options; }
+    double GetKnobAngle() const { return m_knobAngle; }
+    const ScaleMarkList& GetScaleMarks() const { return m_marks; }
+    const Geometry& GetGeometry() const { return m_geo; }
+    ColorTextCtrl* GetValueBox() const { return m_valueBox; }
+    static int RotationDirection(double p, double q);
+    // Geometry for a client size and caption width (pure, for the layout).
+    static Geometry ComputeGeometry(int w, int h, int captionWidth);
+
+    void SetLabel(const wxString& label) override;
+    bool Enable(bool enable = true) override;
+    bool AcceptsFocus() const override { return !IsLocked(); }
+
+    void Redraw();
+    void Render(wxDC& dc);
+    // The (start, end) angles of the value arc, or false when none is drawn.
+    bool ArcAngles(double a, double& start, double& end) const;
+
+    double m_repeatDivisions = 50;
+
+protected:
+    wxSize DoGetBestSize() const override { return wxSize(320, 246); }
+    // Every user change ends here; true when the value changed.
+    bool ApplyUserValue(double v);
+    void StepPosition(int n);
+
+private:
+    bool Create(wxWindow* parent, wxWindowID id, double min, double mid, double max, int lawType,
+                const wxString& label, const wxPoint& pos, const wxSize& size, long style);
+    void Relayout();
+    void WriteValueText();
+    wxString FormatValue() const;
+    void ConnectInputHandlers();
+    void DisconnectInputHandlers();
+    void SetHover(unsigned bit);
+    void RenderBackground();
+    void DrawButton(wxDC& dc, const wxRect& r, int image, bool held, bool hover, bool focused, const wxColour& outline,
+                    bool always);
+
+    void OnSize(wxSizeEvent& event);
+    void OnPaint(wxPaintEvent& event);
+    void OnFocus(wxFocusEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnMouse(wxMouseEvent& event);
+    void OnRepeatAction(RepeatActionEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void OnChar(wxKeyEvent& event);
+    void OnTextEnter(wxCommandEvent& event);
+    void OnValueBoxKeyDown(wxKeyEvent& event);
+    void OnNavigationKey(wxNavigationKeyEvent& event);
+
+    ColorTextCtrl* m_valueBox = nullptr;
+    double m_knobAngle = 240;
+    double m_value = 0, m_min = 0, m_mid = 0, m_max = 10;
+    double m_step = 0.1;
+    double m_increment = 0.1;
+    int m_precision = 1;
+    std::unique_ptr<Law> m_law;
+    ScaleMarkList m_marks;
+    int m_width = 0, m_height = 0;
+    Geometry m_geo;
+    double m_dragStart = 0;
+    int m_wheelRest = 0;
+    unsigned m_state = BackgroundStale;
+    bool m_connected = false;
+    std::unique_ptr<wxBitmap> m_background;
+    RepeatAction m_incAction;
+    RepeatAction m_decAction;
+    int m_options = 0;
+    wxFont m_captionFont;
+};
