@@ -161,17 +161,26 @@ void FocusOut(wxWindow* w, wxWindow* other) {
 }
 
 namespace {
-// Notices the paint event of one window (before its handler runs).
+// Notices paint events of one window and of the windows inside it.
 class PaintWatch : public wxEventFilter {
 public:
     explicit PaintWatch(wxWindow* w) : m_window(w) { wxEvtHandler::AddFilter(this); }
     ~PaintWatch() override { wxEvtHandler::RemoveFilter(this); }
     int FilterEvent(wxEvent& event) override {
-        if (event.GetEventType() == wxEVT_PAINT && event.GetEventObject() == m_window)
-            seen = true;
+        if (event.GetEventType() != wxEVT_PAINT)
+            return Event_Skip;
+        for (auto* win = wxDynamicCast(event.GetEventObject(), wxWindow); win; win = win->GetParent()) {
+            if (win == m_window) {
+                ++paints;
+                if (win == event.GetEventObject())
+                    seen = true;
+                break;
+            }
+        }
         return Event_Skip;
     }
-    bool seen = false;
+    bool seen = false;  // the window itself has painted
+    int paints = 0;     // paints of the window and its children
 
 private:
     wxWindow* m_window;
@@ -182,15 +191,18 @@ wxImage Capture(wxWindow* w) {
     Pump();
     {
         // GTK paints from its frame clock, not inside Update(): repaint and
-        // wait (bounded) until the window's paint handler has run. Native
-        // controls without a paint event simply wait out the bound.
+        // wait (bounded) until the window has painted and its children have
+        // stopped painting for a few rounds. Native controls without a paint
+        // event simply wait out the bound.
         PaintWatch watch(w);
         w->Refresh();
         w->Update();
-        for (int i = 0; i < 200 && !watch.seen; ++i) {
+        int quiet = 0, last = -1;
+        for (int i = 0; i < 300 && !(watch.seen && quiet >= 4); ++i) {
             Pump();
-            if (!watch.seen)
-                wxMilliSleep(5);
+            wxMilliSleep(5);
+            quiet = watch.paints == last ? quiet + 1 : 0;
+            last = watch.paints;
         }
     }
     Pump();
