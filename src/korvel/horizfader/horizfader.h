@@ -1,0 +1,146 @@
+// The horizontal fader: a value between a minimum and a maximum, shown by a
+// knob that slides from left (minimum) to right (maximum) along a scale,
+// with arrow buttons, a title and a value box. It is a scene of the
+// retained-mode toolkit laid out once in fixed canvas units and stretched to
+// the control's size. User changes post a FaderEvent; programmatic ones
+// (SetValue) post nothing.
+#pragma once
+
+#include <memory>
+
+#include <wx/control.h>
+
+#include "korvel/container.h"
+#include "widgets/valuebox.h"
+#include "widgets/law.h"
+#include "widgets/repeataction.h"
+#include "widgets/fader.h"
+#include "widgets/locker.h"
+
+namespace korvel {
+class korBitmap;
+class korButton;
+class korHorizFdrKnob;
+class korHorizFdrTrack;
+class korHorizScale;
+class korRectangle;
+class korText;
+class korWindow;
+}  // namespace korvel
+
+class HorizFader : public wxControl, public korvel::korCanvas, public WidgetLocker {
+ public:
+  // Bits of m_input.
+  enum : unsigned char {
+    kDragging = 0x01,
+    kTouch = 0x02,
+    kGrabbedByPress = 0x04,
+    kGrabbedBySlide = 0x10,
+    kInputConnected = 0x20,
+  };
+
+  HorizFader(wxWindow* parent, wxWindowID id, double min, double def, double max, int lawType,
+             const wxString& label, const wxPoint& pos = wxDefaultPosition,
+             const wxSize& size = wxDefaultSize, int style = 0);
+  // Range 0 to 10, default 0, linear law.
+  HorizFader(wxWindow* parent, wxWindowID id, const wxString& label,
+             const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+             int style = 0);
+  ~HorizFader() override;
+
+  bool Create(wxWindow* parent, wxWindowID id, double min, double def, double max, int lawType,
+              const wxString& label, const wxPoint& pos, const wxSize& size, int style);
+
+  // Programmatic change: clamps, stores, shows; posts nothing.
+  virtual void SetValue(double v);
+  // Back to the default value, as a user change.
+  virtual void ResetValue();
+  void SetLocked(bool locked) override;
+  void ShowValue(bool visible) override;
+  // User change: clamps, stores, shows and posts a FaderEvent. Returns false
+  // (and does nothing) only when v equals the current value before
+  // clamping, so a request beyond an end while at that end still notifies.
+  virtual bool SetValueAndNotify(double v);
+
+  // Repaints at once.
+  void Redraw();
+  void SetPrecision(int n);
+  bool SetLaw(int type);
+  void ConnectInput();
+  void DisconnectInput();
+
+  double GetValue() const { return m_value; }
+  double GetMin() const { return m_min; }
+  double GetMax() const { return m_max; }
+  double GetDefault() const { return m_default; }
+  bool IsDragging() const { return (m_input & kDragging) != 0; }
+  int GetStyle() const { return m_style; }
+  ColorTextCtrl* GetValueBox() const { return m_valueBox; }
+
+  // Toolkit operations.
+  void SetLabel(const wxString& label) override;
+  bool Enable(bool enable = true) override;
+  bool AcceptsFocus() const override;
+
+  // The scene, for owners and tests that need to know where things are.
+  korvel::korButton* GetLeftButton() const { return m_leftButton; }
+  korvel::korButton* GetRightButton() const { return m_rightButton; }
+  korvel::korHorizFdrKnob* GetKnob() const { return m_knob; }
+  korvel::korHorizScale* GetScale() const { return m_scale; }
+  korvel::korBitmap* GetPadlock() const { return m_padlock; }
+  korvel::korText* GetTitle() const { return m_titleText; }
+
+ protected:
+  wxSize DoGetBestSize() const override;
+
+  ColorTextCtrl* m_valueBox = nullptr;
+  double m_value = 0, m_min = 0, m_default = 0, m_max = 10;
+  double m_fineStep = 0.1;
+  double m_coarseSteps = 50.0;
+  int m_precision = 1;
+  std::unique_ptr<Law> m_law;
+  int m_grabOffset = 0;
+  int m_wheelRest = 0;
+  unsigned char m_input = 0;
+  int m_style = 0;
+  RepeatAction m_increaseAction;
+  RepeatAction m_decreaseAction;
+
+  korvel::korRectangle* m_upperPlate = nullptr;
+  korvel::korRectangle* m_bodyPlate = nullptr;
+  korvel::korText* m_titleText = nullptr;
+  korvel::korWindow* m_boxWindow = nullptr;
+  korvel::korButton* m_leftButton = nullptr;
+  korvel::korButton* m_rightButton = nullptr;
+  korvel::korHorizScale* m_scale = nullptr;
+  korvel::korHorizFdrTrack* m_track = nullptr;
+  korvel::korHorizFdrKnob* m_knob = nullptr;
+  korvel::korBitmap* m_padlock = nullptr;
+
+ private:
+  void Init();
+  void PlaceKnob();
+  void StepPosition(int n);
+  wxString ValueText() const;
+  void WriteValueText();
+  bool IsValueHidden() const;
+  // Value for a pointer at pixel x, grabbed g pixels off the knob's centre.
+  double ValueAtPixel(int x) const;
+  void StartGrab(int x, bool bySlide);
+  void EndGrab();
+  bool AnyHoverOrPressed() const;
+  void ClearHoverAndPressed();
+
+  void OnSize(wxSizeEvent& event);
+  void OnPaint(wxPaintEvent& event);
+  void OnFocus(wxFocusEvent& event);
+  void OnCaptureLost(wxMouseCaptureLostEvent& event);
+  void OnMouse(wxMouseEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
+  void OnKeyUp(wxKeyEvent& event);
+  void OnRepeat(RepeatActionEvent& event);
+  void OnTextEnter(wxCommandEvent& event);
+  void OnBoxKillFocus(wxFocusEvent& event);
+
+  bool m_commitFromFocusLoss = false;
+};
