@@ -1,7 +1,6 @@
 #include "korvel/horizfader.h"
 
 #include <cmath>
-#include <utility>
 
 #include <wx/dcbuffer.h>
 #include <wx/valtext.h>
@@ -79,9 +78,6 @@ bool HorizFader::Create(wxWindow* parent, wxWindowID id, double min, double def,
     m_valueBox = new ColorTextCtrl(this, wxID_ANY, ValueText(), wxDefaultPosition, wxDefaultSize,
                                    wxBORDER_SIMPLE | wxTE_PROCESS_ENTER | wxTE_CENTRE,
                                    wxTextValidator(wxFILTER_NUMERIC));
-    // Runs before the box's own focus-loss commit (later bindings run
-    // first), so the commit it sends is known not to come from Enter.
-    m_valueBox->Bind(wxEVT_KILL_FOCUS, &HorizFader::OnBoxKillFocus, this);
     m_boxWindow = new korWindow(this, m_valueBox);
     m_boxWindow->SetPosition(265, 5);
     m_boxWindow->SetSize(80, 21);
@@ -576,17 +572,12 @@ void HorizFader::OnRepeat(RepeatActionEvent& event) {
   }
 }
 
-void HorizFader::OnBoxKillFocus(wxFocusEvent& event) {
-  m_commitFromFocusLoss = true;
-  event.Skip();
-}
-
 void HorizFader::OnTextEnter(wxCommandEvent& event) {
   if (!m_valueBox || event.GetEventObject() != m_valueBox) {
     event.Skip();
     return;
   }
-  const bool fromFocusLoss = std::exchange(m_commitFromFocusLoss, false);
+  const bool fromFocusLoss = ColorTextCtrl::IsFocusLossCommit(event);
   double number;
   // The whole text must be a finite number ("1e1" is 10); anything else
   // puts the current value back.

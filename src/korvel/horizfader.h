@@ -140,7 +140,4 @@ class HorizFader : public wxControl, public korvel::korCanvas, public WidgetLock
   void OnKeyUp(wxKeyEvent& event);
   void OnRepeat(RepeatActionEvent& event);
   void OnTextEnter(wxCommandEvent& event);
-  void OnBoxKillFocus(wxFocusEvent& event);
-
-  bool m_commitFromFocusLoss = false;
 };
