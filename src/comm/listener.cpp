@@ -1,0 +1,635 @@
+#include "comm/listener.h"
+
+#include "comm/registration_requests.h"
+#include "comm/treewrite.h"
+#include "gum/utils.h"
+
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/ip/multicast.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <wx/log.h>
+
+#include <array>
+#include <chrono>
+
+namespace IComm {
+
+namespace asio = boost::asio;
+using asio::ip::udp;
+
+namespace {
+
+std::atomic<Listener*> g_instance{nullptr};
+
+int64_t SystemMicros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+bool ParseDotted(const std::string& text, uint32_t& out)
+{
+    boost::system::error_code ec;
+    const auto a = asio::ip::make_address_v4(text, ec);
+    if (ec)
+        return false;
+    out = a.to_uint();
+    return true;
+}
+
+const gum::Path& DevicesRoot()
+{
+    static const gum::Path root("/Global/Project/Devices");
+    return root;
+}
+
+}  // namespace
+
+wxString FormatIPv4Bytes(const uint8_t bytes[4])
+{
+    return wxString::Format("%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
+}
+
+struct Listener::Io {
+    asio::io_context io;
+    udp::socket socket{io};
+    asio::steady_timer flush{io};
+    asio::steady_timer supervision{io};
+    std::array<uint8_t, kMaxDatagram> buffer{};
+    udp::endpoint sender;
+};
+
+Listener::Listener(ListenerOptions options)
+    : m_options(std::move(options)),
+      m_results(m_options.deliver ? m_options.deliver : FunctorQueue::Deliver{}),
+      m_io(std::make_unique<Io>())
+{
+    if (!m_options.wallClockMicros)
+        m_options.wallClockMicros = SystemMicros;
+    if (!m_options.deviceOptions.wallClockMicros)
+        m_options.deviceOptions.wallClockMicros = m_options.wallClockMicros;
+    // The adapter list lives in the tree, which only the GUI thread reads:
+    // take the copy the listener thread works on now.
+    if (m_options.adapters)
+        m_adapterCopy = m_options.adapters();
+    m_thread = std::thread([this] { Run(); });
+}
+
+Listener::~Listener() { Shutdown(); }
+
+void Listener::Create(wxEvtHandler* target, ListenerOptions options)
+{
+    if (g_instance.load())
+        return;
+    if (!options.deliver && target)
+        options.deliver = FunctorQueue::ToHandler(target);
+    auto* listener = new Listener(std::move(options));
+    listener->m_target = target;
+    g_instance.store(listener);
+    if (target)
+        target->Bind(EVT_NETWORK, &Listener::OnNetworkEvent, listener);
+}
+
+void Listener::Destroy()
+{
+    Listener* listener = g_instance.load();
+    if (!listener)
+        return;
+    if (listener->m_target)
+        listener->m_target->Unbind(EVT_NETWORK, &Listener::OnNetworkEvent, listener);
+    delete listener;
+    g_instance.store(nullptr);
+}
+
+Listener* Listener::Instance() { return g_instance.load(); }
+
+void Listener::OnNetworkEvent(NetworkEvent& event)
+{
+    if (g_instance.load() == this)
+        m_results.HandleEvent(event);
+}
+
+int64_t Listener::NowMicros() const { return m_options.wallClockMicros(); }
+
+wxString Listener::DeviceName(uint64_t id)
+{
+    return wxString::Format("0x%llx", static_cast<unsigned long long>(id));
+}
+
+wxString Listener::DeviceIdText(uint64_t id)
+{
+    return wxString::Format("%llX", static_cast<unsigned long long>(id));
+}
+
+gum::Path Listener::DevicePath(uint64_t id)
+{
+    gum::Path p = DevicesRoot();
+    p.Append(gum::Intern(DeviceName(id)));
+    return p;
+}
+
+// ------------------------------------------------------------------ thread
+
+Listener::State Listener::WaitUntilStarted(uint32_t timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_stateMutex);
+    m_stateCond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                         [this] { return m_state.load() != State::Starting; });
+    return m_state.load();
+}
+
+void Listener::Run()
+{
+    auto settle = [this](State s) {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        m_state.store(s);
+        m_stateCond.notify_all();
+    };
+    {
+        std::lock_guard<std::mutex> lock(m_addressMutex);
+        for (const AdapterChoice& a : m_adapterCopy) {
+            uint32_t address = 0;
+            if (!a.comm || !ParseDotted(a.ipAddress, address))
+                continue;  // not for communication, or no readable address
+            m_multicastAdapters.push_back(address);
+            m_ownAddresses.push_back(address);
+        }
+    }
+    if (m_multicastAdapters.empty()) {
+        wxLogWarning("No (usable) network interfaces found.");
+        settle(State::Inert);
+        return;
+    }
+    if (m_shuttingDown.load() || !OpenSocket()) {
+        if (!m_shuttingDown.load())
+            wxLogWarning("Unable to connect to network.");
+        settle(State::Inert);
+        return;
+    }
+    JoinMulticastGroup();
+    StartReceive();
+    ArmFlush();
+    if (m_options.supervisionTimer)
+        ArmSupervision();
+    settle(State::Running);
+    // Handlers run here until the destructor stops the I/O service; an
+    // exception from one of them is logged and the loop goes on.
+    while (!m_shuttingDown.load()) {
+        try {
+            m_io->io.run();
+            break;
+        } catch (const std::exception& e) {
+            wxLogWarning("Listener: %s", wxString::FromUTF8(e.what()));
+        }
+    }
+}
+
+bool Listener::OpenSocket()
+{
+    boost::system::error_code ec;
+    udp::socket& s = m_io->socket;
+    uint32_t bindAddress = 0;
+    if (!ParseDotted(m_options.bindAddress, bindAddress))
+        return false;
+    s.open(udp::v4(), ec);
+    if (!ec)
+        s.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec)
+        s.set_option(asio::socket_base::receive_buffer_size(32768), ec);
+    if (!ec)
+        s.set_option(asio::socket_base::send_buffer_size(32768), ec);
+    if (!ec)
+        s.bind(udp::endpoint(asio::ip::address_v4(bindAddress), m_options.port), ec);
+    if (ec) {
+        boost::system::error_code ignored;
+        s.close(ignored);
+        return false;
+    }
+    m_boundPort.store(s.local_endpoint(ec).port());
+    return true;
+}
+
+void Listener::JoinMulticastGroup()
+{
+    boost::system::error_code ec;
+    const auto group = asio::ip::make_address_v4(m_options.multicastGroup, ec);
+    std::lock_guard<std::mutex> lock(m_addressMutex);
+    if (ec) {
+        m_multicastAdapters.clear();
+    } else {
+        std::vector<uint32_t> joined;
+        for (uint32_t a : m_multicastAdapters) {
+            boost::system::error_code jec;
+            m_io->socket.set_option(
+                asio::ip::multicast::join_group(group, asio::ip::address_v4(a)), jec);
+            if (!jec)
+                joined.push_back(a);
+        }
+        m_multicastAdapters = std::move(joined);
+    }
+    // Discovery by beacons sent to this host goes on without the group.
+    if (m_multicastAdapters.empty())
+        wxLogWarning("Unable to join multicast group on any interface.");
+}
+
+void Listener::LeaveMulticastGroup()
+{
+    boost::system::error_code ec;
+    const auto group = asio::ip::make_address_v4(m_options.multicastGroup, ec);
+    if (ec)
+        return;
+    std::lock_guard<std::mutex> lock(m_addressMutex);
+    for (uint32_t a : m_multicastAdapters) {
+        boost::system::error_code ignored;
+        m_io->socket.set_option(asio::ip::multicast::leave_group(group, asio::ip::address_v4(a)),
+                                ignored);
+    }
+}
+
+void Listener::StartReceive()
+{
+    m_io->socket.async_receive_from(
+        asio::buffer(m_io->buffer), m_io->sender,
+        [this](const boost::system::error_code& ec, size_t bytes) {
+            if (m_shuttingDown.load() || ec == asio::error::operation_aborted)
+                return;
+            if (!ec)
+                ParseDatagram(m_io->buffer.data(), bytes);
+            StartReceive();  // failed receives are retried at once, unlogged
+        });
+}
+
+void Listener::ArmFlush()
+{
+    m_io->flush.expires_after(std::chrono::milliseconds(m_options.flushPeriodMs));
+    m_io->flush.async_wait([this](const boost::system::error_code&) {
+        if (m_shuttingDown.load())
+            return;
+        m_results.Flush(m_options.targetGone);
+        ArmFlush();
+    });
+}
+
+void Listener::ArmSupervision()
+{
+    m_io->supervision.expires_after(std::chrono::milliseconds(m_options.supervisionPeriodMs));
+    m_io->supervision.async_wait([this](const boost::system::error_code&) {
+        if (m_shuttingDown.load())
+            return;
+        Supervise();
+        ArmSupervision();
+    });
+}
+
+std::vector<uint32_t> Listener::MulticastAdapters() const
+{
+    std::lock_guard<std::mutex> lock(m_addressMutex);
+    return m_multicastAdapters;
+}
+
+std::vector<uint32_t> Listener::OwnAddresses() const
+{
+    std::lock_guard<std::mutex> lock(m_addressMutex);
+    return m_ownAddresses;
+}
+
+// --------------------------------------------------------------- datagrams
+
+void Listener::ParseDatagram(const uint8_t* data, size_t size)
+{
+    Header header;
+    if (ParseHeader(data, size, header) != ParseResult::Ok)
+        return;
+    // A beacon or data change whose fixed part or records do not fit the
+    // bytes received is dropped whole.
+    if (header.kind == kKindBeacon) {
+        Beacon b;
+        if (ParseBeacon(data, size, b) != ParseResult::Ok)
+            return;
+    } else if (header.kind == kKindDataChange) {
+        DataChange c;
+        if (ParseDataChange(data, size, c) != ParseResult::Ok)
+            return;
+    }
+    const gum::Path path = DevicePath(header.deviceId);
+    if (m_shuttingDown.load())
+        return;
+    std::shared_ptr<Device> device;
+    {
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        const auto it = m_active.find(header.deviceId);
+        if (it != m_active.end())
+            device = it->second;  // shared: stays valid if removed meanwhile
+    }
+    if (!device) {
+        HandleNew(header, data, size, path);
+        return;
+    }
+    // Every functor of one datagram enters the queue together. Commands are
+    // queued on the device only after the queue's mutex is released: a
+    // command that ends at once (device offline) posts its result, which
+    // takes that mutex again.
+    std::vector<Pending> commands;
+    {
+        std::lock_guard<std::mutex> lock(m_results.Mutex());
+        HandleKnown(device, header, data, size, path, commands);
+    }
+    for (Pending& p : commands)
+        p.device->Queue(std::move(p.command));
+}
+
+void Listener::HandleNew(const Header& header, const uint8_t* data, size_t size,
+                         const gum::Path& path)
+{
+    if (header.kind != kKindBeacon)
+        return;
+    Beacon beacon;
+    if (ParseBeacon(data, size, beacon) != ParseResult::Ok)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        if (m_pending.count(header.deviceId))
+            return;  // waits to be added: all its datagrams are dropped
+    }
+    const int model = ModelFromTypeCode(beacon.typeCode);
+    if (model < 0 || beacon.address == 0 || beacon.commandPort == 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        if (m_shuttingDown.load() || m_pending.count(header.deviceId) ||
+            m_active.count(header.deviceId))
+            return;
+        m_pending[header.deviceId] =
+            Device::Create(beacon.address, beacon.commandPort, model, path.GetLast(),
+                           header.magic, m_options.deviceOptions);
+    }
+    const uint64_t id = header.deviceId;
+    m_results.PostFunctor(std::make_unique<CallFunctor>(path, kFunctorFirst, [this, id, path] {
+        AddDevice(id, path);
+    }));
+}
+
+void Listener::QueueAddressWrites(const gum::Path& path, uint32_t address, uint16_t port)
+{
+    m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("Settings/Network", "IP address"),
+                                         FormatIPv4(address), TreeWriteMode::Force));
+    m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("Settings/Network", "P2P RX port"),
+                                         int(port), TreeWriteMode::Force));
+}
+
+void Listener::HandleKnown(const std::shared_ptr<Device>& device, const Header& header,
+                           const uint8_t* data, size_t size, const gum::Path& path,
+                           std::vector<Pending>& commands)
+{
+    device->SetMagic(header.magic);
+    Beacon beacon;
+    const bool isBeacon =
+        header.kind == kKindBeacon && ParseBeacon(data, size, beacon) == ParseResult::Ok;
+
+    if (!device->IsOnline() && isBeacon && beacon.address != 0 && beacon.commandPort != 0) {
+        device->SetOnline(true);
+        device->SetConfigCounter(header.sequence);
+        device->SetCounterAtOnline(header.sequence);
+        if (device->SetIP(beacon.address, beacon.commandPort))
+            QueueAddressWrites(path, beacon.address, beacon.commandPort);
+        commands.push_back({device, std::make_unique<registration::get_firmware_version>(
+                                        &m_results, path)});
+    }
+    if (device->IsOnline() && device->IsRegistrationPending())
+        QueueBundle(device, path, header.generation, commands);
+    if (!device->IsResponding() || device->IsRegistrationPending())
+        return;
+
+    device->Touch();
+    const uint16_t protocol = header.ProtocolWord();
+    if (header.kind == kKindDataChange) {
+        if (device->IsSynchronising())
+            return;
+        DataChange change;
+        if (ParseDataChange(data, size, change) != ParseResult::Ok || !change.Decodable())
+            return;
+        Decode(header.deviceId, device, path, change.records, change.recordsLength, protocol, GangGroupOf(path),
+               false);
+    } else if (isBeacon) {
+        if (header.sequence != device->ConfigCounter()) {
+            if (device->IsSynchronising() && device->ConfigCounter() != device->CounterAtOnline()) {
+                device->SetSynchronising(false);
+                m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("About", "Online"), true));
+                m_results.QueueFunctor(
+                    MakeTreeWrite(path + gum::Path("About", "First init"), false));
+            }
+            device->SetConfigCounter(header.sequence);
+            if (device->SetIP(beacon.address, beacon.commandPort))
+                QueueAddressWrites(path, beacon.address, beacon.commandPort);
+            m_results.QueueFunctor(
+                MakeTreeWrite(path + gum::Path("About", "Locate"), beacon.locate));
+        }
+        if (beacon.header.length >= 32) {
+            const bool initial =
+                device->IsSynchronising() && device->ConfigCounter() != device->CounterAtOnline();
+            Decode(header.deviceId, device, path, beacon.records, beacon.recordsLength, protocol,
+                   initial ? -1 : GangGroupOf(path), initial);
+        }
+    }
+}
+
+void Listener::QueueBundle(const std::shared_ptr<Device>& device, const gum::Path& path,
+                           uint8_t generation, std::vector<Pending>& commands)
+{
+    using namespace registration;
+    device->Touch();
+    device->SetRegistrationPending(false);
+    device->SetSynchronising(true);
+    auto add = [&](CommandPtr c) { commands.push_back({device, std::move(c)}); };
+    auto setting = [&](get_setting::Kind kind, const char* property, uint32_t id = 0) {
+        const char* element = kind == get_setting::Kind::Float ? "Settings/Environment"
+                                                                : "Settings/Network";
+        add(std::make_unique<get_setting>(kind, &m_results, path,
+                                          path + gum::Path(element, property), id));
+    };
+    setting(get_setting::Kind::Mac, "MAC address");
+    setting(get_setting::Kind::AutoIp, "Auto-IP");
+    setting(get_setting::Kind::SubnetMask, "Subnet mask");
+    setting(get_setting::Kind::Gateway, "Gateway");
+    setting(get_setting::Kind::Float, "Temperature", 0x207C);
+    setting(get_setting::Kind::Float, "Humidity", 0x207D);
+    const Table table = TableFor(device->Model(), generation);
+    if (!table.ids || table.count == 0)
+        return;
+    add(std::make_unique<registerprops>(table.ids->data(), table.count,
+                                        GangGroupCount(device->Model())));
+    add(std::make_unique<setdcperiod>(50));
+    add(std::make_unique<sethbperiod>(2000));
+}
+
+void Listener::Decode(uint64_t id, const std::shared_ptr<Device>& device, const gum::Path& path,
+                      const uint8_t* records, size_t length, uint16_t protocolWord, int group,
+                      bool initial)
+{
+    if (!m_options.decodeRecords || length == 0)
+        return;
+    m_results.SetOrigin(id);
+    m_options.decodeRecords(device, path, records, length, protocolWord, group, initial);
+    m_results.SetOrigin(0);
+}
+
+int Listener::GangGroupOf(const gum::Path& path) const
+{
+    if (!m_options.deviceGangGroup)
+        return -1;
+    gum::Path name;
+    name.Append(path.GetLast());
+    return m_options.deviceGangGroup(name);
+}
+
+// ------------------------------------------------------------- GUI thread
+
+void Listener::AddDevice(uint64_t id, const gum::Path& path)
+{
+    std::shared_ptr<Device> device;
+    {
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        const auto it = m_pending.find(id);
+        if (it == m_pending.end())
+            return;
+        device = it->second;
+        m_active[id] = device;
+        m_pending.erase(it);
+        device->SetOnline(true);
+        device->Touch();
+        device->Queue(std::make_unique<registration::get_firmware_version>(&m_results, path));
+    }
+    if (m_options.addElement && !m_options.addElement(id, path, device->Model()))
+        return;
+    if (TreeWriter* w = GetTreeWriter()) {
+        w->Write(nullptr, path + gum::Path("About", "Device ID"), DeviceIdText(id),
+                 TreeWriteMode::Set);
+        w->Write(nullptr, path + gum::Path("Settings/Network", "IP address"),
+                 FormatIPv4(device->Address()), TreeWriteMode::Set);
+        w->Write(nullptr, path + gum::Path("Settings/Network", "P2P RX port"),
+                 int(device->CommandPort()), TreeWriteMode::Set);
+    }
+}
+
+std::shared_ptr<Device> Listener::FindDevice(uint64_t id) const
+{
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    const auto it = m_active.find(id);
+    return it == m_active.end() ? nullptr : it->second;
+}
+
+bool Listener::IsPending(uint64_t id) const
+{
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    return m_pending.count(id) != 0;
+}
+
+size_t Listener::ActiveCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    return m_active.size();
+}
+
+size_t Listener::PendingCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    return m_pending.size();
+}
+
+// ------------------------------------------------------------- supervision
+
+void Listener::Supervise()
+{
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    const int64_t now = NowMicros();
+    for (const auto& [id, device] : m_active) {
+        if (device->IsUpdateInProgress())
+            continue;
+        if (!device->IsOnline() && device->IsResponding())
+            continue;
+        const int64_t silence = now - device->LastHeard();
+        if (silence < kOfflineAfterMicros)
+            continue;  // also a last-heard time in the future
+        PostOfflineResults(*device);
+        device->SetOnline(false);
+        device->SetResponding(false);
+    }
+}
+
+void Listener::PostOfflineResults(const Device& device)
+{
+    gum::Path path = DevicesRoot();
+    path.Append(device.NodeName());
+    std::lock_guard<std::mutex> lock(m_results.Mutex());
+    auto reset = [&](const gum::Path& element, const char* property, TreeValue type) {
+        m_results.QueueFunctor(MakeTreeWrite(element + gum::Path("", property), std::move(type),
+                                             TreeWriteMode::Reset));
+    };
+    m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("About", "Online"), false));
+    for (int i = 0; i < device.Inputs(); ++i) {
+        const gum::Path channel =
+            path + gum::Path(wxString::Format("Audio/Inputs/In %c", char('A' + i)));
+        for (const char* p : {"RMS", "Peak hold", "Peak"})
+            reset(channel + gum::Path("Meter"), p, 0.0);
+        for (const char* p : {"Meter In", "Meter Out", "Meter GR"})
+            reset(channel + gum::Path("Compressor"), p, 0.0);
+    }
+    for (int o = 0; o < device.Outputs(); ++o) {
+        const gum::Path channel = path + gum::Path(wxString::Format("Audio/Outputs/Out %d", o + 1));
+        for (const char* p : {"RMS", "Peak hold", "Peak"})
+            reset(channel + gum::Path("Meter"), p, 0.0);
+        reset(channel + gum::Path("Limiter"), "Meter GR", 0.0);
+        reset(channel + gum::Path("Limiter"), "Peak GR", false);
+    }
+    m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("About", "Locate"), false));
+}
+
+// ---------------------------------------------------------------- shutdown
+
+void Listener::Shutdown()
+{
+    m_shuttingDown.store(true);
+    m_results.SetShuttingDown();
+    // Every device, pending ones included, takes its shutdown; one latch
+    // counts them down, and the wait is bounded.
+    std::vector<std::shared_ptr<Device>> devices;
+    {
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        for (auto& kv : m_active)
+            devices.push_back(kv.second);
+        for (auto& kv : m_pending)
+            devices.push_back(kv.second);
+    }
+    auto latch = std::make_shared<StopLatch>();
+    for (auto& d : devices) {
+        if (!d->IsAccepting())
+            continue;
+        latch->Add();
+        d->QueueShutdown(latch);
+    }
+    if (!latch->WaitFor(m_options.shutdownTimeoutMs))
+        wxLogWarning("Not every device stopped in time");
+    for (auto& d : devices)
+        d->Stop();
+    {
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        m_active.clear();
+        m_pending.clear();
+    }
+    devices.clear();
+    // Stop the listener thread, then close the socket it used.
+    asio::post(m_io->io, [io = &m_io->io] { io->stop(); });
+    m_io->io.stop();
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_io->socket.is_open()) {
+        LeaveMulticastGroup();
+        boost::system::error_code ignored;
+        m_io->socket.shutdown(asio::socket_base::shutdown_both, ignored);
+        m_io->socket.close(ignored);
+    }
+}
+
+}  // namespace IComm

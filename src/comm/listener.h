@@ -1,0 +1,180 @@
+// The listener: the one object through which the program meets the
+// amplifiers. It owns every device link, runs the listener thread (one UDP
+// socket receiving the beacons and data-change packets of all amplifiers,
+// the 25 ms hand-over of results to the GUI thread and the one-second
+// supervision) and brings discovered amplifiers up.
+//
+// The object tree is reached only through seams: tree writes go through the
+// TreeWriter (comm/treewrite.h) when their functors execute in the GUI
+// thread, and adding a device element is a hook. So the listener runs, and
+// is tested, without a main frame.
+#pragma once
+
+#include "comm/device.h"
+#include "comm/functor.h"
+#include "comm/packet.h"
+#include "gum/path.h"
+
+#include <wx/event.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace IComm {
+
+// One network adapter as the listener sees it: its address and whether it
+// is marked for communication.
+struct AdapterChoice {
+    std::string ipAddress;  // dotted text
+    bool comm = false;
+};
+
+// Silence after which the supervision takes a device offline.
+constexpr int64_t kOfflineAfterMicros = 5'001'000;
+
+struct ListenerOptions {
+    uint16_t port = 50000;                     // 0: an ephemeral port (tests)
+    std::string bindAddress = "0.0.0.0";
+    std::string multicastGroup = "239.128.0.0";
+    // Read once, in the constructor (GUI thread): the adapters under the
+    // tree's adapter list. The listener thread works on that copy.
+    std::function<std::vector<AdapterChoice>()> adapters;
+    // The microsecond wall clock of last-heard times and the supervision;
+    // also given to every device.
+    std::function<int64_t()> wallClockMicros;
+    DeviceOptions deviceOptions;               // for the devices created
+    uint32_t flushPeriodMs = 25;
+    uint32_t supervisionPeriodMs = 1000;
+    bool supervisionTimer = true;              // tests drive Supervise() themselves
+    // Where flushed batches go; default: a NetworkEvent to the target
+    // handler given to Create (none: batches are dropped unexecuted).
+    FunctorQueue::Deliver deliver;
+    std::function<bool()> targetGone;
+    // GUI thread, when a device enters the active map: adds its element
+    // with the model's template and subscribes the change handling to it.
+    // False when the element could not be added.
+    std::function<bool(uint64_t id, const gum::Path& path, ModelType model)> addElement;
+    // Listener thread, under the functor-queue mutex: decodes the property
+    // records of a datagram into functors (group index, initial flag).
+    std::function<void(const std::shared_ptr<Device>&, const gum::Path& devicePath,
+                       const uint8_t* records, size_t length, uint16_t protocolWord, int group,
+                       bool initial)>
+        decodeRecords;
+    // The index of the device gang group holding a device path; -1 for none.
+    std::function<int(const gum::Path& devicePath)> deviceGangGroup;
+    // How long shutting down waits for the device workers and the thread.
+    uint32_t shutdownTimeoutMs = 3000;
+};
+
+class Listener {
+public:
+    enum class State { Starting, Running, Inert };
+
+    explicit Listener(ListenerOptions options = {});
+    ~Listener();
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    // The process-wide instance. Create binds the NetworkEvent handler on
+    // `target` (any event handler; the main frame in the program) and does
+    // nothing when the instance exists. Destroy unbinds and destroys it.
+    static void Create(wxEvtHandler* target, ListenerOptions options = {});
+    static void Destroy();
+    static Listener* Instance();
+
+    // Waits until the listener thread has set up (Running) or given up
+    // (Inert); the state reached.
+    State WaitUntilStarted(uint32_t timeoutMs);
+    State GetState() const { return m_state.load(); }
+    // The port bound (useful with port 0); 0 when inert.
+    uint16_t BoundPort() const { return m_boundPort.load(); }
+    // Addresses (host order) on which the multicast group was joined, and
+    // every adapter address selected for communication.
+    std::vector<uint32_t> MulticastAdapters() const;
+    std::vector<uint32_t> OwnAddresses() const;
+
+    FunctorQueue& Results() { return m_results; }
+
+    // Listener thread (public for the fuzz target and tests): handles one
+    // received datagram.
+    void ParseDatagram(const uint8_t* data, size_t size);
+    // GUI thread: moves a pending device into the active map and the tree.
+    void AddDevice(uint64_t id, const gum::Path& path);
+    // One supervision scan (the timer calls it every second).
+    void Supervise();
+    // GUI thread: executes a batch handed over by the listener thread.
+    void OnNetworkEvent(NetworkEvent& event);
+
+    std::shared_ptr<Device> FindDevice(uint64_t id) const;
+    bool IsPending(uint64_t id) const;
+    size_t ActiveCount() const;
+    size_t PendingCount() const;
+
+    // /Global/Project/Devices/0x<id>
+    static gum::Path DevicePath(uint64_t id);
+    static wxString DeviceName(uint64_t id);  // "0x1f"
+    static wxString DeviceIdText(uint64_t id);  // "1F"
+
+    int64_t NowMicros() const;
+
+private:
+    struct Pending {
+        std::shared_ptr<Device> device;
+        CommandPtr command;
+    };
+
+    void Run();
+    bool OpenSocket();
+    void JoinMulticastGroup();
+    void LeaveMulticastGroup();
+    void StartReceive();
+    void ArmFlush();
+    void ArmSupervision();
+    void Shutdown();
+    void HandleKnown(const std::shared_ptr<Device>& device, const Header& header,
+                     const uint8_t* data, size_t size, const gum::Path& path,
+                     std::vector<Pending>& commands);
+    void HandleNew(const Header& header, const uint8_t* data, size_t size, const gum::Path& path);
+    void QueueBundle(const std::shared_ptr<Device>& device, const gum::Path& path,
+                     uint8_t generation, std::vector<Pending>& commands);
+    void QueueAddressWrites(const gum::Path& path, uint32_t address, uint16_t port);
+    void PostOfflineResults(const Device& device);
+    void Decode(uint64_t id, const std::shared_ptr<Device>& device, const gum::Path& path,
+                const uint8_t* records, size_t length, uint16_t protocolWord, int group,
+                bool initial);
+    int GangGroupOf(const gum::Path& path) const;
+
+    struct Io;
+    ListenerOptions m_options;
+    std::vector<AdapterChoice> m_adapterCopy;
+    FunctorQueue m_results;
+    std::atomic<bool> m_shuttingDown{false};
+    std::atomic<State> m_state{State::Starting};
+    std::mutex m_stateMutex;
+    std::condition_variable m_stateCond;
+    std::atomic<uint16_t> m_boundPort{0};
+    mutable std::mutex m_addressMutex;
+    std::vector<uint32_t> m_multicastAdapters;
+    std::vector<uint32_t> m_ownAddresses;
+
+    mutable std::mutex m_mapMutex;
+    std::map<uint64_t, std::shared_ptr<Device>> m_active;
+    std::map<uint64_t, std::shared_ptr<Device>> m_pending;
+
+    std::unique_ptr<Io> m_io;
+    std::thread m_thread;
+    wxEvtHandler* m_target = nullptr;
+};
+
+// The dotted text of an address given as its four bytes in memory order.
+wxString FormatIPv4Bytes(const uint8_t bytes[4]);
+
+}  // namespace IComm

@@ -1,0 +1,70 @@
+// Results that write one value into the object tree, executed in the GUI
+// thread. The writing itself goes through a TreeWriter that the program
+// installs once (the tree through the functor's writer proxy); without one
+// the functors do nothing, which keeps the network side testable alone.
+#pragma once
+
+#include "comm/functor.h"
+
+#include <wx/string.h>
+
+#include <variant>
+
+namespace IComm {
+
+using TreeValue = std::variant<bool, int, float, double, wxString>;
+
+enum class TreeWriteMode {
+    Set,    // write the value; notify on change
+    Force,  // write the value even when the tree's own checks would refuse it
+    Reset,  // reset the property to its default (the value only tells the type)
+};
+
+class TreeWriter {
+public:
+    virtual ~TreeWriter();
+    // GUI thread. `writer` is the proxy the functor was stamped with.
+    virtual void Write(gum::Proxy* writer, const gum::Path& target, const TreeValue& value,
+                       TreeWriteMode mode) = 0;
+};
+
+// The writer every TreeWriteFunctor uses (GUI thread; null for none).
+void SetTreeWriter(TreeWriter* writer);
+TreeWriter* GetTreeWriter();
+
+class TreeWriteFunctor : public ProxyFunctor {
+public:
+    TreeWriteFunctor(const gum::Path& target, TreeValue value, TreeWriteMode mode,
+                     int kind = kFunctorOrdinary)
+        : ProxyFunctor(target, kind), m_value(std::move(value)), m_mode(mode) {}
+    void operator()() override;
+    const TreeValue& Value() const { return m_value; }
+    TreeWriteMode Mode() const { return m_mode; }
+
+private:
+    TreeValue m_value;
+    TreeWriteMode m_mode;
+};
+
+inline FunctorPtr MakeTreeWrite(const gum::Path& target, TreeValue value,
+                                TreeWriteMode mode = TreeWriteMode::Set, int kind = kFunctorOrdinary)
+{
+    return std::make_unique<TreeWriteFunctor>(target, std::move(value), mode, kind);
+}
+
+// Runs a call in the GUI thread, always (never replaced, never replaces).
+class CallFunctor : public ProxyFunctorExecAlways {
+public:
+    CallFunctor(const gum::Path& target, int kind, std::function<void()> call)
+        : ProxyFunctorExecAlways(target, kind), m_call(std::move(call)) {}
+    void operator()() override
+    {
+        if (m_call)
+            m_call();
+    }
+
+private:
+    std::function<void()> m_call;
+};
+
+}  // namespace IComm

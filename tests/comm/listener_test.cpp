@@ -1,0 +1,513 @@
+// The listener against simulated amplifiers over loopback: discovery,
+// bring-up and registration, supervision with an injected clock, and
+// shutting down.
+#include "comm/listener.h"
+#include "comm/registration_requests.h"
+#include "comm/treewrite.h"
+#include "tools/ampsim/sim.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/log.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+using namespace IComm;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Stands for the tree: records every write the GUI thread makes.
+class RecordingWriter : public TreeWriter {
+public:
+    struct Entry {
+        TreeValue value;
+        TreeWriteMode mode;
+    };
+    void Write(gum::Proxy*, const gum::Path& target, const TreeValue& value,
+               TreeWriteMode mode) override
+    {
+        log.push_back({target.ToString(), {value, mode}});
+        last[target.ToString()] = {value, mode};
+    }
+    bool Has(const wxString& path) const { return last.count(path) != 0; }
+    template <class T>
+    T Get(const wxString& path) const
+    {
+        const auto it = last.find(path);
+        return it == last.end() ? T{} : std::get<T>(it->second.value);
+    }
+    size_t Count(TreeWriteMode mode) const
+    {
+        size_t n = 0;
+        for (const auto& e : log)
+            n += e.second.mode == mode;
+        return n;
+    }
+    std::vector<std::pair<wxString, Entry>> log;
+    std::map<wxString, Entry> last;
+};
+
+class WarningRecorder : public wxLog {
+public:
+    WarningRecorder() { m_previous = wxLog::SetActiveTarget(this); }
+    ~WarningRecorder() override { wxLog::SetActiveTarget(m_previous); }
+    std::vector<wxString> Warnings()
+    {
+        wxLog::FlushActive();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_warnings;
+    }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (level == wxLOG_Warning)
+            m_warnings.push_back(msg);
+    }
+
+private:
+    wxLog* m_previous = nullptr;
+    std::mutex m_mutex;
+    std::vector<wxString> m_warnings;
+};
+
+size_t CountCode(const ampsim::Amplifier& amp, uint32_t code)
+{
+    size_t n = 0;
+    for (const auto& r : amp.Requests())
+        n += r.code == code;
+    return n;
+}
+
+std::vector<uint32_t> RegisteredIds(const ampsim::Amplifier& amp)
+{
+    std::vector<uint32_t> ids;
+    for (const auto& r : amp.Requests())
+        if (r.code == ampsim::kCmdRegister && r.args.size() >= 4)
+            ids.push_back(LoadU32(r.args.data()));
+    return ids;
+}
+
+class ListenerTest : public ::testing::Test {
+protected:
+    struct Added {
+        uint64_t id;
+        wxString path;
+        ModelType model;
+    };
+
+    void SetUp() override { SetTreeWriter(&m_writer); }
+    void TearDown() override
+    {
+        m_listener.reset();
+        m_sim.reset();
+        SetTreeWriter(nullptr);
+    }
+
+    ListenerOptions Options()
+    {
+        ListenerOptions o;
+        o.port = 0;
+        o.bindAddress = "127.0.0.1";
+        o.adapters = [] {
+            return std::vector<AdapterChoice>{{"127.0.0.1", false}, {"127.0.0.2", true}};
+        };
+        o.wallClockMicros = [this] { return m_now.load(); };
+        o.deviceOptions.localAddress = "127.0.0.1";
+        o.supervisionTimer = false;
+        o.deliver = [this](std::unique_ptr<FunctorBatch> batch) {
+            std::lock_guard<std::mutex> lock(m_batchMutex);
+            m_batches.push_back(std::move(batch));
+        };
+        o.addElement = [this](uint64_t id, const gum::Path& path, ModelType model) {
+            m_added.push_back({id, path.ToString(), model});
+            return true;
+        };
+        return o;
+    }
+
+    void Start(ListenerOptions o)
+    {
+        m_listener = std::make_unique<Listener>(std::move(o));
+        ASSERT_EQ(m_listener->WaitUntilStarted(3000), Listener::State::Running);
+        m_sim = std::make_unique<ampsim::Simulator>("127.0.0.1", m_listener->BoundPort());
+    }
+    void Start() { Start(Options()); }
+
+    std::shared_ptr<ampsim::Amplifier> Amp(uint64_t id, int model = 1, uint8_t generation = 9)
+    {
+        ampsim::Config c;
+        c.deviceId = id;
+        c.model = model;
+        c.generation = generation;
+        return m_sim->Add(c);
+    }
+
+    // The GUI thread's part: executes the batches handed over so far.
+    void Pump()
+    {
+        std::deque<std::unique_ptr<FunctorBatch>> batches;
+        {
+            std::lock_guard<std::mutex> lock(m_batchMutex);
+            batches.swap(m_batches);
+        }
+        for (auto& b : batches)
+            m_listener->Results().Execute(*b);
+    }
+
+    // Pumps until `done` holds or three seconds have passed.
+    template <class F>
+    bool PumpUntil(F done)
+    {
+        const auto end = Clock::now() + std::chrono::seconds(3);
+        while (Clock::now() < end) {
+            Pump();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        Pump();
+        return done();
+    }
+
+    // Discovers the amplifier and waits until it answered its firmware
+    // version (responding, registration due).
+    std::shared_ptr<Device> Discover(const std::shared_ptr<ampsim::Amplifier>& amp)
+    {
+        amp->SendBeacon();
+        EXPECT_TRUE(PumpUntil([&] { return m_listener->FindDevice(amp->DeviceId()) != nullptr; }));
+        auto device = m_listener->FindDevice(amp->DeviceId());
+        if (device)
+            EXPECT_TRUE(PumpUntil([&] { return device->IsRegistrationPending(); }));
+        return device;
+    }
+
+    // Brings the device through registration and synchronisation.
+    void BringUp(const std::shared_ptr<ampsim::Amplifier>& amp, const std::shared_ptr<Device>& d,
+                 size_t registrations)
+    {
+        amp->SendBeacon();  // starts the bundle
+        ASSERT_TRUE(PumpUntil([&] {
+            return CountCode(*amp, ampsim::kCmdHeartbeatPeriod) == 1 &&
+                   CountCode(*amp, ampsim::kCmdRegister) == registrations;
+        }));
+        amp->SendBeacon();  // its counter moved with the registration
+        ASSERT_TRUE(PumpUntil([&] {
+            return !d->IsSynchronising() && m_writer.Has(Key(amp->DeviceId(), "About:Online"));
+        }));
+    }
+
+    // The recorded key of a property below a device: "Element/Path:Property".
+    static wxString Key(uint64_t id, const wxString& relative)
+    {
+        return (Listener::DevicePath(id) +
+                gum::Path(relative.BeforeFirst(':'), relative.AfterFirst(':')))
+            .ToString();
+    }
+
+    RecordingWriter m_writer;
+    std::atomic<int64_t> m_now{1'000'000'000};
+    std::mutex m_batchMutex;
+    std::deque<std::unique_ptr<FunctorBatch>> m_batches;
+    std::vector<Added> m_added;
+    std::unique_ptr<Listener> m_listener;
+    std::unique_ptr<ampsim::Simulator> m_sim;
+};
+
+TEST_F(ListenerTest, BeaconOfANewDeviceAddsItsElementOnce)
+{
+    Start();
+    auto amp = Amp(0x1F, 2);
+    // Two beacons and a data change before the GUI thread runs: the first
+    // beacon makes the device pending, the rest are dropped.
+    amp->SendBeacon();
+    ASSERT_TRUE(PumpUntil([&] { return m_listener->IsPending(0x1F) || !m_added.empty(); }));
+    amp->SendBeacon();
+    amp->SendRaw([&] {
+        Packet p(kHeaderSize + 16);
+        Header h;
+        h.kind = kKindDataChange;
+        h.deviceId = 0x1F;
+        h.length = 16;
+        WriteHeader(p.data(), h);
+        return p;
+    }());
+    ASSERT_TRUE(PumpUntil([&] { return m_listener->FindDevice(0x1F) != nullptr; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Pump();
+
+    ASSERT_EQ(m_added.size(), 1u);
+    EXPECT_EQ(m_added[0].path, gum::Path("/Global/Project/Devices/0x1f").ToString());
+    EXPECT_EQ(m_added[0].model, 2);
+    EXPECT_EQ(m_listener->PendingCount(), 0u);
+    EXPECT_EQ(m_writer.Get<wxString>(Key(0x1F, "About:Device ID")), "1F");
+    EXPECT_EQ(m_writer.Get<wxString>(Key(0x1F, "Settings/Network:IP address")),
+              "127.0.0.1");
+    EXPECT_EQ(m_writer.Get<int>(Key(0x1F, "Settings/Network:P2P RX port")),
+              int(amp->CommandPort()));
+
+    // The added device is asked for its firmware: all five components of
+    // a 2.4.1.0 amplifier, shown as text.
+    auto device = m_listener->FindDevice(0x1F);
+    ASSERT_TRUE(PumpUntil([&] { return m_writer.Has(Key(0x1F, "About/Version:Front")); }));
+    EXPECT_EQ(m_writer.Get<wxString>(Key(0x1F, "About/Version:ARM")), "2.4.1.0");
+    EXPECT_EQ(device->FirmwareVersion(), 0x02040100u);
+    EXPECT_TRUE(device->Firmware13());
+    EXPECT_TRUE(m_writer.Get<bool>(Key(0x1F, "About:Advanced ganging")));
+    EXPECT_EQ(CountCode(*amp, ampsim::kCmdGetProperty), 5u);
+}
+
+TEST_F(ListenerTest, ForeignAndUnlistedDatagramsCreateNothing)
+{
+    Start();
+    auto amp = Amp(0x20);
+    Packet dataChange(kHeaderSize + 16);
+    Header h;
+    h.kind = kKindDataChange;
+    h.deviceId = 0x21;
+    h.length = 16;
+    WriteHeader(dataChange.data(), h);
+    amp->SendRaw(dataChange);                     // never beaconed
+    amp->SendRaw(Packet(30, 0x54));               // too short
+    ampsim::Config c;
+    c.deviceId = 0x23;
+    c.typeCode = 0x7777;                          // no model for this code
+    m_sim->Add(c)->SendBeacon();
+    amp->SendBeacon();                            // a valid one last, as a marker
+    ASSERT_TRUE(PumpUntil([&] { return m_listener->FindDevice(0x20) != nullptr; }));
+    EXPECT_EQ(m_listener->ActiveCount(), 1u);
+    EXPECT_EQ(m_listener->PendingCount(), 0u);
+}
+
+TEST_F(ListenerTest, NoUsableAdapterLeavesTheListenerInert)
+{
+    WarningRecorder log;
+    auto o = Options();
+    o.adapters = [] {
+        return std::vector<AdapterChoice>{{"127.0.0.1", false}, {"0.0.0.0", false}};
+    };
+    m_listener = std::make_unique<Listener>(std::move(o));
+    EXPECT_EQ(m_listener->WaitUntilStarted(3000), Listener::State::Inert);
+    EXPECT_EQ(m_listener->BoundPort(), 0);
+    const auto warnings = log.Warnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "No (usable) network interfaces found.");
+    m_listener.reset();  // stops cleanly without a socket
+}
+
+TEST_F(ListenerTest, PortInUseIsLoggedAndTheListenerIsInert)
+{
+    Start();
+    WarningRecorder log;
+    auto o = Options();
+    o.port = m_listener->BoundPort();
+    // The first listener holds the port with address re-use, so a second
+    // one on another address of the same port fails to bind only when the
+    // address is foreign to the host.
+    o.bindAddress = "192.0.2.1";
+    Listener second(std::move(o));
+    EXPECT_EQ(second.WaitUntilStarted(3000), Listener::State::Inert);
+    const auto warnings = log.Warnings();
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.back(), "Unable to connect to network.");
+}
+
+struct RegistrationCase {
+    int model;
+    uint8_t generation;
+    size_t tableCount;
+    size_t total;
+};
+
+class Registration : public ListenerTest,
+                     public ::testing::WithParamInterface<RegistrationCase> {};
+
+TEST_P(Registration, SendsTheTableThenTheGangGroupsAndComesOnlineAfterTheCounterMoves)
+{
+    const RegistrationCase rc = GetParam();
+    Start();
+    auto amp = Amp(0x40 + rc.model, rc.model, rc.generation);
+    auto device = Discover(amp);
+    ASSERT_TRUE(device);
+    const wxString online = Key(amp->DeviceId(), "About:Online");
+
+    amp->SendBeacon();  // the next datagram starts the bundle
+    ASSERT_TRUE(PumpUntil([&] { return CountCode(*amp, ampsim::kCmdHeartbeatPeriod) == 1; }));
+    const auto ids = RegisteredIds(*amp);
+    ASSERT_EQ(ids.size(), rc.total);
+    const auto table = registration::TableFor(rc.model, rc.generation);
+    ASSERT_EQ(table.count, rc.tableCount);
+    for (size_t k = 0; k < rc.total; ++k)
+        EXPECT_EQ(ids[k], k < table.count ? (*table.ids)[k] : 0x5000 + uint32_t(k - table.count))
+            << k;
+    EXPECT_EQ(amp->DataChangePeriod(), 50u);
+    EXPECT_EQ(amp->HeartbeatPeriod(), 2000u);
+    EXPECT_TRUE(device->IsSynchronising());
+    EXPECT_FALSE(m_writer.Has(online));
+    // Settings read by the bundle.
+    auto net = [&](const char* p) { return Key(amp->DeviceId(), wxString("Settings/Network:") + p); };
+    ASSERT_TRUE(PumpUntil([&] { return m_writer.Has(Key(amp->DeviceId(), "Settings/Environment:Humidity")); }));
+    EXPECT_EQ(m_writer.Get<wxString>(net("MAC address")), "5F-4E-3D-2C-1B-00");
+    EXPECT_EQ(m_writer.Get<wxString>(net("Subnet mask")), "255.255.255.0");
+    EXPECT_EQ(m_writer.Get<wxString>(net("Gateway")), "127.0.0.1");
+    EXPECT_FALSE(m_writer.Get<bool>(net("Auto-IP")));
+    EXPECT_FLOAT_EQ(m_writer.Get<float>(Key(amp->DeviceId(), "Settings/Environment:Temperature")), 21.5f);
+
+    // The counter moved with the registration: the next beacon ends the
+    // synchronisation.
+    amp->SendBeacon();
+    ASSERT_TRUE(PumpUntil([&] { return m_writer.Has(online); }));
+    EXPECT_TRUE(m_writer.Get<bool>(online));
+    EXPECT_FALSE(m_writer.Get<bool>(Key(amp->DeviceId(), "About:First init")));
+    EXPECT_FALSE(device->IsSynchronising());
+}
+
+INSTANTIATE_TEST_SUITE_P(ModelsAndGenerations, Registration,
+                         ::testing::Values(RegistrationCase{0, 3, 90, 94},
+                                           RegistrationCase{2, 6, 128, 134},
+                                           RegistrationCase{2, 7, 138, 144},
+                                           RegistrationCase{2, 9, 1, 7},
+                                           RegistrationCase{5, 4, 1, 5}));
+
+TEST(RegistrationTables, CountsPerModelAndGeneration)
+{
+    using namespace registration;
+    EXPECT_EQ(EarlyTable2x6().size(), 90u);
+    EXPECT_EQ(LateTable2x6().size(), 101u);
+    EXPECT_EQ(EarlyTable4x8().size(), 129u);
+    EXPECT_EQ(LateTable4x8().size(), 140u);
+    struct Row {
+        int model;
+        uint8_t generation;
+        const std::vector<uint32_t>* table;
+        size_t count;
+        int g;
+    } rows[] = {
+        {0, 6, &EarlyTable2x6(), 90, 4},  {0, 8, &LateTable2x6(), 101, 4},
+        {1, 3, &EarlyTable4x8(), 129, 6}, {1, 7, &LateTable4x8(), 140, 6},
+        {2, 6, &EarlyTable4x8(), 128, 6}, {2, 8, &LateTable4x8(), 138, 6},
+        {1, 9, &WildcardTable(), 1, 6},   {3, 3, &WildcardTable(), 1, 6},
+        {4, 7, &WildcardTable(), 1, 4},
+    };
+    for (const Row& r : rows) {
+        const Table t = TableFor(r.model, r.generation);
+        EXPECT_EQ(t.ids, r.table) << r.model << "/" << int(r.generation);
+        EXPECT_EQ(t.count, r.count) << r.model << "/" << int(r.generation);
+        EXPECT_EQ(GangGroupCount(r.model), r.g);
+    }
+    EXPECT_EQ(TableFor(6, 3).count, 0u);
+    // The M² leaves out the display ids that close the 4×8 tables.
+    EXPECT_EQ(EarlyTable4x8().back(), 0x207Eu);
+    EXPECT_EQ(LateTable4x8()[138], 0x207Eu);
+    EXPECT_EQ(LateTable4x8()[139], 0x2163u);
+}
+
+TEST_F(ListenerTest, RegistrationStopsAtTheFirstRefusedId)
+{
+    Start();
+    auto amp = Amp(0x50, 0, 3);
+    auto device = Discover(amp);
+    ASSERT_TRUE(device);
+    ampsim::Faults f;
+    f.statusesByCode[ampsim::kCmdRegister] = {kDeviceOk, kDeviceOk, kDeviceUnknownCommand};
+    amp->SetFaults(f);
+    amp->SendBeacon();
+    ASSERT_TRUE(PumpUntil([&] { return CountCode(*amp, ampsim::kCmdHeartbeatPeriod) == 1; }));
+    EXPECT_EQ(RegisteredIds(*amp).size(), 3u);
+}
+
+TEST_F(ListenerTest, SupervisionTakesASilentDeviceOfflineAtExactlyTheLimit)
+{
+    Start();
+    auto amp = Amp(0x60, 1);
+    auto device = Discover(amp);
+    ASSERT_TRUE(device);
+    BringUp(amp, device, 7);
+    const wxString online = Key(0x60, "About:Online");
+    ASSERT_TRUE(m_writer.Get<bool>(online));
+    const int64_t heard = device->LastHeard();
+
+    m_now = heard + kOfflineAfterMicros - 1;
+    m_listener->Supervise();
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    Pump();
+    EXPECT_TRUE(device->IsOnline());
+    EXPECT_TRUE(m_writer.Get<bool>(online));
+
+    m_now = heard + kOfflineAfterMicros;
+    m_listener->Supervise();
+    EXPECT_FALSE(device->IsOnline());
+    EXPECT_FALSE(device->IsResponding());
+    ASSERT_TRUE(PumpUntil([&] { return !m_writer.Get<bool>(online); }));
+    // Meters of 4 inputs (6 each) and 8 outputs (5 each) go back to rest.
+    EXPECT_EQ(m_writer.Count(TreeWriteMode::Reset), 4u * 6 + 8u * 5);
+    EXPECT_TRUE(m_writer.Has(Key(0x60, "Audio/Outputs/Out 8/Limiter:Peak GR")));
+    EXPECT_FALSE(m_writer.Get<bool>(Key(0x60, "About:Locate")));
+
+    // Its next beacon brings it back and asks for the firmware again.
+    const size_t gets = CountCode(*amp, ampsim::kCmdGetProperty);
+    amp->SendBeacon();
+    ASSERT_TRUE(PumpUntil([&] { return device->IsOnline() && device->IsResponding(); }));
+    EXPECT_GT(CountCode(*amp, ampsim::kCmdGetProperty), gets);
+}
+
+TEST_F(ListenerTest, SupervisionSparesUpdatingDevicesAndFutureTimes)
+{
+    Start();
+    auto amp = Amp(0x61, 4);
+    auto device = Discover(amp);
+    ASSERT_TRUE(device);
+    device->SetUpdateInProgress(true);
+    m_now = device->LastHeard() + 100 * kOfflineAfterMicros;
+    m_listener->Supervise();
+    EXPECT_TRUE(device->IsOnline());
+    device->SetUpdateInProgress(false);
+    m_now = device->LastHeard() - 1;  // the clock went back
+    m_listener->Supervise();
+    EXPECT_TRUE(device->IsOnline());
+}
+
+TEST_F(ListenerTest, ShutdownStopsActivePendingAndSilentDevicesPromptly)
+{
+    auto o = Options();
+    o.addElement = [](uint64_t, const gum::Path&, ModelType) { return true; };
+    Start(std::move(o));
+    auto a = Amp(0x70), b = Amp(0x71), c = Amp(0x72);
+    auto da = Discover(a);
+    auto db = Discover(b);
+    ASSERT_TRUE(da && db);
+    b->SetSilent(true);
+    db->Queue(std::make_unique<registration::get_setting>(registration::get_setting::Kind::Mac,
+                                                          nullptr, gum::Path(), gum::Path()));
+    c->SendBeacon();  // stays pending: the GUI thread never adds it
+    {
+        const auto end = Clock::now() + std::chrono::seconds(3);
+        while (!m_listener->IsPending(0x72) && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(m_listener->IsPending(0x72));
+    std::weak_ptr<Device> wa = da, wb = db;
+    da.reset();
+    db.reset();
+
+    const auto start = Clock::now();
+    m_listener.reset();
+    const auto took = Clock::now() - start;
+    EXPECT_LT(took, std::chrono::milliseconds(2000));
+    // No worker holds its device any more: every one has ended.
+    const auto end = Clock::now() + std::chrono::seconds(2);
+    while ((!wa.expired() || !wb.expired()) && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(wa.expired());
+    EXPECT_TRUE(wb.expired());
+}
+
+}  // namespace
