@@ -654,12 +654,7 @@ void VertFader::OnKeyUp(wxKeyEvent& e) {
 }
 
 void VertFader::OnChar(wxKeyEvent& e) {
-    const int c = e.GetKeyCode();
-    if (m_valueBox && (c == '+' || c == '-' || (c >= '0' && c <= '9'))) {
-        m_valueBox->SetFocus();
-        m_valueBox->SetValue(wxString(wxUniChar(c)));
-        m_valueBox->SetInsertionPointEnd();
-    }
+    BeginTypedValue(m_valueBox, e.GetKeyCode());
 }
 
 void VertFader::OnTextEnter(wxCommandEvent& e) {
@@ -683,21 +678,13 @@ void VertFader::OnTextEnter(wxCommandEvent& e) {
 }
 
 void VertFader::OnBoxKey(wxKeyEvent& e) {
-    if (e.GetKeyCode() == WXK_ESCAPE) {
-        m_valueBox->ShowCommitted(ValueText());
-        m_valueBox->SetInsertionPointEnd();
-        return;
-    }
-    e.Skip();
+    if (!RevertTypedValue(*m_valueBox, e, ValueText()))
+        e.Skip();
 }
 
 void VertFader::OnNavigation(wxNavigationKeyEvent& e) {
-    if (m_valueBox && (e.GetEventObject() == m_valueBox || e.GetCurrentFocus() == m_valueBox)) {
-        SetFocus();
-        Navigate(e.GetDirection() ? wxNavigationKeyEvent::IsForward : wxNavigationKeyEvent::IsBackward);
-        return;
-    }
-    e.Skip();
+    if (!NavigateFromValueBox(*this, m_valueBox, e))
+        e.Skip();
 }
 
 void VertFader::OnContextMenu(wxContextMenuEvent& e) {

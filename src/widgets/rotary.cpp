@@ -805,12 +805,7 @@ void Rotary::OnKeyUp(wxKeyEvent& e) {
 }
 
 void Rotary::OnChar(wxKeyEvent& e) {
-    const int c = e.GetKeyCode();
-    if (m_valueBox && (c == '+' || c == '-' || (c >= '0' && c <= '9'))) {
-        m_valueBox->SetFocus();
-        m_valueBox->SetValue(wxString(wxUniChar(c)));
-        m_valueBox->SetInsertionPointEnd();
-    }
+    BeginTypedValue(m_valueBox, e.GetKeyCode());
 }
 
 void Rotary::OnTextEnter(wxCommandEvent& e) {
@@ -834,19 +829,11 @@ void Rotary::OnTextEnter(wxCommandEvent& e) {
 }
 
 void Rotary::OnValueBoxKeyDown(wxKeyEvent& e) {
-    if (e.GetKeyCode() == WXK_ESCAPE) {
-        m_valueBox->ShowCommitted(FormatValue());
-        m_valueBox->SetInsertionPointEnd();
-        return;
-    }
-    e.Skip();
+    if (!RevertTypedValue(*m_valueBox, e, FormatValue()))
+        e.Skip();
 }
 
 void Rotary::OnNavigationKey(wxNavigationKeyEvent& e) {
-    if (m_valueBox && (e.GetEventObject() == m_valueBox || e.GetCurrentFocus() == m_valueBox)) {
-        SetFocus();
-        Navigate(e.GetDirection() ? wxNavigationKeyEvent::IsForward : wxNavigationKeyEvent::IsBackward);
-        return;
-    }
-    e.Skip();
+    if (!NavigateFromValueBox(*this, m_valueBox, e))
+        e.Skip();
 }

@@ -55,6 +55,33 @@ void ColorTextCtrl::OnKillFocus(wxFocusEvent& event) {
     event.Skip();
 }
 
+// --- Value box of a fader or knob ----------------------------------------------
+
+bool BeginTypedValue(ColorTextCtrl* box, int keyCode) {
+    if (!box || !(keyCode == '+' || keyCode == '-' || (keyCode >= '0' && keyCode <= '9')))
+        return false;
+    box->SetFocus();
+    box->SetValue(wxString(wxUniChar(keyCode)));
+    box->SetInsertionPointEnd();
+    return true;
+}
+
+bool RevertTypedValue(ColorTextCtrl& box, const wxKeyEvent& event, const wxString& committed) {
+    if (event.GetKeyCode() != WXK_ESCAPE)
+        return false;
+    box.ShowCommitted(committed);
+    box.SetInsertionPointEnd();
+    return true;
+}
+
+bool NavigateFromValueBox(wxWindow& owner, const ColorTextCtrl* box, const wxNavigationKeyEvent& event) {
+    if (!box || (event.GetEventObject() != box && event.GetCurrentFocus() != box))
+        return false;
+    owner.SetFocus();
+    owner.Navigate(event.GetDirection() ? wxNavigationKeyEvent::IsForward : wxNavigationKeyEvent::IsBackward);
+    return true;
+}
+
 // --- SpinCtrlDouble --------------------------------------------------------------
 
 SpinCtrlDouble::SpinCtrlDouble() = default;

@@ -39,6 +39,17 @@ private:
     bool m_pending = false;
 };
 
+// Handling shared by the controls that carry a value box under their face
+// (faders, knobs). Each returns true when it has dealt with the event.
+
+// A digit or sign typed on the control starts a typed value in its box.
+bool BeginTypedValue(ColorTextCtrl* box, int keyCode);
+// Escape in the box drops the typing and shows the committed text again.
+bool RevertTypedValue(ColorTextCtrl& box, const wxKeyEvent& event, const wxString& committed);
+// Tab out of the box moves on from the owning control, as Tab on the
+// control itself would.
+bool NavigateFromValueBox(wxWindow& owner, const ColorTextCtrl* box, const wxNavigationKeyEvent& event);
+
 // A number field with spin arrows: an inner text control that shows the
 // value, stepping with Up/Down (one increment) and Page Up/Down (ten), and a
 // wxEVT_SPINCTRLDOUBLE event for every committed change. Typed text is
