@@ -2,12 +2,6 @@
 
 #include <cmath>
 
-float LevelToDbfs(float level)
-{
-    const float a = static_cast<float>(20.0 * std::log10(level * 1.1920928955078125e-07));
-    return a > 0.0f ? 0.0f : a;
-}
-
 double QToBandwidth(double q)
 {
     const double q2 = q * q;

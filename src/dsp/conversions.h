@@ -1,9 +1,10 @@
 // Conversions between the units of the device and those the user sees.
 #pragma once
 
-// A linear level on the 24-bit full scale (8388608 = 0 dBFS) in dBFS, never
-// above 0; a level of 0 gives -infinity.
-float LevelToDbfs(float level);
+// LevelToDbfs lives with the shared utilities so the communication code
+// below this library can use it too.
+#include "gum/utils.h"
+
 // Bandwidth in octaves of a bell of quality factor q, and its inverse.
 double QToBandwidth(double q);
 double BandwidthToQ(double octaves);

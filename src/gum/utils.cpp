@@ -34,6 +34,13 @@ const int kSampleRates[] = {44100, 48000, 88200, 96000, 176400, 192000};
 constexpr int kSampleRateCount = 6;
 }  // namespace
 
+float LevelToDbfs(float level)
+{
+    // 1.1920928955078125e-07 is 2^-23: one over the 24-bit full scale.
+    const float a = static_cast<float>(20.0 * std::log10(level * 1.1920928955078125e-07));
+    return a > 0.0f ? 0.0f : a;
+}
+
 int SampleRateFromIndex(int index)
 {
     return index >= 0 && index < kSampleRateCount ? kSampleRates[index] : 96000;

@@ -18,6 +18,10 @@
 // before it checks to 0. A null buffer or a length of 0 gives 0.
 uint8_t Crc8(const void* data, size_t length);
 
+// A linear level on the 24-bit full scale (8388608 = 0 dBFS) in dBFS, never
+// above 0; a level of 0 gives -infinity.
+float LevelToDbfs(float level);
+
 // 44100, 48000, 88200, 96000, 176400, 192000 for indexes 0..5; 96000 for
 // any other index.
 int SampleRateFromIndex(int index);

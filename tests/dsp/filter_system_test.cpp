@@ -313,15 +313,6 @@ TEST(GEQSystem, SetAllAppliesEverything)
 
 // -------------------------------------------------------------- conversions
 
-TEST(Conversions, LevelToDbfs)
-{
-    EXPECT_EQ(LevelToDbfs(8388608.0f), 0.0f);
-    EXPECT_NEAR(LevelToDbfs(4194304.0f), -6.0206f, 1e-4);
-    EXPECT_EQ(LevelToDbfs(16777216.0f), 0.0f);
-    EXPECT_EQ(LevelToDbfs(0.0f), -INFINITY);
-    EXPECT_TRUE(std::isnan(LevelToDbfs(NAN)));
-}
-
 TEST(Conversions, BandwidthAndQAreInverse)
 {
     EXPECT_NEAR(QToBandwidth(1.4142135623730951), 1.0, 1e-12);

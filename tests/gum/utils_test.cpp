@@ -36,6 +36,30 @@ TEST(Crc8, KnownValuesAndSelfCheck)
     EXPECT_EQ(Crc8(&high, 1), 0x31);
 }
 
+TEST(LevelToDbfs, Table)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float level;
+        float dbfs;
+    } cases[] = {
+        {8388608.0f, 0.0f},       // full scale
+        {16777216.0f, 0.0f},      // above full scale is held at 0
+        {4194304.0f, -6.0206f},   // half scale
+        {838860.8f, -20.0f},
+        {1.0f, -138.4738f},       // one step of 24 bits
+        {0.0f, -inf},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        if (std::isinf(c.dbfs))
+            EXPECT_EQ(LevelToDbfs(c.level), c.dbfs);
+        else
+            EXPECT_NEAR(LevelToDbfs(c.level), c.dbfs, 1e-4);
+    }
+    EXPECT_TRUE(std::isnan(LevelToDbfs(std::numeric_limits<float>::quiet_NaN())));
+}
+
 TEST(SampleRate, TableBothWays)
 {
     const int rates[] = {44100, 48000, 88200, 96000, 176400, 192000};
