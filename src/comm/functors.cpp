@@ -3,10 +3,13 @@
 #include "gum/guarded.h"
 #include "gum/proxy.h"
 #include "gum/tree.h"
+#include "gum/utils.h"
+#include "model/levels.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -266,6 +269,41 @@ void setmeterprops::operator()()
     Writes w(m_writer, true);
     w.Set<int32_t>(Prop(m_target, "Fallback"), static_cast<int32_t>(LoadU32(m_block.data())));
     w.Set<float>(Prop(m_target, "Peak hold"), LoadF32(m_block.data() + 8));
+}
+
+namespace {
+// A meter reading in dB. The tree keeps only finite values, so minus
+// infinity (no signal, or a fully closed gain) is written as the silent
+// level; left as it is, the write would be refused and the meter would
+// stay at its last reading.
+double MeterDb(double db)
+{
+    return std::max(db, static_cast<double>(model::kSilentLevel));
+}
+
+// A gain-reduction factor in dB.
+double ReductionDb(float factor)
+{
+    return MeterDb(20.0 * std::log10(static_cast<double>(factor)));
+}
+}  // namespace
+
+void setcompmetering::operator()()
+{
+    const uint8_t* b = m_block.data();
+    Writes w(m_writer, true);
+    // The device sends the input level as a mean square.
+    w.Set<float>(Prop(m_target, "Meter In"), static_cast<float>(MeterDb(LevelToDbfs(std::sqrt(LoadF32(b + 8))))));
+    w.Set<double>(Prop(m_target, "Meter GR"), ReductionDb(LoadF32(b + 20)));
+}
+
+void setoutmeterprops::operator()()
+{
+    const uint8_t* b = m_block.data();
+    Writes w(m_writer, true);
+    w.Set<double>(Sub(m_target, "Limiter", "Meter GR"), ReductionDb(LoadF32(b + 20)));
+    w.Set<int32_t>(Sub(m_target, "Limiter", "Peak GR"), static_cast<int32_t>(LoadU32(b + 12)));
+    w.Set<float>(Sub(m_target, "Meter", "Peak"), static_cast<float>(MeterDb(LevelToDbfs(LoadF32(b)))));
 }
 
 void setmixmtx::operator()()

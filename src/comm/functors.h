@@ -99,6 +99,14 @@ SD_BLOCK_FUNCTOR(setmixmtx, kMixBlockSize)
 SD_BLOCK_FUNCTOR(setpresetinfo, kPresetInfoSize)
 SD_BLOCK_FUNCTOR(setpresetinfo_pre15, kPresetInfoSizePre15)
 
+// Metering records of older firmware (protocol word 0x106 or below), 28
+// bytes each: compressor metering (input mean square at 8, gain-reduction
+// factor at 20) and output metering (peak level at 0, peak-reduction flag
+// at 12, limiter gain-reduction factor at 20).
+constexpr size_t kLegacyMeteringSize = 28;
+SD_BLOCK_FUNCTOR(setcompmetering, kLegacyMeteringSize)
+SD_BLOCK_FUNCTOR(setoutmeterprops, kLegacyMeteringSize)
+
 #undef SD_BLOCK_FUNCTOR
 
 // A channel gain as the amplifier sends it: a linear factor, negative for

@@ -7,6 +7,7 @@
 #include "gum/guarded.h"
 #include "gum/proxy.h"
 #include "gum/tree.h"
+#include "model/levels.h"
 #include "model/names.h"
 #include "model/registry.h"
 
@@ -167,6 +168,67 @@ TEST_F(Functors, BlocksRoundTripThroughTheEncoders)
     Run(d);
     EXPECT_FALSE(Get<bool>(out, "Drv Align", "Enable"));
     EXPECT_FLOAT_EQ(Get<float>(out, "Drv Align", "Distance"), 2.5f);
+}
+
+// Older firmware reports levels in its own units: linear on the 24-bit full
+// scale (the compressor input as a mean square) and gain reduction as a factor.
+TEST_F(Functors, LegacyMeteringConvertsLevelsAndReductionInOneBatch)
+{
+    const gum::Path dev = AddDevice("0x1");
+    const gum::Path comp = dev + gum::Path("Audio/Inputs/In B/Compressor");
+    const gum::Path out = dev + gum::Path("Audio/Outputs/Out 2");
+    // Meters are written by the communication code only.
+    const int communication = 6;
+    m_writer->SetLevel(communication);
+    const auto meter = [&](const gum::Path& p, float db) {
+        return gum::GuardedSet<float>(gum::Tree::Get(), communication, m_writer.get(), p, &gum::Property::SetValue,
+                                      db);
+    };
+    ASSERT_TRUE(meter(comp + gum::Path("", "Meter Out"), -3.0f));
+    ASSERT_TRUE(meter(out + gum::Path("Meter", "RMS"), -9.0f));
+    struct Row {
+        float level;      // linear, 8388608 = 0 dBFS
+        float factor;     // gain reduction
+        uint32_t flag;    // peak reduction active
+        double levelDb;
+        double factorDb;
+    };
+    for (Row r : {Row{4194304.0f, 0.5f, 1, -6.0206, -6.0206}, Row{8388608.0f, 1.0f, 0, 0.0, 0.0},
+                  Row{838860.8f, 0.1f, 7, -20.0, -20.0}}) {
+        SCOPED_TRACE(r.level);
+        Block c(kLegacyMeteringSize, 0xEE);  // bytes the functors do not read are garbage
+        StoreF32(&c[8], r.level * r.level);
+        StoreF32(&c[20], r.factor);
+        setcompmetering cm(comp, c);
+        Run(cm);
+        EXPECT_EQ(m_observer->deliveries, 1);
+        EXPECT_NEAR(Get<float>(comp, "", "Meter In"), r.levelDb, 1e-3);
+        EXPECT_NEAR(Get<float>(comp, "", "Meter GR"), r.factorDb, 1e-3);
+        EXPECT_FLOAT_EQ(Get<float>(comp, "", "Meter Out"), -3.0f);
+
+        Block o(kLegacyMeteringSize, 0xEE);
+        StoreF32(&o[0], r.level);
+        StoreU32(&o[12], r.flag);
+        StoreF32(&o[20], r.factor);
+        setoutmeterprops om(out, o);
+        Run(om);
+        EXPECT_EQ(m_observer->deliveries, 1);
+        EXPECT_NEAR(Get<float>(out, "Limiter", "Meter GR"), r.factorDb, 1e-3);
+        EXPECT_EQ(Get<bool>(out, "Limiter", "Peak GR"), r.flag != 0);
+        EXPECT_NEAR(Get<float>(out, "Meter", "Peak"), r.levelDb, 1e-3);
+        EXPECT_FLOAT_EQ(Get<float>(out, "Meter", "RMS"), -9.0f);
+    }
+    // Silence (minus infinity in dB) must not leave the meters at their last
+    // reading: they drop to the silent level.
+    setoutmeterprops silent(out, Block(kLegacyMeteringSize, 0));
+    Run(silent);
+    EXPECT_EQ(Get<float>(out, "Meter", "Peak"), model::kSilentLevel);
+    EXPECT_EQ(Get<float>(out, "Limiter", "Meter GR"), model::kSilentLevel);
+    EXPECT_FALSE(Get<bool>(out, "Limiter", "Peak GR"));
+    setcompmetering quiet(comp, Block(kLegacyMeteringSize, 0));
+    Run(quiet);
+    EXPECT_EQ(Get<float>(comp, "", "Meter In"), model::kSilentLevel);
+    EXPECT_EQ(Get<float>(comp, "", "Meter GR"), model::kSilentLevel);
 }
 
 TEST_F(Functors, MixMatrixOfATwoInputModelSkipsMissingCells)
