@@ -1,6 +1,8 @@
 #include "comm/listener.h"
 
 #include "comm/registration_requests.h"
+#include "comm/requests.h"
+#include "comm/setproperty.h"
 #include "comm/treewrite.h"
 #include "gum/utils.h"
 
@@ -458,10 +460,11 @@ void Listener::QueueBundle(const std::shared_ptr<Device>& device, const gum::Pat
     const Table table = TableFor(device->Model(), generation);
     if (!table.ids || table.count == 0)
         return;
-    add(std::make_unique<registerprops>(table.ids->data(), table.count,
-                                        GangGroupCount(device->Model())));
-    add(std::make_unique<setdcperiod>(50));
-    add(std::make_unique<sethbperiod>(2000));
+    const int groups = GangGroupCount(device->Model());
+    add(std::make_unique<IComm::registerprops>(table.ids->data(), static_cast<uint32_t>(table.count),
+                                               static_cast<uint32_t>(groups > 0 ? groups : 0)));
+    add(std::make_unique<IComm::setdcperiod>(50));
+    add(std::make_unique<IComm::sethbperiod>(2000));
 }
 
 void Listener::Decode(uint64_t id, const std::shared_ptr<Device>& device, const gum::Path& path,

@@ -94,46 +94,5 @@ private:
     uint32_t m_id;
 };
 
-// Registers ids[0..n-1], then 0x5000 .. 0x5000 + g - 1, one per request,
-// stopping at the first failure. The table must outlive the command.
-class registerprops : public DeviceCommand {
-public:
-    registerprops(const uint32_t* ids, size_t n, int g);
-    PacketPtr BuildRequest() override;
-    wxString Describe() const override;
-    uint32_t CurrentId() const;
-
-protected:
-    void HandleReply(const Reply* reply, int status, PacketPtr& next) override;
-
-private:
-    const uint32_t* m_ids;
-    size_t m_n;
-    size_t m_g;
-    size_t m_index = 0;
-};
-
-// Sets the data-change period (property 29, a 32-bit value).
-class setdcperiod : public DeviceCommand {
-public:
-    explicit setdcperiod(uint32_t period);
-    PacketPtr BuildRequest() override;
-    wxString Describe() const override;
-
-private:
-    uint32_t m_period;
-};
-
-// Sets the heartbeat (beacon) period.
-class sethbperiod : public DeviceCommand {
-public:
-    explicit sethbperiod(uint32_t period);
-    PacketPtr BuildRequest() override;
-    wxString Describe() const override;
-
-private:
-    uint32_t m_period;
-};
-
 }  // namespace registration
 }  // namespace IComm
