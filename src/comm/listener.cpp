@@ -72,6 +72,7 @@ Listener::Listener(ListenerOptions options)
         m_options.wallClockMicros = SystemMicros;
     if (!m_options.deviceOptions.wallClockMicros)
         m_options.deviceOptions.wallClockMicros = m_options.wallClockMicros;
+    m_recentChanges.SetClock(m_options.wallClockMicros);
     // The adapter list lives in the tree, which only the GUI thread reads:
     // take the copy the listener thread works on now.
     if (m_options.adapters)

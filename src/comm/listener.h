@@ -13,6 +13,7 @@
 #include "comm/device.h"
 #include "comm/functor.h"
 #include "comm/packet.h"
+#include "comm/recentchanges.h"
 #include "gum/path.h"
 
 #include <wx/event.h>
@@ -102,6 +103,9 @@ public:
     std::vector<uint32_t> OwnAddresses() const;
 
     FunctorQueue& Results() { return m_results; }
+    // Values recently sent through gangs: written by the change dispatch,
+    // read by the record decoding to drop their echoes. Uses the wall clock.
+    RecentChanges& RecentLocalChanges() { return m_recentChanges; }
 
     // Listener thread (public for the fuzz target and tests): handles one
     // received datagram.
@@ -156,6 +160,7 @@ private:
     ListenerOptions m_options;
     std::vector<AdapterChoice> m_adapterCopy;
     FunctorQueue m_results;
+    RecentChanges m_recentChanges;
     std::atomic<bool> m_shuttingDown{false};
     std::atomic<State> m_state{State::Starting};
     std::mutex m_stateMutex;

@@ -1,0 +1,83 @@
+#include "comm/recentchanges.h"
+
+#include <chrono>
+
+namespace IComm {
+
+namespace {
+
+int64_t SystemUtcMicros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+RecentChanges::RecentChanges(Clock clock) : m_clock(clock ? std::move(clock) : Clock(SystemUtcMicros)) {}
+
+void RecentChanges::SetClock(Clock clock)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_clock = clock ? std::move(clock) : Clock(SystemUtcMicros);
+}
+
+int64_t RecentChanges::Now() const
+{
+    Clock clock;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        clock = m_clock;
+    }
+    return clock();
+}
+
+void RecentChanges::Record(uint32_t propertyId, int32_t gangKey) { Record(propertyId, gangKey, Now()); }
+
+void RecentChanges::Record(uint32_t propertyId, int32_t gangKey, int64_t now)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries[Key(propertyId, gangKey)] = now;
+}
+
+bool RecentChanges::IsEcho(uint32_t propertyId, int32_t gangKey) { return IsEcho(propertyId, gangKey, Now()); }
+
+bool RecentChanges::IsEcho(uint32_t propertyId, int32_t gangKey, int64_t now)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_entries.find(Key(propertyId, gangKey));
+    if (it == m_entries.end())
+        return false;
+    const int64_t then = it->second;
+    // Compare without overflow: within the window when now < then + window.
+    if (then != kInvalidTime && now != kInvalidTime &&
+        (now <= then || static_cast<uint64_t>(now) - static_cast<uint64_t>(then) <
+                            static_cast<uint64_t>(kEchoWindowMicros)))
+        return true;
+    m_entries.erase(it);
+    return false;
+}
+
+void RecentChanges::Clear()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries.clear();
+}
+
+size_t RecentChanges::Size() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_entries.size();
+}
+
+bool RecentChanges::Lookup(uint32_t propertyId, int32_t gangKey, int64_t& time) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_entries.find(Key(propertyId, gangKey));
+    if (it == m_entries.end())
+        return false;
+    time = it->second;
+    return true;
+}
+
+}  // namespace IComm

@@ -1,0 +1,103 @@
+// The record of recent local changes: the echo window, its boundary, the
+// removal of stale entries and the separation of keys.
+#include "comm/listener.h"
+#include "comm/recentchanges.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace IComm;
+
+TEST(RecentChanges, EchoWindowEndsAtThreeHundredMillisecondsAndStaleEntriesGo)
+{
+    RecentChanges r([] { return int64_t(0); });
+    const int64_t t = 1'700'000'000'000'000;
+    r.Record(0x2060, 0, t);
+    EXPECT_TRUE(r.IsEcho(0x2060, 0, t + 299'999));
+    EXPECT_TRUE(r.IsEcho(0x2060, 0, t - 5));  // a clock step back stays within the window
+    EXPECT_EQ(r.Size(), 1u);
+    EXPECT_FALSE(r.IsEcho(0x2060, 0, t + 300'000));
+    EXPECT_EQ(r.Size(), 0u);  // the look-up removed the stale entry
+    EXPECT_FALSE(r.IsEcho(0x2060, 0, t + 300'001));
+}
+
+TEST(RecentChanges, KeysAreSeparateByIdAndGangKeyAndTheLatestTimeCounts)
+{
+    RecentChanges r;
+    const int64_t t = 5'000'000;
+    r.Record(0x206A, 0, t);
+    r.Record(0x206A, GangKey::kChannelBase + 1, t);
+    EXPECT_FALSE(r.IsEcho(0x206A, GangKey::kNone, t + 1));  // a device in no gang
+    EXPECT_FALSE(r.IsEcho(0x206A, 1, t + 1));
+    EXPECT_FALSE(r.IsEcho(0x206B, 0, t + 1));
+    EXPECT_EQ(r.Size(), 2u);
+
+    r.Record(0x206A, 0, t + 250'000);  // refreshed by a later change
+    int64_t time = 0;
+    ASSERT_TRUE(r.Lookup(0x206A, 0, time));
+    EXPECT_EQ(time, t + 250'000);
+    EXPECT_TRUE(r.IsEcho(0x206A, 0, t + 400'000));
+    EXPECT_EQ(r.Size(), 2u);
+
+    r.Clear();
+    EXPECT_EQ(r.Size(), 0u);
+    EXPECT_FALSE(r.IsEcho(0x206A, 0, t + 400'000));
+}
+
+TEST(RecentChanges, InvalidAndExtremeTimesNeverSuppressAndDoNotOverflow)
+{
+    RecentChanges r;
+    r.Record(0x2060, 0, RecentChanges::kInvalidTime);
+    EXPECT_FALSE(r.IsEcho(0x2060, 0, 1'000));
+    EXPECT_EQ(r.Size(), 0u);
+
+    // A difference that does not fit in 64 bits is plainly outside the window.
+    r.Record(0x2060, 0, INT64_MIN + 1);
+    EXPECT_FALSE(r.IsEcho(0x2060, 0, INT64_MAX));
+    r.Record(0x2060, 0, INT64_MAX);
+    EXPECT_TRUE(r.IsEcho(0x2060, 0, INT64_MIN + 1));  // far in the future: within
+}
+
+TEST(RecentChanges, DefaultCallsUseTheInjectedClock)
+{
+    std::atomic<int64_t> now{1'000'000};
+    RecentChanges r([&] { return now.load(); });
+    r.Record(0x207C, GangKey::kEnvironment);
+    now += 299'999;
+    EXPECT_TRUE(r.IsEcho(0x207C, GangKey::kEnvironment));
+    now += 1;
+    EXPECT_FALSE(r.IsEcho(0x207C, GangKey::kEnvironment));
+}
+
+TEST(RecentChanges, ListenerRecordRunsOnTheListenersWallClock)
+{
+    std::atomic<int64_t> now{42'000'000};
+    ListenerOptions o;
+    o.port = 0;
+    o.bindAddress = "127.0.0.1";
+    o.wallClockMicros = [&] { return now.load(); };
+    Listener listener(o);  // no adapters: inert, but the record works
+    listener.RecentLocalChanges().Record(0x2061, 0);
+    int64_t time = 0;
+    ASSERT_TRUE(listener.RecentLocalChanges().Lookup(0x2061, 0, time));
+    EXPECT_EQ(time, 42'000'000);
+}
+
+TEST(RecentChanges, ConcurrentRecordAndLookUpStayConsistent)
+{
+    RecentChanges r;
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        int64_t t = 0;
+        while (!stop.load())
+            for (uint32_t id = 0; id < 16; ++id)
+                r.IsEcho(0x2060 + id, 0, t += 1000);
+    });
+    for (int i = 0; i < 20000; ++i)
+        r.Record(0x2060 + uint32_t(i % 16), 0, i);
+    stop.store(true);
+    reader.join();
+    EXPECT_LE(r.Size(), 16u);
+}
