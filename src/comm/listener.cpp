@@ -4,7 +4,11 @@
 #include "comm/requests.h"
 #include "comm/setproperty.h"
 #include "comm/treewrite.h"
+#include "gum/guarded.h"
+#include "gum/tree.h"
 #include "gum/utils.h"
+#include "model/device_model.h"
+#include "model/names.h"
 
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/ip/multicast.hpp>
@@ -63,11 +67,53 @@ struct Listener::Io {
     udp::endpoint sender;
 };
 
+std::vector<AdapterChoice> AdaptersFromTree(const gum::Proxy& reader)
+{
+    std::vector<AdapterChoice> out;
+    gum::Tree* tree = gum::Tree::Get();
+    wxArrayString names;
+    const gum::Path& adapters = kPathLocalNetworkAdapters;
+    if (!tree || !reader.GetElementNames(adapters + gum::Path("*"), names))
+        return out;
+    for (const wxString& name : names) {
+        gum::Path element = adapters;
+        element.Append(gum::Intern(name));
+        bool comm = false;
+        wxString address;
+        if (!gum::GuardedGet<bool>(tree, reader.GetLevel(), element.WithProperty(gum::Intern("Comm")),
+                                   &gum::Property::GetValue, comm) ||
+            !comm)
+            continue;
+        if (gum::GuardedGet<wxString>(tree, reader.GetLevel(),
+                                      element.WithProperty(gum::Intern("IP address")),
+                                      &gum::Property::GetValue, address))
+            out.push_back({address.ToStdString(), true});
+    }
+    return out;
+}
+
+Listener::CommProxy::CommProxy() { SetLevel(kLevel); }
+Listener::CommProxy::~CommProxy() = default;
+
 Listener::Listener(ListenerOptions options)
     : m_options(std::move(options)),
       m_results(m_options.deliver ? m_options.deliver : FunctorQueue::Deliver{}),
       m_io(std::make_unique<Io>())
 {
+    SetLevel(kLevel);
+    m_results.SetWriter(this);
+    if (gum::Tree::Get() && !GetTreeWriter()) {
+        m_installedWriter = std::make_unique<GuardedTreeWriter>();
+        SetTreeWriter(m_installedWriter.get());
+    }
+    // The inter-device gangs: the change handling keeps its copy of them.
+    if (IsRegistered()) {
+        Subscribe(kPathLocalGangingInterDevice);
+        Subscribe(kPathLocalGangingInterDeviceChannel);
+        Subscribe(kPathLocalGangingInterDeviceFunction);
+    }
+    if (!m_options.adapters)
+        m_options.adapters = [this] { return AdaptersFromTree(*this); };
     if (!m_options.wallClockMicros)
         m_options.wallClockMicros = SystemMicros;
     if (!m_options.deviceOptions.wallClockMicros)
@@ -80,7 +126,14 @@ Listener::Listener(ListenerOptions options)
     m_thread = std::thread([this] { Run(); });
 }
 
-Listener::~Listener() { Shutdown(); }
+Listener::~Listener()
+{
+    Shutdown();
+    if (m_installedWriter && GetTreeWriter() == m_installedWriter.get())
+        SetTreeWriter(nullptr);
+}
+
+void Listener::OnPropertyChanged(const gum::Path& path) { DispatchChange(path); }
 
 void Listener::Create(wxEvtHandler* target, ListenerOptions options)
 {
@@ -505,16 +558,31 @@ void Listener::AddDevice(uint64_t id, const gum::Path& path)
         device->Touch();
         device->Queue(std::make_unique<registration::get_firmware_version>(&m_results, path));
     }
-    if (m_options.addElement && !m_options.addElement(id, path, device->Model()))
+    const bool added = m_options.addElement ? m_options.addElement(id, path, device->Model())
+                                            : AddDeviceElement(path, device->Model());
+    if (!added)
         return;
+    // Written through the listener itself: its own change handling does
+    // not hear them.
     if (TreeWriter* w = GetTreeWriter()) {
-        w->Write(nullptr, path + gum::Path("About", "Device ID"), DeviceIdText(id),
+        w->Write(this, path + gum::Path("About", "Device ID"), DeviceIdText(id),
                  TreeWriteMode::Set);
-        w->Write(nullptr, path + gum::Path("Settings/Network", "IP address"),
+        w->Write(this, path + gum::Path("Settings/Network", "IP address"),
                  FormatIPv4(device->Address()), TreeWriteMode::Set);
-        w->Write(nullptr, path + gum::Path("Settings/Network", "P2P RX port"),
+        w->Write(this, path + gum::Path("Settings/Network", "P2P RX port"),
                  int(device->CommandPort()), TreeWriteMode::Set);
     }
+    if (!m_options.addElement)
+        Subscribe(path + gum::Path("*", "*", true));
+}
+
+bool Listener::AddDeviceElement(const gum::Path& path, ModelType model)
+{
+    if (model < 0 || model >= static_cast<int>(model::kDeviceModelCount))
+        return false;
+    // An element left under that name (a device seen before) is reused.
+    return AddElement(path, wxString::FromUTF8(model::kDeviceModels[model].key)) ||
+           ElementExists(path);
 }
 
 std::shared_ptr<Device> Listener::FindDevice(uint64_t id) const

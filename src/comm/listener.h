@@ -4,10 +4,17 @@
 // the 25 ms hand-over of results to the GUI thread and the one-second
 // supervision) and brings discovered amplifiers up.
 //
-// The object tree is reached only through seams: tree writes go through the
-// TreeWriter (comm/treewrite.h) when their functors execute in the GUI
-// thread, and adding a device element is a hook. So the listener runs, and
-// is tested, without a main frame.
+// The listener is also a tree client at level 6 ("Communication"): it adds
+// each device's element, subscribes to everything below it and to the
+// inter-device gangs, and hears the changes other clients make there
+// (DispatchChange turns them into device commands). Results are written
+// into the tree in the GUI thread through a writer proxy: the listener
+// itself at rest, or its CommProxy, whose writes the listener's own change
+// handling then hears. Over a tree the listener installs the guarded tree
+// writer (comm/treewrite.h) unless one is installed already.
+//
+// Without a tree (or with the hooks of ListenerOptions) the network side
+// runs, and is tested, alone and without a main frame.
 #pragma once
 
 #include "comm/device.h"
@@ -15,6 +22,7 @@
 #include "comm/packet.h"
 #include "comm/recentchanges.h"
 #include "gum/path.h"
+#include "gum/proxy.h"
 
 #include <wx/event.h>
 
@@ -31,6 +39,8 @@
 
 namespace IComm {
 
+class TreeWriter;
+
 // One network adapter as the listener sees it: its address and whether it
 // is marked for communication.
 struct AdapterChoice {
@@ -45,8 +55,9 @@ struct ListenerOptions {
     uint16_t port = 50000;                     // 0: an ephemeral port (tests)
     std::string bindAddress = "0.0.0.0";
     std::string multicastGroup = "239.128.0.0";
-    // Read once, in the constructor (GUI thread): the adapters under the
-    // tree's adapter list. The listener thread works on that copy.
+    // Read once, in the constructor (GUI thread): the adapters to talk on.
+    // Default: those under /Local/Network/Adapters in the tree. The
+    // listener thread works on that copy.
     std::function<std::vector<AdapterChoice>()> adapters;
     // The microsecond wall clock of last-heard times and the supervision;
     // also given to every device.
@@ -59,9 +70,10 @@ struct ListenerOptions {
     // handler given to Create (none: batches are dropped unexecuted).
     FunctorQueue::Deliver deliver;
     std::function<bool()> targetGone;
-    // GUI thread, when a device enters the active map: adds its element
-    // with the model's template and subscribes the change handling to it.
-    // False when the element could not be added.
+    // GUI thread, when a device enters the active map: adds its element.
+    // Default: the model's template through the listener, then the
+    // listener subscribes to every property below it. False when the
+    // element could not be added (nothing is written or subscribed then).
     std::function<bool(uint64_t id, const gum::Path& path, ModelType model)> addElement;
     // Listener thread, under the functor-queue mutex: decodes the property
     // records of a datagram into functors (group index, initial flag).
@@ -75,12 +87,28 @@ struct ListenerOptions {
     uint32_t shutdownTimeoutMs = 3000;
 };
 
-class Listener {
+// The adapters marked for communication under /Local/Network/Adapters, read
+// through `reader` (GUI thread).
+std::vector<AdapterChoice> AdaptersFromTree(const gum::Proxy& reader);
+
+class Listener : public gum::Proxy {
 public:
     enum class State { Starting, Running, Inert };
 
+    // The second writer: a tree client at the listener's level that
+    // subscribes to nothing. What it writes reaches the listener's change
+    // handling like any other client's change.
+    class CommProxy : public gum::Proxy {
+    public:
+        CommProxy();
+        ~CommProxy() override;
+    };
+
+    // Access level of the listener and its CommProxy.
+    static constexpr int32_t kLevel = 6;
+
     explicit Listener(ListenerOptions options = {});
-    ~Listener();
+    ~Listener() override;
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
 
@@ -107,6 +135,23 @@ public:
     // read by the record decoding to drop their echoes. Uses the wall clock.
     RecentChanges& RecentLocalChanges() { return m_recentChanges; }
 
+    // The proxy stamped into functors queued from now on: the listener at
+    // rest; the CommProxy while a decoding wants its results to be heard by
+    // the change handling (for example gang copies). The caller holds
+    // Results().Mutex(), as the datagram handling does.
+    void WriteThroughCommProxy(bool on)
+    {
+        m_results.SetWriter(on ? static_cast<gum::Proxy*>(&m_commProxy) : this);
+    }
+    gum::Proxy* WriterProxy() const { return m_results.Writer(); }
+    CommProxy& GetCommProxy() { return m_commProxy; }
+    // GUI thread: the origin of the result being executed (0 between
+    // batches); the change handling never sends a value back there.
+    uint64_t ExecutingOrigin() const { return m_results.ExecutingOrigin(); }
+
+    // Tree notifications (GUI thread): a value change below a device
+    // element or of an inter-device gang goes to DispatchChange.
+    void OnPropertyChanged(const gum::Path& path) override;
     // Listener thread (public for the fuzz target and tests): handles one
     // received datagram.
     void ParseDatagram(const uint8_t* data, size_t size);
@@ -151,12 +196,18 @@ private:
                      uint8_t generation, std::vector<Pending>& commands);
     void QueueAddressWrites(const gum::Path& path, uint32_t address, uint16_t port);
     void PostOfflineResults(const Device& device);
+    // The change handling: turns a value another client changed below a
+    // device element, or an inter-device gang, into device commands.
+    void DispatchChange(const gum::Path& path);
+    // Adds the device element from the model's template and subscribes.
+    bool AddDeviceElement(const gum::Path& path, ModelType model);
     void Decode(uint64_t id, const std::shared_ptr<Device>& device, const gum::Path& path,
                 const uint8_t* records, size_t length, uint16_t protocolWord, int group,
                 bool initial);
     int GangGroupOf(const gum::Path& path) const;
 
     struct Io;
+    CommProxy m_commProxy;
     ListenerOptions m_options;
     std::vector<AdapterChoice> m_adapterCopy;
     FunctorQueue m_results;
@@ -177,6 +228,7 @@ private:
     std::unique_ptr<Io> m_io;
     std::thread m_thread;
     wxEvtHandler* m_target = nullptr;
+    std::unique_ptr<TreeWriter> m_installedWriter;  // ours, while installed
 };
 
 // The dotted text of an address given as its four bytes in memory order.

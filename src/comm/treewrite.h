@@ -1,7 +1,9 @@
 // Results that write one value into the object tree, executed in the GUI
-// thread. The writing itself goes through a TreeWriter that the program
-// installs once (the tree through the functor's writer proxy); without one
-// the functors do nothing, which keeps the network side testable alone.
+// thread. The writing itself goes through a TreeWriter: the listener
+// installs a GuardedTreeWriter (the tree, through the functor's writer
+// proxy at that proxy's level) when it is created over a tree; tests may
+// install one of their own. Without one the functors do nothing, which
+// keeps the network side testable alone.
 #pragma once
 
 #include "comm/functor.h"
@@ -16,7 +18,7 @@ using TreeValue = std::variant<bool, int, float, double, wxString>;
 
 enum class TreeWriteMode {
     Set,    // write the value; notify on change
-    Force,  // write the value even when the tree's own checks would refuse it
+    Force,  // write the value; the functor is never replaced in the queue (replies of reads)
     Reset,  // reset the property to its default (the value only tells the type)
 };
 
@@ -32,11 +34,26 @@ public:
 void SetTreeWriter(TreeWriter* writer);
 TreeWriter* GetTreeWriter();
 
+// Writes into the process-wide tree through `writer` at its level with the
+// guarded setter: a missing property, a level too low or a null writer
+// writes nothing; a change notifies every other proxy subscribed to it.
+// Set and Force store the value (converted to the property's type); Reset
+// returns the property to its default.
+class GuardedTreeWriter : public TreeWriter {
+public:
+    void Write(gum::Proxy* writer, const gum::Path& target, const TreeValue& value,
+               TreeWriteMode mode) override;
+};
+
 class TreeWriteFunctor : public ProxyFunctor {
 public:
     TreeWriteFunctor(const gum::Path& target, TreeValue value, TreeWriteMode mode,
                      int kind = kFunctorOrdinary)
-        : ProxyFunctor(target, kind), m_value(std::move(value)), m_mode(mode) {}
+        : ProxyFunctor(target, kind), m_value(std::move(value)), m_mode(mode)
+    {
+        // Forced writes carry the replies of reads: each one is applied.
+        m_execAlways = mode == TreeWriteMode::Force;
+    }
     void operator()() override;
     const TreeValue& Value() const { return m_value; }
     TreeWriteMode Mode() const { return m_mode; }

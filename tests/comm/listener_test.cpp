@@ -4,12 +4,16 @@
 #include "comm/listener.h"
 #include "comm/registration_requests.h"
 #include "comm/treewrite.h"
+#include "gum/guarded.h"
+#include "gum/tree.h"
+#include "model/registry.h"
 #include "tools/ampsim/sim.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/log.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -22,35 +26,29 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Stands for the tree: records every write the GUI thread makes.
+// Stands for the tree in the tests without one: records every write the
+// GUI thread makes.
 class RecordingWriter : public TreeWriter {
 public:
-    struct Entry {
-        TreeValue value;
-        TreeWriteMode mode;
-    };
     void Write(gum::Proxy*, const gum::Path& target, const TreeValue& value,
-               TreeWriteMode mode) override
+               TreeWriteMode) override
     {
-        log.push_back({target.ToString(), {value, mode}});
-        last[target.ToString()] = {value, mode};
+        last[target.ToString()] = value;
     }
-    bool Has(const wxString& path) const { return last.count(path) != 0; }
-    template <class T>
-    T Get(const wxString& path) const
+    std::map<wxString, TreeValue> last;
+};
+
+// A tree client that counts the changes below the devices it hears.
+class Observer : public gum::Proxy {
+public:
+    Observer() { Subscribe(gum::Path("/Global/Project/Devices/*", "*", true)); }
+    void OnPropertyChanged(const gum::Path& path) override { changes.push_back(path.ToString()); }
+    void OnNotify(const std::vector<gum::Path>& paths) override
     {
-        const auto it = last.find(path);
-        return it == last.end() ? T{} : std::get<T>(it->second.value);
+        for (const auto& p : paths)
+            changes.push_back(p.ToString());
     }
-    size_t Count(TreeWriteMode mode) const
-    {
-        size_t n = 0;
-        for (const auto& e : log)
-            n += e.second.mode == mode;
-        return n;
-    }
-    std::vector<std::pair<wxString, Entry>> log;
-    std::map<wxString, Entry> last;
+    std::vector<wxString> changes;
 };
 
 class WarningRecorder : public wxLog {
@@ -97,18 +95,18 @@ std::vector<uint32_t> RegisteredIds(const ampsim::Amplifier& amp)
 
 class ListenerTest : public ::testing::Test {
 protected:
-    struct Added {
-        uint64_t id;
-        wxString path;
-        ModelType model;
-    };
-
-    void SetUp() override { SetTreeWriter(&m_writer); }
+    void SetUp() override
+    {
+        gum::Init();
+        model::InstallTemplates();
+        m_observer = std::make_unique<Observer>();
+    }
     void TearDown() override
     {
         m_listener.reset();
         m_sim.reset();
-        SetTreeWriter(nullptr);
+        m_observer.reset();
+        gum::Shutdown();
     }
 
     ListenerOptions Options()
@@ -125,10 +123,6 @@ protected:
         o.deliver = [this](std::unique_ptr<FunctorBatch> batch) {
             std::lock_guard<std::mutex> lock(m_batchMutex);
             m_batches.push_back(std::move(batch));
-        };
-        o.addElement = [this](uint64_t id, const gum::Path& path, ModelType model) {
-            m_added.push_back({id, path.ToString(), model});
-            return true;
         };
         return o;
     }
@@ -200,23 +194,50 @@ protected:
         }));
         amp->SendBeacon();  // its counter moved with the registration
         ASSERT_TRUE(PumpUntil([&] {
-            return !d->IsSynchronising() && m_writer.Has(Key(amp->DeviceId(), "About:Online"));
+            return !d->IsSynchronising() && Get<bool>(amp->DeviceId(), "About:Online");
         }));
     }
 
-    // The recorded key of a property below a device: "Element/Path:Property".
-    static wxString Key(uint64_t id, const wxString& relative)
+    // A property below a device: "Element/Path:Property".
+    static gum::Path At(uint64_t id, const wxString& relative)
     {
-        return (Listener::DevicePath(id) +
-                gum::Path(relative.BeforeFirst(':'), relative.AfterFirst(':')))
-            .ToString();
+        return Listener::DevicePath(id) +
+               gum::Path(relative.BeforeFirst(':'), relative.AfterFirst(':'));
+    }
+    // Its value in the tree, read at the listener's level.
+    template <class T>
+    static T Get(uint64_t id, const wxString& relative)
+    {
+        T v{};
+        gum::GuardedGet<T>(gum::Tree::Get(), Listener::kLevel, At(id, relative),
+                           &gum::Property::GetValue, v);
+        return v;
+    }
+    template <class T>
+    static void Put(uint64_t id, const wxString& relative, const T& v)
+    {
+        ASSERT_TRUE(gum::GuardedSet<T>(gum::Tree::Get(), Listener::kLevel, nullptr, At(id, relative),
+                                       &gum::Property::SetValue, v))
+            << relative;
+    }
+    // Nothing waits in the queue and the last batch has been executed.
+    bool QueueDrained()
+    {
+        std::lock_guard<std::mutex> lock(m_listener->Results().Mutex());
+        std::lock_guard<std::mutex> batches(m_batchMutex);
+        return m_listener->Results().Size() == 0 && m_listener->Results().Consumed() &&
+               m_batches.empty();
+    }
+    size_t Heard(uint64_t id, const wxString& relative) const
+    {
+        const wxString key = At(id, relative).ToString();
+        return std::count(m_observer->changes.begin(), m_observer->changes.end(), key);
     }
 
-    RecordingWriter m_writer;
     std::atomic<int64_t> m_now{1'000'000'000};
     std::mutex m_batchMutex;
     std::deque<std::unique_ptr<FunctorBatch>> m_batches;
-    std::vector<Added> m_added;
+    std::unique_ptr<Observer> m_observer;
     std::unique_ptr<Listener> m_listener;
     std::unique_ptr<ampsim::Simulator> m_sim;
 };
@@ -228,7 +249,12 @@ TEST_F(ListenerTest, BeaconOfANewDeviceAddsItsElementOnce)
     // Two beacons and a data change before the GUI thread runs: the first
     // beacon makes the device pending, the rest are dropped.
     amp->SendBeacon();
-    ASSERT_TRUE(PumpUntil([&] { return m_listener->IsPending(0x1F) || !m_added.empty(); }));
+    {
+        const auto end = Clock::now() + std::chrono::seconds(3);
+        while (!m_listener->IsPending(0x1F) && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(m_listener->IsPending(0x1F));
     amp->SendBeacon();
     amp->SendRaw([&] {
         Packet p(kHeaderSize + 16);
@@ -243,24 +269,36 @@ TEST_F(ListenerTest, BeaconOfANewDeviceAddsItsElementOnce)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     Pump();
 
-    ASSERT_EQ(m_added.size(), 1u);
-    EXPECT_EQ(m_added[0].path, gum::Path("/Global/Project/Devices/0x1f").ToString());
-    EXPECT_EQ(m_added[0].model, 2);
+    // One element of the beacon's model, named and labelled by the id.
+    const gum::Path device("/Global/Project/Devices/0x1f");
+    EXPECT_EQ(Listener::DevicePath(0x1F), device);
+    wxArrayString names;
+    ASSERT_TRUE(m_observer->GetElementNames(gum::Path("/Global/Project/Devices/*"), names));
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0], "0x1f");
+    wxString exType;
+    ASSERT_TRUE(m_observer->GetElementExType(device, exType));
+    EXPECT_EQ(exType, wxString::FromUTF8("Sorvani-M²"));
+    EXPECT_EQ(Get<wxString>(0x1F, "About:Model"), wxString::FromUTF8("Tolm Sorvani-M²"));
     EXPECT_EQ(m_listener->PendingCount(), 0u);
-    EXPECT_EQ(m_writer.Get<wxString>(Key(0x1F, "About:Device ID")), "1F");
-    EXPECT_EQ(m_writer.Get<wxString>(Key(0x1F, "Settings/Network:IP address")),
-              "127.0.0.1");
-    EXPECT_EQ(m_writer.Get<int>(Key(0x1F, "Settings/Network:P2P RX port")),
-              int(amp->CommandPort()));
+    EXPECT_EQ(Get<wxString>(0x1F, "About:Device ID"), "1F");
+    EXPECT_EQ(Get<wxString>(0x1F, "Settings/Network:IP address"), "127.0.0.1");
+    EXPECT_EQ(Get<int32_t>(0x1F, "Settings/Network:P2P RX port"), int(amp->CommandPort()));
+    // Other clients hear the listener's writes; the listener follows every
+    // property below the device.
+    EXPECT_EQ(Heard(0x1F, "About:Device ID"), 1u);
+    EXPECT_TRUE(m_listener->IsSubscribed(device + gum::Path("*", "*", true)));
 
     // The added device is asked for its firmware: all five components of
     // a 2.4.1.0 amplifier, shown as text.
-    auto device = m_listener->FindDevice(0x1F);
-    ASSERT_TRUE(PumpUntil([&] { return m_writer.Has(Key(0x1F, "About/Version:Front")); }));
-    EXPECT_EQ(m_writer.Get<wxString>(Key(0x1F, "About/Version:ARM")), "2.4.1.0");
-    EXPECT_EQ(device->FirmwareVersion(), 0x02040100u);
-    EXPECT_TRUE(device->Firmware13());
-    EXPECT_TRUE(m_writer.Get<bool>(Key(0x1F, "About:Advanced ganging")));
+    auto d = m_listener->FindDevice(0x1F);
+    ASSERT_TRUE(PumpUntil([&] { return Get<wxString>(0x1F, "About/Version:Front") == "1.2.0.0"; }));
+    EXPECT_EQ(Get<wxString>(0x1F, "About/Version:ARM"), "2.4.1.0");
+    EXPECT_EQ(Get<wxString>(0x1F, "About/Version:DSP 0"), "1.2.3.4");
+    EXPECT_EQ(Get<wxString>(0x1F, "About/Version:FPGA"), "0.1.0.2");
+    EXPECT_EQ(d->FirmwareVersion(), 0x02040100u);
+    EXPECT_TRUE(d->Firmware13());
+    EXPECT_TRUE(Get<bool>(0x1F, "About:Advanced ganging"));
     EXPECT_EQ(CountCode(*amp, ampsim::kCmdGetProperty), 5u);
 }
 
@@ -334,9 +372,9 @@ TEST_P(Registration, SendsTheTableThenTheGangGroupsAndComesOnlineAfterTheCounter
     const RegistrationCase rc = GetParam();
     Start();
     auto amp = Amp(0x40 + rc.model, rc.model, rc.generation);
+    const uint64_t id = amp->DeviceId();
     auto device = Discover(amp);
     ASSERT_TRUE(device);
-    const wxString online = Key(amp->DeviceId(), "About:Online");
 
     amp->SendBeacon();  // the next datagram starts the bundle
     ASSERT_TRUE(PumpUntil([&] { return CountCode(*amp, ampsim::kCmdHeartbeatPeriod) == 1; }));
@@ -350,22 +388,20 @@ TEST_P(Registration, SendsTheTableThenTheGangGroupsAndComesOnlineAfterTheCounter
     EXPECT_EQ(amp->DataChangePeriod(), 50u);
     EXPECT_EQ(amp->HeartbeatPeriod(), 2000u);
     EXPECT_TRUE(device->IsSynchronising());
-    EXPECT_FALSE(m_writer.Has(online));
-    // Settings read by the bundle.
-    auto net = [&](const char* p) { return Key(amp->DeviceId(), wxString("Settings/Network:") + p); };
-    ASSERT_TRUE(PumpUntil([&] { return m_writer.Has(Key(amp->DeviceId(), "Settings/Environment:Humidity")); }));
-    EXPECT_EQ(m_writer.Get<wxString>(net("MAC address")), "5F-4E-3D-2C-1B-00");
-    EXPECT_EQ(m_writer.Get<wxString>(net("Subnet mask")), "255.255.255.0");
-    EXPECT_EQ(m_writer.Get<wxString>(net("Gateway")), "127.0.0.1");
-    EXPECT_FALSE(m_writer.Get<bool>(net("Auto-IP")));
-    EXPECT_FLOAT_EQ(m_writer.Get<float>(Key(amp->DeviceId(), "Settings/Environment:Temperature")), 21.5f);
+    EXPECT_FALSE(Get<bool>(id, "About:Online"));
+    // Settings read by the bundle land in the device's tree.
+    ASSERT_TRUE(PumpUntil([&] { return Get<float>(id, "Settings/Environment:Temperature") == 21.5f; }));
+    ASSERT_TRUE(PumpUntil([&] { return !Get<wxString>(id, "Settings/Network:Gateway").empty(); }));
+    EXPECT_EQ(Get<wxString>(id, "Settings/Network:MAC address"), "5F-4E-3D-2C-1B-00");
+    EXPECT_EQ(Get<wxString>(id, "Settings/Network:Subnet mask"), "255.255.255.0");
+    EXPECT_EQ(Get<wxString>(id, "Settings/Network:Gateway"), "127.0.0.1");
+    EXPECT_FALSE(Get<bool>(id, "Settings/Network:Auto-IP"));
 
     // The counter moved with the registration: the next beacon ends the
     // synchronisation.
     amp->SendBeacon();
-    ASSERT_TRUE(PumpUntil([&] { return m_writer.Has(online); }));
-    EXPECT_TRUE(m_writer.Get<bool>(online));
-    EXPECT_FALSE(m_writer.Get<bool>(Key(amp->DeviceId(), "About:First init")));
+    ASSERT_TRUE(PumpUntil([&] { return Get<bool>(id, "About:Online"); }));
+    EXPECT_FALSE(Get<bool>(id, "About:First init"));
     EXPECT_FALSE(device->IsSynchronising());
 }
 
@@ -430,27 +466,46 @@ TEST_F(ListenerTest, SupervisionTakesASilentDeviceOfflineAtExactlyTheLimit)
     auto device = Discover(amp);
     ASSERT_TRUE(device);
     BringUp(amp, device, 7);
-    const wxString online = Key(0x60, "About:Online");
-    ASSERT_TRUE(m_writer.Get<bool>(online));
+    ASSERT_TRUE(Get<bool>(0x60, "About:Online"));
+    // Meters showing a signal and a located device.
+    const char* meters[] = {"Audio/Inputs/In A/Meter:Peak", "Audio/Inputs/In D/Compressor:Meter GR",
+                            "Audio/Outputs/Out 8/Limiter:Meter GR", "Audio/Outputs/Out 3/Meter:RMS"};
+    double rest[4];
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(gum::GuardedGet<double>(gum::Tree::Get(), Listener::kLevel, At(0x60, meters[i]),
+                                            &gum::Property::GetDefault, rest[i]));
+        Put<double>(0x60, meters[i], -3.0);
+    }
+    Put<bool>(0x60, "Audio/Outputs/Out 8/Limiter:Peak GR", true);
+    Put<bool>(0x60, "About:Locate", true);
     const int64_t heard = device->LastHeard();
 
     m_now = heard + kOfflineAfterMicros - 1;
     m_listener->Supervise();
-    Pump();
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     Pump();
     EXPECT_TRUE(device->IsOnline());
-    EXPECT_TRUE(m_writer.Get<bool>(online));
+    EXPECT_TRUE(Get<bool>(0x60, "About:Online"));
 
     m_now = heard + kOfflineAfterMicros;
     m_listener->Supervise();
     EXPECT_FALSE(device->IsOnline());
     EXPECT_FALSE(device->IsResponding());
-    ASSERT_TRUE(PumpUntil([&] { return !m_writer.Get<bool>(online); }));
-    // Meters of 4 inputs (6 each) and 8 outputs (5 each) go back to rest.
-    EXPECT_EQ(m_writer.Count(TreeWriteMode::Reset), 4u * 6 + 8u * 5);
-    EXPECT_TRUE(m_writer.Has(Key(0x60, "Audio/Outputs/Out 8/Limiter:Peak GR")));
-    EXPECT_FALSE(m_writer.Get<bool>(Key(0x60, "About:Locate")));
+    // Locate is the last of the results.
+    ASSERT_TRUE(PumpUntil([&] { return !Get<bool>(0x60, "About:Locate"); }));
+    EXPECT_FALSE(Get<bool>(0x60, "About:Online"));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Get<double>(0x60, meters[i]), rest[i]) << meters[i];
+    EXPECT_FALSE(Get<bool>(0x60, "Audio/Outputs/Out 8/Limiter:Peak GR"));
+
+    // Silent and offline: the next scans repeat the results, which change
+    // nothing and are not heard again.
+    m_observer->changes.clear();
+    m_now = heard + 3 * kOfflineAfterMicros;
+    m_listener->Supervise();
+    m_listener->Supervise();
+    ASSERT_TRUE(PumpUntil([&] { return QueueDrained(); }));
+    EXPECT_TRUE(m_observer->changes.empty()) << m_observer->changes.front();
 
     // Its next beacon brings it back and asks for the firmware again.
     const size_t gets = CountCode(*amp, ampsim::kCmdGetProperty);
@@ -477,9 +532,7 @@ TEST_F(ListenerTest, SupervisionSparesUpdatingDevicesAndFutureTimes)
 
 TEST_F(ListenerTest, ShutdownStopsActivePendingAndSilentDevicesPromptly)
 {
-    auto o = Options();
-    o.addElement = [](uint64_t, const gum::Path&, ModelType) { return true; };
-    Start(std::move(o));
+    Start();
     auto a = Amp(0x70), b = Amp(0x71), c = Amp(0x72);
     auto da = Discover(a);
     auto db = Discover(b);
@@ -508,6 +561,87 @@ TEST_F(ListenerTest, ShutdownStopsActivePendingAndSilentDevicesPromptly)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(wa.expired());
     EXPECT_TRUE(wb.expired());
+}
+
+TEST_F(ListenerTest, TalksOnTheAdaptersMarkedInTheTree)
+{
+    gum::Proxy gui;
+    const gum::Path adapters("/Local/Network/Adapters");
+    ASSERT_TRUE(gui.AddElement(gum::Path("/Local/Network"), wxString()));
+    ASSERT_TRUE(gui.AddElement(adapters, wxString()));
+    auto adapter = [&](const char* name, const char* address, bool comm) {
+        const gum::Path e = adapters + gum::Path(gum::Intern(name));
+        ASSERT_TRUE(gui.AddElement(e, "Network adapter"));
+        gum::GuardedSet<wxString>(gum::Tree::Get(), 5, &gui, e.WithProperty(gum::Intern("IP address")),
+                                  &gum::Property::SetValue, wxString(address));
+        gum::GuardedSet<bool>(gum::Tree::Get(), 5, &gui, e.WithProperty(gum::Intern("Comm")),
+                              &gum::Property::SetValue, comm);
+    };
+    adapter("lo", "127.0.0.1", false);
+    adapter("eth0", "127.0.0.2", true);
+    adapter("eth1", "127.0.0.3", false);
+    const auto chosen = AdaptersFromTree(gui);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].ipAddress, "127.0.0.2");
+
+    auto o = Options();
+    o.adapters = nullptr;  // read from the tree
+    Start(std::move(o));
+    ASSERT_EQ(m_listener->OwnAddresses().size(), 1u);
+    EXPECT_EQ(m_listener->OwnAddresses()[0], 0x7F000002u);
+}
+
+// The hooks let the network side run with no tree at all: the element is
+// the caller's business and the writes go to the installed writer.
+TEST(ListenerWithoutTree, AddsDevicesThroughItsHooks)
+{
+    RecordingWriter writer;
+    SetTreeWriter(&writer);
+    std::mutex mutex;
+    std::deque<std::unique_ptr<FunctorBatch>> batches;
+    std::vector<std::pair<uint64_t, ModelType>> added;
+    ListenerOptions o;
+    o.port = 0;
+    o.bindAddress = "127.0.0.1";
+    o.adapters = [] { return std::vector<AdapterChoice>{{"127.0.0.2", true}}; };
+    o.deviceOptions.localAddress = "127.0.0.1";
+    o.supervisionTimer = false;
+    o.deliver = [&](std::unique_ptr<FunctorBatch> batch) {
+        std::lock_guard<std::mutex> lock(mutex);
+        batches.push_back(std::move(batch));
+    };
+    o.addElement = [&](uint64_t id, const gum::Path&, ModelType model) {
+        added.push_back({id, model});
+        return true;
+    };
+    {
+        wxLogNull quiet;  // the tree client without a tree says so
+        Listener listener(std::move(o));
+        ASSERT_EQ(listener.WaitUntilStarted(3000), Listener::State::Running);
+        ampsim::Simulator sim("127.0.0.1", listener.BoundPort());
+        ampsim::Config c;
+        c.deviceId = 0xAB;
+        c.model = 4;
+        sim.Add(c)->SendBeacon();
+        const auto end = Clock::now() + std::chrono::seconds(3);
+        while (added.empty() && Clock::now() < end) {
+            std::deque<std::unique_ptr<FunctorBatch>> ready;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ready.swap(batches);
+            }
+            for (auto& b : ready)
+                listener.Results().Execute(*b);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    SetTreeWriter(nullptr);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].first, 0xABu);
+    EXPECT_EQ(added[0].second, 4);
+    const auto id = writer.last.find((Listener::DevicePath(0xAB) + gum::Path("About", "Device ID")).ToString());
+    ASSERT_NE(id, writer.last.end());
+    EXPECT_EQ(std::get<wxString>(id->second), "AB");
 }
 
 }  // namespace
