@@ -1,0 +1,495 @@
+#include "comm/change_dispatch.h"
+
+#include "comm/device.h"
+#include "comm/propmap.h"
+#include "gum/guarded.h"
+#include "gum/proxy.h"
+#include "gum/tree.h"
+#include "model/names.h"
+
+#include <wx/log.h>
+
+#include <deque>
+
+namespace IComm {
+
+namespace {
+
+const gum::Path& RefreshGangingTrigger()
+{
+    static const gum::Path path("/Local/GUI/Triggers", "Refresh ganging panel");
+    return path;
+}
+
+// A copy of the path with component `index` replaced (appended when the
+// path is that long exactly).
+gum::Path WithComponent(const gum::Path& path, size_t index, gum::PathName name)
+{
+    gum::Path out;
+    for (size_t i = 0; i < path.Size(); ++i)
+        out.Append(i == index ? name : path.GetComponent(i));
+    if (index == path.Size())
+        out.Append(name);
+    out.SetProperty(path.GetProperty());
+    out.SetRecursive(path.IsRecursive());
+    return out;
+}
+
+gum::PathName FirstComponent(const gum::Path& member)
+{
+    return member.Size() > 0 ? gum::ResolveName(member.GetComponent(0)) : gum::PathName();
+}
+
+// The key of the property id map: the components below the device element
+// and the property name, joined by "/".
+wxString RestOfDevicePath(const gum::Path& resolved)
+{
+    wxString rest;
+    for (size_t i = 4; i < resolved.Size(); ++i) {
+        rest += resolved.GetComponent(i).Text();
+        rest += '/';
+    }
+    rest += resolved.GetProperty().Text();
+    return rest;
+}
+
+// Whether a resolved path lies below a device element:
+// /Global/Project/Devices/<device>/...
+bool IsBelowDevice(const gum::Path& resolved)
+{
+    const gum::Path& devices = gum::DevicesPath;
+    if (resolved.Size() <= devices.Size())
+        return false;
+    for (size_t i = 0; i < devices.Size(); ++i)
+        if (resolved.GetComponent(i) != devices.GetComponent(i))
+            return false;
+    return true;
+}
+
+// Index of a channel name in the input or output table; -1 for none.
+int ChannelIndex(gum::PathName name, bool input)
+{
+    if (input) {
+        for (int i = 0; i < 4; ++i)
+            if (kNameIn[i] == name)
+                return i;
+    } else {
+        for (int i = 0; i < 8; ++i)
+            if (kNameOut[i] == name)
+                return i;
+    }
+    return -1;
+}
+
+// Runs the nested dispatches queued while one is in progress, after it.
+struct BusyFlag {
+    explicit BusyFlag(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~BusyFlag() { m_flag = false; }
+    bool& m_flag;
+};
+
+}  // namespace
+
+uint64_t ParseDeviceId(const wxString& name)
+{
+    size_t i = 0;
+    if (name.length() >= 2 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X'))
+        i = 2;
+    uint64_t id = 0;
+    for (; i < name.length(); ++i) {
+        const wxUniChar c = name[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<int>(c.GetValue() - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<int>(c.GetValue() - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<int>(c.GetValue() - 'A' + 10);
+        else
+            break;
+        id = (id << 4) | static_cast<uint64_t>(digit);
+    }
+    return id;
+}
+
+ChangeDispatcher::ChangeDispatcher(DispatchHooks hooks) : m_hooks(std::move(hooks)) {}
+
+// ------------------------------------------------------------- the entry
+
+void ChangeDispatcher::OnPropertyChanged(const gum::Path& path)
+{
+    // A tree client that answers one of our copies with a write of its own
+    // re-enters here while the device map is locked: such changes wait
+    // until the one in progress is done.
+    m_waiting.push_back(path);
+    if (m_busy)
+        return;
+    BusyFlag busy(m_busy);
+    while (!m_waiting.empty()) {
+        const gum::Path next = m_waiting.front();
+        m_waiting.pop_front();
+        try {
+            Dispatch(next);
+        } catch (const std::exception& e) {
+            wxLogError("Change of %s:%s not dispatched: %s", next.ToResolvedString(),
+                       gum::ResolveName(next.GetProperty()).Text(), wxString::FromUTF8(e.what()));
+        }
+    }
+}
+
+void ChangeDispatcher::Dispatch(const gum::Path& changed)
+{
+    const gum::Path P = changed.Resolved();
+    // Network settings are sent by the network-settings service only.
+    if (gum::AnyDeviceNetworkPath.Matches(P))
+        return;
+
+    const struct {
+        const gum::Path& property;
+        gum::PathGroups& groups;
+    } lists[] = {
+        {kPathLocalGangingInterDevice, m_deviceGangs},
+        {kPathLocalGangingInterDeviceChannel, m_channelGangs},
+        {kPathLocalGangingInterDeviceFunction, m_functionGangs},
+    };
+    for (const auto& list : lists) {
+        if (!list.property.Matches(P))
+            continue;
+        ReadGangList(list.property, list.groups);
+        if (&list.groups == &m_deviceGangs)
+            RebuildDeviceGangIndex();
+        // Echoes recorded under the old group numbers mean nothing now.
+        if (m_hooks.clearRecentChanges)
+            m_hooks.clearRecentChanges();
+        return;
+    }
+
+    if (!IsBelowDevice(P))
+        return;
+    const gum::PathName deviceName = P.GetComponent(3);
+    const uint64_t deviceId = ParseDeviceId(deviceName.Text());
+    const wxString rest = RestOfDevicePath(P);
+    const uint32_t id = FindPropertyId(rest);
+    if (id == 0)
+        return;
+
+    // Environment values reach every device connected to this one.
+    if (id == kIdTemperature || id == kIdHumidity) {
+        std::set<gum::Path> devices;
+        CollectGangClosure(devices, deviceName, -1);
+        FanOutToDevices(0, P, id, devices);
+        return;
+    }
+    if (!rest.StartsWith("Audio/")) {
+        DirectSend(P, deviceId, id);
+        return;
+    }
+    // A device gang takes precedence over every channel or function gang.
+    const int32_t g = gum::FindPathGroup(m_deviceGangs, gum::Path(deviceName));
+    if (g >= 0) {
+        FanOutToDevices(g, P, id, m_deviceGangs.at(static_cast<size_t>(g)));
+        return;
+    }
+    if (P.Size() > 7) {
+        const bool mix = P.GetComponent(5) == kNameMixMtx;
+        const bool input = P.GetComponent(5) == kNameInputs;
+        const int own = ChannelIndex(P.GetComponent(6), input);
+        if (P.GetComponent(7) != kNameMute) {
+            const int32_t h = FindGangOfChannels(m_channelGangs, P.SubPath(3, 4), deviceId, id, own);
+            if (h >= 0) {
+                FanOutToGang(h, P, false);
+                return;
+            }
+        }
+        gum::Path q = P.SubPath(3, mix ? 4 : 5);
+        // Polarity is ganged with gain.
+        if (!mix && q.GetComponent(4) == kNamePolarity)
+            q = WithComponent(q, 4, kNameGain);
+        const int32_t h = FindGangOfChannels(m_functionGangs, q, deviceId, id, own);
+        if (h >= 0) {
+            FanOutToGang(h, P, true);
+            return;
+        }
+    }
+    DirectSend(P, deviceId, id);
+}
+
+// ------------------------------------------------------------ fan-outs
+
+std::shared_ptr<Device> ChangeDispatcher::UsableDevice(uint64_t id) const
+{
+    if (!m_hooks.findActiveDevice)
+        return nullptr;
+    std::shared_ptr<Device> device = m_hooks.findActiveDevice(id);
+    if (!device || !device->IsAccepting() || device->IsStopping())
+        return nullptr;
+    return device;
+}
+
+bool ChangeDispatcher::DirectSend(const gum::Path& changed, uint64_t deviceId, uint32_t id)
+{
+    std::lock_guard<std::mutex> lock(*m_hooks.deviceMapMutex);
+    const std::shared_ptr<Device> device = UsableDevice(deviceId);
+    if (!device)
+        return false;  // a virtual device, or one that went meanwhile
+    SendChange(changed, *device, changed, id, false, kGangKeyNone);
+    return true;
+}
+
+int32_t ChangeDispatcher::FindGangOfChannels(const gum::PathGroups& groups, gum::Path q, uint64_t deviceId,
+                                             uint32_t id, int ownChannel)
+{
+    if (groups.empty() || q.Size() < 4)
+        return -1;
+    const bool input = q.GetComponent(2) == kNameInputs;
+    std::lock_guard<std::mutex> lock(*m_hooks.deviceMapMutex);
+    const std::shared_ptr<Device> device = UsableDevice(deviceId);
+    if (!device)
+        return -1;
+    uint32_t ganged = 0;
+    PropertyGroup block;
+    if (GetPropertyGroup(id, block)) {
+        uint32_t first = 0, own = 0, targets = 0;
+        device->GetGangTargets(id, first, own, ganged, targets);
+    } else if (ownChannel >= 0) {
+        // A property outside the per-channel blocks (a mute, a FIR
+        // filter) is ganged with nothing on its device: its own channel.
+        ganged = 1u << ownChannel;
+    }
+    const int count = input ? std::min(device->Inputs(), 4) : std::min(device->Outputs(), 8);
+    for (int c = 0; c < count; ++c) {
+        if (!(ganged & (1u << c)))
+            continue;
+        q = WithComponent(q, 3, input ? kNameIn[c] : kNameOut[c]);
+        const int32_t h = gum::FindPathGroup(groups, q);
+        if (h >= 0)
+            return h;
+    }
+    return -1;
+}
+
+void ChangeDispatcher::FanOutToDevices(int32_t group, const gum::Path& changed, uint32_t id,
+                                       const std::set<gum::Path>& members)
+{
+    const bool record = ExecutingOrigin() == 0;
+    std::lock_guard<std::mutex> lock(*m_hooks.deviceMapMutex);
+    for (const gum::Path& member : members) {
+        const std::shared_ptr<Device> device = UsableDevice(ParseDeviceId(FirstComponent(member).Text()));
+        if (!device)
+            continue;
+        const gum::Path target = WithComponent(changed, 3, device->NodeName());
+        SendChange(changed, *device, target, id, record, group);
+    }
+}
+
+void ChangeDispatcher::FanOutToGang(int32_t group, const gum::Path& changed, bool function)
+{
+    const int32_t key = (function ? kGangKeyFunction : kGangKeyChannel) + group;
+    const bool record = ExecutingOrigin() == 0;
+    const bool polarity = changed.Size() > 7 && changed.GetComponent(5) != kNameMixMtx &&
+                          changed.GetComponent(7) == kNamePolarity;
+    const gum::PathGroups& groups = function ? m_functionGangs : m_channelGangs;
+    std::lock_guard<std::mutex> lock(*m_hooks.deviceMapMutex);
+    for (const gum::Path& member : groups.at(static_cast<size_t>(group))) {
+        const std::shared_ptr<Device> device = UsableDevice(ParseDeviceId(FirstComponent(member).Text()));
+        if (!device)
+            continue;
+        gum::Path target = changed;
+        for (size_t i = 0; i < member.Size(); ++i)
+            target = WithComponent(target, 3 + i, gum::ResolveName(member.GetComponent(i)));
+        // The member names the gain; the polarity follows it.
+        if (polarity && target.Size() > 7)
+            target = WithComponent(target, 7, kNamePolarity);
+        if (!IsBelowDevice(target))
+            continue;
+        // A member whose property has no id gets the tree copy only.
+        SendChange(changed, *device, target, FindPropertyId(RestOfDevicePath(target)), record, key);
+    }
+}
+
+void ChangeDispatcher::CollectGangClosure(std::set<gum::Path>& devices, gum::PathName device, int32_t excluded)
+{
+    if (!devices.insert(gum::Path(device)).second)
+        return;
+    const int32_t g = gum::FindPathGroup(m_deviceGangs, gum::Path(device));
+    if (g >= 0 && g != excluded)
+        for (const gum::Path& member : m_deviceGangs.at(static_cast<size_t>(g)))
+            CollectGangClosure(devices, FirstComponent(member), g);
+    CollectChannelGangs(devices, device, true);
+    CollectChannelGangs(devices, device, false);
+}
+
+void ChangeDispatcher::CollectChannelGangs(std::set<gum::Path>& devices, gum::PathName device, bool inputs)
+{
+    const int count = inputs ? 4 : 8;
+    for (int c = 0; c < count; ++c) {
+        gum::Path q = gum::Path(device) + (inputs ? kPathIn[c] : kPathOut[c]);
+        q.SetProperty(gum::PathName());
+        q.SetRecursive(false);
+        const gum::PathGroups* groups = &m_channelGangs;
+        int32_t h = gum::FindPathGroup(m_channelGangs, q);
+        if (h < 0) {
+            // Delays ganged across devices share the environment too.
+            q.Append(kNameDelay);
+            groups = &m_functionGangs;
+            h = gum::FindPathGroup(m_functionGangs, q);
+        }
+        if (h < 0)
+            continue;
+        for (const gum::Path& member : groups->at(static_cast<size_t>(h)))
+            CollectGangClosure(devices, FirstComponent(member), -1);
+    }
+}
+
+uint64_t ChangeDispatcher::ExecutingOrigin() const
+{
+    return m_hooks.executingOrigin ? m_hooks.executingOrigin() : 0;
+}
+
+// ---------------------------------------------------------- one device
+
+void ChangeDispatcher::SendChange(const gum::Path& origin, Device& device, gum::Path target, uint32_t id,
+                                  bool record, int32_t gangKey)
+{
+    const uint32_t firmwareId = FirmwareId(id, device.FirmwareVersion());
+    uint32_t first = 0, targets = 0, peers = 0;
+    const uint32_t leader = id == 0 ? 0 : device.GetGangPeers(firmwareId, first, targets, peers);
+    // An amplifier whose report is being applied is not sent its own value
+    // back; the channels ganged with it still are.
+    if (id != 0 && ExecutingOrigin() == ParseDeviceId(device.NodeName().Text()) && firmwareId - first < 32)
+        targets &= ~(1u << (firmwareId - first));
+
+    if (record && id != 0 && m_hooks.recordChange) {
+        uint32_t key = leader;
+        if (IsMixId(firmwareId))
+            key = kIdMix;
+        else if (firmwareId >= kIdOutputDelayBase && firmwareId <= kIdOutputDelayBase + 7)
+            key = kIdDelayOut1 + (leader - kIdOutputDelayBase);
+        else if (firmwareId >= kIdDrvAlignBase && firmwareId <= kIdDrvAlignBase + 7)
+            key = kIdDelayOut1 + (leader - kIdDrvAlignBase);
+        m_hooks.recordChange(key, gangKey);
+    }
+
+    gum::Proxy& proxy = *m_hooks.proxy;
+    if (!target.Matches(origin))
+        proxy.Copy(origin, target);
+    // The values of the block are read where the device's own tree holds
+    // them, the changed property freshly copied.
+    const gum::Path readAt = target;
+    // Keep the channels ganged on this device equal in the tree.
+    if (target.Size() > 6) {
+        const bool outputs = IsMixId(firmwareId) || target.GetComponent(5) == kNameOutputs;
+        for (int c = 0; c < 8; ++c) {
+            if (!(peers & (1u << c)) || (!outputs && c >= 4))
+                continue;
+            target = WithComponent(target, 6, outputs ? kNameOut[c] : kNameIn[c]);
+            proxy.Copy(origin, target);
+        }
+    }
+    if (targets == 0 || id == 0)
+        return;
+
+    ChangeRequestInput input;
+    input.leader = leader;
+    input.first = first;
+    input.targetMask = targets;
+    input.changed = readAt;
+    input.level = proxy.GetLevel();
+    input.deviceAccessBlock = m_hooks.deviceAccessBlock;
+    std::vector<CommandPtr> requests;
+    if (BuildChangeRequests(device, input, requests) != ChangeRequestResult::Built)
+        return;
+    for (CommandPtr& request : requests)
+        device.Queue(std::move(request));
+}
+
+// ------------------------------------------------------------ gang lists
+
+bool ChangeDispatcher::ReadGangList(const gum::Path& property, gum::PathGroups& groups)
+{
+    wxString text;
+    if (!gum::GuardedGet<wxString>(gum::Tree::Get(), m_hooks.proxy->GetLevel(), property, &gum::Property::GetValue,
+                                   text))
+        return false;  // the old list stays
+    gum::ParsePathGroups(groups, text);
+    return true;
+}
+
+void ChangeDispatcher::WriteGangList(const gum::Path& property, const gum::PathGroups& groups)
+{
+    gum::GuardedSet<wxString>(gum::Tree::Get(), m_hooks.proxy->GetLevel(), m_hooks.proxy, property,
+                              &gum::Property::SetValue, gum::PathGroupsToString(groups));
+}
+
+void ChangeDispatcher::RebuildDeviceGangIndex()
+{
+    std::unordered_map<gum::PathName, int32_t, gum::PathNameHash> index;
+    for (size_t g = 0; g < m_deviceGangs.size(); ++g)
+        for (const gum::Path& member : m_deviceGangs[g])
+            if (member.Size() == 1 && member.IsElementPath())
+                index.emplace(gum::ResolveName(member.GetComponent(0)), static_cast<int32_t>(g));
+    std::lock_guard<std::mutex> lock(m_indexMutex);
+    m_deviceGangIndex.swap(index);
+}
+
+int ChangeDispatcher::DeviceGangGroupOf(gum::PathName deviceName) const
+{
+    std::lock_guard<std::mutex> lock(m_indexMutex);
+    const auto it = m_deviceGangIndex.find(deviceName);
+    return it == m_deviceGangIndex.end() ? -1 : it->second;
+}
+
+bool ChangeDispatcher::RemoveNameFromGroups(gum::PathGroups& groups, gum::PathName deviceName)
+{
+    bool erased = false;
+    for (size_t g = 0; g < groups.size();) {
+        gum::PathGroup& group = groups[g];
+        for (auto it = group.begin(); it != group.end();) {
+            const gum::PathName first = it->Size() > 0 ? it->GetComponent(0) : gum::PathName();
+            if (gum::NamesEqual(first, deviceName)) {
+                it = group.erase(it);
+                erased = true;
+            } else {
+                ++it;
+            }
+        }
+        if (group.size() < 2)
+            groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(g));
+        else
+            ++g;
+    }
+    return erased;
+}
+
+void ChangeDispatcher::RemoveFromInterDeviceGanging(gum::PathName deviceName)
+{
+    const gum::PathName d = gum::ResolveName(deviceName);
+    const gum::Path alone(d);
+    const int32_t g = gum::FindPathGroup(m_deviceGangs, alone);
+    if (g >= 0) {
+        gum::PathGroup& group = m_deviceGangs.at(static_cast<size_t>(g));
+        for (auto it = group.begin(); it != group.end();) {
+            if (it->Size() == 1 && gum::NamesEqual(it->GetComponent(0), d) && it->IsElementPath())
+                it = group.erase(it);
+            else
+                ++it;
+        }
+        if (group.size() <= 1)
+            m_deviceGangs.erase(m_deviceGangs.begin() + g);
+        RebuildDeviceGangIndex();
+        WriteGangList(kPathLocalGangingInterDevice, m_deviceGangs);
+    }
+    if (RemoveNameFromGroups(m_channelGangs, d))
+        WriteGangList(kPathLocalGangingInterDeviceChannel, m_channelGangs);
+    if (RemoveNameFromGroups(m_functionGangs, d))
+        WriteGangList(kPathLocalGangingInterDeviceFunction, m_functionGangs);
+    {
+        std::lock_guard<std::mutex> lock(*m_hooks.deviceMapMutex);
+        if (m_hooks.findActiveDevice)
+            if (const std::shared_ptr<Device> device = m_hooks.findActiveDevice(ParseDeviceId(d.Text())))
+                device->ClearGanging();
+    }
+    m_hooks.proxy->TriggerProperty(RefreshGangingTrigger());
+}
+
+}  // namespace IComm

@@ -1,0 +1,131 @@
+// Change dispatch: every value written into a device's part of the object
+// tree by another client reaches the amplifier.
+//
+// The listener hands each changed property path to OnPropertyChanged (GUI
+// thread). The dispatch maps the path to a device and a device property id,
+// widens the change to everything ganged with it (the devices of a device
+// gang; the channels of a channel or function gang across devices; for the
+// environment, every device connected to the changed one), copies the value
+// in the tree to each of them, records the change so that the amplifiers'
+// echo of it can be recognised, and queues the requests on each device.
+//
+// It also keeps the parsed copies of the three inter-device gang lists of
+// /Local/Ganging, and takes a device out of them.
+#pragma once
+
+#include "comm/change_requests.h"
+#include "gum/pathgroups.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+
+namespace gum {
+class Proxy;
+}
+
+namespace IComm {
+
+class Device;
+
+// Gang keys of the echo record: device gang g is g, the environment
+// fan-out 0, channel gang h 1000 + h, function gang h 2000 + h; a change to
+// one device only is never recorded.
+constexpr int32_t kGangKeyChannel = 1000;
+constexpr int32_t kGangKeyFunction = 2000;
+constexpr int32_t kGangKeyNone = -1;
+
+// What the dispatch uses of its owner.
+struct DispatchHooks {
+    // The client through which every tree read and copy is made (the
+    // listener, level 6); the tree does not tell it of its own copies.
+    gum::Proxy* proxy = nullptr;
+    // Guards the active devices; held from a device look-up until its
+    // requests are queued.
+    std::mutex* deviceMapMutex = nullptr;
+    // Called with the mutex held: the active device of that id, or null.
+    std::function<std::shared_ptr<Device>(uint64_t id)> findActiveDevice;
+    // The device id of the report being applied in the tree now, 0 for none.
+    std::function<uint64_t()> executingOrigin;
+    // Records (property id, gang key) with the time now, replacing an
+    // older entry of the same key.
+    std::function<void(uint32_t propertyId, int32_t gangKey)> recordChange;
+    // Empties the record.
+    std::function<void()> clearRecentChanges;
+    // Makes a device's access block for its security flags.
+    DeviceAccessBlockReader deviceAccessBlock;
+};
+
+// The device id of a device element name: its leading hexadecimal digits
+// after an optional "0x"; 0 when there are none.
+uint64_t ParseDeviceId(const wxString& name);
+
+class ChangeDispatcher {
+public:
+    explicit ChangeDispatcher(DispatchHooks hooks);
+
+    // GUI thread: one value change made by another client of the tree.
+    void OnPropertyChanged(const gum::Path& path);
+
+    // GUI thread: takes a device (element name, or a variable naming one)
+    // out of all three inter-device gang lists, writes the lists that
+    // changed back to the tree, clears the device's gang state and fires
+    // the trigger that refreshes the ganging pane.
+    void RemoveFromInterDeviceGanging(gum::PathName deviceName);
+
+    // Erases from every group the members whose first component is the
+    // device; a group left with fewer than two members goes. True when a
+    // member was erased.
+    static bool RemoveNameFromGroups(gum::PathGroups& groups, gum::PathName deviceName);
+
+    // Any thread: the index of the device gang group holding the device
+    // (by element name); -1 for none.
+    int DeviceGangGroupOf(gum::PathName deviceName) const;
+
+    // GUI thread: the parsed gang lists.
+    const gum::PathGroups& DeviceGangs() const { return m_deviceGangs; }
+    const gum::PathGroups& ChannelGangs() const { return m_channelGangs; }
+    const gum::PathGroups& FunctionGangs() const { return m_functionGangs; }
+
+    // Applies one change to one device: `origin` changed, `target` is the
+    // property of `device` that takes its value. Called with the
+    // device-map mutex held, for an active device that accepts commands.
+    void SendChange(const gum::Path& origin, Device& device, gum::Path target, uint32_t id, bool record,
+                    int32_t gangKey);
+
+private:
+    void Dispatch(const gum::Path& changed);
+    uint64_t ExecutingOrigin() const;
+    void FanOutToDevices(int32_t group, const gum::Path& changed, uint32_t id, const gum::PathGroup& members);
+    void FanOutToGang(int32_t group, const gum::Path& changed, bool function);
+    void CollectGangClosure(std::set<gum::Path>& devices, gum::PathName device, int32_t excluded);
+    void CollectChannelGangs(std::set<gum::Path>& devices, gum::PathName device, bool inputs);
+    // The first group of `groups` holding the channel path `q` with its
+    // channel component (3) set to one of the channels ganged with the
+    // changed one; -1 for none.
+    int32_t FindGangOfChannels(const gum::PathGroups& groups, gum::Path q, uint64_t deviceId, uint32_t id,
+                               int ownChannel);
+    bool DirectSend(const gum::Path& changed, uint64_t deviceId, uint32_t id);
+    std::shared_ptr<Device> UsableDevice(uint64_t id) const;
+    bool ReadGangList(const gum::Path& property, gum::PathGroups& groups);
+    void WriteGangList(const gum::Path& property, const gum::PathGroups& groups);
+    void RebuildDeviceGangIndex();
+
+    DispatchHooks m_hooks;
+    bool m_busy = false;
+    std::deque<gum::Path> m_waiting;
+    gum::PathGroups m_deviceGangs;
+    gum::PathGroups m_channelGangs;
+    gum::PathGroups m_functionGangs;
+
+    // The device gang group of each member device, for the listener
+    // thread's look-ups while it decodes.
+    mutable std::mutex m_indexMutex;
+    std::unordered_map<gum::PathName, int32_t, gum::PathNameHash> m_deviceGangIndex;
+};
+
+}  // namespace IComm
