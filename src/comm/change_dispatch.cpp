@@ -159,8 +159,8 @@ void ChangeDispatcher::Dispatch(const gum::Path& changed)
         if (&list.groups == &m_deviceGangs)
             RebuildDeviceGangIndex();
         // Echoes recorded under the old group numbers mean nothing now.
-        if (m_hooks.clearRecentChanges)
-            m_hooks.clearRecentChanges();
+        if (m_hooks.recentChanges)
+            m_hooks.recentChanges->Clear();
         return;
     }
 
@@ -232,7 +232,7 @@ bool ChangeDispatcher::DirectSend(const gum::Path& changed, uint64_t deviceId, u
     const std::shared_ptr<Device> device = UsableDevice(deviceId);
     if (!device)
         return false;  // a virtual device, or one that went meanwhile
-    SendChange(changed, *device, changed, id, false, kGangKeyNone);
+    SendChange(changed, *device, changed, id, false, GangKey::kNone);
     return true;
 }
 
@@ -284,7 +284,7 @@ void ChangeDispatcher::FanOutToDevices(int32_t group, const gum::Path& changed, 
 
 void ChangeDispatcher::FanOutToGang(int32_t group, const gum::Path& changed, bool function)
 {
-    const int32_t key = (function ? kGangKeyFunction : kGangKeyChannel) + group;
+    const int32_t key = (function ? GangKey::kFunctionBase : GangKey::kChannelBase) + group;
     const bool record = ExecutingOrigin() == 0;
     const bool polarity = changed.Size() > 7 && changed.GetComponent(5) != kNameMixMtx &&
                           changed.GetComponent(7) == kNamePolarity;
@@ -359,7 +359,7 @@ void ChangeDispatcher::SendChange(const gum::Path& origin, Device& device, gum::
     if (id != 0 && ExecutingOrigin() == ParseDeviceId(device.NodeName().Text()) && firmwareId - first < 32)
         targets &= ~(1u << (firmwareId - first));
 
-    if (record && id != 0 && m_hooks.recordChange) {
+    if (record && id != 0 && m_hooks.recentChanges) {
         uint32_t key = leader;
         if (IsMixId(firmwareId))
             key = kIdMix;
@@ -367,7 +367,7 @@ void ChangeDispatcher::SendChange(const gum::Path& origin, Device& device, gum::
             key = kIdDelayOut1 + (leader - kIdOutputDelayBase);
         else if (firmwareId >= kIdDrvAlignBase && firmwareId <= kIdDrvAlignBase + 7)
             key = kIdDelayOut1 + (leader - kIdDrvAlignBase);
-        m_hooks.recordChange(key, gangKey);
+        m_hooks.recentChanges->Record(key, gangKey);
     }
 
     gum::Proxy& proxy = *m_hooks.proxy;

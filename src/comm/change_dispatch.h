@@ -14,6 +14,7 @@
 #pragma once
 
 #include "comm/change_requests.h"
+#include "comm/recentchanges.h"
 #include "gum/pathgroups.h"
 
 #include <cstdint>
@@ -32,13 +33,6 @@ namespace IComm {
 
 class Device;
 
-// Gang keys of the echo record: device gang g is g, the environment
-// fan-out 0, channel gang h 1000 + h, function gang h 2000 + h; a change to
-// one device only is never recorded.
-constexpr int32_t kGangKeyChannel = 1000;
-constexpr int32_t kGangKeyFunction = 2000;
-constexpr int32_t kGangKeyNone = -1;
-
 // What the dispatch uses of its owner.
 struct DispatchHooks {
     // The client through which every tree read and copy is made (the
@@ -51,11 +45,11 @@ struct DispatchHooks {
     std::function<std::shared_ptr<Device>(uint64_t id)> findActiveDevice;
     // The device id of the report being applied in the tree now, 0 for none.
     std::function<uint64_t()> executingOrigin;
-    // Records (property id, gang key) with the time now, replacing an
-    // older entry of the same key.
-    std::function<void(uint32_t propertyId, int32_t gangKey)> recordChange;
-    // Empties the record.
-    std::function<void()> clearRecentChanges;
+    // The record of changes sent through gangs (device gang g: key g, the
+    // environment 0, channel gang h: 1000 + h, function gang h: 2000 + h),
+    // by which the decoding recognises the amplifiers' echoes. Emptied
+    // whenever a gang list changes.
+    RecentChanges* recentChanges = nullptr;
     // Makes a device's access block for its security flags.
     DeviceAccessBlockReader deviceAccessBlock;
 };

@@ -40,7 +40,7 @@ TEST_F(Dispatch, GainLeavesAsLinearFactorWithPolarity)
     // The polarity shares the gain's id and negates its factor.
     EXPECT_EQ(got[1].id, 0x2060u);
     EXPECT_NEAR(got[1].Float(), -0.501187f, 1e-5);
-    EXPECT_TRUE(m_recorded.empty());  // one device, no gang: nothing recorded
+    EXPECT_EQ(m_recent.Size(), 0u);  // one device, no gang: nothing recorded
 }
 
 // Simple settings: the value on the wire for a tree value, per firmware.
@@ -318,10 +318,11 @@ TEST_F(Dispatch, DeviceGangCopiesAndSendsToEveryMember)
         EXPECT_EQ(got[0].id, 0x206Au);
         EXPECT_EQ(got[0].U32(), 1u);
     }
-    // One entry per (id, gang key), refreshed by each send.
-    ASSERT_EQ(m_recorded.size(), 1u);
-    EXPECT_EQ(m_recorded.begin()->first, (std::pair<uint32_t, int32_t>{0x206A, 0}));
-    EXPECT_EQ(m_recorded.begin()->second, 3);
+    // One entry per (id, gang key), holding the time of the last send.
+    EXPECT_EQ(m_recent.Size(), 1u);
+    int64_t time = 0;
+    ASSERT_TRUE(m_recent.Lookup(0x206A, 0, time));
+    EXPECT_EQ(time, m_now);
 }
 
 TEST_F(Dispatch, AReportFromOneMemberIsSentToTheOthersOnly)
@@ -336,7 +337,7 @@ TEST_F(Dispatch, AReportFromOneMemberIsSentToTheOthersOnly)
     EXPECT_TRUE(Get<bool>(At(b.path, "Audio/Outputs/Out 3/Mute", "Mute")));
     EXPECT_EQ(Ids(Await(b, 1)), std::vector<uint32_t>{0x206A});
     EXPECT_TRUE(Drain(a).empty());
-    EXPECT_TRUE(m_recorded.empty());
+    EXPECT_EQ(m_recent.Size(), 0u);
 }
 
 TEST_F(Dispatch, AReportIsNotSentBackButItsGangedChannelsAre)
@@ -365,7 +366,7 @@ TEST_F(Dispatch, ChannelAndFunctionGangsAcrossDevices)
     EXPECT_TRUE(Get<bool>(At(b.path, "Audio/Inputs/In C/Polarity", "Reverse")));
     EXPECT_EQ(Ids(Await(b, 1)), std::vector<uint32_t>{0x2062});
     EXPECT_LT(Await(b, 1)[0].Float(), 0.0f);
-    EXPECT_EQ(m_recorded.count({0x2060, 2000}), 1u);
+    EXPECT_TRUE(Recorded(0x2060, 2000));
 
     // A mute gang of output 3 takes a mute of output 3, not the one of output 1.
     ASSERT_TRUE(Set(At(a.path, "Audio/Outputs/Out 3/Mute", "Mute"), true));
@@ -416,7 +417,7 @@ TEST_F(Dispatch, EnvironmentReachesEveryConnectedDeviceOnce)
     EXPECT_FLOAT_EQ(Get<float>(At(virtualDevice, "Settings/Environment", "Temperature")), 21.0f);
     EXPECT_FLOAT_EQ(Get<float>(At(d.path, "Settings/Environment", "Temperature")), 21.0f);
     EXPECT_TRUE(Drain(d).empty());
-    EXPECT_EQ(m_recorded.count({0x207C, 0}), 1u);
+    EXPECT_TRUE(Recorded(0x207C, 0));
 }
 
 TEST_F(Dispatch, GangListsAreReadFromTheTreeAndEmptyTheEchoRecord)
@@ -425,11 +426,9 @@ TEST_F(Dispatch, GangListsAreReadFromTheTreeAndEmptyTheEchoRecord)
     Add(0x32);
     SetGangs(kPathLocalGangingInterDevice, "/0x31,/0x32");
     ASSERT_TRUE(Set(At(a.path, "Audio/Inputs/In A/Mute", "Mute"), true));
-    EXPECT_FALSE(m_recorded.empty());
-    const int clears = m_clears;
+    EXPECT_TRUE(Recorded(0x2064, 0));
     SetGangs(kPathLocalGangingInterDeviceChannel, "/0x31/Audio/Inputs/In A,/0x32/Audio/Inputs/In B");
-    EXPECT_EQ(m_clears, clears + 1);
-    EXPECT_TRUE(m_recorded.empty());
+    EXPECT_EQ(m_recent.Size(), 0u);
     ASSERT_EQ(m_dispatcher->DeviceGangs().size(), 1u);
     ASSERT_EQ(m_dispatcher->ChannelGangs().size(), 1u);
 }

@@ -128,8 +128,7 @@ protected:
             return it == m_active.end() ? nullptr : it->second.device;
         };
         hooks.executingOrigin = [this] { return m_origin; };
-        hooks.recordChange = [this](uint32_t id, int32_t key) { m_recorded[{id, key}]++; };
-        hooks.clearRecentChanges = [this] { m_recorded.clear(); ++m_clears; };
+        hooks.recentChanges = &m_recent;
         m_dispatcher = std::make_unique<ChangeDispatcher>(std::move(hooks));
         m_comm->dispatcher = m_dispatcher.get();
         for (const gum::Path* p : {&kPathLocalGangingInterDevice, &kPathLocalGangingInterDeviceChannel,
@@ -238,8 +237,13 @@ protected:
     std::mutex m_mapMutex;
     std::map<uint64_t, Unit> m_active;
     uint64_t m_origin = 0;
-    std::map<std::pair<uint32_t, int32_t>, int> m_recorded;
-    int m_clears = 0;
+    int64_t m_now = 1000;  // the record's clock: a tick per reading
+    RecentChanges m_recent{[this] { return ++m_now; }};
+    bool Recorded(uint32_t id, int32_t key) const
+    {
+        int64_t time = 0;
+        return m_recent.Lookup(id, key, time);
+    }
 };
 
 }  // namespace dispatchtest
