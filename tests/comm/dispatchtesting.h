@@ -210,22 +210,29 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return SetRequests(*unit.amp);
     }
-    // Proves the device queue holds nothing before a marker request: sends
-    // a Locate and returns what arrived up to and including it.
+    // Every set-property request the amplifier received, but the Locate
+    // markers: sends a marker (a Locate) first and waits for it, so that
+    // whatever was queued before it has arrived.
     std::vector<SetRequest> Drain(const Unit& unit)
     {
+        auto markers = [&] {
+            size_t n = 0;
+            for (const auto& r : SetRequests(*unit.amp))
+                n += r.id == kIdLocate;
+            return n;
+        };
+        const size_t before = markers();
         const bool locate = Get<bool>(At(unit.path, "About", "Locate"));
         EXPECT_TRUE(Set(At(unit.path, "About", "Locate"), !locate));
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        for (;;) {
-            std::vector<SetRequest> all = SetRequests(*unit.amp);
-            if ((!all.empty() && all.back().id == kIdLocate) || std::chrono::steady_clock::now() >= end) {
-                if (!all.empty() && all.back().id == kIdLocate)
-                    all.pop_back();
-                return all;
-            }
+        while (markers() <= before && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
+        EXPECT_EQ(markers(), before + 1);
+        std::vector<SetRequest> all;
+        for (auto& r : SetRequests(*unit.amp))
+            if (r.id != kIdLocate)
+                all.push_back(std::move(r));
+        return all;
     }
 
     boost::asio::io_context m_io;
