@@ -1,10 +1,34 @@
 // The change handling of the listener: values that other tree clients
 // change below a device element, and the inter-device gangs, become device
-// commands.
+// commands (comm/change_dispatch.h).
 #include "comm/listener.h"
 
 namespace IComm {
 
-void Listener::DispatchChange(const gum::Path&) {}
+void Listener::InitDispatch()
+{
+    DispatchHooks hooks;
+    hooks.proxy = this;
+    hooks.deviceMapMutex = &m_mapMutex;
+    hooks.findActiveDevice = [this](uint64_t id) -> std::shared_ptr<Device> {
+        const auto it = m_active.find(id);
+        return it == m_active.end() ? nullptr : it->second;
+    };
+    hooks.executingOrigin = [this] { return m_results.ExecutingOrigin(); };
+    hooks.recentChanges = &m_recentChanges;
+    hooks.deviceAccessBlock = m_options.deviceAccessBlock;
+    m_dispatch = std::make_unique<ChangeDispatcher>(std::move(hooks));
+}
+
+void Listener::DispatchChange(const gum::Path& path)
+{
+    if (m_dispatch && !m_shuttingDown.load())
+        m_dispatch->OnPropertyChanged(path);
+}
+
+void Listener::RemoveFromInterDeviceGanging(const wxString& deviceName)
+{
+    m_dispatch->RemoveFromInterDeviceGanging(gum::Intern(deviceName));
+}
 
 }  // namespace IComm

@@ -119,6 +119,7 @@ Listener::Listener(ListenerOptions options)
     if (!m_options.deviceOptions.wallClockMicros)
         m_options.deviceOptions.wallClockMicros = m_options.wallClockMicros;
     m_recentChanges.SetClock(m_options.wallClockMicros);
+    InitDispatch();
     // The adapter list lives in the tree, which only the GUI thread reads:
     // take the copy the listener thread works on now.
     if (m_options.adapters)
@@ -535,7 +536,7 @@ void Listener::Decode(uint64_t id, const std::shared_ptr<Device>& device, const 
 int Listener::GangGroupOf(const gum::Path& path) const
 {
     if (!m_options.deviceGangGroup)
-        return -1;
+        return m_dispatch ? m_dispatch->DeviceGangGroupOf(path.GetLast()) : -1;
     gum::Path name;
     name.Append(path.GetLast());
     return m_options.deviceGangGroup(name);

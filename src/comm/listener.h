@@ -17,6 +17,7 @@
 // runs, and is tested, alone and without a main frame.
 #pragma once
 
+#include "comm/change_dispatch.h"
 #include "comm/device.h"
 #include "comm/functor.h"
 #include "comm/packet.h"
@@ -83,6 +84,9 @@ struct ListenerOptions {
         decodeRecords;
     // The index of the device gang group holding a device path; -1 for none.
     std::function<int(const gum::Path& devicePath)> deviceGangGroup;
+    // Makes a device's access block when its security flags change; without
+    // one those changes are not sent.
+    DeviceAccessBlockReader deviceAccessBlock;
     // How long shutting down waits for the device workers and the thread.
     uint32_t shutdownTimeoutMs = 3000;
 };
@@ -152,6 +156,13 @@ public:
     // Tree notifications (GUI thread): a value change below a device
     // element or of an inter-device gang goes to DispatchChange.
     void OnPropertyChanged(const gum::Path& path) override;
+    // GUI thread: takes a device (element name or $SELECTED_DEVICE) out of
+    // every inter-device gang, writes the gang lists back, clears its gang
+    // state and has the ganging pane refreshed. Called when a device takes
+    // a lock.
+    void RemoveFromInterDeviceGanging(const wxString& deviceName);
+    // The change handling, with its copies of the inter-device gangs.
+    ChangeDispatcher& Dispatcher() { return *m_dispatch; }
     // Listener thread (public for the fuzz target and tests): handles one
     // received datagram.
     void ParseDatagram(const uint8_t* data, size_t size);
@@ -199,6 +210,7 @@ private:
     // The change handling: turns a value another client changed below a
     // device element, or an inter-device gang, into device commands.
     void DispatchChange(const gum::Path& path);
+    void InitDispatch();
     // Adds the device element from the model's template and subscribes.
     bool AddDeviceElement(const gum::Path& path, ModelType model);
     void Decode(uint64_t id, const std::shared_ptr<Device>& device, const gum::Path& path,
@@ -225,6 +237,7 @@ private:
     std::map<uint64_t, std::shared_ptr<Device>> m_active;
     std::map<uint64_t, std::shared_ptr<Device>> m_pending;
 
+    std::unique_ptr<ChangeDispatcher> m_dispatch;
     std::unique_ptr<Io> m_io;
     std::thread m_thread;
     wxEvtHandler* m_target = nullptr;

@@ -1,0 +1,217 @@
+// The listener's change handling end to end: amplifiers simulated over
+// loopback are discovered into the tree, and what the GUI changes there,
+// or what one amplifier reports, reaches the amplifiers.
+#include "comm/listener.h"
+#include "comm/treewrite.h"
+#include "gum/guarded.h"
+#include "gum/tree.h"
+#include "model/names.h"
+#include "model/registry.h"
+#include "tools/ampsim/sim.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+using namespace IComm;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Sent {
+    uint32_t id;
+    uint32_t value;  // the first four value bytes
+};
+
+std::vector<Sent> SetRequests(const ampsim::Amplifier& amp)
+{
+    std::vector<Sent> out;
+    for (const auto& r : amp.Requests())
+        if (r.code == ampsim::kCmdSetProperty && r.args.size() >= 12)
+            out.push_back({LoadU32(r.args.data()), LoadU32(r.args.data() + 8)});
+    return out;
+}
+
+class ListenerDispatch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gum::Init();
+        model::InstallTemplates();
+        m_gui = std::make_unique<gum::Proxy>();
+        ListenerOptions o;
+        o.port = 0;
+        o.bindAddress = "127.0.0.1";
+        o.adapters = [] { return std::vector<AdapterChoice>{{"127.0.0.1", true}}; };
+        o.deviceOptions.localAddress = "127.0.0.1";
+        o.supervisionTimer = false;
+        o.deliver = [this](std::unique_ptr<FunctorBatch> batch) {
+            std::lock_guard<std::mutex> lock(m_batchMutex);
+            m_batches.push_back(std::move(batch));
+        };
+        m_listener = std::make_unique<Listener>(std::move(o));
+        ASSERT_EQ(m_listener->WaitUntilStarted(3000), Listener::State::Running);
+        m_sim = std::make_unique<ampsim::Simulator>("127.0.0.1", m_listener->BoundPort());
+    }
+    void TearDown() override
+    {
+        m_listener.reset();
+        m_sim.reset();
+        m_gui.reset();
+        gum::Shutdown();
+    }
+
+    void Pump()
+    {
+        std::deque<std::unique_ptr<FunctorBatch>> batches;
+        {
+            std::lock_guard<std::mutex> lock(m_batchMutex);
+            batches.swap(m_batches);
+        }
+        for (auto& b : batches)
+            m_listener->Results().Execute(*b);
+    }
+    template <class F>
+    bool PumpUntil(F done)
+    {
+        const auto end = Clock::now() + std::chrono::seconds(3);
+        while (Clock::now() < end) {
+            Pump();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
+
+    // An amplifier found by its beacon, its element in the tree and its
+    // firmware version known.
+    std::shared_ptr<ampsim::Amplifier> Discover(uint64_t id)
+    {
+        ampsim::Config c;
+        c.deviceId = id;
+        auto amp = m_sim->Add(c);
+        amp->SendBeacon();
+        EXPECT_TRUE(PumpUntil([&] {
+            auto d = m_listener->FindDevice(id);
+            return d && d->IsRegistrationPending();
+        }));
+        amp->ClearRequests();
+        return amp;
+    }
+
+    static gum::Path At(uint64_t id, const char* element, const char* property)
+    {
+        return Listener::DevicePath(id) + gum::Path(element, property);
+    }
+    template <class T>
+    bool Set(const gum::Path& path, const T& value)
+    {
+        return gum::GuardedSet<T>(gum::Tree::Get(), gum::kLevelGui, m_gui.get(), path, &gum::Property::SetValue,
+                                  value);
+    }
+    template <class T>
+    static T Get(const gum::Path& path)
+    {
+        T v{};
+        gum::GuardedGet<T>(gum::Tree::Get(), gum::kLevelInternal, path, &gum::Property::GetValue, v);
+        return v;
+    }
+    // The set-property requests an amplifier has received once `n` arrived
+    // (or three seconds passed).
+    static std::vector<Sent> Await(const ampsim::Amplifier& amp, size_t n)
+    {
+        const auto end = Clock::now() + std::chrono::seconds(3);
+        while (SetRequests(amp).size() < n && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return SetRequests(amp);
+    }
+
+    std::mutex m_batchMutex;
+    std::deque<std::unique_ptr<FunctorBatch>> m_batches;
+    std::unique_ptr<gum::Proxy> m_gui;
+    std::unique_ptr<Listener> m_listener;
+    std::unique_ptr<ampsim::Simulator> m_sim;
+};
+
+TEST_F(ListenerDispatch, AGainChangeLeavesAsItsLinearFactor)
+{
+    auto amp = Discover(0x51);
+    ASSERT_TRUE(Set(At(0x51, "Audio/Inputs/In A/Gain", "Gain"), -6.0f));
+    const auto sent = Await(*amp, 1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id, 0x2060u);
+    float factor = 0;
+    std::memcpy(&factor, &sent[0].value, 4);
+    EXPECT_NEAR(factor, 0.501187f, 1e-5);
+}
+
+TEST_F(ListenerDispatch, GangedAmplifiersShareMutesAndReports)
+{
+    auto a = Discover(0x61), b = Discover(0x62), c = Discover(0x63);
+    ASSERT_TRUE(Set(kPathLocalGangingInterDevice, wxString("/0x61,/0x62,/0x63")));
+    EXPECT_EQ(m_listener->Dispatcher().DeviceGangGroupOf(gum::Intern("0x63")), 0);
+
+    // A mute made here is copied to every member and sent to each.
+    ASSERT_TRUE(Set(At(0x62, "Audio/Outputs/Out 3/Mute", "Mute"), true));
+    for (auto* amp : {&a, &b, &c}) {
+        const auto sent = Await(**amp, 1);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].id, 0x206Au);
+        EXPECT_EQ(sent[0].value, 1u);
+        EXPECT_TRUE(Get<bool>(At((*amp)->DeviceId(), "Audio/Outputs/Out 3/Mute", "Mute")));
+    }
+    EXPECT_EQ(m_listener->RecentLocalChanges().Size(), 1u);
+
+    // A report of amplifier A, written into the tree as the decoding does
+    // (through the second client, A as origin), goes to B and C only.
+    {
+        std::lock_guard<std::mutex> lock(m_listener->Results().Mutex());
+        m_listener->WriteThroughCommProxy(true);
+        m_listener->Results().SetOrigin(0x61);
+        m_listener->Results().QueueFunctor(MakeTreeWrite(At(0x61, "Audio/Outputs/Out 4/Mute", "Mute"), true));
+        m_listener->Results().SetOrigin(0);
+        m_listener->WriteThroughCommProxy(false);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return Get<bool>(At(0x63, "Audio/Outputs/Out 4/Mute", "Mute")); }));
+    EXPECT_TRUE(Get<bool>(At(0x62, "Audio/Outputs/Out 4/Mute", "Mute")));
+    for (auto* amp : {&b, &c}) {
+        const auto sent = Await(**amp, 2);
+        ASSERT_EQ(sent.size(), 2u);
+        EXPECT_EQ(sent[1].id, 0x206Bu);
+    }
+    // A gets nothing back: the next request it sees is a later change.
+    ASSERT_TRUE(Set(At(0x61, "About", "Locate"), true));
+    const auto toA = Await(*a, 2);
+    ASSERT_EQ(toA.size(), 2u);
+    EXPECT_EQ(toA[1].id, 0xF6u);
+
+    // A device that takes a lock leaves the gang.
+    m_listener->RemoveFromInterDeviceGanging("0x61");
+    EXPECT_EQ(Get<wxString>(kPathLocalGangingInterDevice).Freq(','), 1);
+    EXPECT_EQ(m_listener->Dispatcher().DeviceGangGroupOf(gum::Intern("0x61")), -1);
+}
+
+TEST_F(ListenerDispatch, EnvironmentValuesReachEveryConnectedAmplifier)
+{
+    auto a = Discover(0x71), b = Discover(0x72), c = Discover(0x73);
+    ASSERT_TRUE(Set(kPathLocalGangingInterDevice, wxString("/0x71,/0x72")));
+    ASSERT_TRUE(Set(kPathLocalGangingInterDeviceChannel, wxString("/0x72/Audio/Inputs/In A,/0x73/Audio/Inputs/In B")));
+    ASSERT_TRUE(Set(At(0x73, "Settings/Environment", "Humidity"), 65.0f));
+    for (auto* amp : {&a, &b, &c}) {
+        const auto sent = Await(**amp, 1);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].id, 0x207Du);
+        float h = 0;
+        std::memcpy(&h, &sent[0].value, 4);
+        EXPECT_FLOAT_EQ(h, 65.0f);
+        EXPECT_FLOAT_EQ(Get<float>(At((*amp)->DeviceId(), "Settings/Environment", "Humidity")), 65.0f);
+    }
+}
+
+}  // namespace
