@@ -93,9 +93,12 @@ wxString TextField(const uint8_t* p, size_t units)
     return out;
 }
 
+// A linear gain in dB. A closed gain (0) is minus infinity, which the tree
+// does not keep: the lowest number stands for it, and the property stores
+// its own minimum.
 double Db(double factor)
 {
-    return factor == 0.0 ? -std::numeric_limits<double>::infinity() : 20.0 * std::log10(std::fabs(factor));
+    return factor == 0.0 ? std::numeric_limits<double>::lowest() : 20.0 * std::log10(std::fabs(factor));
 }
 
 template <class T>

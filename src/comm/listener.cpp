@@ -120,6 +120,7 @@ Listener::Listener(ListenerOptions options)
         m_options.deviceOptions.wallClockMicros = m_options.wallClockMicros;
     m_recentChanges.SetClock(m_options.wallClockMicros);
     InitDispatch();
+    m_decoder.SetCommProxy(&m_commProxy);
     // The adapter list lives in the tree, which only the GUI thread reads:
     // take the copy the listener thread works on now.
     if (m_options.adapters)
@@ -468,7 +469,7 @@ void Listener::HandleKnown(const std::shared_ptr<Device>& device, const Header& 
         if (ParseDataChange(data, size, change) != ParseResult::Ok || !change.Decodable())
             return;
         Decode(header.deviceId, device, path, change.records, change.recordsLength, protocol, GangGroupOf(path),
-               false);
+               false, commands);
     } else if (isBeacon) {
         if (header.sequence != device->ConfigCounter()) {
             if (device->IsSynchronising() && device->ConfigCounter() != device->CounterAtOnline()) {
@@ -487,7 +488,7 @@ void Listener::HandleKnown(const std::shared_ptr<Device>& device, const Header& 
             const bool initial =
                 device->IsSynchronising() && device->ConfigCounter() != device->CounterAtOnline();
             Decode(header.deviceId, device, path, beacon.records, beacon.recordsLength, protocol,
-                   initial ? -1 : GangGroupOf(path), initial);
+                   initial ? -1 : GangGroupOf(path), initial, commands);
         }
     }
 }
@@ -524,12 +525,28 @@ void Listener::QueueBundle(const std::shared_ptr<Device>& device, const gum::Pat
 
 void Listener::Decode(uint64_t id, const std::shared_ptr<Device>& device, const gum::Path& path,
                       const uint8_t* records, size_t length, uint16_t protocolWord, int group,
-                      bool initial)
+                      bool initial, std::vector<Pending>& commands)
 {
-    if (!m_options.decodeRecords || length == 0)
+    if (length == 0)
         return;
+    const uint16_t word = DecodingProtocolWord(protocolWord, device->FirmwareVersion());
     m_results.SetOrigin(id);
-    m_options.decodeRecords(device, path, records, length, protocolWord, group, initial);
+    if (m_options.decodeRecords) {
+        m_options.decodeRecords(device, path, records, length, word, group, initial);
+    } else {
+        RecordArea area;
+        area.device = device;
+        area.devicePath = path;
+        area.records = records;
+        area.length = length;
+        area.protocolWord = word;
+        area.group = group;
+        area.initial = initial;
+        std::vector<CommandPtr> made;
+        m_decoder.HandleRecords(area, OwnAddresses(), made);
+        for (CommandPtr& c : made)
+            commands.push_back({device, std::move(c)});
+    }
     m_results.SetOrigin(0);
 }
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "comm/change_dispatch.h"
+#include "comm/decode.h"
 #include "comm/device.h"
 #include "comm/functor.h"
 #include "comm/packet.h"
@@ -213,9 +214,11 @@ private:
     void InitDispatch();
     // Adds the device element from the model's template and subscribes.
     bool AddDeviceElement(const gum::Path& path, ModelType model);
+    // Decodes a record area; device commands it makes are appended to
+    // `commands` (queued once the functor-queue mutex is released).
     void Decode(uint64_t id, const std::shared_ptr<Device>& device, const gum::Path& path,
                 const uint8_t* records, size_t length, uint16_t protocolWord, int group,
-                bool initial);
+                bool initial, std::vector<Pending>& commands);
     int GangGroupOf(const gum::Path& path) const;
 
     struct Io;
@@ -224,6 +227,7 @@ private:
     std::vector<AdapterChoice> m_adapterCopy;
     FunctorQueue m_results;
     RecentChanges m_recentChanges;
+    RecordDecoder m_decoder{m_results, m_recentChanges, nullptr};
     std::atomic<bool> m_shuttingDown{false};
     std::atomic<State> m_state{State::Starting};
     std::mutex m_stateMutex;

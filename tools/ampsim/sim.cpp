@@ -47,6 +47,21 @@ bool IsMeterId(uint32_t id)
 
 }  // namespace
 
+size_t MeterRecordBytes(uint32_t id, uint8_t generation)
+{
+    const bool newest = generation >= 7;
+    const bool oldest = generation <= 3;
+    if (id >= 0x20D2 && id <= 0x20D5)  // input: peak; newest also peak hold and mean square
+        return newest ? 12 : 4;
+    if (id >= 0x20D6 && id <= 0x20D9)  // compressor
+        return newest || oldest ? 12 : 28;
+    if (id >= 0x20DA && id <= 0x20DD)  // compressor output: folded into the compressor's later
+        return newest ? 0 : 12;
+    if (id >= 0x20DE && id <= 0x20E5)  // output
+        return newest ? 32 : oldest ? 16 : 28;
+    return 0;
+}
+
 // ---------------------------------------------------------------- Simulator
 
 Simulator::Simulator(const std::string& listenerAddress, uint16_t listenerPort)
@@ -265,11 +280,13 @@ bool Amplifier::WaitForRequests(size_t n, uint32_t timeoutMs) const
                            [&] { return m_requests.size() >= n; });
 }
 
-void Amplifier::SetProperty(uint32_t id, const std::vector<uint8_t>& value)
+void Amplifier::SetProperty(uint32_t id, const std::vector<uint8_t>& value) { SetPropertyFrom(id, value, 0); }
+
+void Amplifier::SetPropertyFrom(uint32_t id, const std::vector<uint8_t>& value, uint32_t source)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_props[id] = value;
-    MarkChanged(id, 0);
+    MarkChanged(id, source);
 }
 
 bool Amplifier::GetProperty(uint32_t id, std::vector<uint8_t>& value) const
@@ -742,7 +759,9 @@ void Amplifier::DoSendDataChanges()
             for (uint32_t id = 0x20D2; id <= 0x20E5; ++id) {
                 if (!IsRegistered(id))
                     continue;
-                const size_t bytes = id >= 0x20DE ? 32 : 12;
+                const size_t bytes = MeterRecordBytes(id, m_config.generation);
+                if (bytes == 0)
+                    continue;
                 std::vector<uint8_t> v(bytes, 0);
                 for (size_t k = 0; k + 4 <= bytes; k += 4)
                     StoreF32(&v[k], level(m_rng));

@@ -81,7 +81,8 @@ struct Config {
     // asked); with followDataChangePeriod the set-property of id 29 sets it.
     uint32_t dataChangePeriodMs = 0;
     bool followDataChangePeriod = false;
-    // Live metering: registered meter ids get new values every period.
+    // Live metering: registered meter ids get new values every period, in
+    // the layout of the protocol generation (see MeterRecordBytes).
     bool metering = false;
     // Stored presets, as the device's own bytes, by slot (category << 16 |
     // preset): served to preset-info requests and preset downloads.
@@ -177,6 +178,10 @@ struct ReceivedRequest {
     uint16_t senderPort = 0;
 };
 
+// The value bytes of a metering record in the layout of a protocol
+// generation; 0 when that generation does not send the id.
+size_t MeterRecordBytes(uint32_t id, uint8_t generation);
+
 class Simulator;
 
 class Amplifier : public std::enable_shared_from_this<Amplifier> {
@@ -201,6 +206,9 @@ public:
 
     // The property store.
     void SetProperty(uint32_t id, const std::vector<uint8_t>& value);  // a local change, reported
+    // A change made by the client at `source` (host order; 0 for none):
+    // reported with that source address in its record.
+    void SetPropertyFrom(uint32_t id, const std::vector<uint8_t>& value, uint32_t source);
     bool GetProperty(uint32_t id, std::vector<uint8_t>& value) const;
     void SetU32(uint32_t id, uint32_t v);
     void SetFloat(uint32_t id, float v);

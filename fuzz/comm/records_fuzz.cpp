@@ -1,0 +1,91 @@
+// Feeds arbitrary property records to the record decoding and executes the
+// results it queues against real device trees: no record may read outside
+// its bytes, index past a table or leave the gang state or the tree in a
+// state that breaks the next record.
+//
+// Input: one flags byte (bit 0 initial flag, bit 1 the 2-input model, bit 2
+// a gang group of 0), one generation byte, then the record area.
+#include "comm/decode.h"
+#include "comm/functors.h"
+#include "comm/packet.h"
+#include "gum/proxy.h"
+#include "gum/tree.h"
+#include "model/registry.h"
+
+#include <wx/log.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+using namespace IComm;
+
+namespace {
+
+struct World {
+    World()
+    {
+        wxLog::EnableLogging(false);
+        gum::Init();
+        model::InstallTemplates();
+        listener = std::make_unique<gum::Proxy>();
+        comm = std::make_unique<gum::Proxy>();
+        listener->SetLevel(6);
+        comm->SetLevel(6);
+        queue = std::make_unique<FunctorQueue>([this](std::unique_ptr<FunctorBatch> b) { batch = std::move(b); });
+        queue->SetWriter(listener.get());
+        decoder = std::make_unique<RecordDecoder>(*queue, recent, comm.get());
+        const char* models[2] = {"Sorvani-K³ 48", "Sorvani-K² 26"};
+        const int indexes[2] = {3, 0};
+        for (int i = 0; i < 2; ++i) {
+            paths[i] = gum::Path(wxString::Format("/Global/Project/Devices/0x%d", i + 1));
+            listener->AddElement(paths[i], wxString::FromUTF8(models[i]));
+            DeviceOptions o;
+            o.localAddress = "127.0.0.1";
+            devices[i] = Device::Create(0x7F000001, 9, indexes[i], paths[i].GetLast(), kMagicTolm, o);
+        }
+    }
+
+    std::unique_ptr<gum::Proxy> listener;
+    std::unique_ptr<gum::Proxy> comm;
+    std::unique_ptr<FunctorQueue> queue;
+    std::unique_ptr<FunctorBatch> batch;
+    RecentChanges recent;
+    std::unique_ptr<RecordDecoder> decoder;
+    gum::Path paths[2];
+    std::shared_ptr<Device> devices[2];
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static World w;
+    if (size < 2)
+        return 0;
+    const int which = (data[0] >> 1) & 1;
+    std::vector<uint8_t> records(data + 2, data + size);  // exact bounds for the sanitizer
+    RecordArea area;
+    area.device = w.devices[which];
+    area.devicePath = w.paths[which];
+    area.records = records.data();
+    area.length = records.size();
+    area.protocolWord = static_cast<uint16_t>(0x100 | data[1]);
+    area.group = (data[0] & 4) ? 0 : -1;
+    area.initial = (data[0] & 1) != 0;
+    w.devices[which]->ClearGanging();
+    std::vector<CommandPtr> commands;  // never sent
+    {
+        std::lock_guard<std::mutex> lock(w.queue->Mutex());
+        w.decoder->HandleRecords(area, {0x7F000002}, commands);
+    }
+    for (int i = 0; i < 64 && w.queue->Size() > 0; ++i) {
+        w.queue->Flush();
+        if (w.batch) {
+            w.queue->Execute(*w.batch);
+            w.batch.reset();
+        }
+    }
+    return 0;
+}

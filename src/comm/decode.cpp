@@ -1,0 +1,608 @@
+#include "comm/decode.h"
+
+#include "comm/functors.h"
+#include "comm/packet.h"
+#include "comm/setproperty.h"
+#include "gum/guarded.h"
+#include "gum/proxy.h"
+#include "gum/tree.h"
+#include "gum/utils.h"
+#include "model/levels.h"
+#include "model/names.h"
+
+#include <wx/log.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+
+namespace IComm {
+
+namespace {
+
+constexpr uint32_t kMeterFirst = 0x20D2;
+constexpr uint32_t kMeterLast = 0x20E5;
+constexpr uint32_t kAboutTemperature = 0x1000;
+constexpr uint32_t kAboutBattery = 0x1001;
+constexpr size_t kInputChannels = 4;
+constexpr size_t kOutputChannels = 8;
+constexpr int kPresetCategories = 10;
+constexpr int kPresetsPerCategory = 10;
+
+// How the value bytes of a record become tree values.
+enum class Enc {
+    Text16, Text32,        // UTF-16 up to the first 0 unit, at most 16 / 32 units
+    I8,                    // first byte, signed, as an integer
+    LowI8,                 // first byte, signed, as an 8-bit integer
+    Flag,                  // u32 != 0
+    ByteFlag,              // u8 != 0
+    Float, FloatDiv10, FloatDiv1000,
+    I64,                   // status counters
+    U32Int,                // DSP cycles
+    MaxLevel,              // amplifier index 0..3 shifted by one
+    Humidity,              // an integer in the oldest layout, else a float
+    Gain,                  // linear factor, negative for reversed polarity
+    SyncState,             // current source and the sync flag in one word
+    Geq, Peq, Xover, Mix, InDelay, OutDelay, Meters, Compressor, Limiter, DrvAlign,
+    DeviceAccess, PresetAccess,
+    CurrentPreset, GangGroup,
+    InputMeter, CompressorMeter, CompressorOutMeter, OutputMeter,
+};
+
+struct Entry {
+    gum::Path rel;  // below the device element
+    Enc enc;
+    int kind;
+};
+
+using Table = std::unordered_map<uint32_t, Entry>;
+
+wxString InName(size_t i) { return wxString::Format("In %c", char('A' + i)); }
+wxString OutName(size_t o) { return wxString::Format("Out %d", int(o) + 1); }
+
+const Table& Ids()
+{
+    static const Table table = [] {
+        Table t;
+        auto add = [&t](uint32_t id, const wxString& element, const wxString& property, Enc enc,
+                        int kind = kFunctorOrdinary) {
+            t.emplace(id, Entry{gum::Path(element, property), enc, kind});
+        };
+        const wxString ins = "Audio/Inputs/";
+        const wxString outs = "Audio/Outputs/";
+        const wxString localIn = "Audio/Local IO/Inputs";
+        const wxString localOut = "Audio/Local IO/Outputs";
+
+        add(0x0002, "About", "Label", Enc::Text16);
+        add(0x0003, "Security", "Owner", Enc::Text16);
+        add(kIdCurrentPreset, "Presets", "Current preset", Enc::CurrentPreset);
+        add(kAboutTemperature, "About", "Temperature", Enc::FloatDiv10);
+        add(kAboutBattery, "About", "Battery", Enc::FloatDiv1000);
+        add(0x1100, "Presets", "Status counters", Enc::I64, kFunctorMetering);
+        add(0x204D, localIn, "In AB mode", Enc::I8);
+        add(0x204E, localIn, "In CD mode", Enc::I8);
+        const char* const outModes[] = {"Out 12 mode", "Out 34 mode", "Out 56 mode", "Out 78 mode"};
+        for (uint32_t k = 0; k < 4; ++k)
+            add(0x204F + k, localOut, outModes[k], Enc::I8);
+        add(0x2053, "Settings/Audio Sync", "Sample rate", Enc::I8);
+        add(0x2054, localIn, "Gnd Lift", Enc::I8);
+        add(0x2055, localIn, "Max level", Enc::MaxLevel);
+        add(0x2056, localOut, "Max level", Enc::MaxLevel);
+        const char* const sources[] = {"Primary", "Secondary", "Tertiary"};
+        for (uint32_t k = 0; k < 3; ++k)
+            add(0x2057 + k, "Settings/Audio Sync/Sources", sources[k], Enc::I8);
+        add(0x205A, localIn, "AES AB SRC", Enc::ByteFlag);
+        add(0x205B, localIn, "AES CD SRC", Enc::ByteFlag);
+        add(0x207C, "Settings/Environment", "Temperature", Enc::Float);
+        add(0x207D, "Settings/Environment", "Humidity", Enc::Humidity);
+        add(0x207E, "Settings/LCD", "Backlight", Enc::LowI8);
+        add(0x208B, "Settings/Audio Sync", "Current src", Enc::SyncState);
+        add(0x20A5, "Audio/Mix Mtx", "", Enc::Mix);
+        add(0x20B2, "Settings/Meters", "", Enc::Meters);
+        add(0x214D, "About", "Master DSP cycles", Enc::U32Int, kFunctorMetering);
+        add(0x214E, "About", "Co DSP cycles", Enc::U32Int, kFunctorMetering);
+        add(0x2163, "Settings/LCD", "Contrast", Enc::LowI8);
+        add(kIdDeviceAccess, "", "", Enc::DeviceAccess, kFunctorFirst);
+        add(0x3001, "Security", "Password", Enc::Text16);
+        add(kIdPresetAccess, "", "", Enc::PresetAccess, kFunctorFirst);
+        add(0x3003, "Presets/Current", "Owner", Enc::Text16);
+        add(0x3004, "Presets/Current", "Password", Enc::Text16);
+        for (uint32_t g = 0; g <= uint32_t(kIdGangGroupLast) - uint32_t(kIdGangGroupFirst); ++g)
+            add(kIdGangGroupFirst + g, "Audio/Ganging", "", Enc::GangGroup);
+        add(0x6100, "Audio/Outputs", "Layout", Enc::I8);
+
+        for (uint32_t i = 0; i < kInputChannels; ++i) {
+            const wxString ch = ins + InName(i);
+            add(0x207F + i, localIn, "Label " + InName(i), Enc::Text16);
+            add(0x2060 + i, ch, "Gain", Enc::Gain);
+            add(0x2064 + i, ch + "/Mute", "Mute", Enc::Flag);
+            add(0x208D + i, ch + "/GEQ", "", Enc::Geq);
+            add(0x2091 + i, ch + "/PEQ", "", Enc::Peq);
+            add(0x20A6 + i, ch + "/Delay", "", Enc::InDelay);
+            add(0x20BE + i, ch + "/Compressor", "Enable", Enc::Compressor);
+            add(0x20D2 + i, ch + "/Meter", "", Enc::InputMeter, kFunctorMetering);
+            add(0x20D6 + i, ch + "/Compressor", "", Enc::CompressorMeter, kFunctorMetering);
+            add(0x20DA + i, ch + "/Compressor", "Meter Out", Enc::CompressorOutMeter, kFunctorMetering);
+        }
+        for (uint32_t o = 0; o < kOutputChannels; ++o) {
+            const wxString ch = outs + OutName(o);
+            add(0x2083 + o, localOut, "Label " + OutName(o), Enc::Text16);
+            add(0x2068 + o, ch + "/Mute", "Mute", Enc::Flag);
+            add(0x2074 + o, ch, "Gain", Enc::Gain);
+            add(0x2095 + o, ch + "/PEQ", "", Enc::Peq);
+            add(0x209D + o, ch + "/X-over", "", Enc::Xover);
+            add(0x20AA + o, ch + "/Delay", "", Enc::OutDelay);
+            add(0x20C2 + o, ch + "/Limiter", "Enable", Enc::Limiter);
+            add(0x20DE + o, ch, "", Enc::OutputMeter, kFunctorMetering);
+            add(0x215B + o, ch + "/Drv Align", "", Enc::DrvAlign);
+            add(0x3020 + o, ch + "/FIR filter", "Label", Enc::Text32);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// A meter reading in dB: the tree keeps finite values only, so minus
+// infinity (silence, a closed gain) becomes the silent level; a NaN stays
+// and is refused by the tree.
+float MeterDb(double db)
+{
+    if (std::isnan(db))
+        return static_cast<float>(db);
+    return static_cast<float>(std::max(db, static_cast<double>(model::kSilentLevel)));
+}
+
+float Level(float v) { return MeterDb(LevelToDbfs(v)); }
+float MeanSquare(float v) { return MeterDb(LevelToDbfs(std::sqrt(v))); }
+float Factor(float v) { return MeterDb(20.0 * std::log10(static_cast<double>(v))); }
+
+wxString Text(const uint8_t* p, uint32_t length, size_t units)
+{
+    const size_t n = std::min<size_t>(units, length / 2);
+    std::u16string buffer(n, u'\0');
+    for (size_t i = 0; i < n; ++i)
+        buffer[i] = static_cast<char16_t>(LoadU16(p + 2 * i));
+    return ::StringFromWideN(buffer.data(), n);
+}
+
+gum::Path WithProperty(gum::Path path, const char* property)
+{
+    path.SetProperty(gum::Intern(property));
+    return path;
+}
+
+gum::Path Sibling(const gum::Path& element, const char* name)
+{
+    gum::Path p = element.WithoutLast();
+    p.Append(gum::Intern(name));
+    return p;
+}
+
+// The current preset written into the tree; afterwards the value the tree
+// then holds becomes the decoding's copy, so that an unchanged report
+// starts no requests.
+class setcurrentpreset : public Command::setsimpleprop<int32_t> {
+public:
+    setcurrentpreset(const gum::Path& target, int32_t slot, std::shared_ptr<std::atomic<int64_t>> copy)
+        : Command::setsimpleprop<int32_t>(target, slot), m_copy(std::move(copy)) {}
+    void operator()() override
+    {
+        Command::setsimpleprop<int32_t>::operator()();
+        gum::Tree* tree = gum::Tree::Get();
+        int32_t held = 0;
+        if (m_writer != nullptr && tree != nullptr &&
+            gum::GuardedGet<int32_t>(tree, m_writer->GetLevel(), m_target, &gum::Property::GetValue, held))
+            m_copy->store(held);
+    }
+
+private:
+    std::shared_ptr<std::atomic<int64_t>> m_copy;
+};
+
+}  // namespace
+
+bool IsMeteringId(uint32_t id)
+{
+    return (id >= kMeterFirst && id <= kMeterLast) || id == kAboutTemperature || id == kAboutBattery;
+}
+
+uint16_t DecodingProtocolWord(uint16_t datagramWord, uint32_t firmwareVersion)
+{
+    return (firmwareVersion & 0x7FFFFFFF) == 0x01020100 ? uint16_t(0x104) : datagramWord;
+}
+
+RecordDecoder::RecordDecoder(FunctorQueue& results, RecentChanges& recent, gum::Proxy* comm)
+    : m_results(results), m_recent(recent), m_comm(comm), m_sink(std::make_shared<FunctorSink>(results))
+{
+}
+
+std::shared_ptr<std::atomic<int64_t>> RecordDecoder::CurrentPresetCopy(const std::shared_ptr<Device>& device)
+{
+    auto it = m_currentPreset.find(device.get());
+    if (it != m_currentPreset.end() && it->second.device.lock() == device)
+        return it->second.value;
+    // Links that have gone make room (their address may be reused).
+    for (auto i = m_currentPreset.begin(); i != m_currentPreset.end();)
+        i = i->second.device.expired() ? m_currentPreset.erase(i) : std::next(i);
+    auto value = std::make_shared<std::atomic<int64_t>>(kCurrentPresetUnknown);
+    m_currentPreset[device.get()] = PresetCopy{device, value};
+    return value;
+}
+
+void RecordDecoder::Queue(FunctorPtr functor) { m_results.QueueFunctor(std::move(functor)); }
+
+void RecordDecoder::SetWriter(gum::Proxy* writer) { m_results.SetWriter(writer); }
+
+void RecordDecoder::HandleRecords(const RecordArea& area, const std::vector<uint32_t>& ownAddresses,
+                                  std::vector<CommandPtr>& commands)
+{
+    if (!area.device || area.records == nullptr || area.length == 0)
+        return;
+    m_resting = m_results.Writer();
+    RecordReader reader(area.records, area.length);
+    PropertyRecord r;
+    while (reader.Next(r)) {
+        const bool fromThisPc =
+            r.source != 0 && std::find(ownAddresses.begin(), ownAddresses.end(), r.source) != ownAddresses.end();
+        HandleRecord(area, Record{r.id, r.source, r.value, r.length}, fromThisPc, commands);
+    }
+}
+
+void RecordDecoder::HandleRecord(const RecordArea& area, const Record& rec, bool fromThisPc,
+                                 std::vector<CommandPtr>& commands)
+{
+    // This PC's own changes come back from newer amplifiers as reports;
+    // only a resynchronisation applies them.
+    if (!area.initial && fromThisPc && area.protocolWord > 0x104)
+        return;
+    // A channel that follows a lower channel of its gang group keeps that
+    // channel's values.
+    if (!area.device->IsGroupLeader(rec.id))
+        return;
+    if (IsMeteringId(rec.id)) {
+        DecodeRecord(area, rec, commands);
+        return;
+    }
+    uint32_t first = 0, own = 0, ganged = 0, targets = 0;
+    const uint32_t leader = area.device->GetGangTargets(rec.id, first, own, ganged, targets);
+    if (m_recent.IsEcho(leader, area.group))
+        return;
+    // Results written through the second proxy reach the change handling,
+    // which copies them to the channels and devices ganged with this one.
+    if (area.initial || !fromThisPc)
+        SetWriter(m_comm);
+    DecodeRecord(area, rec, commands);
+    SetWriter(m_resting);
+}
+
+void RecordDecoder::DecodeRecord(const RecordArea& area, const Record& rec, std::vector<CommandPtr>& commands)
+{
+    const auto it = Ids().find(rec.id);
+    if (it == Ids().end())
+        return;
+    const Entry& e = it->second;
+    const gum::Path target = area.devicePath + e.rel;
+    const uint8_t* v = rec.value;
+    const uint16_t word = area.protocolWord;
+    // Values are read only from the bytes the record holds.
+    auto need = [&](size_t bytes) {
+        if (rec.length >= bytes)
+            return true;
+        wxLogDebug("Property record 0x%x holds %u value bytes, %u needed; ignored", rec.id, rec.length,
+                   unsigned(bytes));
+        return false;
+    };
+    auto simple = [&](auto value) {
+        using T = decltype(value);
+        Queue(std::make_unique<Command::setsimpleprop<T>>(target, value, e.kind));
+    };
+
+    switch (e.enc) {
+    case Enc::Text16:
+        simple(Text(v, rec.length, 16));
+        break;
+    case Enc::Text32:
+        simple(Text(v, rec.length, 32));
+        break;
+    case Enc::I8:
+        if (need(1))
+            simple(int32_t(int8_t(v[0])));
+        break;
+    case Enc::LowI8:
+        if (need(1))
+            simple(int8_t(v[0]));
+        break;
+    case Enc::Flag:
+        if (need(4))
+            simple(LoadU32(v) != 0);
+        break;
+    case Enc::ByteFlag:
+        if (need(1))
+            simple(v[0] != 0);
+        break;
+    case Enc::Float:
+        if (need(4))
+            simple(LoadF32(v));
+        break;
+    case Enc::FloatDiv10:
+        if (need(4))
+            simple(LoadF32(v) / 10.0f);
+        break;
+    case Enc::FloatDiv1000:
+        if (need(4))
+            simple(LoadF32(v) / 1000.0f);
+        break;
+    case Enc::I64:
+        if (need(8))
+            simple(static_cast<int64_t>(LoadU64(v)));
+        break;
+    case Enc::U32Int:
+        if (need(4))
+            simple(static_cast<int32_t>(LoadU32(v)));
+        break;
+    case Enc::MaxLevel:
+        // The amplifier counts 0..3 from the top level; the tree from the
+        // bottom one: 3 becomes 0, 0..2 become 1..3.
+        if (need(1))
+            simple(int32_t((int8_t(v[0]) + 1) % 4));
+        break;
+    case Enc::Humidity:
+        if (need(4))
+            simple(word <= 0x103 ? static_cast<float>(static_cast<int32_t>(LoadU32(v))) : LoadF32(v));
+        break;
+    case Enc::Gain:
+        if (need(4))
+            Queue(std::make_unique<Command::setgainprops>(target, LoadF32(v), e.kind));
+        break;
+    case Enc::SyncState:
+        if (need(4)) {
+            const uint32_t w = LoadU32(v);
+            simple(static_cast<int32_t>(w & 0x7FFFFFFF));
+            Queue(std::make_unique<Command::setsimpleprop<bool>>(WithProperty(target, "Sync OK"), (w >> 31) != 0, e.kind));
+        }
+        break;
+    case Enc::Geq:
+        if (need(kGeqBlockSize))
+            Queue(std::make_unique<Command::setgeqprops>(target, v, rec.length, e.kind));
+        break;
+    case Enc::Peq:
+        if (!need(kPeqBlockSize))
+            break;
+        for (int band = 0; band < kPeqBands; ++band) {
+            const uint8_t code = v[8 + 24 * band + 4];
+            if (code >= kPeqTypes) {
+                wxLogDebug("Equaliser record 0x%x: band %d has type code %u beyond the type table; ignored",
+                           rec.id, band + 1, unsigned(code));
+                return;
+            }
+        }
+        Queue(std::make_unique<Command::setpeqprops>(target, v, rec.length, e.kind));
+        break;
+    case Enc::Xover:
+        if (need(kXoverBlockSize))
+            Queue(std::make_unique<Command::setxoverprops>(target, v, rec.length, e.kind));
+        break;
+    case Enc::Mix:
+        if (need(kMixBlockSize))
+            Queue(std::make_unique<Command::setmixmtx>(target, v, rec.length, e.kind));
+        break;
+    case Enc::InDelay:
+        if (word >= 0x107) {
+            if (need(kShortDelayBlockSize))
+                Queue(std::make_unique<Command::setdelayprops_v17>(target, v, rec.length, e.kind));
+        } else if (need(kLongDelayBlockSize)) {
+            Queue(std::make_unique<Command::setdelayprops>(target, v, rec.length, e.kind));
+        }
+        break;
+    case Enc::OutDelay:
+        // Older amplifiers report an output's delay and its driver
+        // alignment in one block; newer ones the alignment under its own id.
+        if (word >= 0x107) {
+            if (need(kShortDelayBlockSize))
+                Queue(std::make_unique<Command::setdelayprops_v17>(target, v, rec.length, e.kind));
+        } else if (need(kLongDelayBlockSize)) {
+            Queue(std::make_unique<Command::setdelayprops>(target, v, rec.length, e.kind));
+            Queue(std::make_unique<Command::setdrvalignprops>(Sibling(target, "Drv Align"), v, rec.length, e.kind));
+        }
+        break;
+    case Enc::DrvAlign:
+        if (need(kShortDelayBlockSize))
+            Queue(std::make_unique<Command::setdrvalignprops_v17>(target, v, rec.length, e.kind));
+        break;
+    case Enc::Meters:
+        if (need(kMetersBlockSize))
+            Queue(std::make_unique<Command::setmeterprops>(target, v, rec.length, e.kind));
+        break;
+    case Enc::Compressor:
+        if (need(kCompressorBlockSize))
+            Queue(std::make_unique<Command::setcompprops>(target, v, rec.length, e.kind));
+        break;
+    case Enc::Limiter:
+        if (word >= 0x108) {
+            if (need(kLongLimiterBlockSize))
+                Queue(std::make_unique<Command::setlimitprops_v18>(target, v, rec.length, e.kind));
+        } else if (need(kShortLimiterBlockSize)) {
+            Queue(std::make_unique<Command::setlimitprops>(target, v, rec.length, e.kind));
+        }
+        break;
+    case Enc::DeviceAccess:
+    case Enc::PresetAccess:
+        // The access blocks are applied by the access flags; they are
+        // always written through the listener itself.
+        break;
+    case Enc::CurrentPreset:
+        if (need(4))
+            DecodeCurrentPreset(area, static_cast<int32_t>(LoadU32(v)), commands);
+        break;
+    case Enc::GangGroup:
+        if (need(4))
+            DecodeGangGroup(area, rec.id, LoadU32(v));
+        break;
+    case Enc::InputMeter:
+    case Enc::CompressorMeter:
+    case Enc::CompressorOutMeter:
+    case Enc::OutputMeter:
+        DecodeMetering(area, rec);
+        break;
+    }
+}
+
+bool RecordDecoder::DecodeMetering(const RecordArea& area, const Record& rec)
+{
+    const Entry& e = Ids().at(rec.id);
+    const gum::Path target = area.devicePath + e.rel;
+    const uint8_t* v = rec.value;
+    const uint16_t word = area.protocolWord;
+    const bool newest = word >= 0x107;
+    const bool oldest = word <= 0x103;
+    auto at = [v](int k) { return LoadF32(v + 4 * k); };
+    auto meter = [&](const gum::Path& path, const char* property, float value) {
+        Queue(std::make_unique<Command::setsimpleprop<float>>(WithProperty(path, property), value, kFunctorMetering));
+    };
+    auto need = [&](size_t bytes) {
+        if (rec.length >= bytes)
+            return true;
+        wxLogDebug("Metering record 0x%x holds %u value bytes, %u needed; ignored", rec.id, rec.length,
+                   unsigned(bytes));
+        return false;
+    };
+
+    switch (e.enc) {
+    case Enc::InputMeter:
+        if (newest) {
+            if (!need(12))
+                return false;
+            meter(target, "RMS", MeanSquare(at(2)));
+            meter(target, "Peak hold", Level(at(1)));
+            meter(target, "Peak", Level(at(0)));
+        } else {
+            if (!need(4))
+                return false;
+            meter(target, "Peak", Level(at(0)));
+        }
+        return true;
+    case Enc::CompressorMeter:
+        if (newest) {
+            if (!need(12))
+                return false;
+            meter(target, "Meter In", MeanSquare(at(0)));
+            meter(target, "Meter GR", Factor(at(2)));
+            meter(target, "Meter Out", MeanSquare(at(1)));
+        } else if (oldest) {
+            // Only the input mean square; no gain reduction (factor 1).
+            if (!need(12))
+                return false;
+            Block b(Command::kLegacyMeteringSize, 0);
+            std::copy(v + 8, v + 12, b.begin() + 8);
+            StoreF32(&b[20], 1.0f);
+            Queue(std::make_unique<Command::setcompmetering>(target, b, kFunctorMetering));
+        } else {
+            if (!need(Command::kLegacyMeteringSize))
+                return false;
+            Queue(std::make_unique<Command::setcompmetering>(target, v, rec.length, kFunctorMetering));
+        }
+        return true;
+    case Enc::CompressorOutMeter:
+        if (newest)
+            return false;  // carried by the compressor meter
+        if (!need(12))
+            return false;
+        Queue(std::make_unique<Command::setsimpleprop<double>>(target, double(MeanSquare(at(2))), kFunctorMetering));
+        return true;
+    case Enc::OutputMeter:
+        if (newest) {
+            if (!need(32))
+                return false;
+            const gum::Path limiter = target + gum::Path("Limiter");
+            const gum::Path meters = target + gum::Path("Meter");
+            meter(limiter, "Meter GR", Factor(at(1)));
+            Queue(std::make_unique<Command::setsimpleprop<bool>>(WithProperty(limiter, "Peak GR"), LoadU32(v + 16) != 0,
+                                                        kFunctorMetering));
+            meter(meters, "RMS", MeanSquare(at(7)));
+            meter(meters, "Peak hold", Level(at(6)));
+            meter(meters, "Peak", Level(at(5)));
+        } else if (oldest) {
+            // Peak level and the peak-reduction flag; no gain reduction.
+            if (!need(16))
+                return false;
+            Block b(Command::kLegacyMeteringSize, 0);
+            std::copy(v, v + 4, b.begin());
+            std::copy(v + 12, v + 16, b.begin() + 12);
+            StoreF32(&b[20], 1.0f);
+            Queue(std::make_unique<Command::setoutmeterprops>(target, b, kFunctorMetering));
+        } else {
+            if (!need(Command::kLegacyMeteringSize))
+                return false;
+            Queue(std::make_unique<Command::setoutmeterprops>(target, v, rec.length, kFunctorMetering));
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void RecordDecoder::DecodeCurrentPreset(const RecordArea& area, int32_t slot, std::vector<CommandPtr>& commands)
+{
+    const auto copy = CurrentPresetCopy(area.device);
+    if (copy->load() == slot)
+        return;  // the tree holds it already: nothing to ask
+    const gum::Path presets = area.devicePath + gum::Path("Presets");
+    if (slot < 0) {
+        // Settings that are no stored preset: ask for the name they carry.
+        commands.push_back(std::make_unique<get_preset_name>(
+            presets.WithProperty(gum::Intern("Current preset backupname")), m_sink));
+    } else {
+        const int category = slot >> 16;
+        const int preset = slot & 0xFFFF;
+        if (category < kPresetCategories && preset < kPresetsPerCategory) {
+            gum::Path cat = presets;
+            cat.AppendFormat("Category %d", category);
+            gum::Path entry = cat;
+            entry.AppendFormat("Preset %d", preset);
+            const gum::PathName label = gum::Intern("Label");
+            commands.push_back(std::make_unique<get_preset_category>(uint32_t(category), cat.WithProperty(label), m_sink));
+            commands.push_back(std::make_unique<get_preset_info>(uint32_t(slot), entry.WithProperty(label), m_sink));
+        } else {
+            wxLogDebug("Current preset 0x%x lies outside the preset library; its information is not requested",
+                       unsigned(slot));
+        }
+    }
+    copy->store(slot);
+    Queue(std::make_unique<setcurrentpreset>(presets.WithProperty(gum::Intern("Current preset")), slot, copy));
+}
+
+void RecordDecoder::DecodeGangGroup(const RecordArea& area, uint32_t id, uint32_t mask)
+{
+    const int k = static_cast<int>(id - kIdGangGroupFirst);
+    const int inputGroups = area.device->Inputs() / 2;
+    const bool input = k < inputGroups;
+    const int group = input ? k : k - inputGroups;
+    const size_t groups = input ? std::size(kPathGangingInGroup) : std::size(kPathGangingOutGroup);
+    const size_t channels = input ? kInputChannels : kOutputChannels;
+    if (group < 0 || static_cast<size_t>(group) >= groups) {
+        wxLogDebug("Gang record 0x%x names %s group %d, which the device does not have; ignored", id,
+                   input ? "input" : "output", group);
+        return;
+    }
+    if ((mask >> channels) != 0) {
+        wxLogDebug("Gang record 0x%x: mask 0x%x names channels beyond the %u %s; ignored", id, mask,
+                   unsigned(channels), input ? "inputs" : "outputs");
+        return;
+    }
+    // The gang state changes here, before the GUI thread sees the mask, so
+    // the records that follow are filtered by it already.
+    SetWriter(m_resting);
+    gum::Path target = area.devicePath;
+    if (input) {
+        area.device->SetInputGangGroup(group, mask);
+        target += kPathGangingInGroup[group];
+        Queue(std::make_unique<Command::setganging>(target, mask, kPathIn, kInputChannels));
+    } else {
+        area.device->SetOutputGangGroup(group, mask);
+        target += kPathGangingOutGroup[group];
+        Queue(std::make_unique<Command::setganging>(target, mask, kPathOut, kOutputChannels));
+    }
+}
+
+}  // namespace IComm

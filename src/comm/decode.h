@@ -1,0 +1,117 @@
+// Decoding of the property records that amplifiers report in their beacons
+// and data-change packets.
+//
+// For each record the decoder decides whether the value is to be applied
+// at all (the echo of this PC's own changes and the values of channels
+// that follow a lower channel of their gang group are not), turns the
+// value bytes into tree values and queues result functors that write them
+// into the device's part of the tree in the GUI thread. Two records act in
+// the listener thread as well: the current preset starts the preset
+// requests, and the gang-group masks update the device's gang state.
+//
+// Runs in the listener thread with the functor-queue mutex held by the
+// caller for the whole record area. Device commands are not queued here:
+// a command that ends at once posts its result, which takes that mutex
+// again, so they are handed back to be queued once it is released.
+#pragma once
+
+#include "comm/command.h"
+#include "comm/device.h"
+#include "comm/functor.h"
+#include "comm/recentchanges.h"
+#include "comm/requests.h"
+#include "gum/path.h"
+
+#include <atomic>
+#include <cstdint>
+#include <unordered_map>
+#include <memory>
+#include <vector>
+
+namespace gum {
+class Proxy;
+}
+
+namespace IComm {
+
+// Record ids with a meaning of their own in the decoding.
+enum : uint32_t {
+    kIdCurrentPreset = 0x001E,
+    kIdDeviceAccess = 0x3000,
+    kIdPresetAccess = 0x3002,
+    kIdGangGroupLast = 0x5005,
+};
+
+// Metering records: decoded without the echo check, as droppable results.
+bool IsMeteringId(uint32_t id);
+
+// The protocol word the record layouts are chosen by: the datagram's
+// (format << 8) | generation, except 0x104 for firmware 1.2.1.0, which
+// reports a later generation than its layouts are.
+uint16_t DecodingProtocolWord(uint16_t datagramWord, uint32_t firmwareVersion);
+
+// One record area as the datagram handling hands it over.
+struct RecordArea {
+    std::shared_ptr<Device> device;
+    gum::Path devicePath;          // /Global/Project/Devices/<node name>
+    const uint8_t* records = nullptr;
+    size_t length = 0;
+    uint16_t protocolWord = 0;     // as DecodingProtocolWord gives it
+    int group = -1;                // device gang group holding the device; -1 for none
+    bool initial = false;          // a beacon's records applied to resynchronise
+};
+
+class RecordDecoder {
+public:
+    // `results` receives the functors; its writer proxy at the start of a
+    // record area is the one at rest (the listener itself). `recent` is
+    // the record of local changes; `comm` is the second writer proxy, whose
+    // writes the change handling hears (null: none, results then write
+    // nothing).
+    RecordDecoder(FunctorQueue& results, RecentChanges& recent, gum::Proxy* comm);
+
+    void SetCommProxy(gum::Proxy* comm) { m_comm = comm; }
+
+    // Decodes every record of the area. `ownAddresses` are this PC's
+    // adapter addresses (host order); commands for the device are appended
+    // to `commands`. The caller holds the functor-queue mutex.
+    void HandleRecords(const RecordArea& area, const std::vector<uint32_t>& ownAddresses,
+                       std::vector<CommandPtr>& commands);
+
+private:
+    struct Record {
+        uint32_t id;
+        uint32_t source;
+        const uint8_t* value;
+        uint32_t length;
+    };
+    void HandleRecord(const RecordArea& area, const Record& rec, bool fromThisPc,
+                      std::vector<CommandPtr>& commands);
+    void DecodeRecord(const RecordArea& area, const Record& rec, std::vector<CommandPtr>& commands);
+    bool DecodeMetering(const RecordArea& area, const Record& rec);
+    void DecodeCurrentPreset(const RecordArea& area, int32_t slot, std::vector<CommandPtr>& commands);
+    void DecodeGangGroup(const RecordArea& area, uint32_t id, uint32_t mask);
+    void Queue(FunctorPtr functor);
+    void SetWriter(gum::Proxy* writer);
+
+    FunctorQueue& m_results;
+    RecentChanges& m_recent;
+    gum::Proxy* m_comm;
+    gum::Proxy* m_resting = nullptr;  // the writer at rest, for the area being decoded
+    SinkPtr m_sink;
+    // Per device link, the current preset as the tree holds it: written by
+    // the GUI thread when it applies a current-preset result, read here. A
+    // device that comes back gets a new link and so starts unknown. The
+    // map itself is touched by the listener thread only.
+    struct PresetCopy {
+        std::weak_ptr<Device> device;
+        std::shared_ptr<std::atomic<int64_t>> value;
+    };
+    std::shared_ptr<std::atomic<int64_t>> CurrentPresetCopy(const std::shared_ptr<Device>& device);
+    std::unordered_map<const Device*, PresetCopy> m_currentPreset;
+};
+
+// The value a current-preset copy holds while the tree's value is unknown.
+constexpr int64_t kCurrentPresetUnknown = INT64_MIN;
+
+}  // namespace IComm

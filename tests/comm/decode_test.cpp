@@ -1,0 +1,710 @@
+// Decoding of the amplifiers' property records: against simulated
+// amplifiers over loopback (layouts by protocol generation, this PC's own
+// changes, channel groups, the echo window, the current preset) and, for
+// the choice of writer and the value encodings, on the decoder alone over a
+// real device tree.
+#include "comm/decode.h"
+#include "comm/functors.h"
+#include "comm/listener.h"
+#include "comm/requests.h"
+#include "comm/setproperty.h"
+#include "gum/guarded.h"
+#include "gum/proxy.h"
+#include "gum/tree.h"
+#include "model/levels.h"
+#include "model/registry.h"
+#include "tools/ampsim/sim.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+using namespace IComm;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr uint32_t kOwnAddress = 0x7F000002;    // 127.0.0.2, the adapter marked for communication
+constexpr uint32_t kOtherClient = 0x0A000005;   // 10.0.0.5, another PC
+
+// Value bytes built field by field.
+struct Bytes {
+    explicit Bytes(size_t n) : b(n, 0) {}
+    Bytes& F(size_t at, float v)
+    {
+        StoreF32(&b[at], v);
+        return *this;
+    }
+    Bytes& U(size_t at, uint32_t v)
+    {
+        StoreU32(&b[at], v);
+        return *this;
+    }
+    Bytes& B(size_t at, uint8_t v)
+    {
+        b[at] = v;
+        return *this;
+    }
+    operator std::vector<uint8_t>() const { return b; }
+    std::vector<uint8_t> b;
+};
+
+std::vector<uint8_t> U32(uint32_t v) { return Bytes(4).U(0, v); }
+std::vector<uint8_t> F32(float v) { return Bytes(4).F(0, v); }
+std::vector<uint8_t> Utf16(const wxString& text, size_t units)
+{
+    std::vector<uint8_t> b(2 * units, 0);
+    for (size_t i = 0; i < text.length() && i < units; ++i)
+        StoreU16(&b[2 * i], static_cast<uint16_t>(text[i].GetValue()));
+    return b;
+}
+
+// Levels on the 24-bit full scale.
+constexpr float kFullScale = 8388608.0f;
+constexpr float kHalf = kFullScale / 2;     // -6.02 dBFS
+constexpr float kQuarter = kFullScale / 4;  // -12.04 dBFS
+constexpr double kMinus6 = -6.0206;
+constexpr double kMinus12 = -12.0412;
+
+size_t CountCode(const ampsim::Amplifier& amp, uint32_t code)
+{
+    size_t n = 0;
+    for (const auto& r : amp.Requests())
+        n += r.code == code;
+    return n;
+}
+
+std::vector<uint32_t> PropertyReads(const ampsim::Amplifier& amp)
+{
+    std::vector<uint32_t> ids;
+    for (const auto& r : amp.Requests())
+        if (r.code == ampsim::kCmdGetProperty && r.args.size() >= 4)
+            ids.push_back(LoadU32(r.args.data()));
+    return ids;
+}
+
+// ---------------------------------------------------------------- listener
+
+class DecodeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gum::Init();
+        model::InstallTemplates();
+    }
+    void TearDown() override
+    {
+        m_listener.reset();
+        m_sim.reset();
+        gum::Shutdown();
+    }
+
+    void Start()
+    {
+        ListenerOptions o;
+        o.port = 0;
+        o.bindAddress = "127.0.0.1";
+        o.adapters = [] { return std::vector<AdapterChoice>{{"127.0.0.2", true}}; };
+        o.wallClockMicros = [this] { return m_now.load(); };
+        o.deviceOptions.localAddress = "127.0.0.1";
+        o.supervisionTimer = false;
+        o.deliver = [this](std::unique_ptr<FunctorBatch> batch) {
+            std::lock_guard<std::mutex> lock(m_batchMutex);
+            m_batches.push_back(std::move(batch));
+        };
+        o.deviceGangGroup = [this](const gum::Path& name) {
+            std::lock_guard<std::mutex> lock(m_groupMutex);
+            const auto it = m_groups.find(name.GetLast().Text());
+            return it == m_groups.end() ? -1 : it->second;
+        };
+        m_listener = std::make_unique<Listener>(std::move(o));
+        ASSERT_EQ(m_listener->WaitUntilStarted(3000), Listener::State::Running);
+        m_sim = std::make_unique<ampsim::Simulator>("127.0.0.1", m_listener->BoundPort());
+    }
+
+    void Pump()
+    {
+        std::deque<std::unique_ptr<FunctorBatch>> batches;
+        {
+            std::lock_guard<std::mutex> lock(m_batchMutex);
+            batches.swap(m_batches);
+        }
+        for (auto& b : batches)
+            m_listener->Results().Execute(*b);
+    }
+    template <class F>
+    bool PumpUntil(F done)
+    {
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < end) {
+            Pump();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        Pump();
+        return done();
+    }
+
+    // An amplifier discovered, registered and synchronised. Model 3
+    // registers every id, whatever its generation.
+    std::shared_ptr<ampsim::Amplifier> Ready(uint64_t id, uint8_t generation = 9, int model = 3,
+                                             uint32_t firmware = 0x02040100)
+    {
+        ampsim::Config c;
+        c.deviceId = id;
+        c.model = model;
+        c.generation = generation;
+        c.firmware[0] = firmware;
+        auto amp = m_sim->Add(c);
+        amp->SendBeacon();
+        EXPECT_TRUE(PumpUntil([&] { return m_listener->FindDevice(id) != nullptr; }));
+        auto d = m_listener->FindDevice(id);
+        if (!d)
+            return amp;
+        EXPECT_TRUE(PumpUntil([&] { return d->IsRegistrationPending(); }));
+        amp->SendBeacon();  // starts the registration
+        EXPECT_TRUE(PumpUntil([&] { return CountCode(*amp, ampsim::kCmdHeartbeatPeriod) == 1; }));
+        amp->SendBeacon();  // its counter moved with the registration
+        EXPECT_TRUE(PumpUntil([&] { return !d->IsSynchronising() && Get<bool>(id, "About:Online"); }));
+        amp->ClearRequests();
+        Select(id);
+        return amp;
+    }
+    // Results of the selected device are never shed when the test machine
+    // is slow to execute batches.
+    void Select(uint64_t id) { m_listener->Results().SetSelectedDevice(gum::Intern(Listener::DeviceName(id))); }
+
+    // Reports the changes set so far, then a marker label, and waits for
+    // the marker: whatever came before it has been decoded and applied.
+    void Report(const std::shared_ptr<ampsim::Amplifier>& amp)
+    {
+        amp->SendDataChanges();
+        const wxString mark = wxString::Format("m%d", ++m_marks);
+        amp->SetProperty(0x0002, Utf16(mark, 16));
+        amp->SendDataChanges();
+        ASSERT_TRUE(PumpUntil([&] { return Get<wxString>(amp->DeviceId(), "About:Label") == mark; }));
+    }
+
+    static gum::Path At(uint64_t id, const wxString& relative)
+    {
+        return Listener::DevicePath(id) + gum::Path(relative.BeforeFirst(':'), relative.AfterFirst(':'));
+    }
+    template <class T>
+    static T Get(uint64_t id, const wxString& relative)
+    {
+        T v{};
+        EXPECT_TRUE(gum::GuardedGet<T>(gum::Tree::Get(), Listener::kLevel, At(id, relative),
+                                       &gum::Property::GetValue, v))
+            << relative;
+        return v;
+    }
+    template <class T>
+    static void Put(uint64_t id, const wxString& relative, const T& v)
+    {
+        ASSERT_TRUE(gum::GuardedSet<T>(gum::Tree::Get(), Listener::kLevel, nullptr, At(id, relative),
+                                       &gum::Property::SetValue, v))
+            << relative;
+    }
+    void SetGroup(uint64_t id, int group)
+    {
+        std::lock_guard<std::mutex> lock(m_groupMutex);
+        m_groups[Listener::DeviceName(id)] = group;
+    }
+
+    std::atomic<int64_t> m_now{1'700'000'000'000'000};
+    std::mutex m_batchMutex;
+    std::deque<std::unique_ptr<FunctorBatch>> m_batches;
+    std::mutex m_groupMutex;
+    std::map<wxString, int> m_groups;
+    int m_marks = 0;
+    std::unique_ptr<Listener> m_listener;
+    std::unique_ptr<ampsim::Simulator> m_sim;
+};
+
+TEST_F(DecodeTest, RecordsReachTheTreeInTheLayoutOfEachProtocolGeneration)
+{
+    Start();
+    // Generation 3: oldest layouts; 5: the 28-byte metering; 7: newest
+    // metering and short delays; 8: also the long limiter.
+    for (uint8_t gen : {3, 5, 7, 8}) {
+        SCOPED_TRACE(int(gen));
+        const uint64_t id = 0x100 + gen;
+        auto amp = Ready(id, gen);
+        const bool newest = gen >= 7, oldest = gen <= 3;
+
+        // Input meter of In A.
+        Bytes in(ampsim::MeterRecordBytes(0x20D2, gen));
+        in.F(0, kHalf);
+        if (newest)
+            in.F(4, kFullScale).F(8, kQuarter * kQuarter);
+        amp->SetProperty(0x20D2, in);
+        // Compressor meter of In B (gain reduction factor 0.5 where it is carried).
+        Bytes comp(ampsim::MeterRecordBytes(0x20D7, gen));
+        if (newest)
+            comp.F(0, kHalf * kHalf).F(4, kQuarter * kQuarter).F(8, 0.5f);
+        else if (oldest)
+            comp.F(8, kHalf * kHalf);
+        else
+            comp.F(8, kHalf * kHalf).F(20, 0.5f);
+        amp->SetProperty(0x20D7, comp);
+        if (!newest)
+            amp->SetProperty(0x20DB, Bytes(12).F(8, kQuarter * kQuarter));
+        // Output meter of Out 3 (limiter factor 0.25 where it is carried).
+        Bytes out(ampsim::MeterRecordBytes(0x20E0, gen));
+        if (newest)
+            out.F(4, 0.25f).U(16, 1).F(20, kHalf).F(24, kFullScale).F(28, kQuarter * kQuarter);
+        else
+            out.F(0, kHalf).U(12, 1);
+        if (!newest && !oldest)
+            out.F(20, 0.25f);
+        amp->SetProperty(0x20E0, out);
+        // Delay of Out 3: both lines in one block for older generations.
+        if (newest)
+            amp->SetProperty(0x20AC, Bytes(24).F(8, 3.5f));
+        else
+            amp->SetProperty(0x20AC, Bytes(52).U(16, 1).F(20, 3.5f).F(24, 0.25f));
+        // Limiter of Out 2, with the peak release from generation 8.
+        Bytes lim(gen >= 8 ? 24 : 20);
+        lim.F(4, -6.0f).F(8, -3.0f).F(12, 5.0f).F(16, 50.0f);
+        if (gen >= 8)
+            lim.F(20, 120.0f);
+        amp->SetProperty(0x20C3, lim);
+        amp->SetProperty(0x207D, oldest ? U32(45) : F32(45.5f));
+        Report(amp);
+
+        EXPECT_NEAR(Get<float>(id, "Audio/Inputs/In A/Meter:Peak"), kMinus6, 0.01);
+        EXPECT_NEAR(Get<float>(id, "Audio/Inputs/In B/Compressor:Meter In"), kMinus6, 0.01);
+        EXPECT_NEAR(Get<float>(id, "Audio/Outputs/Out 3/Meter:Peak"), kMinus6, 0.01);
+        EXPECT_TRUE(Get<bool>(id, "Audio/Outputs/Out 3/Limiter:Peak GR"));
+        if (newest) {
+            EXPECT_NEAR(Get<float>(id, "Audio/Inputs/In A/Meter:Peak hold"), 0.0, 0.01);
+            EXPECT_NEAR(Get<float>(id, "Audio/Inputs/In A/Meter:RMS"), kMinus12, 0.01);
+            EXPECT_NEAR(Get<float>(id, "Audio/Outputs/Out 3/Meter:Peak hold"), 0.0, 0.01);
+            EXPECT_NEAR(Get<float>(id, "Audio/Outputs/Out 3/Meter:RMS"), kMinus12, 0.01);
+        } else {
+            EXPECT_EQ(Get<float>(id, "Audio/Inputs/In A/Meter:Peak hold"), model::kSilentLevel);
+        }
+        EXPECT_NEAR(Get<float>(id, "Audio/Inputs/In B/Compressor:Meter Out"), kMinus12, 0.01);
+        EXPECT_NEAR(Get<float>(id, "Audio/Inputs/In B/Compressor:Meter GR"), oldest ? 0.0 : kMinus6, 0.01);
+        EXPECT_NEAR(Get<float>(id, "Audio/Outputs/Out 3/Limiter:Meter GR"), oldest ? 0.0 : kMinus12, 0.01);
+
+        EXPECT_TRUE(Get<bool>(id, "Audio/Outputs/Out 3/Delay:Enable"));
+        EXPECT_FLOAT_EQ(Get<float>(id, "Audio/Outputs/Out 3/Delay:Distance"), 3.5f);
+        EXPECT_FLOAT_EQ(Get<float>(id, "Audio/Outputs/Out 3/Drv Align:Distance"), newest ? 0.0f : 0.25f);
+
+        EXPECT_FLOAT_EQ(Get<float>(id, "Audio/Outputs/Out 2/Limiter:RMS Threshold"), -6.0f);
+        EXPECT_FLOAT_EQ(Get<float>(id, "Audio/Outputs/Out 2/Limiter:Release"), 50.0f);
+        EXPECT_FLOAT_EQ(Get<float>(id, "Audio/Outputs/Out 2/Limiter:Peak release"), gen >= 8 ? 120.0f : 32.0f);
+        EXPECT_FLOAT_EQ(Get<float>(id, "Settings/Environment:Humidity"), oldest ? 45.0f : 45.5f);
+    }
+}
+
+TEST_F(DecodeTest, OwnChangesComeBackOnlyFromOlderAmplifiers)
+{
+    Start();
+    struct Row {
+        uint8_t generation;
+        uint32_t firmware;
+        uint32_t source;
+        bool applied;
+    };
+    const Row rows[] = {
+        {7, 0x02040100, kOwnAddress, false},   // newer amplifiers: this PC's change is dropped
+        {4, 0x02040100, kOwnAddress, true},    // generation 4 reports it as the value to show
+        {7, 0x01020100, kOwnAddress, true},    // firmware 1.2.1.0 uses generation 4's rules
+        {7, 0x02040100, kOtherClient, true},   // another PC's change is applied
+        {7, 0x02040100, 0, true},              // the amplifier's own (front panel)
+    };
+    uint64_t id = 0x200;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << int(r.generation) << " " << std::hex << r.firmware << " " << r.source);
+        auto amp = Ready(++id, r.generation, 3, r.firmware);
+        amp->SetPropertyFrom(0x2064, U32(1), r.source);  // In A mute
+        Report(amp);
+        EXPECT_EQ(Get<bool>(id, "Audio/Inputs/In A/Mute:Mute"), r.applied);
+    }
+}
+
+TEST_F(DecodeTest, ChannelGroupsAreAppliedAndFollowersReportsDropped)
+{
+    Start();
+    auto amp = Ready(0x300);
+    auto device = m_listener->FindDevice(0x300);
+    // The amplifier groups In A and In B: its state changes at once, the
+    // tree takes the mask and copies In A onto In B.
+    Put<float>(0x300, "Audio/Inputs/In A/Gain:Gain", -3.0f);
+    amp->SetProperty(0x5000, U32(0b0011));
+    Report(amp);
+    EXPECT_EQ(device->GangWord(Device::InputGroupWord(0)), 0b0011u);
+    EXPECT_EQ(Get<int32_t>(0x300, "Audio/Ganging:In group 0"), 0b0011);
+    EXPECT_FLOAT_EQ(Get<float>(0x300, "Audio/Inputs/In B/Gain:Gain"), -3.0f);
+
+    // The follower's gain (-6 dB) is dropped, the leader's (0 dB) applied
+    // and, through the change handling, copied to the follower; the
+    // follower's meter still shows.
+    amp->SetProperty(0x2061, F32(0.5f));
+    amp->SetProperty(0x2060, F32(-1.0f));
+    amp->SetProperty(0x20D3, Bytes(12).F(0, kHalf));
+    Report(amp);
+    EXPECT_NEAR(Get<float>(0x300, "Audio/Inputs/In A/Gain:Gain"), 0.0, 1e-4);
+    EXPECT_NEAR(Get<float>(0x300, "Audio/Inputs/In B/Gain:Gain"), 0.0, 1e-4);
+    EXPECT_TRUE(Get<bool>(0x300, "Audio/Inputs/In A/Polarity:Reverse"));
+    EXPECT_NEAR(Get<float>(0x300, "Audio/Inputs/In B/Meter:Peak"), kMinus6, 0.01);
+
+    // Output group 1 of a 4-input amplifier is id 0x5003.
+    amp->SetProperty(0x5003, U32(0b0101));
+    Report(amp);
+    EXPECT_EQ(device->GangWord(Device::OutputGroupWord(1)), 0b0101u);
+    EXPECT_EQ(Get<int32_t>(0x300, "Audio/Ganging:Out group 1"), 0b0101);
+
+    // Masks naming channels past the channel table are ignored whole.
+    amp->SetProperty(0x5001, U32(0b10001));
+    amp->SetProperty(0x5004, U32(0x101));
+    Report(amp);
+    EXPECT_EQ(device->GangWord(Device::InputGroupWord(1)), 0u);
+    EXPECT_EQ(device->GangWord(Device::OutputGroupWord(2)), 0u);
+    EXPECT_EQ(Get<int32_t>(0x300, "Audio/Ganging:In group 1"), 0);
+    EXPECT_EQ(Get<int32_t>(0x300, "Audio/Ganging:Out group 2"), 0);
+}
+
+TEST_F(DecodeTest, TwoInputAmplifierMapsGangIdsToItsOneInputGroup)
+{
+    Start();
+    auto amp = Ready(0x310, 9, 0);  // "Sorvani-K² 26": 2 inputs, one input group
+    auto device = m_listener->FindDevice(0x310);
+    amp->SetProperty(0x5001, U32(0b11));  // output group 0
+    amp->SetProperty(0x5004, U32(0b110000));  // output group 3
+    amp->SetProperty(0x5005, U32(0b11));  // would be output group 4: there is none
+    Report(amp);
+    EXPECT_EQ(device->GangWord(Device::OutputGroupWord(0)), 0b11u);
+    EXPECT_EQ(device->GangWord(Device::OutputGroupWord(3)), 0b110000u);
+    EXPECT_EQ(Get<int32_t>(0x310, "Audio/Ganging:Out group 0"), 0b11);
+    EXPECT_EQ(Get<int32_t>(0x310, "Audio/Ganging:Out group 3"), 0b110000);
+    for (int w = 0; w < Device::kGangWords; ++w) {
+        if (w != Device::OutputGroupWord(0) && w != Device::OutputGroupWord(3))
+            EXPECT_EQ(device->GangWord(w), 0u) << w;
+    }
+}
+
+TEST_F(DecodeTest, EchoOfAGangedChangeIsDroppedForThreeHundredMilliseconds)
+{
+    Start();
+    auto ganged = Ready(0x400);
+    auto alone = Ready(0x401);
+    SetGroup(0x400, 0);
+    const int64_t t = m_now.load();
+    m_listener->RecentLocalChanges().Record(0x2060, 0, t);
+
+    auto gain = [&](const std::shared_ptr<ampsim::Amplifier>& amp, float factor) {
+        amp->SetProperty(0x2060, F32(factor));
+        Report(amp);
+        return Get<float>(amp->DeviceId(), "Audio/Inputs/In A/Gain:Gain");
+    };
+    m_now = t + 299'999;
+    EXPECT_FLOAT_EQ(gain(ganged, 0.5f), 0.0f);                  // the echo: dropped
+    EXPECT_NEAR(gain(alone, 0.5f), kMinus6, 0.01);              // no device gang: applied
+    EXPECT_EQ(m_listener->RecentLocalChanges().Size(), 1u);
+    m_now = t + 300'000;
+    EXPECT_NEAR(gain(ganged, 0.5f), kMinus6, 0.01);             // window over: applied, entry gone
+    EXPECT_EQ(m_listener->RecentLocalChanges().Size(), 0u);
+    m_now = t + 300'001;
+    EXPECT_NEAR(gain(ganged, 0.25f), kMinus12, 0.01);
+
+    // Metering never waits for the window.
+    Select(0x400);
+    m_listener->RecentLocalChanges().Record(0x20D2, 0, m_now.load());
+    ganged->SetProperty(0x20D2, Bytes(12).F(0, kHalf));
+    Report(ganged);
+    EXPECT_NEAR(Get<float>(0x400, "Audio/Inputs/In A/Meter:Peak"), kMinus6, 0.01);
+}
+
+TEST_F(DecodeTest, CurrentPresetAsksForItsInformationOnlyWhenItChanges)
+{
+    Start();
+    auto amp = Ready(0x500);
+    amp->SetProperty(kIdCategoryName + 3, Utf16("Touring", 16));
+
+    amp->SetProperty(kIdCurrentPreset, U32(0x30002));
+    Report(amp);
+    EXPECT_EQ(Get<int32_t>(0x500, "Presets:Current preset"), 0x30002);
+    ASSERT_TRUE(PumpUntil([&] { return CountCode(*amp, kCmdPresetInfo) == 1; }));
+    std::vector<uint32_t> info;
+    for (const auto& r : amp.get()->Requests())
+        if (r.code == kCmdPresetInfo)
+            info.push_back(LoadU32(r.args.data()));
+    EXPECT_EQ(info, std::vector<uint32_t>{0x30002});
+    EXPECT_EQ(PropertyReads(*amp), std::vector<uint32_t>{kIdCategoryName + 3});
+    EXPECT_TRUE(PumpUntil([&] { return Get<wxString>(0x500, "Presets/Category 3:Label") == "Touring"; }));
+
+    // The same preset again: nothing is asked.
+    amp->ClearRequests();
+    amp->SetProperty(kIdCurrentPreset, U32(0x30002));
+    Report(amp);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(amp->RequestCount(), 0u);
+
+    // No stored preset: the name of the settings is asked for.
+    amp->SetProperty(kIdPresetName, Utf16("Soundcheck", 10));
+    amp->SetProperty(kIdCurrentPreset, U32(0xFFFFFFFF));
+    Report(amp);
+    EXPECT_EQ(Get<int32_t>(0x500, "Presets:Current preset"), -1);
+    ASSERT_TRUE(PumpUntil([&] { return PropertyReads(*amp) == std::vector<uint32_t>{kIdPresetName}; }));
+    EXPECT_TRUE(PumpUntil([&] { return Get<wxString>(0x500, "Presets:Current preset backupname") == "Soundcheck"; }));
+    EXPECT_EQ(CountCode(*amp, kCmdPresetInfo), 0u);
+}
+
+// ----------------------------------------------------------- decoder alone
+
+// The decoder over a real device tree, with the two writer proxies and a
+// functor queue whose batches the test executes.
+class DecoderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gum::Init();
+        model::InstallTemplates();
+        m_listenerProxy = std::make_unique<gum::Proxy>();
+        m_commProxy = std::make_unique<gum::Proxy>();
+        m_listenerProxy->SetLevel(6);
+        m_commProxy->SetLevel(6);
+        m_queue = std::make_unique<FunctorQueue>([this](std::unique_ptr<FunctorBatch> b) { m_batch = std::move(b); });
+        m_queue->SetWriter(m_listenerProxy.get());
+        m_decoder = std::make_unique<RecordDecoder>(*m_queue, m_recent, m_commProxy.get());
+        m_path = gum::Path("/Global/Project/Devices/0x9");
+        ASSERT_TRUE(m_listenerProxy->AddElement(m_path, wxString::FromUTF8("Sorvani-K³ 48")));
+        DeviceOptions o;
+        o.localAddress = "127.0.0.1";
+        m_device = Device::Create(0x7F000001, 9, 3, m_path.GetLast(), kMagicTolm, o);
+    }
+    void TearDown() override
+    {
+        m_device->Stop();
+        m_device.reset();
+        m_decoder.reset();
+        m_queue.reset();
+        m_commProxy.reset();
+        m_listenerProxy.reset();
+        gum::Shutdown();
+    }
+
+    // Decodes one record area and returns the functors it queued, in order,
+    // unexecuted; Apply() executes them.
+    void Decode(const Packet& records, uint16_t word = 0x109, bool initial = false, int group = -1)
+    {
+        RecordArea area;
+        area.device = m_device;
+        area.devicePath = m_path;
+        area.records = records.data();
+        area.length = records.size();
+        area.protocolWord = word;
+        area.group = group;
+        area.initial = initial;
+        std::lock_guard<std::mutex> lock(m_queue->Mutex());
+        m_decoder->HandleRecords(area, {kOwnAddress}, m_commands);
+    }
+    FunctorBatch Take()
+    {
+        FunctorBatch all;
+        for (int i = 0; i < 100 && m_queue->Size() > 0; ++i) {
+            m_queue->Flush();
+            if (m_batch) {
+                for (auto& f : *m_batch)
+                    all.push_back(std::move(f));
+                m_batch->clear();
+                m_queue->Execute(*m_batch);  // marks it consumed
+                m_batch.reset();
+            }
+        }
+        return all;
+    }
+    void Apply()
+    {
+        for (auto& f : Take())
+            (*f)();
+    }
+    template <class T>
+    T Get(const wxString& relative)
+    {
+        T v{};
+        EXPECT_TRUE(gum::GuardedGet<T>(gum::Tree::Get(), 6,
+                                       m_path + gum::Path(relative.BeforeFirst(':'), relative.AfterFirst(':')),
+                                       &gum::Property::GetValue, v))
+            << relative;
+        return v;
+    }
+    static Packet Record(uint32_t id, const std::vector<uint8_t>& value, uint32_t source = 0)
+    {
+        Packet p;
+        AppendRecord(p, id, source, value.data(), static_cast<uint32_t>(value.size()));
+        return p;
+    }
+
+    std::unique_ptr<gum::Proxy> m_listenerProxy;
+    std::unique_ptr<gum::Proxy> m_commProxy;
+    std::unique_ptr<FunctorQueue> m_queue;
+    std::unique_ptr<FunctorBatch> m_batch;
+    RecentChanges m_recent;
+    std::unique_ptr<RecordDecoder> m_decoder;
+    std::vector<CommandPtr> m_commands;
+    gum::Path m_path;
+    std::shared_ptr<Device> m_device;
+};
+
+TEST_F(DecoderTest, WriterProxyFollowsTheRecordsOrigin)
+{
+    gum::Proxy* const listener = m_listenerProxy.get();
+    gum::Proxy* const comm = m_commProxy.get();
+    struct Row {
+        const char* what;
+        uint32_t id;
+        size_t bytes;
+        uint32_t source;
+        uint16_t word;
+        bool initial;
+        gum::Proxy* writer;  // null: dropped
+    };
+    const Row rows[] = {
+        {"amplifier's report", 0x2064, 4, 0, 0x109, false, comm},
+        {"another PC's change", 0x2064, 4, kOtherClient, 0x109, false, comm},
+        {"own change, newer protocol", 0x2064, 4, kOwnAddress, 0x105, false, nullptr},
+        {"own change, generation 4", 0x2064, 4, kOwnAddress, 0x104, false, listener},
+        {"own change in a resynchronising beacon", 0x2064, 4, kOwnAddress, 0x109, true, comm},
+        {"metering", 0x20DA, 12, kOtherClient, 0x106, false, listener},
+        {"gang group", 0x5002, 4, kOtherClient, 0x109, false, listener},
+        {"gang group, resynchronising", 0x5002, 4, 0, 0x109, true, listener},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Decode(Record(r.id, Bytes(r.bytes).U(0, 1), r.source), r.word, r.initial);
+        const FunctorBatch f = Take();
+        if (r.writer == nullptr) {
+            EXPECT_TRUE(f.empty());
+            continue;
+        }
+        ASSERT_EQ(f.size(), 1u);
+        EXPECT_EQ(f[0]->Writer(), r.writer);
+        // The writer at rest is back for whatever is queued next.
+        EXPECT_EQ(m_queue->Writer(), listener);
+    }
+}
+
+TEST_F(DecoderTest, ValueEncodings)
+{
+    Packet all;
+    auto add = [&all](uint32_t id, const std::vector<uint8_t>& v) {
+        AppendRecord(all, id, 0, v.data(), static_cast<uint32_t>(v.size()));
+    };
+    add(0x2055, {3, 0, 0, 0});                 // "Max level": amplifier 3 is the tree's 0
+    add(0x2056, {0xFF, 0, 0, 0});              // -1 also 0
+    add(0x2054, {2});                          // "Gnd Lift": any value but 0 lifts
+    add(0x208B, U32(0x80000002));              // sync source 2, in sync
+    add(0x207E, U32(0xFFFFFF5A));              // backlight: the low byte, signed
+    add(0x4242, U32(7));                       // no case: skipped, the next goes on
+    add(0x0003, Utf16("ABCDEFGHIJKLMNOPQRS", 20));  // no terminator within 16 units
+    add(0x3020, Utf16("Horn", 32));            // FIR label: 32 units
+    add(0x2074, F32(0.0f));                    // a closed gain: the lowest gain the tree keeps
+    add(0x2075, F32(-0.5f));                   // -6 dB, polarity reversed
+    add(0x205A, {1});                          // byte flag
+    add(0x1000, F32(423.0f));                  // About temperature in tenths
+    add(0x1001, F32(12500.0f));                // battery in millivolts
+    add(0x1100, {1, 0, 2, 0, 3, 0, 4, 0});     // status counters, 64 bits
+    Decode(all);
+    Apply();
+    EXPECT_EQ(Get<int32_t>("Audio/Local IO/Inputs:Max level"), 0);
+    EXPECT_EQ(Get<int32_t>("Audio/Local IO/Outputs:Max level"), 0);
+    EXPECT_TRUE(Get<bool>("Audio/Local IO/Inputs:Gnd Lift"));
+    EXPECT_EQ(Get<int32_t>("Settings/Audio Sync:Current src"), 2);
+    EXPECT_TRUE(Get<bool>("Settings/Audio Sync:Sync OK"));
+    EXPECT_EQ(Get<int32_t>("Settings/LCD:Backlight"), 90);
+    EXPECT_EQ(Get<wxString>("Security:Owner"), "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(Get<wxString>("Audio/Outputs/Out 1/FIR filter:Label"), "Horn");
+    EXPECT_FLOAT_EQ(Get<float>("Audio/Outputs/Out 1/Gain:Gain"), -80.0f);
+    EXPECT_FALSE(Get<bool>("Audio/Outputs/Out 1/Polarity:Reverse"));
+    EXPECT_NEAR(Get<float>("Audio/Outputs/Out 2/Gain:Gain"), kMinus6, 0.01);
+    EXPECT_TRUE(Get<bool>("Audio/Outputs/Out 2/Polarity:Reverse"));
+    EXPECT_TRUE(Get<bool>("Audio/Local IO/Inputs:AES AB SRC"));
+    EXPECT_FLOAT_EQ(Get<float>("About:Temperature"), 42.3f);
+    EXPECT_FLOAT_EQ(Get<float>("About:Battery"), 12.5f);
+    EXPECT_EQ(Get<int64_t>("Presets:Status counters"), 0x0004000300020001);
+
+    // Max level 0, 1, 2 become 1, 2, 3 (this model's tree has two levels
+    // only, so the values are read from the results).
+    for (uint8_t v : {0, 1, 2}) {
+        Decode(Record(0x2055, {v}));
+        const FunctorBatch f = Take();
+        ASSERT_EQ(f.size(), 1u);
+        const auto* level = dynamic_cast<const Command::setsimpleprop<int32_t>*>(f[0].get());
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(level->Value(), v + 1);
+    }
+}
+
+TEST_F(DecoderTest, RecordsThatDoNotFitTheirTablesOrLengthsAreIgnored)
+{
+    // A PEQ band type code past the type table: the whole block is ignored.
+    Bytes peq(kPeqBlockSize);
+    peq.F(8 + 8, 1000.0f);
+    peq.B(8 + 24 * 11 + 4, 16);
+    Decode(Record(0x2091, peq));
+    EXPECT_TRUE(Take().empty());
+    // A block shorter than its layout, a float without its four bytes.
+    Decode(Record(0x208D, std::vector<uint8_t>(100, 0)));
+    Decode(Record(0x207C, {1, 2}));
+    Decode(Record(0x20E0, std::vector<uint8_t>(28, 0)), 0x109);  // the newest output meter needs 32
+    EXPECT_TRUE(Take().empty());
+    // The same PEQ block with valid codes goes through.
+    peq.B(8 + 24 * 11 + 4, 15);
+    Decode(Record(0x2091, peq));
+    Apply();
+    EXPECT_FLOAT_EQ(Get<float>("Audio/Inputs/In A/PEQ/Band 1:Frequency"), 1000.0f);
+}
+
+TEST_F(DecoderTest, CurrentPresetOfADeviceThatCameBackIsAskedForAgain)
+{
+    Decode(Record(kIdCurrentPreset, U32(0x10004)));
+    Apply();
+    EXPECT_EQ(m_commands.size(), 2u);
+    Decode(Record(kIdCurrentPreset, U32(0x10004)));
+    Apply();
+    EXPECT_EQ(m_commands.size(), 2u);
+    // The device went and came back under the same name: its element was
+    // built anew, so the preset is written and asked for again.
+    m_device->Stop();
+    DeviceOptions o;
+    o.localAddress = "127.0.0.1";
+    m_device = Device::Create(0x7F000001, 9, 3, m_path.GetLast(), kMagicTolm, o);
+    Decode(Record(kIdCurrentPreset, U32(0x10004)));
+    EXPECT_EQ(Take().size(), 1u);
+    EXPECT_EQ(m_commands.size(), 4u);
+}
+
+TEST_F(DecoderTest, CurrentPresetOutsideTheLibraryAsksNothing)
+{
+    Decode(Record(kIdCurrentPreset, U32(0x000C0001)));  // category 12
+    Apply();
+    EXPECT_TRUE(m_commands.empty());
+    EXPECT_EQ(Get<int32_t>("Presets:Current preset"), 0xC0001);
+    Decode(Record(kIdCurrentPreset, U32(0x00090009)));
+    Apply();
+    ASSERT_EQ(m_commands.size(), 2u);
+    EXPECT_EQ(m_commands[0]->QueueKey(), kKeyPresetCategory | 9u);
+    EXPECT_EQ(m_commands[1]->QueueKey(), kKeyPresetInfo | 0x90009u);
+}
+
+TEST(DecodingProtocolWord, FirmwareOneTwoOneUsesGenerationFourLayouts)
+{
+    EXPECT_EQ(DecodingProtocolWord(0x109, 0x01020100), 0x104);
+    EXPECT_EQ(DecodingProtocolWord(0x109, 0x81020100), 0x104);  // top bit ignored
+    EXPECT_EQ(DecodingProtocolWord(0x109, 0x01020101), 0x109);
+    EXPECT_TRUE(IsMeteringId(0x20D2) && IsMeteringId(0x20E5) && IsMeteringId(0x1000) && IsMeteringId(0x1001));
+    EXPECT_FALSE(IsMeteringId(0x20E6) || IsMeteringId(0x20D1) || IsMeteringId(0x1002));
+}
+
+}  // namespace
