@@ -26,6 +26,12 @@ void Listener::DispatchChange(const gum::Path& path)
         m_dispatch->OnPropertyChanged(path);
 }
 
+void Listener::OnAccessChanged(const gum::Path& path)
+{
+    if (gum::ResolveName(path.GetProperty()).Text() == wxS("Sample rate"))
+        OnElementChanged(path);
+}
+
 void Listener::RemoveFromInterDeviceGanging(const wxString& deviceName)
 {
     m_dispatch->RemoveFromInterDeviceGanging(gum::Intern(deviceName));

@@ -157,6 +157,10 @@ public:
     // Tree notifications (GUI thread): a value change below a device
     // element or of an inter-device gang goes to DispatchChange.
     void OnPropertyChanged(const gum::Path& path) override;
+    // An access change of a "Sample rate" property is handled as a change
+    // of its element (the access flags travel per element); others are not
+    // sent from here.
+    void OnAccessChanged(const gum::Path& path) override;
     // GUI thread: takes a device (element name or $SELECTED_DEVICE) out of
     // every inter-device gang, writes the gang lists back, clears its gang
     // state and has the ganging pane refreshed. Called when a device takes

@@ -383,6 +383,29 @@ TEST_F(Dispatch, ChannelAndFunctionGangsAcrossDevices)
     EXPECT_EQ(Ids(Drain(c)), (std::vector<uint32_t>{0x206A, 0x20C7}));
 }
 
+// Another client answering a gang copy with a change of its own (as panes
+// and services do) is dispatched after the change in progress instead of
+// locking up the device map.
+TEST_F(Dispatch, ChangesMadeWhileACopyIsHeardFollowIt)
+{
+    Unit& a = Add(0x15);
+    Unit& b = Add(0x16);
+    SetGangs(kPathLocalGangingInterDevice, "/0x15,/0x16");
+    struct Follower : gum::Proxy {
+        void OnPropertyChanged(const gum::Path&) override
+        {
+            gum::GuardedSet<bool>(gum::Tree::Get(), GetLevel(), this, follow, &gum::Property::SetValue, true);
+        }
+        gum::Path follow;
+    } follower;
+    follower.follow = At(b.path, "Audio/Outputs/Out 4/Mute", "Mute");
+    follower.Subscribe(At(b.path, "Audio/Outputs/Out 3/Mute", "Mute"));
+    ASSERT_TRUE(Set(At(a.path, "Audio/Outputs/Out 3/Mute", "Mute"), true));
+    EXPECT_TRUE(Get<bool>(At(a.path, "Audio/Outputs/Out 4/Mute", "Mute")));
+    for (Unit* u : {&a, &b})
+        EXPECT_EQ(Ids(Drain(*u)), (std::vector<uint32_t>{0x206A, 0x206B}));
+}
+
 TEST_F(Dispatch, ADeviceGangWinsOverAChannelGang)
 {
     Unit& a = Add(0x11);

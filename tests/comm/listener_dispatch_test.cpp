@@ -6,6 +6,7 @@
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "model/names.h"
+#include "model/device_model.h"
 #include "model/registry.h"
 #include "tools/ampsim/sim.h"
 
@@ -212,6 +213,40 @@ TEST_F(ListenerDispatch, EnvironmentValuesReachEveryConnectedAmplifier)
         EXPECT_FLOAT_EQ(h, 65.0f);
         EXPECT_FLOAT_EQ(Get<float>(At((*amp)->DeviceId(), "Settings/Environment", "Humidity")), 65.0f);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Access changes: only those of "Sample rate" go on as element changes.
+class RoutingListener : public Listener {
+public:
+    using Listener::Listener;
+    void OnElementChanged(const gum::Path& path) override { elements.push_back(path.GetProperty().Text()); }
+    std::vector<wxString> elements;
+};
+
+TEST(ListenerAccessChanges, OnlyTheSampleRateIsTakenAsAnElementChange)
+{
+    gum::Init();
+    model::InstallTemplates();
+    {
+        ListenerOptions o;
+        o.port = 0;
+        o.bindAddress = "127.0.0.1";
+        o.adapters = [] { return std::vector<AdapterChoice>{}; };
+        RoutingListener listener(std::move(o));
+        gum::Proxy admin;
+        admin.SetLevel(gum::kLevelInternal);
+        const gum::Path device = Listener::DevicePath(0x81);
+        ASSERT_TRUE(admin.AddElement(device, wxString::FromUTF8(model::kDeviceModels[1].key)));
+        listener.Subscribe(device + gum::Path("*", "*", true));
+        ASSERT_TRUE(admin.SetPropertyWriteLevel(device + gum::Path("Settings/Audio Sync", "Sample rate"), 4));
+        ASSERT_TRUE(admin.SetPropertyWriteLevel(device + gum::Path("Audio/Inputs/In A/Mute", "Mute"), 4));
+        EXPECT_EQ(listener.elements, std::vector<wxString>{"Sample rate"});
+    }
+    gum::Shutdown();
 }
 
 }  // namespace
