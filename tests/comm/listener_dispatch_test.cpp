@@ -235,8 +235,9 @@ TEST(ListenerAccessChanges, OnlyTheSampleRateIsTakenAsAnElementChange)
         ListenerOptions o;
         o.port = 0;
         o.bindAddress = "127.0.0.1";
-        o.adapters = [] { return std::vector<AdapterChoice>{}; };
+        o.adapters = [] { return std::vector<AdapterChoice>{{"127.0.0.1", true}}; };
         RoutingListener listener(std::move(o));
+        ASSERT_EQ(listener.WaitUntilStarted(3000), Listener::State::Running);
         gum::Proxy admin;
         admin.SetLevel(gum::kLevelInternal);
         const gum::Path device = Listener::DevicePath(0x81);
