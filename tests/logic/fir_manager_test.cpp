@@ -23,6 +23,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+constexpr uint32_t kIdStatusCounters = 0x1100;  // the amplifier's property id
+
 const char* const kModelNames[] = {"Sorvani-K² 26", "Sorvani-K² 48", "Sorvani-M²",
                                    "Sorvani-K³ 48", "Sorvani-T³ 10", "Pellan W44"};
 
@@ -248,6 +250,30 @@ protected:
         return device;
     }
 
+    // Discovered, registered and synchronised: the amplifier's reports are
+    // decoded into the tree from now on.
+    std::shared_ptr<Device> BringUp(const std::shared_ptr<ampsim::Amplifier>& amp)
+    {
+        auto device = Discover(amp);
+        if (!device)
+            return nullptr;
+        amp->SendBeacon();  // starts the registration
+        EXPECT_TRUE(PumpUntil([&] { return Heartbeats(*amp) == 1; }));
+        amp->SendBeacon();  // its counter moved with the registration
+        EXPECT_TRUE(PumpUntil([&] { return !device->IsSynchronising(); }));
+        // Its results are never shed when the test machine is slow.
+        m_listener->Results().SetSelectedDevice(gum::Intern(Listener::DeviceName(amp->DeviceId())));
+        return device;
+    }
+
+    static size_t Heartbeats(const ampsim::Amplifier& amp)
+    {
+        size_t n = 0;
+        for (const auto& r : amp.Requests())
+            n += r.code == ampsim::kCmdHeartbeatPeriod;
+        return n;
+    }
+
     // What the decoding of a data change does when the amplifier's
     // configuration counters move.
     void ReportStatusChange(uint64_t id)
@@ -262,15 +288,9 @@ protected:
     // reached the amplifier when that request has.
     std::vector<uint32_t> FirInfoChannelsSoFar(Device& device, ampsim::Amplifier& amp)
     {
-        auto heartbeats = [&] {
-            size_t n = 0;
-            for (const auto& r : amp.Requests())
-                n += r.code == ampsim::kCmdHeartbeatPeriod;
-            return n;
-        };
-        const size_t before = heartbeats();
+        const size_t before = Heartbeats(amp);
         EXPECT_TRUE(device.Queue(std::make_unique<sethbperiod>(2000)));
-        EXPECT_TRUE(PumpUntil([&] { return heartbeats() > before; }));
+        EXPECT_TRUE(PumpUntil([&] { return Heartbeats(amp) > before; }));
         std::vector<uint32_t> channels;
         for (const auto& r : amp.Catalogue().firRequests)
             if (r.code == kCmdFirInfo)
@@ -287,16 +307,22 @@ protected:
 
 TEST_F(FirManagerNetTest, StatusChangeReadsEveryOutputsFirIntoTheTree)
 {
-    auto amp = Amp(0x51);
+    auto amp = Amp(0x51, 0x02040100, 3);  // a model that registers every property
     // The amplifier keeps taps in the order they travel, the reverse of the tree's.
     amp->SetFir(2, {-0.125f, 0.25f, 0.5f}, false);
     amp->SetFir(5, {1.0f}, true);
-    auto device = Discover(amp);
+    auto device = BringUp(amp);
     ASSERT_TRUE(device);
     const gum::Path node = Listener::DevicePath(0x51);
     ASSERT_TRUE(m_writer->ElementExists(node));
 
-    ReportStatusChange(0x51);
+    // The amplifier reports new status counters (a preset recalled on its
+    // front panel, say) in a data change.
+    std::vector<uint8_t> counters(8, 0);
+    counters[0] = 1;
+    counters[2] = 1;
+    amp->SetProperty(kIdStatusCounters, counters);
+    amp->SendDataChanges();
     ASSERT_TRUE(PumpUntil([&] {
         return Read<gum::FloatVector>(FirCoefficients(node, 2)).size() == 3 &&
                Read<gum::FloatVector>(FirCoefficients(node, 5)).size() == 1;
@@ -308,7 +334,10 @@ TEST_F(FirManagerNetTest, StatusChangeReadsEveryOutputsFirIntoTheTree)
     EXPECT_EQ(FirInfoChannelsSoFar(*device, *amp), (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
 
     // Each further change asks again.
-    ReportStatusChange(0x51);
+    counters[4] = 1;
+    amp->SetProperty(kIdStatusCounters, counters);
+    amp->SendDataChanges();
+    EXPECT_TRUE(PumpUntil([&] { return Read<int64_t>(StatusCounters(node)) == 0x0000000100010001; }));
     EXPECT_EQ(FirInfoChannelsSoFar(*device, *amp).size(), 16u);
 }
 
