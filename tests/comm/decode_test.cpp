@@ -105,20 +105,23 @@ protected:
         gum::Shutdown();
     }
 
-    void Start()
+    // `deviceAddress`: where the device links send from. With the gangs of
+    // the tree, the listener's change handling keeps the gang lists.
+    void Start(const char* deviceAddress = "127.0.0.1", bool gangsOfTheTree = false)
     {
         ListenerOptions o;
         o.port = 0;
         o.bindAddress = "127.0.0.1";
         o.adapters = [] { return std::vector<AdapterChoice>{{"127.0.0.2", true}}; };
         o.wallClockMicros = [this] { return m_now.load(); };
-        o.deviceOptions.localAddress = "127.0.0.1";
+        o.deviceOptions.localAddress = deviceAddress;
         o.supervisionTimer = false;
         o.deliver = [this](std::unique_ptr<FunctorBatch> batch) {
             std::lock_guard<std::mutex> lock(m_batchMutex);
             m_batches.push_back(std::move(batch));
         };
-        o.deviceGangGroup = [this](const gum::Path& name) {
+        if (!gangsOfTheTree)
+            o.deviceGangGroup = [this](const gum::Path& name) {
             std::lock_guard<std::mutex> lock(m_groupMutex);
             const auto it = m_groups.find(name.GetLast().Text());
             return it == m_groups.end() ? -1 : it->second;
@@ -173,9 +176,17 @@ protected:
         EXPECT_TRUE(PumpUntil([&] { return CountCode(*amp, ampsim::kCmdHeartbeatPeriod) == 1; }));
         amp->SendBeacon();  // its counter moved with the registration
         EXPECT_TRUE(PumpUntil([&] { return !d->IsSynchronising() && Get<bool>(id, "About:Online"); }));
+        // The results of the synchronisation are all applied.
+        EXPECT_TRUE(PumpUntil([&] { return Drained(); }));
         amp->ClearRequests();
         Select(id);
         return amp;
+    }
+    bool Drained()
+    {
+        std::lock_guard<std::mutex> lock(m_listener->Results().Mutex());
+        std::lock_guard<std::mutex> batches(m_batchMutex);
+        return m_listener->Results().Size() == 0 && m_listener->Results().Consumed() && m_batches.empty();
     }
     // Results of the selected device are never shed when the test machine
     // is slow to execute batches.
@@ -423,6 +434,56 @@ TEST_F(DecodeTest, EchoOfAGangedChangeIsDroppedForThreeHundredMilliseconds)
     ganged->SetProperty(0x20D2, Bytes(12).F(0, kHalf));
     Report(ganged);
     EXPECT_NEAR(Get<float>(0x400, "Audio/Inputs/In A/Meter:Peak"), kMinus6, 0.01);
+}
+
+TEST_F(DecodeTest, StaleReportOfADeviceGangChangeIsDroppedUntilTheWindowEnds)
+{
+    // Generation 4 amplifiers report this PC's own changes back; the links
+    // send from this PC's communication address.
+    Start("127.0.0.2", true);
+    auto a = Ready(0x600, 4);
+    auto b = Ready(0x601, 4);
+    ASSERT_TRUE(gum::GuardedSet<wxString>(gum::Tree::Get(), Listener::kLevel, nullptr,
+                                          gum::Path("/Local/Ganging", "InterDevice"), &gum::Property::SetValue,
+                                          wxString("/0x600,/0x601")));
+    auto sets = [](const ampsim::Amplifier& amp) {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (const auto& r : amp.Requests())
+            if (r.code == ampsim::kCmdSetProperty && r.args.size() >= 12)
+                out.emplace_back(LoadU32(r.args.data()), LoadU32(r.args.data() + 8));
+        return out;
+    };
+    using Sets = std::vector<std::pair<uint32_t, uint32_t>>;
+
+    // Out 3 muted on the first: both amplifiers are sent the mute.
+    Put<bool>(0x600, "Audio/Outputs/Out 3/Mute:Mute", true);
+    ASSERT_TRUE(PumpUntil([&] { return sets(*a).size() == 1 && sets(*b).size() == 1; }));
+    EXPECT_EQ(sets(*b), (Sets{{0x206A, 1}}));
+    a->ClearRequests();
+    b->ClearRequests();
+
+    // The second reports an older state inside the window: not applied.
+    m_now += 299'999;
+    b->SetPropertyFrom(0x206A, U32(0), kOwnAddress);
+    Report(b);
+    EXPECT_TRUE(Get<bool>(0x601, "Audio/Outputs/Out 3/Mute:Mute"));
+    // After it, the amplifier's word counts again. A report of this PC's
+    // own change is written by the listener itself, so it goes no further.
+    m_now += 1;
+    b->SetPropertyFrom(0x206A, U32(0), kOwnAddress);
+    Report(b);
+    EXPECT_FALSE(Get<bool>(0x601, "Audio/Outputs/Out 3/Mute:Mute"));
+    EXPECT_EQ(m_listener->RecentLocalChanges().Size(), 0u);
+    // A change made on the amplifier itself is heard by the change handling:
+    // the gang follows it, and only the other member is sent the value.
+    b->SetPropertyFrom(0x206B, U32(1), 0);
+    Report(b);
+    EXPECT_TRUE(Get<bool>(0x601, "Audio/Outputs/Out 4/Mute:Mute"));
+    ASSERT_TRUE(PumpUntil([&] { return sets(*a).size() == 1; }));
+    EXPECT_EQ(sets(*a), (Sets{{0x206B, 1}}));
+    EXPECT_TRUE(Get<bool>(0x600, "Audio/Outputs/Out 4/Mute:Mute"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(sets(*b).empty());
 }
 
 TEST_F(DecodeTest, CurrentPresetAsksForItsInformationOnlyWhenItChanges)
