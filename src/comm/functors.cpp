@@ -1,4 +1,5 @@
 #include "comm/functors.h"
+#include "comm/treewrite.h"
 
 #include "gum/guarded.h"
 #include "gum/proxy.h"
@@ -125,9 +126,9 @@ void setsimpleprop_force<T>::operator()()
 template <class T>
 void resetsimpleprop<T>::operator()()
 {
-    gum::Tree* tree = gum::Tree::Get();
-    if (m_writer != nullptr && tree != nullptr)
-        tree->ResetProperty(m_writer->GetLevel(), m_writer, m_target);
+    // Through the guarded writer: a property already at its default is not
+    // reported as changed again.
+    GuardedTreeWriter().Write(m_writer, m_target, T{}, TreeWriteMode::Reset);
 }
 
 template class setsimpleprop<wxString>;

@@ -1,6 +1,6 @@
 #include "comm/listener.h"
 
-#include "comm/registration_requests.h"
+#include "comm/functors.h"
 #include "comm/requests.h"
 #include "comm/setproperty.h"
 #include "comm/treewrite.h"
@@ -98,6 +98,7 @@ Listener::CommProxy::~CommProxy() = default;
 Listener::Listener(ListenerOptions options)
     : m_options(std::move(options)),
       m_results(m_options.deliver ? m_options.deliver : FunctorQueue::Deliver{}),
+      m_sink(std::make_shared<FunctorSink>(m_results)),
       m_io(std::make_unique<Io>())
 {
     SetLevel(kLevel);
@@ -452,8 +453,7 @@ void Listener::HandleKnown(const std::shared_ptr<Device>& device, const Header& 
         device->SetCounterAtOnline(header.sequence);
         if (device->SetIP(beacon.address, beacon.commandPort))
             QueueAddressWrites(path, beacon.address, beacon.commandPort);
-        commands.push_back({device, std::make_unique<registration::get_firmware_version>(
-                                        &m_results, path)});
+        commands.push_back({device, std::make_unique<get_firmware_version>(path, m_sink)});
     }
     if (device->IsOnline() && device->IsRegistrationPending())
         QueueBundle(device, path, header.generation, commands);
@@ -496,24 +496,22 @@ void Listener::HandleKnown(const std::shared_ptr<Device>& device, const Header& 
 void Listener::QueueBundle(const std::shared_ptr<Device>& device, const gum::Path& path,
                            uint8_t generation, std::vector<Pending>& commands)
 {
-    using namespace registration;
     device->Touch();
     device->SetRegistrationPending(false);
     device->SetSynchronising(true);
     auto add = [&](CommandPtr c) { commands.push_back({device, std::move(c)}); };
-    auto setting = [&](get_setting::Kind kind, const char* property, uint32_t id = 0) {
-        const char* element = kind == get_setting::Kind::Float ? "Settings/Environment"
-                                                                : "Settings/Network";
-        add(std::make_unique<get_setting>(kind, &m_results, path,
-                                          path + gum::Path(element, property), id));
+    const gum::Path network = path + gum::Path("Settings/Network");
+    const gum::Path environment = path + gum::Path("Settings/Environment");
+    auto at = [](const gum::Path& element, const char* property) {
+        return element.WithProperty(gum::Intern(property));
     };
-    setting(get_setting::Kind::Mac, "MAC address");
-    setting(get_setting::Kind::AutoIp, "Auto-IP");
-    setting(get_setting::Kind::SubnetMask, "Subnet mask");
-    setting(get_setting::Kind::Gateway, "Gateway");
-    setting(get_setting::Kind::Float, "Temperature", 0x207C);
-    setting(get_setting::Kind::Float, "Humidity", 0x207D);
-    const Table table = TableFor(device->Model(), generation);
+    add(std::make_unique<get_mac_address>(at(network, "MAC address"), m_sink));
+    add(std::make_unique<get_auto_ip>(at(network, "Auto-IP"), m_sink));
+    add(std::make_unique<get_ip_mask>(at(network, "Subnet mask"), m_sink));
+    add(std::make_unique<get_gateway>(at(network, "Gateway"), m_sink));
+    add(std::make_unique<get_prop<float>>(0x207C, at(environment, "Temperature"), m_sink));
+    add(std::make_unique<get_prop<float>>(0x207D, at(environment, "Humidity"), m_sink));
+    const RegistrationTable table = TableFor(device->Model(), generation);
     if (!table.ids || table.count == 0)
         return;
     const int groups = GangGroupCount(device->Model());
@@ -574,7 +572,7 @@ void Listener::AddDevice(uint64_t id, const gum::Path& path)
         m_pending.erase(it);
         device->SetOnline(true);
         device->Touch();
-        device->Queue(std::make_unique<registration::get_firmware_version>(&m_results, path));
+        device->Queue(std::make_unique<get_firmware_version>(path, m_sink));
     }
     const bool added = m_options.addElement ? m_options.addElement(id, path, device->Model())
                                             : AddDeviceElement(path, device->Model());

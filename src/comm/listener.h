@@ -22,6 +22,7 @@
 #include "comm/device.h"
 #include "comm/functor.h"
 #include "comm/packet.h"
+#include "comm/requests.h"
 #include "comm/recentchanges.h"
 #include "gum/path.h"
 #include "gum/proxy.h"
@@ -230,6 +231,7 @@ private:
     ListenerOptions m_options;
     std::vector<AdapterChoice> m_adapterCopy;
     FunctorQueue m_results;
+    SinkPtr m_sink;  // the reads' results, as functors on m_results
     RecentChanges m_recentChanges;
     RecordDecoder m_decoder{m_results, m_recentChanges, nullptr};
     std::atomic<bool> m_shuttingDown{false};

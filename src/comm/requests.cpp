@@ -6,6 +6,8 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 namespace IComm {
 
@@ -389,6 +391,192 @@ void registerprops::HandleReply(const Reply* reply, int status, PacketPtr& next)
         ++m_index;
         next = BuildRequest();
     }
+}
+
+// Registration id tables, ranges inclusive and ascending, in sending order.
+namespace {
+using IdRange = std::pair<uint32_t, uint32_t>;
+
+std::vector<uint32_t> Expand(std::initializer_list<IdRange> ranges)
+{
+    std::vector<uint32_t> ids;
+    for (const IdRange& r : ranges)
+        for (uint32_t id = r.first; id <= r.second; ++id)
+            ids.push_back(id);
+    return ids;
+}
+
+IdRange One(uint32_t id) { return {id, id}; }
+}  // namespace
+
+const std::vector<uint32_t>& EarlyTable2x6()
+{
+    static const std::vector<uint32_t> t = Expand({
+        {0x20D2, 0x20D3}, {0x20DE, 0x20E3}, {0x20D6, 0x20D7}, {0x20DA, 0x20DB}, One(0x20B2),
+        {0x2060, 0x2061}, {0x2064, 0x2065}, {0x2074, 0x2079}, {0x2068, 0x206D}, {0x20BE, 0x20BF},
+        {0x20C2, 0x20C7}, {0x20A6, 0x20A7}, {0x20AA, 0x20AF}, One(0x20A5), {0x208D, 0x208E},
+        {0x2091, 0x2092}, {0x2095, 0x209A}, {0x209D, 0x20A2}, {0x1000, 0x1001}, One(0x207E),
+        One(0x001E), One(0x208B), {0x207C, 0x207D}, One(0x204D), One(0x205A), {0x204F, 0x2051},
+        {0x2054, 0x2056}, One(0x2053), {0x2057, 0x2059}, One(0x0002), {0x207F, 0x2080},
+        {0x2083, 0x2088}});
+    return t;
+}
+
+const std::vector<uint32_t>& LateTable2x6()
+{
+    static const std::vector<uint32_t> t = Expand({
+        {0x20D2, 0x20D3}, {0x20D6, 0x20D7}, {0x20DE, 0x20E3}, One(0x20B2), {0x2060, 0x2061},
+        {0x2064, 0x2065}, {0x2074, 0x2079}, {0x2068, 0x206D}, {0x20BE, 0x20BF}, {0x20C2, 0x20C7},
+        {0x20A6, 0x20A7}, {0x20AA, 0x20AF}, {0x215B, 0x2160}, One(0x20A5), {0x208D, 0x208E},
+        {0x2091, 0x2092}, {0x2095, 0x209A}, {0x209D, 0x20A2}, {0x1000, 0x1001}, One(0x207E),
+        One(0x2163), One(0x001E), One(0x208B), {0x207C, 0x207D}, One(0x204D), One(0x205A),
+        {0x204F, 0x2051}, {0x2054, 0x2056}, One(0x2053), {0x2057, 0x2059}, One(0x0002),
+        {0x207F, 0x2080}, {0x2083, 0x2088}, One(0x0003), {0x3000, 0x3004}});
+    return t;
+}
+
+const std::vector<uint32_t>& EarlyTable4x8()
+{
+    static const std::vector<uint32_t> t = Expand({
+        {0x20D2, 0x20D5}, {0x20DE, 0x20E5}, {0x20D6, 0x20DD}, One(0x20B2), {0x2060, 0x2067},
+        {0x2074, 0x207B}, {0x2068, 0x206F}, {0x20BE, 0x20C9}, {0x20A6, 0x20B1}, One(0x20A5),
+        {0x208D, 0x20A4}, {0x1000, 0x1001}, One(0x001E), One(0x208B), {0x207C, 0x207D},
+        {0x204D, 0x204E}, {0x205A, 0x205B}, {0x204F, 0x2052}, {0x2054, 0x2056}, One(0x2053),
+        {0x2057, 0x2059}, One(0x0002), {0x207F, 0x208A}, One(0x207E)});
+    return t;
+}
+
+const std::vector<uint32_t>& LateTable4x8()
+{
+    static const std::vector<uint32_t> t = Expand({
+        {0x20D2, 0x20D9}, {0x20DE, 0x20E5}, One(0x20B2), {0x2060, 0x2067}, {0x2074, 0x207B},
+        {0x2068, 0x206F}, {0x20BE, 0x20C9}, {0x20A6, 0x20B1}, {0x215B, 0x2162}, One(0x20A5),
+        {0x208D, 0x20A4}, {0x1000, 0x1001}, One(0x001E), One(0x208B), {0x207C, 0x207D},
+        {0x204D, 0x204E}, {0x205A, 0x205B}, {0x204F, 0x2052}, {0x2054, 0x2056}, One(0x2053),
+        {0x2057, 0x2059}, One(0x0002), {0x207F, 0x208A}, One(0x0003), {0x3000, 0x3004},
+        One(0x207E), One(0x2163)});
+    return t;
+}
+
+const std::vector<uint32_t>& WildcardTable()
+{
+    static const std::vector<uint32_t> t{kIdRegisterAll};
+    return t;
+}
+
+RegistrationTable TableFor(int model, uint8_t generation)
+{
+    const std::vector<uint32_t>& wild = WildcardTable();
+    if (model < 0 || model > 5)
+        return {};
+    if (generation >= 9 || model >= 3)
+        return {&wild, wild.size()};
+    const bool early = generation <= 6;
+    if (model == 0) {
+        const auto& t = early ? EarlyTable2x6() : LateTable2x6();
+        return {&t, t.size()};
+    }
+    const auto& t = early ? EarlyTable4x8() : LateTable4x8();
+    if (model == 1)
+        return {&t, t.size()};
+    // The M² has no display contrast and registers without the display ids.
+    return {&t, t.size() - (early ? 1 : 2)};
+}
+
+int GangGroupCount(int model) { return model == 0 || model == 4 || model == 5 ? 4 : 6; }
+
+unregisterprop::unregisterprop(uint32_t propertyId, std::shared_ptr<SyncWaiter> waiter)
+    : SynchronousCommand(kKeyUnregisterProp | (propertyId & 0xFFFFFF), std::move(waiter)), m_id(propertyId)
+{
+}
+
+PacketPtr unregisterprop::BuildRequest()
+{
+    PacketPtr p = MakeRequest(Group(kCmdUnregister), Id(kCmdUnregister), kNoInstance, 4);
+    StoreU32(p->data() + kRequestHeaderSize, m_id);
+    return p;
+}
+
+wxString unregisterprop::Describe() const
+{
+    return wxString::Format("Unregister prop #%d", static_cast<int>(m_id));
+}
+
+void unregisterprop::HandleReply(const Reply* reply, int status, PacketPtr&)
+{
+    const uint32_t device = status == kCommSuccess && reply != nullptr ? reply->DeviceStatus() : 0;
+    Complete(status, device, [] {});
+}
+
+// ---- firmware versions ----
+
+const uint32_t kFirmwareComponentIds[5] = {0, 0x1003, 0x1004, 0x1005, 0x1006};
+const char* const kFirmwareComponentNames[5] = {"ARM", "DSP 0", "DSP 1", "FPGA", "Front"};
+
+wxString FirmwareVersionText(uint32_t v)
+{
+    if (v == 0x02040000)
+        v = 0x02040100;
+    return wxString::Format("%d.%d.%d.%d", int(v >> 24 & 0xFF), int(v >> 16 & 0xFF), int(v >> 8 & 0xFF),
+                            int(v & 0xFF));
+}
+
+get_firmware_version::get_firmware_version(const gum::Path& deviceElement, SinkPtr sink)
+    : DeviceCommand(kKeyFirmwareVersion), m_device(deviceElement), m_sink(std::move(sink))
+{
+}
+
+gum::Path get_firmware_version::At(const char* element, const char* property) const
+{
+    return m_device + gum::Path(element, property);
+}
+
+PacketPtr get_firmware_version::BuildRequest()
+{
+    PacketPtr p = MakeRequest(Group(kCmdGetProperty), Id(kCmdGetProperty), kNoInstance, 4);
+    StoreU32(p->data() + kRequestHeaderSize, kFirmwareComponentIds[m_component]);
+    return p;
+}
+
+void get_firmware_version::HandleReply(const Reply* reply, int status, PacketPtr& next)
+{
+    constexpr uint32_t kMask = 0x7FFFFFFF;  // bit 31 is not compared
+    const uint8_t* value = nullptr;
+    uint32_t length = 0;
+    if (!HasData(reply, status) || !reply->PropertyValue(value, length) || length < 4)
+        value = nullptr;
+    if (!value) {
+        if (status == kCommIgnored || status == kCommReplyTimeout)
+            return;
+        if (Device* d = GetDevice()) {
+            d->SetFirmwareVersion(0);
+            d->SetFirmware13(false);
+        }
+        if (m_sink)
+            m_sink->SetText(At("About/Version", "ARM"), "-");
+        return;
+    }
+    const uint32_t v = LoadU32(value);
+    if (m_sink)
+        m_sink->SetText(At("About/Version", kFirmwareComponentNames[m_component]), FirmwareVersionText(v));
+    if (m_component == 0) {
+        const uint32_t stored = v == 0x02040000 ? 0x02040100 : v;
+        const uint32_t masked = stored & kMask;
+        if (Device* d = GetDevice()) {
+            d->SetFirmwareVersion(stored);
+            d->SetFirmware13(masked > 0x0102FFFF);
+        }
+        if (m_sink)
+            m_sink->SetBool(At("About", "Advanced ganging"), masked > 0x01030102);
+        if (masked < 0x01050000) {
+            for (int i = 1; i < 5; ++i)
+                if (m_sink)
+                    m_sink->SetText(At("About/Version", kFirmwareComponentNames[i]), "0.0.0.0");
+            return;
+        }
+    }
+    if (++m_component <= 4)
+        next = BuildRequest();
 }
 
 // ---- FIR filters ----

@@ -1,6 +1,7 @@
 // The amplifier's requests other than set-property: network and clock
 // settings, the SNMP trap host, heartbeat period, preset recall, save,
-// delete and information, property reads, registration for reports and the
+// delete and information, property reads, the firmware versions,
+// registration for reports (with its id tables) and unregistration, and the
 // FIR filter conversations.
 //
 // Commands that read a value hand it to a ResultSink for their target
@@ -32,6 +33,7 @@ enum : uint32_t {
     kCmdDeletePreset = 0x07000004,
     kCmdRecallMutePreset = 0x07000009,
     kCmdRegister = 0x08000001,
+    kCmdUnregister = 0x08000002,
     kCmdFirStart = 0x80000001,
     kCmdFirBlock = 0x80000002,
     kCmdFirFinish = 0x80000003,
@@ -50,6 +52,9 @@ enum : uint32_t {
     kIdGangGroupFirst = 0x5000,
     kIdRegisterAll = 0xFFFFFFFF,
 };
+
+// Queue key of an unregistration: this base | the id's low 24 bits.
+constexpr uint32_t kKeyUnregisterProp = 0x8B000000;
 
 constexpr uint32_t kFirBlockCoefficients = 256;
 constexpr uint32_t kFirBlockPacketSize = 1096;
@@ -316,6 +321,69 @@ private:
     uint32_t m_count;
     uint32_t m_extra;
     uint32_t m_index = 0;
+};
+
+// Registration id tables: the ids an amplifier must report, by model and
+// by the generation byte of the datagram that starts the registration.
+struct RegistrationTable {
+    const std::vector<uint32_t>* ids = nullptr;
+    size_t count = 0;  // how many of `ids` are sent
+};
+const std::vector<uint32_t>& EarlyTable2x6();
+const std::vector<uint32_t>& LateTable2x6();
+const std::vector<uint32_t>& EarlyTable4x8();
+const std::vector<uint32_t>& LateTable4x8();
+const std::vector<uint32_t>& WildcardTable();
+// Count 0 for an unknown model.
+RegistrationTable TableFor(int model, uint8_t generation);
+// Gang-group ids sent after the table: 4 for models 0, 4 and 5, else 6.
+int GangGroupCount(int model);
+
+// Takes one property id off the amplifier's report list. Synchronous: the
+// waiter gets the communication status and the device status (0 when the
+// exchange failed). Nothing in the program sends one yet.
+class unregisterprop : public SynchronousCommand {
+public:
+    unregisterprop(uint32_t propertyId, std::shared_ptr<SyncWaiter> waiter);
+    PacketPtr BuildRequest() override;
+    wxString Describe() const override;
+
+protected:
+    void HandleReply(const Reply* reply, int status, PacketPtr& next) override;
+
+private:
+    uint32_t m_id;
+};
+
+// ---- firmware versions ----
+// Device property ids of the firmware components ARM, DSP 0, DSP 1, FPGA
+// and front panel, and the About/Version property names showing them.
+extern const uint32_t kFirmwareComponentIds[5];
+extern const char* const kFirmwareComponentNames[5];
+// Text of a component version word "A.B.C.D" (0x02040000 reads 2.4.1.0).
+wxString FirmwareVersionText(uint32_t v);
+
+// Reads the firmware components one by one (ARM first; all five from
+// 1.5.0.0 on), stores the main version and the 1.3 flag in the device and
+// delivers the texts to About/Version and "Advanced ganging" below
+// `deviceElement`. A failure other than an ignored request or a reply
+// time-out clears the version and shows "-" for ARM.
+class get_firmware_version : public DeviceCommand {
+public:
+    get_firmware_version(const gum::Path& deviceElement, SinkPtr sink);
+    PacketPtr BuildRequest() override;
+    wxString Describe() const override { return "Get firmware version(s)"; }
+    int Component() const { return m_component; }
+
+protected:
+    void HandleReply(const Reply* reply, int status, PacketPtr& next) override;
+
+private:
+    gum::Path At(const char* element, const char* property) const;
+
+    gum::Path m_device;
+    SinkPtr m_sink;
+    int m_component = 0;
 };
 
 // ---- FIR filters ----

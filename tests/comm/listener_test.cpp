@@ -2,7 +2,7 @@
 // bring-up and registration, supervision with an injected clock, and
 // shutting down.
 #include "comm/listener.h"
-#include "comm/registration_requests.h"
+#include "comm/requests.h"
 #include "comm/treewrite.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
@@ -178,8 +178,9 @@ protected:
         amp->SendBeacon();
         EXPECT_TRUE(PumpUntil([&] { return m_listener->FindDevice(amp->DeviceId()) != nullptr; }));
         auto device = m_listener->FindDevice(amp->DeviceId());
-        if (device)
+        if (device) {
             EXPECT_TRUE(PumpUntil([&] { return device->IsRegistrationPending(); }));
+        }
         return device;
     }
 
@@ -380,7 +381,7 @@ TEST_P(Registration, SendsTheTableThenTheGangGroupsAndComesOnlineAfterTheCounter
     ASSERT_TRUE(PumpUntil([&] { return CountCode(*amp, ampsim::kCmdHeartbeatPeriod) == 1; }));
     const auto ids = RegisteredIds(*amp);
     ASSERT_EQ(ids.size(), rc.total);
-    const auto table = registration::TableFor(rc.model, rc.generation);
+    const auto table = TableFor(rc.model, rc.generation);
     ASSERT_EQ(table.count, rc.tableCount);
     for (size_t k = 0; k < rc.total; ++k)
         EXPECT_EQ(ids[k], k < table.count ? (*table.ids)[k] : 0x5000 + uint32_t(k - table.count))
@@ -414,7 +415,6 @@ INSTANTIATE_TEST_SUITE_P(ModelsAndGenerations, Registration,
 
 TEST(RegistrationTables, CountsPerModelAndGeneration)
 {
-    using namespace registration;
     EXPECT_EQ(EarlyTable2x6().size(), 90u);
     EXPECT_EQ(LateTable2x6().size(), 101u);
     EXPECT_EQ(EarlyTable4x8().size(), 129u);
@@ -433,7 +433,7 @@ TEST(RegistrationTables, CountsPerModelAndGeneration)
         {4, 7, &WildcardTable(), 1, 4},
     };
     for (const Row& r : rows) {
-        const Table t = TableFor(r.model, r.generation);
+        const RegistrationTable t = TableFor(r.model, r.generation);
         EXPECT_EQ(t.ids, r.table) << r.model << "/" << int(r.generation);
         EXPECT_EQ(t.count, r.count) << r.model << "/" << int(r.generation);
         EXPECT_EQ(GangGroupCount(r.model), r.g);
@@ -514,6 +514,25 @@ TEST_F(ListenerTest, SupervisionTakesASilentDeviceOfflineAtExactlyTheLimit)
     EXPECT_GT(CountCode(*amp, ampsim::kCmdGetProperty), gets);
 }
 
+TEST_F(ListenerTest, AnAnnouncedAddressChangeIsWrittenIntoTheTree)
+{
+    Start();
+    auto amp = Amp(0x62, 0, 3);
+    auto device = Discover(amp);
+    ASSERT_TRUE(device);
+    BringUp(amp, device, 94);
+    const uint16_t before = amp->CommandPort();
+    ASSERT_EQ(Get<int32_t>(0x62, "Settings/Network:P2P RX port"), before);
+    amp->ChangeCommandPort();
+    ASSERT_NE(amp->CommandPort(), before);
+    amp->SendBeacon();
+    ASSERT_TRUE(PumpUntil([&] {
+        return Get<int32_t>(0x62, "Settings/Network:P2P RX port") == amp->CommandPort();
+    }));
+    EXPECT_EQ(Get<wxString>(0x62, "Settings/Network:IP address"), "127.0.0.1");
+    EXPECT_EQ(device->CommandPort(), amp->CommandPort());
+}
+
 TEST_F(ListenerTest, SupervisionSparesUpdatingDevicesAndFutureTimes)
 {
     Start();
@@ -538,8 +557,7 @@ TEST_F(ListenerTest, ShutdownStopsActivePendingAndSilentDevicesPromptly)
     auto db = Discover(b);
     ASSERT_TRUE(da && db);
     b->SetSilent(true);
-    db->Queue(std::make_unique<registration::get_setting>(registration::get_setting::Kind::Mac,
-                                                          nullptr, gum::Path(), gum::Path()));
+    db->Queue(std::make_unique<get_mac_address>(gum::Path(), nullptr));
     c->SendBeacon();  // stays pending: the GUI thread never adds it
     {
         const auto end = Clock::now() + std::chrono::seconds(3);

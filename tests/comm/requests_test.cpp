@@ -10,7 +10,10 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <set>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -414,6 +417,135 @@ TEST_F(Catalogue, FirReadRefusesAnImplausibleTapCount)
     Run<get_fir>(device, 0u, m_out);
     EXPECT_EQ(m_out->Count(), 0u);
     EXPECT_TRUE(Requests(kCmdFirRead).empty());
+}
+
+// The requests of the bring-up and the unregistration, compared with the
+// whole datagram written out by hand: header, code, instance, argument.
+TEST(CatalogueBytes, BringUpAndUnregisterRequestsAreByteExact)
+{
+    struct Row {
+        const char* name;
+        std::function<CommandPtr()> make;
+        uint32_t code;
+        uint8_t instance;
+        uint32_t argument;
+        uint32_t key;
+        const char* describe;
+    };
+    const gum::Path t("/x", "y");
+    const Row rows[] = {
+        {"unregister", [] { return std::make_unique<unregisterprop>(0x2060, nullptr); }, 0x08000002, 255,
+         0x2060, 0x8B002060, "Unregister prop #8288"},
+        {"firmware", [&] { return std::make_unique<get_firmware_version>(t, nullptr); }, 0x02000003, 255, 0,
+         0x80000003, "Get firmware version(s)"},
+        {"mac", [&] { return std::make_unique<get_mac_address>(t, nullptr); }, 0x02000003, 0, 6, 0x80000004,
+         "Get mac address"},
+        {"mask", [&] { return std::make_unique<get_ip_mask>(t, nullptr); }, 0x02000003, 0, 8, 0x80000005,
+         "Get ip mask"},
+        {"gateway", [&] { return std::make_unique<get_gateway>(t, nullptr); }, 0x02000003, 0, 10, 0x80000006,
+         "Get gateway"},
+        {"auto-ip", [&] { return std::make_unique<get_auto_ip>(t, nullptr); }, 0x02000003, 0, 9, 0x80000007,
+         "Get Auto-IP setting"},
+        {"temperature", [&] { return std::make_unique<get_prop<float>>(0x207C, t, nullptr); }, 0x02000003, 0,
+         0x207C, 0x207C, "Get property #8316"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        CommandPtr c = r.make();
+        PacketPtr p = c->BuildRequest();
+        std::vector<uint8_t> expected(64, 0);
+        const uint8_t header[] = {'T', 'O', 'L', 'M', 0x4D, 0x43, 1, 10};
+        std::copy(std::begin(header), std::end(header), expected.begin());
+        expected[20] = 24;  // argument length + 20
+        StoreU32(expected.data() + 40, r.code);
+        expected[48] = r.instance;
+        expected[52] = 4;
+        StoreU32(expected.data() + 60, r.argument);
+        EXPECT_EQ(std::vector<uint8_t>(p->begin(), p->end()), expected);
+        EXPECT_EQ(c->QueueKey(), r.key);
+        EXPECT_EQ(c->Describe(), r.describe);
+        EXPECT_EQ(c->SendTimeoutMs(), 30u);
+        EXPECT_EQ(c->ReplyTimeoutMs(), 300u);
+    }
+}
+
+TEST_F(Catalogue, UnregisterTellsItsWaiterHowItEnded)
+{
+    Connect();
+    static const uint32_t kTable[] = {0x2060, 0x2061};
+    Run<registerprops>(kTable, 2u, 0u);
+    ASSERT_EQ(m_amp->Registered().count(0x2060), 1u);
+
+    auto ok = std::make_shared<SyncWaiter>();
+    ASSERT_TRUE(m_dev->Queue(std::make_unique<unregisterprop>(0x2060, ok)));
+    ASSERT_TRUE(ok->WaitFor(3000));
+    EXPECT_TRUE(ok->completed);
+    EXPECT_EQ(ok->commStatus, kCommSuccess);
+    EXPECT_EQ(ok->deviceStatus, kDeviceOk);
+    EXPECT_EQ(m_amp->Registered(), (std::set<uint32_t>{0x2061}));
+
+    ampsim::Faults f;
+    f.statusByCode[kCmdUnregister] = kDeviceAccessDenied;
+    m_amp->SetFaults(f);
+    auto refused = std::make_shared<SyncWaiter>();
+    ASSERT_TRUE(m_dev->Queue(std::make_unique<unregisterprop>(0x2061, refused)));
+    ASSERT_TRUE(refused->WaitFor(3000));
+    EXPECT_EQ(refused->commStatus, kCommSuccess);
+    EXPECT_EQ(refused->deviceStatus, kDeviceAccessDenied);
+    EXPECT_EQ(m_amp->Registered().count(0x2061), 1u);
+}
+
+// The firmware reading: texts per component, the stored version and the
+// flags that depend on it, and what a failure clears.
+TEST_F(Catalogue, FirmwareVersionsByGeneration)
+{
+    struct Row {
+        const char* name;
+        uint32_t arm;
+        std::vector<uint32_t> statuses;  // of the get-property replies in turn
+        size_t requests;
+        uint32_t stored;  // in the device afterwards
+        bool firmware13;
+        const char* armText;
+        const char* fpgaText;
+        int advanced;  // -1: not written
+    };
+    const Row rows[] = {
+        {"1.4 asks only ARM", 0x01040203, {}, 1, 0x01040203, true, "1.4.2.3", "0.0.0.0", 1},
+        {"1.3.1.2 has no advanced ganging", 0x01030102, {}, 1, 0x01030102, true, "1.3.1.2", "0.0.0.0", 0},
+        {"1.2.255.255 is before 1.3", 0x0102FFFF, {}, 1, 0x0102FFFF, false, "1.2.255.255", "0.0.0.0", 0},
+        {"bit 31 is kept but not compared", 0x81030101, {}, 1, 0x81030101, true, "129.3.1.1", "0.0.0.0", 0},
+        {"2.4.0.0 reads as 2.4.1.0", 0x02040000, {}, 5, 0x02040100, true, "2.4.1.0", "0.1.0.2", 1},
+        {"1.5 asks all five", 0x01050000, {}, 5, 0x01050000, true, "1.5.0.0", "0.1.0.2", 1},
+        {"a refused reading clears the version read before", 0x01050000, {kDeviceHandlerError}, 1, 0, false,
+         "-", "", -1},
+    };
+    const gum::Path device("/Global/Project/Devices/0x1");
+    const gum::Path arm = device + gum::Path("About/Version", "ARM");
+    const gum::Path fpga = device + gum::Path("About/Version", "FPGA");
+    const gum::Path advanced = device + gum::Path("About", "Advanced ganging");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ampsim::Config c;
+        c.firmware[0] = r.arm;
+        Connect(c, 0x01060000);  // as if read before
+        ampsim::Faults f;
+        f.statusesByCode[kCmdGetProperty] = r.statuses;
+        m_amp->SetFaults(f);
+        m_out = std::make_shared<Collector>();
+        Run<get_firmware_version>(device, m_out);
+        EXPECT_EQ(Requests(kCmdGetProperty).size(), r.requests);
+        EXPECT_EQ(m_dev->FirmwareVersion(), r.stored);
+        EXPECT_EQ(m_dev->Firmware13(), r.firmware13);
+        EXPECT_EQ(m_out->Get(arm).text, r.armText);
+        EXPECT_EQ(m_out->Get(fpga).text, r.fpgaText);
+        if (r.advanced >= 0) {
+            ASSERT_TRUE(m_out->Has(advanced));
+            EXPECT_EQ(m_out->Get(advanced).flag, r.advanced == 1);
+        }
+        m_dev->Stop();
+        m_dev.reset();
+    }
 }
 
 }  // namespace
