@@ -156,11 +156,14 @@ protected:
             m_listener->Results().Execute(*b);
     }
 
-    // Pumps until `done` holds or three seconds have passed.
+    // Pumps until `done` holds or ten seconds have passed. Building a
+    // device's tree stalls this thread; on a busy host the stall can drive
+    // the queue's load up, and with few results waiting the queue then
+    // hands nothing over until the load has fallen again (up to 3 s).
     template <class F>
     bool PumpUntil(F done)
     {
-        const auto end = Clock::now() + std::chrono::seconds(3);
+        const auto end = Clock::now() + std::chrono::seconds(10);
         while (Clock::now() < end) {
             Pump();
             if (done())

@@ -1,0 +1,120 @@
+// Starting and stopping the network side for an event handler that stands
+// for the main window: adapters listed into the tree, discovery over
+// loopback with results executed from the handler's event queue.
+#include "logic/network.h"
+
+#include "gum/guarded.h"
+#include "gum/tree.h"
+#include "model/registry.h"
+#include "tools/ampsim/sim.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/event.h>
+#include <wx/init.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class NetworkSide : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_wx.IsOk());
+        gum::Init();
+        model::InstallTemplates();
+    }
+    void TearDown() override
+    {
+        StopNetwork();
+        gum::Shutdown();
+    }
+
+    static NetworkStart Start()
+    {
+        NetworkStart s;
+        s.listAdapters = [](std::vector<platform::NetAdapter>& out) {
+            platform::NetAdapter a;
+            a.name = "lo";
+            a.type = platform::AdapterType::Ethernet;
+            a.ipAddress = "127.0.0.1";  // never used for talking
+            out.push_back(a);
+            a.name = "eth0";
+            a.ipAddress = "127.0.0.2";
+            out.push_back(a);
+            return platform::AdapterListResult::Ok;
+        };
+        s.listener.port = 0;
+        s.listener.bindAddress = "127.0.0.1";
+        s.listener.deviceOptions.localAddress = "127.0.0.1";
+        s.listener.supervisionTimer = false;
+        return s;
+    }
+
+    // Lets the queued events run, as the main loop would, until `done`.
+    template <class F>
+    bool RunUntil(F done)
+    {
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < end) {
+            wxAppConsole::GetInstance()->ProcessPendingEvents();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    wxInitializer m_wx;
+    wxEvtHandler m_handler;
+};
+
+TEST_F(NetworkSide, StartsOnTheMarkedAdaptersAndDeliversToTheHandler)
+{
+    IComm::Listener* listener = StartNetwork(&m_handler, Start());
+    ASSERT_NE(listener, nullptr);
+    EXPECT_EQ(IComm::Listener::Instance(), listener);
+    EXPECT_EQ(StartNetwork(&m_handler, Start()), listener);  // once only
+
+    // The adapters are in the tree and the listener talks on the one
+    // marked for communication.
+    gum::Proxy reader;
+    wxArrayString names;
+    ASSERT_TRUE(reader.GetElementNames(gum::Path("/Local/Network/Adapters/*"), names));
+    EXPECT_EQ(names.size(), 2u);
+    ASSERT_EQ(listener->WaitUntilStarted(3000), IComm::Listener::State::Running);
+    EXPECT_EQ(listener->OwnAddresses(), std::vector<uint32_t>{0x7F000002});
+
+    ampsim::Simulator sim("127.0.0.1", listener->BoundPort());
+    ampsim::Config c;
+    c.deviceId = 0x2A;
+    c.model = 0;
+    sim.Add(c)->SendBeacon();
+    const gum::Path id = IComm::Listener::DevicePath(0x2A) + gum::Path("About", "Device ID");
+    wxString text;
+    ASSERT_TRUE(RunUntil([&] {
+        return gum::GuardedGet<wxString>(gum::Tree::Get(), 6, id, &gum::Property::GetValue, text) &&
+               text == "2A";
+    }));
+
+    StopNetwork();
+    EXPECT_EQ(IComm::Listener::Instance(), nullptr);
+    wxAppConsole::GetInstance()->ProcessPendingEvents();  // whatever was still queued does nothing
+    StopNetwork();                     // a second stop is harmless
+}
+
+TEST_F(NetworkSide, RestartsAfterAStop)
+{
+    ASSERT_NE(StartNetwork(&m_handler, Start()), nullptr);
+    StopNetwork();
+    IComm::Listener* again = StartNetwork(&m_handler, Start());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->WaitUntilStarted(3000), IComm::Listener::State::Running);
+}
+
+}  // namespace
