@@ -166,18 +166,46 @@ wxString Text(const uint8_t* p, uint32_t length, size_t units)
     return ::StringFromWideN(buffer.data(), n);
 }
 
-gum::Path WithProperty(gum::Path path, const char* property)
+// Names the decoding writes under, interned once: interning takes the name
+// table's lock, which the metering of many amplifiers should not.
+struct Names {
+    gum::PathName rms = gum::Intern("RMS");
+    gum::PathName peakHold = gum::Intern("Peak hold");
+    gum::PathName peak = gum::Intern("Peak");
+    gum::PathName meterIn = gum::Intern("Meter In");
+    gum::PathName meterGr = gum::Intern("Meter GR");
+    gum::PathName meterOut = gum::Intern("Meter Out");
+    gum::PathName peakGr = gum::Intern("Peak GR");
+    gum::PathName syncOk = gum::Intern("Sync OK");
+    gum::PathName limiter = gum::Intern("Limiter");
+    gum::PathName meter = gum::Intern("Meter");
+    gum::PathName drvAlign = gum::Intern("Drv Align");
+    gum::PathName presets = gum::Intern("Presets");
+    gum::PathName currentPreset = gum::Intern("Current preset");
+    gum::PathName backupName = gum::Intern("Current preset backupname");
+    gum::PathName label = gum::Intern("Label");
+};
+
+const Names& N()
 {
-    path.SetProperty(gum::Intern(property));
+    static const Names names;
+    return names;
+}
+
+gum::Path WithProperty(gum::Path path, gum::PathName property)
+{
+    path.SetProperty(property);
     return path;
 }
 
-gum::Path Sibling(const gum::Path& element, const char* name)
+gum::Path Child(gum::Path element, gum::PathName name)
 {
-    gum::Path p = element.WithoutLast();
-    p.Append(gum::Intern(name));
-    return p;
+    element.SetProperty(gum::PathName());
+    element.Append(name);
+    return element;
 }
+
+gum::Path Sibling(const gum::Path& element, gum::PathName name) { return Child(element.WithoutLast(), name); }
 
 // The current preset written into the tree; afterwards the value the tree
 // then holds becomes the decoding's copy, so that an unchanged report
@@ -359,7 +387,7 @@ void RecordDecoder::DecodeRecord(const RecordArea& area, const Record& rec, std:
         if (need(4)) {
             const uint32_t w = LoadU32(v);
             simple(static_cast<int32_t>(w & 0x7FFFFFFF));
-            Queue(std::make_unique<Command::setsimpleprop<bool>>(WithProperty(target, "Sync OK"), (w >> 31) != 0, e.kind));
+            Queue(std::make_unique<Command::setsimpleprop<bool>>(WithProperty(target, N().syncOk), (w >> 31) != 0, e.kind));
         }
         break;
     case Enc::Geq:
@@ -403,7 +431,7 @@ void RecordDecoder::DecodeRecord(const RecordArea& area, const Record& rec, std:
                 Queue(std::make_unique<Command::setdelayprops_v17>(target, v, rec.length, e.kind));
         } else if (need(kLongDelayBlockSize)) {
             Queue(std::make_unique<Command::setdelayprops>(target, v, rec.length, e.kind));
-            Queue(std::make_unique<Command::setdrvalignprops>(Sibling(target, "Drv Align"), v, rec.length, e.kind));
+            Queue(std::make_unique<Command::setdrvalignprops>(Sibling(target, N().drvAlign), v, rec.length, e.kind));
         }
         break;
     case Enc::DrvAlign:
@@ -457,7 +485,7 @@ bool RecordDecoder::DecodeMetering(const RecordArea& area, const Record& rec)
     const bool newest = word >= 0x107;
     const bool oldest = word <= 0x103;
     auto at = [v](int k) { return LoadF32(v + 4 * k); };
-    auto meter = [&](const gum::Path& path, const char* property, float value) {
+    auto meter = [&](const gum::Path& path, gum::PathName property, float value) {
         Queue(std::make_unique<Command::setsimpleprop<float>>(WithProperty(path, property), value, kFunctorMetering));
     };
     auto need = [&](size_t bytes) {
@@ -473,22 +501,22 @@ bool RecordDecoder::DecodeMetering(const RecordArea& area, const Record& rec)
         if (newest) {
             if (!need(12))
                 return false;
-            meter(target, "RMS", MeanSquare(at(2)));
-            meter(target, "Peak hold", Level(at(1)));
-            meter(target, "Peak", Level(at(0)));
+            meter(target, N().rms, MeanSquare(at(2)));
+            meter(target, N().peakHold, Level(at(1)));
+            meter(target, N().peak, Level(at(0)));
         } else {
             if (!need(4))
                 return false;
-            meter(target, "Peak", Level(at(0)));
+            meter(target, N().peak, Level(at(0)));
         }
         return true;
     case Enc::CompressorMeter:
         if (newest) {
             if (!need(12))
                 return false;
-            meter(target, "Meter In", MeanSquare(at(0)));
-            meter(target, "Meter GR", Factor(at(2)));
-            meter(target, "Meter Out", MeanSquare(at(1)));
+            meter(target, N().meterIn, MeanSquare(at(0)));
+            meter(target, N().meterGr, Factor(at(2)));
+            meter(target, N().meterOut, MeanSquare(at(1)));
         } else if (oldest) {
             // Only the input mean square; no gain reduction (factor 1).
             if (!need(12))
@@ -514,14 +542,14 @@ bool RecordDecoder::DecodeMetering(const RecordArea& area, const Record& rec)
         if (newest) {
             if (!need(32))
                 return false;
-            const gum::Path limiter = target + gum::Path("Limiter");
-            const gum::Path meters = target + gum::Path("Meter");
-            meter(limiter, "Meter GR", Factor(at(1)));
-            Queue(std::make_unique<Command::setsimpleprop<bool>>(WithProperty(limiter, "Peak GR"), LoadU32(v + 16) != 0,
+            const gum::Path limiter = Child(target, N().limiter);
+            const gum::Path meters = Child(target, N().meter);
+            meter(limiter, N().meterGr, Factor(at(1)));
+            Queue(std::make_unique<Command::setsimpleprop<bool>>(WithProperty(limiter, N().peakGr), LoadU32(v + 16) != 0,
                                                         kFunctorMetering));
-            meter(meters, "RMS", MeanSquare(at(7)));
-            meter(meters, "Peak hold", Level(at(6)));
-            meter(meters, "Peak", Level(at(5)));
+            meter(meters, N().rms, MeanSquare(at(7)));
+            meter(meters, N().peakHold, Level(at(6)));
+            meter(meters, N().peak, Level(at(5)));
         } else if (oldest) {
             // Peak level and the peak-reduction flag; no gain reduction.
             if (!need(16))
@@ -547,11 +575,11 @@ void RecordDecoder::DecodeCurrentPreset(const RecordArea& area, int32_t slot, st
     const auto copy = CurrentPresetCopy(area.device);
     if (copy->load() == slot)
         return;  // the tree holds it already: nothing to ask
-    const gum::Path presets = area.devicePath + gum::Path("Presets");
+    const gum::Path presets = Child(area.devicePath, N().presets);
     if (slot < 0) {
         // Settings that are no stored preset: ask for the name they carry.
         commands.push_back(std::make_unique<get_preset_name>(
-            presets.WithProperty(gum::Intern("Current preset backupname")), m_sink));
+            presets.WithProperty(N().backupName), m_sink));
     } else {
         const int category = slot >> 16;
         const int preset = slot & 0xFFFF;
@@ -560,7 +588,7 @@ void RecordDecoder::DecodeCurrentPreset(const RecordArea& area, int32_t slot, st
             cat.AppendFormat("Category %d", category);
             gum::Path entry = cat;
             entry.AppendFormat("Preset %d", preset);
-            const gum::PathName label = gum::Intern("Label");
+            const gum::PathName label = N().label;
             commands.push_back(std::make_unique<get_preset_category>(uint32_t(category), cat.WithProperty(label), m_sink));
             commands.push_back(std::make_unique<get_preset_info>(uint32_t(slot), entry.WithProperty(label), m_sink));
         } else {
@@ -569,7 +597,7 @@ void RecordDecoder::DecodeCurrentPreset(const RecordArea& area, int32_t slot, st
         }
     }
     copy->store(slot);
-    Queue(std::make_unique<setcurrentpreset>(presets.WithProperty(gum::Intern("Current preset")), slot, copy));
+    Queue(std::make_unique<setcurrentpreset>(presets.WithProperty(N().currentPreset), slot, copy));
 }
 
 void RecordDecoder::DecodeGangGroup(const RecordArea& area, uint32_t id, uint32_t mask)

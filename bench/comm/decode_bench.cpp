@@ -1,0 +1,153 @@
+// Cost of decoding amplifier reports in the listener thread: the metering
+// of one amplifier (every meter record of the newest layout, 50 ms apart
+// on the wire) and one parametric-equaliser block, and the GUI thread's
+// share of applying the equaliser block to a device tree.
+#include "comm/decode.h"
+#include "comm/functors.h"
+#include "comm/packet.h"
+#include "comm/setproperty.h"
+#include "gum/proxy.h"
+#include "gum/tree.h"
+#include "model/registry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <wx/log.h>
+
+#include <memory>
+#include <vector>
+
+using namespace IComm;
+
+namespace {
+
+struct Bench {
+    explicit Bench(bool tree)
+    {
+        wxLog::EnableLogging(false);
+        if (tree) {
+            gum::Init();
+            model::InstallTemplates();
+        }
+        listener = std::make_unique<gum::Proxy>();
+        comm = std::make_unique<gum::Proxy>();
+        listener->SetLevel(6);
+        comm->SetLevel(6);
+        queue = std::make_unique<FunctorQueue>([this](std::unique_ptr<FunctorBatch> b) { batch = std::move(b); });
+        queue->SetWriter(listener.get());
+        decoder = std::make_unique<RecordDecoder>(*queue, recent, comm.get());
+        path = gum::Path("/Global/Project/Devices/0x1");
+        if (tree)
+            listener->AddElement(path, wxString::FromUTF8("Sorvani-K³ 48"));
+        DeviceOptions o;
+        o.localAddress = "127.0.0.1";
+        device = Device::Create(0x7F000001, 9, 3, path.GetLast(), kMagicTolm, o);
+    }
+    ~Bench()
+    {
+        device->Stop();
+        decoder.reset();
+        queue.reset();
+        comm.reset();
+        listener.reset();
+        if (gum::Tree::Get())
+            gum::Shutdown();
+    }
+    void Decode(const Packet& records)
+    {
+        RecordArea area;
+        area.device = device;
+        area.devicePath = path;
+        area.records = records.data();
+        area.length = records.size();
+        area.protocolWord = 0x109;
+        std::vector<CommandPtr> commands;
+        std::lock_guard<std::mutex> lock(queue->Mutex());
+        decoder->HandleRecords(area, {0x7F000002}, commands);
+    }
+    void Apply()
+    {
+        while (queue->Size() > 0) {
+            queue->Flush();
+            if (batch) {
+                queue->Execute(*batch);
+                batch.reset();
+            }
+        }
+    }
+
+    std::unique_ptr<gum::Proxy> listener, comm;
+    std::unique_ptr<FunctorQueue> queue;
+    std::unique_ptr<FunctorBatch> batch;
+    RecentChanges recent;
+    std::unique_ptr<RecordDecoder> decoder;
+    gum::Path path;
+    std::shared_ptr<Device> device;
+};
+
+Packet MeteringRecords()
+{
+    Packet p;
+    std::vector<uint8_t> v(32, 0);
+    for (size_t k = 0; k + 4 <= v.size(); k += 4)
+        StoreF32(&v[k], 1234567.0f);
+    for (uint32_t id = 0x20D2; id <= 0x20E5; ++id) {
+        if (id >= 0x20DA && id <= 0x20DD)
+            continue;  // not sent in this layout
+        AppendRecord(p, id, 0, v.data(), id >= 0x20DE ? 32 : 12);
+    }
+    return p;
+}
+
+Packet PeqRecord()
+{
+    std::vector<uint8_t> v(kPeqBlockSize, 0);
+    for (int b = 0; b < kPeqBands; ++b) {
+        StoreF32(&v[8 + 24 * b + 8], 100.0f * float(b + 1));
+        StoreF32(&v[8 + 24 * b + 12], -3.0f);
+        StoreF32(&v[8 + 24 * b + 16], 1.4f);
+    }
+    Packet p;
+    AppendRecord(p, 0x2095, 0, v.data(), static_cast<uint32_t>(v.size()));
+    return p;
+}
+
+// The listener thread's part for one amplifier's metering report; waiting
+// results for the same meters are replaced, as under load.
+void BM_DecodeMeteringReport(benchmark::State& state)
+{
+    Bench b(false);
+    const Packet records = MeteringRecords();
+    for (auto _ : state)
+        b.Decode(records);
+    state.SetItemsProcessed(state.iterations() * 16);
+}
+BENCHMARK(BM_DecodeMeteringReport);
+
+// A parametric-equaliser report: the echo look-up and one block copy.
+void BM_DecodeEqualiserBlock(benchmark::State& state)
+{
+    Bench b(false);
+    const Packet records = PeqRecord();
+    for (auto _ : state)
+        b.Decode(records);
+}
+BENCHMARK(BM_DecodeEqualiserBlock);
+
+// The same block decoded and applied to the device tree in one batch
+// (values alternate so every application changes the tree).
+void BM_DecodeAndApplyEqualiserBlock(benchmark::State& state)
+{
+    Bench b(true);
+    Packet records[2] = {PeqRecord(), PeqRecord()};
+    StoreF32(&records[1][kRecordHeaderSize + 8 + 12], -6.0f);
+    size_t i = 0;
+    for (auto _ : state) {
+        b.Decode(records[i++ & 1]);
+        b.Apply();
+    }
+}
+BENCHMARK(BM_DecodeAndApplyEqualiserBlock);
+
+}  // namespace
+BENCHMARK_MAIN();
