@@ -256,6 +256,8 @@ void ReadPresetImageFields(PresetTreeAccess& tree, PresetImage& image, int input
         r.Fir(ch, out.fir);
         const wxString lim = ch + "/Limiter";
         PresetLimiterBlock& l = out.limiter;
+        // No limiter switch in the tree: the limiter is taken as active.
+        l.bypass = 0;
         r.Bypass(P(lim, "Enable"), l.bypass);
         r.Float(P(lim, "RMS Threshold"), l.rmsThreshold);
         r.Float(P(lim, "Peak Threshold"), l.peakThreshold);
@@ -321,6 +323,9 @@ void WritePresetImageFields(PresetTreeAccess& tree, const PresetImage& image, in
         w.Text(P("Presets/Current", "Owner"), h.owner, 16);
         w.Text(P("Presets/Current", "Password"), h.password, 8);
         tree.Set(P("Presets/Current", "Timestamp"), static_cast<std::int64_t>(h.timestamp));
+        std::array<std::uint64_t, 13> words{};
+        for (int k = 0; k < 13; ++k) words[k] = GetPresetAccessWord(image, k);
+        tree.WriteAccessWords(words);
     }
 
     for (int i = 0; i < inputs; ++i) {
@@ -432,6 +437,9 @@ PresetFileData CapturePresetImage(PresetTreeAccess& tree, const wxString& exType
     auto image = std::make_unique<PresetImage>();
     InitPresetImage(*image, inputs);
     ReadPresetImageFields(tree, *image, inputs, outputs);
+    std::array<std::uint64_t, 13> words{};
+    if (tree.ReadAccessWords(words))
+        for (int k = 0; k < 13; ++k) SetPresetAccessWord(*image, k, words[k]);
     if (newTimestamp || image->header.timestamp == 0) image->header.timestamp = CurrentLocalFileTime();
     return BuildPresetFileData(*image, model);
 }

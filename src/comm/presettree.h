@@ -15,6 +15,7 @@
 
 #include <wx/string.h>
 
+#include <array>
 #include <cstdint>
 
 // The model index (0 to 5) of a device element's extended type (or of a
@@ -39,6 +40,12 @@ public:
     virtual gum::PropertyPtr Find(const gum::Path& relative, bool write) = 0;
     // A write through Set changed the property's value.
     virtual void Changed(const gum::Path& relative) {}
+    // The device's preset access words (13: inputs A to D, outputs 1 to 8,
+    // the device-wide word) as its element levels describe them; false
+    // when this access cannot tell (the image keeps its words).
+    virtual bool ReadAccessWords(std::array<std::uint64_t, 13>& words) { return false; }
+    // Sets the device's element levels from preset access words.
+    virtual void WriteAccessWords(const std::array<std::uint64_t, 13>& words) {}
 
     template <class T>
     bool Get(const gum::Path& relative, T& value) {
@@ -69,14 +76,16 @@ private:
 // Reads the device's header texts, its channels (as many as the counts say),
 // the mix matrix, the local I/O settings, the group masks and the output
 // layout into the image, which should hold its defaults. Fields whose
-// property is missing or out of reach keep their value. The access flags
-// and the time stamp rules are the caller's.
+// property is missing or out of reach keep their value, except the limiter
+// bypass: the tree holds no limiter switch, so a captured limiter is always
+// active (a preset made from a device never switches its protection off).
+// The access flags and the time stamp rules are the caller's.
 void ReadPresetImageFields(PresetTreeAccess& tree, PresetImage& image, int inputs, int outputs);
 
 // Writes an image into a device's tree. The group masks are set to 0 first
 // and to the image's last; unless `channelsOnly`, the label, the About and
 // current-preset fields come first (`presetSource` goes to About "Preset
-// source"). `dataModel` is the model the image was packed for: a model-3
+// source"), followed by the image's access words. `dataModel` is the model the image was packed for: a model-3
 // preset leaves the inputs' maximum level alone. The FIR filters are not
 // written. Writes the tree refuses are skipped.
 void WritePresetImageFields(PresetTreeAccess& tree, const PresetImage& image, int inputs, int outputs,
@@ -87,7 +96,8 @@ void WritePresetImageFields(PresetTreeAccess& tree, const PresetImage& image, in
 std::uint64_t CurrentLocalFileTime();
 
 // The set-up of a device of the model named by `exType`, read through
-// `tree`, packed in preset format 9. The time stamp is the current local
+// `tree`, packed in preset format 9, with the access words the tree gives.
+// The time stamp is the current local
 // time when `newTimestamp` is set or the device's stamp is 0. No bytes and
 // model -1 for a type that names no model.
 PresetFileData CapturePresetImage(PresetTreeAccess& tree, const wxString& exType, bool newTimestamp);

@@ -1,5 +1,6 @@
 #include "comm/virtualdevice.h"
 
+#include "comm/accessflags.h"
 #include "comm/presetformat.h"
 #include "comm/presettree.h"
 #include "gum/guarded.h"
@@ -22,6 +23,17 @@ public:
     }
     void Changed(const gum::Path& relative) override {
         if (gum::Tree* tree = gum::Tree::Get()) tree->Notify(&proxy_, device_ + relative);
+    }
+    bool ReadAccessWords(std::array<std::uint64_t, 13>& words) override {
+        words = IComm::ReadPresetAccessFlags(proxy_, device_);
+        return true;
+    }
+    // As the amplifier's own report would: a preset-flags result executed
+    // at once with this call's client as writer.
+    void WriteAccessWords(const std::array<std::uint64_t, 13>& words) override {
+        IComm::Command::setpresetflags apply(device_, words);
+        apply.Stamp(&proxy_, 0);
+        apply();
     }
 
 private:

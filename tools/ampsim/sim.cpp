@@ -164,6 +164,17 @@ Amplifier::Amplifier(Simulator& sim, const Config& config)
     for (uint32_t c = 0; c < 10; ++c)
         m_props[kPropCategoryName + c] = TextBytes(u"Category " + std::u16string(1, u'0' + c));
     m_props[kPropDataChangePeriod] = U32Bytes(0);
+    if (config.deviceAccess.empty()) {
+        std::vector<uint8_t> access(72, 0);
+        access[0] = 0x06;  // mute and recall allowed
+        StoreU16(&access[28], 0xFFFF);
+        StoreU16(&access[48], 0xFFFF);
+        m_props[kPropDeviceAccess] = access;
+    } else {
+        m_props[kPropDeviceAccess] = config.deviceAccess;
+    }
+    m_props[kPropPresetAccess] =
+        config.presetAccess.empty() ? std::vector<uint8_t>(104, 0) : config.presetAccess;
     m_props[0x0002] = TextBytes(u"Simulated");
     for (uint32_t i = 0; i < 4; ++i) {
         m_props[0x2060 + i] = FloatBytes(1.0f);

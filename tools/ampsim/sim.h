@@ -43,6 +43,8 @@ enum : uint32_t {
     kPropFirmwareFront = 0x1006,
     kPropTemperature = 0x207C,
     kPropHumidity = 0x207D,
+    kPropDeviceAccess = 0x3000,  // 72-byte device access block
+    kPropPresetAccess = 0x3002,  // 104-byte preset access block
     kRegisterAll = 0xFFFFFFFF,
 };
 
@@ -88,6 +90,10 @@ struct Config {
     // preset): served to preset-info requests and preset downloads.
     std::map<uint32_t, std::vector<uint8_t>> presets;
     uint32_t presetChunkBytes = 1024;  // bytes per preset download chunk
+    // Access blocks at start: recall and mute allowed, category 0 locked
+    // for changes, no preset-wide lock.
+    std::vector<uint8_t> deviceAccess;  // empty: that default
+    std::vector<uint8_t> presetAccess;  // empty: 104 zero bytes
 };
 
 // What a firmware update and a factory-preset upload left on the amplifier.
@@ -108,6 +114,15 @@ struct FirmwareLog {
     std::vector<FirmwareFileReceived> files;       // every created file, in order
     std::vector<FirmwareFinishReceived> finishes;
     std::map<uint32_t, std::vector<uint8_t>> factoryPresets;  // closed uploads by slot
+    // Preset uploads that ended, in order: the checksum and abort flag of
+    // the closing request (uploads of either kind).
+    struct UploadEnd {
+        uint32_t slot = 0;
+        uint32_t checksum = 0;
+        uint32_t abort = 0;
+        bool stored = false;
+    };
+    std::vector<UploadEnd> uploadEnds;
 };
 
 // What the settings, preset and FIR filter requests left on the amplifier.
@@ -166,6 +181,9 @@ struct Faults {
     std::map<uint32_t, std::vector<uint32_t>> statusesByCode;
     uint32_t firmwareWrongEchoAtChunk = 0;  // the reply to that file chunk echoes the number before it
     uint32_t presetWrongCountAtChunk = 0;   // the reply to that download chunk (1-based) repeats the count before it
+    uint32_t presetErrorAtChunk = 0;        // that download chunk (1-based) is answered "Busy"
+    uint32_t presetUploadWrongSumAtChunk = 0;  // the reply to that upload chunk (1-based) echoes a wrong sum
+    int presetUploadRefusals = 0;           // the next N upload chunks are not taken (the reply asks for them again)
 };
 
 struct ReceivedRequest {
@@ -225,6 +243,11 @@ public:
 
     // Firmware update and factory presets received so far.
     FirmwareLog Firmware() const;
+    // The stored presets by slot (downloads serve them, uploads add to them).
+    std::map<uint32_t, std::vector<uint8_t>> StoredPresets() const;
+    // The access blocks as last set (or their start values).
+    std::vector<uint8_t> DeviceAccess() const;
+    std::vector<uint8_t> PresetAccess() const;
     // Settings, presets and FIR filters received so far.
     CatalogueLog Catalogue() const;
     // Stores an output's FIR filter as if it had been loaded.

@@ -1,8 +1,9 @@
 // The simulated amplifier's storage conversations: preset information and
 // preset downloads from its stored presets, the firmware update (start,
-// files in chunks with an echoed running byte sum, finish) and factory-preset
-// uploads. A chunk sent again (its reply was lost) is answered again without
-// being counted twice.
+// files in chunks with an echoed running byte sum, finish) and preset
+// uploads (factory presets and user presets travel alike; a completed upload
+// becomes the slot's stored preset). A chunk sent again (its reply was lost)
+// is answered again without being counted twice.
 #include "tools/ampsim/sim.h"
 
 #include "comm/command.h"
@@ -49,6 +50,23 @@ FirmwareLog Amplifier::Firmware() const {
     return m_firmware;
 }
 
+std::map<uint32_t, std::vector<uint8_t>> Amplifier::StoredPresets() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_config.presets;
+}
+
+std::vector<uint8_t> Amplifier::DeviceAccess() const {
+    std::vector<uint8_t> v;
+    GetProperty(kPropDeviceAccess, v);
+    return v;
+}
+
+std::vector<uint8_t> Amplifier::PresetAccess() const {
+    std::vector<uint8_t> v;
+    GetProperty(kPropPresetAccess, v);
+    return v;
+}
+
 bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vector<uint8_t>& reply) {
     const uint8_t* a = req.args;
     const uint32_t n = req.argLength;
@@ -92,6 +110,10 @@ bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vect
         }
         const auto length = static_cast<uint32_t>(std::min<uint64_t>(size, preset.size() - offset));
         uint32_t count = chunk + 1;
+        if (m_faults.presetErrorAtChunk != 0 && count == m_faults.presetErrorAtChunk) {
+            status = kDeviceBusy;
+            return true;
+        }
         if (m_faults.presetWrongCountAtChunk != 0 && count == m_faults.presetWrongCountAtChunk) count -= 1;
         reply = Words({static_cast<uint32_t>(preset.size()), count, 0, length});
         reply.insert(reply.end(), preset.begin() + static_cast<long>(offset),
@@ -174,6 +196,12 @@ bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vect
             return true;
         }
         const uint32_t chunk = LoadU32(a);
+        if (m_faults.presetUploadRefusals > 0) {
+            // Not taken: the reply names this chunk again as the next one.
+            --m_faults.presetUploadRefusals;
+            reply = Words({chunk, chunk == 0 ? 0 : m_factorySum});
+            return true;
+        }
         const uint8_t* data;
         uint32_t length;
         if (chunk == 0) {
@@ -211,7 +239,8 @@ bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vect
         }
         m_factoryData.insert(m_factoryData.end(), data, data + length);
         m_factorySum += Sum(data, length);
-        reply = Words({chunk + 1, m_factorySum});
+        const uint32_t echo = chunk + 1 == m_faults.presetUploadWrongSumAtChunk ? m_factorySum + 1 : m_factorySum;
+        reply = Words({chunk + 1, echo});
         return true;
     }
     case kCmdFactoryClose:
@@ -219,14 +248,25 @@ bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vect
             status = kDeviceBadArgCount;
             return true;
         }
-        if (LoadU32(a + 4) == 0) {
-            if (m_factoryData.size() != m_factorySize || LoadU32(a) != m_factorySum) {
-                status = kDeviceHandlerError;
-                return true;
+        {
+            FirmwareLog::UploadEnd end{m_factorySlot, LoadU32(a), LoadU32(a + 4), false};
+            if (end.abort == 0) {
+                if (m_factoryData.size() != m_factorySize || end.checksum != m_factorySum) {
+                    status = kDeviceHandlerError;
+                    m_firmware.uploadEnds.push_back(end);
+                    return true;
+                }
+                // Kept as a factory preset and as the slot's stored preset.
+                m_firmware.factoryPresets[m_factorySlot] = m_factoryData;
+                m_config.presets[m_factorySlot] = m_factoryData;
+                end.stored = true;
             }
-            m_firmware.factoryPresets[m_factorySlot] = m_factoryData;
+            m_firmware.uploadEnds.push_back(end);
         }
         m_factoryData.clear();
+        m_factorySize = 0;
+        m_factoryChunk = 0;
+        m_factorySum = 0;
         return true;
     default:
         return false;
