@@ -17,6 +17,11 @@ void Listener::InitDispatch()
     hooks.executingOrigin = [this] { return m_results.ExecutingOrigin(); };
     hooks.recentChanges = &m_recentChanges;
     hooks.deviceAccessBlock = m_options.deviceAccessBlock;
+    if (!hooks.deviceAccessBlock)
+        hooks.deviceAccessBlock = [this](const gum::Path& device, Block& block) {
+            block = GetDeviceAccessFlags(device);
+            return true;
+        };
     m_dispatch = std::make_unique<ChangeDispatcher>(std::move(hooks));
 }
 

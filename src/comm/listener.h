@@ -17,13 +17,16 @@
 // runs, and is tested, alone and without a main frame.
 #pragma once
 
+#include "comm/accessflags.h"
 #include "comm/change_dispatch.h"
 #include "comm/decode.h"
 #include "comm/device.h"
+#include "comm/firmwareupdater.h"
 #include "comm/functor.h"
 #include "comm/packet.h"
 #include "comm/requests.h"
 #include "comm/recentchanges.h"
+#include "comm/requests.h"
 #include "gum/path.h"
 #include "gum/proxy.h"
 
@@ -252,6 +255,75 @@ private:
     std::thread m_thread;
     wxEvtHandler* m_target = nullptr;
     std::unique_ptr<TreeWriter> m_installedWriter;  // ours, while installed
+
+    // ---- access flags and services for the panes and dialogs
+    // (listener_services.cpp; GUI thread unless said otherwise) ----
+public:
+    // The access blocks of a device element as the tree describes them
+    // (72 and 104 bytes), read at the listener's level.
+    std::vector<uint8_t> GetDeviceAccessFlags(const gum::Path& device);
+    std::vector<uint8_t> GetPresetAccessFlags(const gum::Path& device);
+    // A lock changed below a device: a change under "Audio" sends the preset
+    // block, under "Security" the device block; the "Sample rate" levels
+    // (routed here by OnAccessChanged) send both, preset block first. Only
+    // to a device that accepts commands.
+    void OnElementChanged(const gum::Path& path) override;
+    void OnAccessChanged(const gum::Path& path) override;
+
+    // The device of an element name: "$SELECTED_DEVICE" and other variables
+    // are resolved first; the name is read as a hexadecimal id (optional
+    // "0x", leading hexadecimal digits only, 0 when there are none). Only
+    // active devices are found.
+    std::shared_ptr<Device> FindDevice(const wxString& name) const;
+
+    // Queueing operations: each finds the device and queues its commands;
+    // nothing happens for a device that is not found.
+    void SetDateTime(const wxString& device, const DateTime& when);
+    // `host` in host order (first octet most significant).
+    void SetSnmpHost(const wxString& device, uint32_t host, bool enable);
+    void SetNetwork(const wxString& device, const NetworkConfig& config);
+    void SetCategoryName(const wxString& device, uint32_t category, const wxString& text);
+    void DeletePreset(const wxString& device, uint32_t category, uint32_t preset);
+    void SavePreset(const wxString& device, uint32_t category, uint32_t preset, const wxString& name,
+                    const wxString& description);
+    // One FIR read per output of the device named by the path's last element.
+    void RequestFirCoefficients(const gum::Path& devicePath);
+    // Every category name and preset slot: 110 reads.
+    void RequestAllPresetInfo(const wxString& device);
+    void RequestPresetInfo(const wxString& device, uint32_t category, uint32_t preset);
+    // Clears the ganging first. With `mute`, firmware above 1.3.1.1 recalls
+    // and mutes in one request; older firmware gets a recall followed by
+    // the eight output mutes.
+    void RecallPreset(const wxString& device, uint32_t category, uint32_t preset, bool mute);
+    // Queues the firmware update; progress arrives through `progress` in
+    // the GUI thread.
+    void StartFirmwareUpdate(const wxString& device, FirmwareJobDescription job, ProgressCallback progress,
+                             bool factoryMode);
+
+    // Clears the gang state of the device and of every device of its
+    // inter-device gang, then tells the ganging pane.
+    void ClearGanging(const std::shared_ptr<Device>& device);
+    // Stops and forgets the device of the element at the path (if it has
+    // one: virtual devices have none), then removes the element.
+    void RemoveDevice(const gum::Path& devicePath);
+
+    // Blocking preset transfers, one chunk of at most 1024 bytes at a time.
+    // A download returns the preset's bytes, or nothing when any part of it
+    // failed (never a partly filled preset). An upload returns true when the
+    // device confirmed the whole preset; `progress` gets thousandths (0 to
+    // 1000) after every chunk reply. A chunk the device does not take is
+    // sent again at most twice more.
+    std::vector<uint8_t> GetPresetFile(const wxString& device, uint32_t category, uint32_t preset);
+    bool PutPresetFile(const wxString& device, uint32_t category, uint32_t preset, const uint8_t* bytes,
+                       size_t count, const std::function<void(int)>& progress);
+
+    // Queues a shutdown on every active device (ascending id), each counting
+    // `latch` down when its worker has stopped.
+    void ShutdownAllDevices(const std::shared_ptr<StopLatch>& latch);
+
+private:
+    void QueueAccessBlocks(const gum::Path& device, bool presetBlock, bool deviceBlock);
+    std::mutex m_transferMutex;  // one preset transfer at a time
 };
 
 // The dotted text of an address given as its four bytes in memory order.
