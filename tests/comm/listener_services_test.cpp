@@ -3,6 +3,7 @@
 // when locks change, removing devices, and lookups by element name.
 #include "comm/listener.h"
 
+#include "comm/firmwarepackage.h"
 #include "comm/presetrequests.h"
 #include "comm/requests.h"
 #include "gum/guarded.h"
@@ -405,6 +406,43 @@ TEST_F(ServicesTest, LockChangesSendTheAccessBlocks)
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(LoadU32(&sets[0].args[0]), 0x3000u);
     EXPECT_EQ(LoadU64(&amp->DeviceAccess()[0]), 0x206u);
+}
+
+// ---------------------------------------------------------------- firmware
+
+TEST_F(ServicesTest, AFirmwareUpdateStartedThroughTheListenerReportsInTheGuiThread)
+{
+    auto amp = Online(0xC0);
+    auto package = std::make_shared<FirmwarePackage>();
+    package->version = 0x02050000;
+    package->modelSupported[1] = true;
+    auto file = std::make_shared<FirmwareFile>();
+    file->name = "SorvaniK48.exe";
+    file->data = Pattern(1500, 4);
+    package->jobs[1].AddFile(file);
+
+    std::vector<std::pair<int, int>> reports;
+    const std::thread::id gui = std::this_thread::get_id();
+    bool elsewhere = false;
+    auto progress = [&](ProgressCode code, int percent) {
+        elsewhere |= std::this_thread::get_id() != gui;
+        reports.emplace_back(code, percent);
+    };
+    m_listener->StartFirmwareUpdate("0xc1", {package, 1, package->jobs[1]}, progress, false);  // no such device
+    m_listener->StartFirmwareUpdate(Name(0xC0), {package, 1, package->jobs[1]}, progress, false);
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < end && (reports.empty() || reports.back().first < kProgressComplete)) {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), std::make_pair(int(kProgressComplete), 100));
+    EXPECT_FALSE(elsewhere);
+    const ampsim::FirmwareLog log = amp->Firmware();
+    EXPECT_EQ(log.starts, std::vector<uint32_t>{0x02050000});
+    ASSERT_EQ(log.files.size(), 1u);
+    EXPECT_EQ(log.files[0].data, file->data);
+    ASSERT_TRUE(PumpUntil([&] { return amp->Locate(); }));
 }
 
 // -------------------------------------------------------- removal, lookup
