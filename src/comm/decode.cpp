@@ -1,5 +1,7 @@
 #include "comm/decode.h"
 
+#include "comm/accessflags.h"
+
 #include "comm/functors.h"
 #include "comm/packet.h"
 #include "comm/setproperty.h"
@@ -455,10 +457,21 @@ void RecordDecoder::DecodeRecord(const RecordArea& area, const Record& rec, std:
         }
         break;
     case Enc::DeviceAccess:
-    case Enc::PresetAccess:
-        // The access blocks are applied by the access flags; they are
-        // always written through the listener itself.
+    case Enc::PresetAccess: {
+        // Always written through the listener itself, whose handling of
+        // lock changes must not send the amplifier's own block back.
+        const bool device = e.enc == Enc::DeviceAccess;
+        if (!need(device ? kDeviceAccessSentSize : kPresetAccessBlockSize))
+            break;
+        gum::Proxy* const writer = m_results.Writer();
+        SetWriter(m_resting);
+        if (device)
+            Queue(std::make_unique<Command::setdeviceflags>(area.devicePath, v, rec.length, e.kind));
+        else
+            Queue(std::make_unique<Command::setpresetflags>(area.devicePath, v, rec.length, e.kind));
+        SetWriter(writer);
         break;
+    }
     case Enc::CurrentPreset:
         if (need(4))
             DecodeCurrentPreset(area, static_cast<int32_t>(LoadU32(v)), commands);

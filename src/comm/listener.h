@@ -268,7 +268,6 @@ public:
     // (routed here by OnAccessChanged) send both, preset block first. Only
     // to a device that accepts commands.
     void OnElementChanged(const gum::Path& path) override;
-    void OnAccessChanged(const gum::Path& path) override;
 
     // The device of an element name: "$SELECTED_DEVICE" and other variables
     // are resolved first; the name is read as a hexadecimal id (optional

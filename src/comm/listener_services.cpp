@@ -24,8 +24,6 @@ constexpr uint32_t kMaxPresetTransferBytes = 1u << 20;
 // Sends of one upload chunk before the upload gives up.
 constexpr int kMaxChunkSends = 3;
 constexpr uint32_t kIdSnmpEnable = 27;
-constexpr uint32_t kIdDeviceAccess = 0x3000;
-constexpr uint32_t kIdPresetAccess = 0x3002;
 constexpr uint32_t kIdFirstOutputMute = 0x2068;
 constexpr uint32_t kRecallMuteAbove = 0x01030101;  // 1.3.1.1
 
@@ -113,13 +111,6 @@ std::vector<uint8_t> Listener::GetDeviceAccessFlags(const gum::Path& device)
 std::vector<uint8_t> Listener::GetPresetAccessFlags(const gum::Path& device)
 {
     return EncodePresetAccess(ReadPresetAccessFlags(*this, device));
-}
-
-void Listener::OnAccessChanged(const gum::Path& path)
-{
-    // Of the property levels only the sample rate's travel in a block.
-    if (path.GetProperty() == gum::Intern("Sample rate"))
-        OnElementChanged(path);
 }
 
 void Listener::OnElementChanged(const gum::Path& changed)

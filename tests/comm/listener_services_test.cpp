@@ -445,6 +445,52 @@ TEST_F(ServicesTest, AFirmwareUpdateStartedThroughTheListenerReportsInTheGuiThre
     ASSERT_TRUE(PumpUntil([&] { return amp->Locate(); }));
 }
 
+TEST_F(ServicesTest, ReportedAccessBlocksSetTheLocksAndAreNotSentBack)
+{
+    // Model 3 registers every id, the access blocks among them.
+    auto amp = Online(0x85, 3);
+    auto d = m_listener->FindDevice(0x85);
+    amp->SendBeacon();  // starts the registration
+    ASSERT_TRUE(PumpUntil([&] { return !Of(*amp, ampsim::kCmdHeartbeatPeriod).empty(); }));
+    amp->SendBeacon();  // its counter moved with the registration
+    ASSERT_TRUE(PumpUntil([&] { return !d->IsSynchronising(); }));
+    m_listener->Results().SetSelectedDevice(gum::Intern(Name(0x85)));
+    amp->ClearRequests();
+
+    PresetAccessWords words{};
+    words[5] = (uint64_t{1} << 58) | (uint64_t{1} << 59);  // limiter of output 2
+    DeviceAccessFlags flags;
+    flags.flags = kAccessAllowRecall | kAccessNetworkWrite;
+    flags.recall[4] = 0x0200;
+    amp->SetProperty(0x3002, EncodePresetAccess(words));
+    amp->SetProperty(0x3000, EncodeDeviceAccess(flags));
+    amp->SendDataChanges();
+    const gum::Path device = Listener::DevicePath(0x85);
+    gum::Proxy gui;
+    auto level = [&](const char* element, bool write) {
+        uint32_t v = 0;
+        if (write)
+            gui.GetElementWriteLevel(device + gum::Path(element), v);
+        else
+            gui.GetElementReadLevel(device + gum::Path(element), v);
+        return v;
+    };
+    ASSERT_TRUE(PumpUntil([&] {
+        return level("Audio/Outputs/Out 2/Limiter", false) == 4 && level("Settings/Network", true) == 3;
+    }));
+    EXPECT_EQ(level("Settings/Network", false), 0u);
+    bool mute = true, recall = false;
+    gum::GuardedGet<bool>(gum::Tree::Get(), 6, device + gum::Path("Security", "Allow mute"), &gum::Property::GetValue,
+                          mute);
+    gum::GuardedGet<bool>(gum::Tree::Get(), 6, device + gum::Path("Presets/Category 4/Preset 9", "Recall"),
+                          &gum::Property::GetValue, recall);
+    EXPECT_FALSE(mute);
+    EXPECT_FALSE(recall);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    for (const auto& r : Of(*amp, kSetProperty))
+        EXPECT_LT(LoadU32(r.args.data()), 0x3000u) << std::hex << LoadU32(r.args.data());
+}
+
 // -------------------------------------------------------- removal, lookup
 
 TEST_F(ServicesTest, RemovingADeviceStopsItsWorkerAndRemovesItsElement)
