@@ -682,20 +682,18 @@ void Listener::Shutdown()
     m_results.SetShuttingDown();
     // Every device, pending ones included, takes its shutdown; one latch
     // counts them down, and the wait is bounded.
+    auto latch = std::make_shared<StopLatch>();
+    ShutdownAllDevices(latch);
     std::vector<std::shared_ptr<Device>> devices;
     {
         std::lock_guard<std::mutex> lock(m_mapMutex);
         for (auto& kv : m_active)
             devices.push_back(kv.second);
-        for (auto& kv : m_pending)
+        for (auto& kv : m_pending) {
             devices.push_back(kv.second);
-    }
-    auto latch = std::make_shared<StopLatch>();
-    for (auto& d : devices) {
-        if (!d->IsAccepting())
-            continue;
-        latch->Add();
-        d->QueueShutdown(latch);
+            latch->Add();
+            kv.second->QueueShutdown(latch);
+        }
     }
     if (!latch->WaitFor(m_options.shutdownTimeoutMs))
         wxLogWarning("Not every device stopped in time");

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -311,6 +312,58 @@ TEST_F(ServicesTest, AWaiterCutOffByTheDevicesShutdownIsWoken)
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
     EXPECT_TRUE(done);
     EXPECT_TRUE(result.empty());
+}
+
+// -------------------------------------------------------------- settings
+
+TEST_F(ServicesTest, SettingsAndPresetOperationsReachTheAmplifier)
+{
+    auto amp = Online(0x58);
+    const wxString name = Name(0x58);
+    DateTime when;
+    when.day = 17;
+    when.month = 12;
+    when.year = 2026;
+    when.hour = 13;
+    m_listener->SetDateTime(name, when);
+    m_listener->SetSnmpHost(name, 0xC0A80102, true);
+    NetworkConfig net;
+    net.address = 0x0A000005;
+    net.commandPort = 50001;
+    net.subnetMask = 0xFFFF0000;
+    m_listener->SetNetwork(name, net);
+    m_listener->SetCategoryName(name, 3, wxString::FromUTF8("Bühne"));
+    m_listener->SavePreset(name, 2, 1, "Hall", "Evening");
+    m_listener->DeletePreset(name, 2, 0);
+    m_listener->SetDateTime("0x59", when);  // no such device: nothing
+    ASSERT_TRUE(PumpUntil([&] { return amp->Catalogue().deletes.size() == 1; }));
+
+    const ampsim::CatalogueLog log = amp->Catalogue();
+    ASSERT_EQ(log.dateTimes.size(), 1u);
+    EXPECT_EQ(log.dateTimes[0], (std::array<uint16_t, 6>{17, 12, 2026, 13, 0, 0}));
+    EXPECT_EQ(log.snmpHosts, std::vector<uint32_t>{0xC0A80102});
+    ASSERT_EQ(log.networks.size(), 1u);
+    EXPECT_EQ(log.networks[0].address, 0x0A000005u);
+    EXPECT_EQ(log.networks[0].commandPort, 50001);
+    ASSERT_EQ(log.saves.size(), 1u);
+    EXPECT_EQ(log.saves[0].slot, 0x00020001u);
+    EXPECT_EQ(log.saves[0].name, u"Hall");
+    EXPECT_EQ(log.deletes, std::vector<uint32_t>{0x00020000});
+    uint32_t snmp = 0;
+    EXPECT_TRUE(amp->GetU32(27, snmp));
+    EXPECT_EQ(snmp, 1u);
+    // The SNMP switch goes before the host.
+    const auto requests = amp->Requests();
+    const auto at = [&](auto match) {
+        return std::find_if(requests.begin(), requests.end(), match) - requests.begin();
+    };
+    const auto enable = at([](const auto& r) { return r.code == kSetProperty && LoadU32(r.args.data()) == 27; });
+    const auto host = at([](const auto& r) { return r.code == kCmdSetSnmpHost; });
+    EXPECT_LT(enable, host);
+    EXPECT_LT(host, static_cast<long>(requests.size()));
+    std::vector<uint8_t> category;
+    ASSERT_TRUE(amp->GetProperty(39 + 3, category));
+    EXPECT_EQ(category, (std::vector<uint8_t>{'B', 0, 0xFC, 0, 'h', 0, 'n', 0, 'e', 0}));
 }
 
 // ------------------------------------------------------------------ recall
