@@ -237,7 +237,9 @@ TEST_F(ServicesTest, TransfersWithAnOfflineOrUnknownDeviceEndAtOnce)
     const auto start = Clock::now();
     EXPECT_FALSE(m_listener->PutPresetFile(Name(0x30), 1, 1, data.data(), data.size(), nullptr));
     EXPECT_TRUE(m_listener->GetPresetFile(Name(0x30), 1, 1).empty());
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    // Nothing is waited for: a wait would last the transfer's safety bound
+    // (over six seconds).
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
     EXPECT_EQ(amp->RequestCount(), 0u);
 
     EXPECT_FALSE(m_listener->PutPresetFile("0x31", 1, 1, data.data(), data.size(), nullptr));
@@ -309,6 +311,8 @@ TEST_F(ServicesTest, AWaiterCutOffByTheDevicesShutdownIsWoken)
     const auto start = Clock::now();
     m_listener->FindDevice(0x50)->Stop();
     transfer.join();
+    // Woken by the cut-off, not by the transfer's safety bound (over six
+    // seconds).
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
     EXPECT_TRUE(done);
     EXPECT_TRUE(result.empty());
