@@ -106,6 +106,24 @@ protected:
         return amp;
     }
 
+    // Registers the discovered amplifier for reports and waits until it is
+    // online and synchronised; forgets the requests of the bring-up.
+    void BringUp(ampsim::Amplifier& amp)
+    {
+        auto device = m_listener->FindDevice(amp.DeviceId());
+        ASSERT_TRUE(device);
+        amp.SendBeacon();  // the registration bundle
+        ASSERT_TRUE(PumpUntil([&] {
+            for (const auto& r : amp.Requests())
+                if (r.code == ampsim::kCmdHeartbeatPeriod)
+                    return true;
+            return false;
+        }));
+        amp.SendBeacon();  // its counter moved with the registration
+        ASSERT_TRUE(PumpUntil([&] { return !device->IsSynchronising(); }));
+        amp.ClearRequests();
+    }
+
     static gum::Path At(uint64_t id, const char* element, const char* property)
     {
         return Listener::DevicePath(id) + gum::Path(element, property);
@@ -196,6 +214,31 @@ TEST_F(ListenerDispatch, GangedAmplifiersShareMutesAndReports)
     m_listener->RemoveFromInterDeviceGanging("0x61");
     EXPECT_EQ(Get<wxString>(kPathLocalGangingInterDevice).Freq(','), 1);
     EXPECT_EQ(m_listener->Dispatcher().DeviceGangGroupOf(gum::Intern("0x61")), -1);
+}
+
+// The whole road of a report: amplifier A of a device gang reports a mute
+// of its own in a data-change packet; the decoding writes it into A's tree,
+// the change handling copies it to B and sends it to B, not back to A.
+TEST_F(ListenerDispatch, AnAmplifiersReportReachesTheOtherMemberOnly)
+{
+    auto a = Discover(0x91), b = Discover(0x92);
+    for (auto* amp : {&a, &b})
+        BringUp(**amp);
+    ASSERT_TRUE(Set(kPathLocalGangingInterDevice, wxString("/0x91,/0x92")));
+    a->SetProperty(0x206C, {1, 0, 0, 0});  // Out 5 muted at A's front panel
+    a->SendDataChanges();
+    ASSERT_TRUE(PumpUntil([&] { return Get<bool>(At(0x92, "Audio/Outputs/Out 5/Mute", "Mute")); }));
+    EXPECT_TRUE(Get<bool>(At(0x91, "Audio/Outputs/Out 5/Mute", "Mute")));
+    const auto toB = Await(*b, 1);
+    ASSERT_EQ(toB.size(), 1u);
+    EXPECT_EQ(toB[0].id, 0x206Cu);
+    EXPECT_EQ(toB[0].value, 1u);
+    // Nothing went back to A: its next request is a later change.
+    ASSERT_TRUE(Set(At(0x91, "About", "Locate"), true));
+    const auto toA = Await(*a, 1);
+    ASSERT_EQ(toA.size(), 1u);
+    EXPECT_EQ(toA[0].id, 0xF6u);
+    EXPECT_EQ(m_listener->RecentLocalChanges().Size(), 0u);  // a report is not recorded
 }
 
 TEST_F(ListenerDispatch, EnvironmentValuesReachEveryConnectedAmplifier)
