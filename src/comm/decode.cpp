@@ -282,8 +282,10 @@ void RecordDecoder::HandleRecords(const RecordArea& area, const std::vector<uint
 void RecordDecoder::HandleRecord(const RecordArea& area, const Record& rec, bool fromThisPc,
                                  std::vector<CommandPtr>& commands)
 {
-    // This PC's own changes come back from newer amplifiers as reports;
-    // only a resynchronisation applies them.
+    // This PC's own changes are in the tree already: from newer amplifiers
+    // their reports are applied only to resynchronise. Older amplifiers'
+    // reports of them are applied, through the listener itself, so they go
+    // no further.
     if (!area.initial && fromThisPc && area.protocolWord > 0x104)
         return;
     // A channel that follows a lower channel of its gang group keeps that
