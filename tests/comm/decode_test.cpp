@@ -695,6 +695,16 @@ TEST_F(DecoderTest, ValueEncodings)
     EXPECT_FLOAT_EQ(Get<float>("About:Battery"), 12.5f);
     EXPECT_EQ(Get<int64_t>("Presets:Status counters"), 0x0004000300020001);
 
+    // Silence after a reading: the meters fall to the silent level instead
+    // of keeping the last reading (minus infinity is no tree value).
+    Decode(Record(0x20D2, Bytes(12).F(0, kHalf).F(4, kHalf).F(8, kHalf * kHalf)));
+    Apply();
+    EXPECT_NEAR(Get<float>("Audio/Inputs/In A/Meter:Peak"), kMinus6, 0.01);
+    Decode(Record(0x20D2, Bytes(12)));
+    Apply();
+    for (const char* p : {"Audio/Inputs/In A/Meter:Peak", "Audio/Inputs/In A/Meter:Peak hold", "Audio/Inputs/In A/Meter:RMS"})
+        EXPECT_EQ(Get<float>(p), model::kSilentLevel) << p;
+
     // Max level 0, 1, 2 become 1, 2, 3 (this model's tree has two levels
     // only, so the values are read from the results).
     for (uint8_t v : {0, 1, 2}) {
