@@ -241,6 +241,25 @@ TEST_F(ListenerDispatch, AnAmplifiersReportReachesTheOtherMemberOnly)
     EXPECT_EQ(m_listener->RecentLocalChanges().Size(), 0u);  // a report is not recorded
 }
 
+// The security switches travel in the device access block.
+TEST_F(ListenerDispatch, ASecuritySwitchSendsTheAccessBlock)
+{
+    auto amp = Discover(0xA1);
+    ASSERT_TRUE(Set(At(0xA1, "Security", "Front locked"), true));
+    const auto requests = [&] {
+        const auto end = Clock::now() + std::chrono::seconds(3);
+        while (amp->Requests().empty() && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return amp->Requests();
+    }();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& args = requests[0].args;
+    ASSERT_EQ(args.size(), 8u + 72u);
+    EXPECT_EQ(LoadU32(args.data()), 0x3000u);
+    EXPECT_EQ(LoadU32(args.data() + 4), 36864u);
+    EXPECT_EQ(LoadU32(args.data() + 8) & 1u, 1u);  // front locked
+}
+
 TEST_F(ListenerDispatch, EnvironmentValuesReachEveryConnectedAmplifier)
 {
     auto a = Discover(0x71), b = Discover(0x72), c = Discover(0x73);
