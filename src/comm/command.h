@@ -115,6 +115,11 @@ public:
     void SetRepeat(bool repeat) { m_repeat = repeat; }
     bool Keep() const { return m_keep; }
     void SetKeep(bool keep) { m_keep = keep; }
+    // A parameter change (a set-property request): while its amplifier is
+    // still heard from, the link transmits it more often before it gives
+    // up, so a lossy network does not drop the change (see Device).
+    bool IsParameterChange() const { return m_parameterChange; }
+    void SetParameterChange(bool on) { m_parameterChange = on; }
     Device* GetDevice() const { return m_device; }
     bool Firmware13() const { return m_firmware13; }
 
@@ -141,6 +146,7 @@ protected:
     Device* m_device = nullptr;
     bool m_firmware13 = false;
     bool m_keep = false;
+    bool m_parameterChange = false;
 };
 
 using CommandPtr = std::unique_ptr<DeviceCommand>;

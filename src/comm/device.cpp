@@ -215,6 +215,17 @@ CommandPtr Device::Pop()
     return c;
 }
 
+int Device::AttemptsFor(const DeviceCommand& command) const
+{
+    if (!command.IsParameterChange())
+        return kAttempts;
+    // A device never heard from (or heard long ago) keeps the usual count.
+    const int64_t heard = m_lastHeard.load();
+    const int64_t silence = NowMicros() - heard;
+    return heard > 0 && silence >= 0 && silence < kHeardRecentlyMicros ? kParameterChangeAttempts
+                                                                       : kAttempts;
+}
+
 bool Device::SameKeyWaiting(uint32_t key)
 {
     std::lock_guard<std::mutex> lock(m_queueMutex);
@@ -376,7 +387,7 @@ void Device::HandleCommand(DeviceCommand& command)
                 if (replyTimedOut && !accepted) {
                     boost::system::error_code ignored;
                     m_socket.cancel(ignored);
-                    if (attempts > 2) {
+                    if (attempts >= AttemptsFor(command) - 1) {
                         // The device is offline before the command hears of it.
                         m_online.store(false);
                         m_responding.store(false);

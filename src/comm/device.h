@@ -34,6 +34,19 @@ using ModelType = int;
 int InputCount(ModelType model);
 int OutputCount(ModelType model);
 
+// Transmissions of one request before the link gives up and takes the
+// amplifier offline.
+constexpr int kAttempts = 4;
+// Transmissions of a parameter change while the amplifier has been heard
+// from within kHeardRecentlyMicros: its beacons and reports still arrive, so
+// unanswered requests are losses on the way, and the change must not be
+// dropped for them.
+constexpr int kParameterChangeAttempts = 16;
+constexpr int64_t kHeardRecentlyMicros = 5'001'000;
+
+// The configuration counter of a device before any beacon was seen.
+constexpr uint32_t kNoConfigCounter = 0xFFFFFFFF;
+
 struct DeviceOptions {
     // The local wall clock in microseconds, for the last-heard time.
     std::function<int64_t()> wallClockMicros;
@@ -152,6 +165,7 @@ private:
     CommandPtr Pop();
     void HandleCommand(DeviceCommand& command);
     bool SameKeyWaiting(uint32_t key);
+    int AttemptsFor(const DeviceCommand& command) const;
     void DrainQueue();
 
     // Connection state and flags shared between threads.
@@ -166,8 +180,8 @@ private:
     std::atomic<bool> m_synchronising{false};
     std::atomic<bool> m_updateInProgress{false};
     std::atomic<uint32_t> m_sequence{0};
-    std::atomic<uint32_t> m_configCounter{0xFFFFFFFF};
-    std::atomic<uint32_t> m_counterAtOnline{0xFFFFFFFF};
+    std::atomic<uint32_t> m_configCounter{kNoConfigCounter};
+    std::atomic<uint32_t> m_counterAtOnline{kNoConfigCounter};
     std::atomic<uint32_t> m_firmwareVersion{0};
     std::atomic<bool> m_firmware13{false};
     std::atomic<uint32_t> m_magic;

@@ -499,6 +499,12 @@ void Listener::QueueBundle(const std::shared_ptr<Device>& device, const gum::Pat
     device->Touch();
     device->SetRegistrationPending(false);
     device->SetSynchronising(true);
+    // The registration changes the amplifier's configuration counter, and
+    // the first beacon that shows a new counter ends the synchronisation,
+    // as for a newly found amplifier. Keeping the counter of a returning
+    // amplifier's first beacon here would wait for a second change, which a
+    // registration that fits between two beacons never makes.
+    device->SetCounterAtOnline(kNoConfigCounter);
     auto add = [&](CommandPtr c) { commands.push_back({device, std::move(c)}); };
     const gum::Path network = path + gum::Path("Settings/Network");
     const gum::Path environment = path + gum::Path("Settings/Environment");

@@ -285,6 +285,7 @@ setdelayprops::setdelayprops(uint32_t propertyId, Block block)
     : DeviceCommand(propertyId), m_block(std::move(block))
 {
     m_replyTimeoutMs = 50;
+    m_parameterChange = true;
 }
 
 PacketPtr setdelayprops::BuildRequest()
@@ -301,6 +302,7 @@ setlimitprops::setlimitprops(uint32_t propertyId, Block block)
     : DeviceCommand(propertyId), m_block(std::move(block))
 {
     m_replyTimeoutMs = 50;
+    m_parameterChange = true;
 }
 
 PacketPtr setlimitprops::BuildRequest()

@@ -217,6 +217,7 @@ public:
         : DeviceCommand(propertyId), m_value(std::move(value))
     {
         m_replyTimeoutMs = SetPropertyReplyTimeout(T, propertyId);
+        m_parameterChange = true;
     }
 
     PacketPtr BuildRequest() override

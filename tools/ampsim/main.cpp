@@ -1,9 +1,8 @@
 // ampsim: starts simulated amplifiers that announce themselves to a
-// listener and answer requests, until interrupted.
-//
-//   ampsim [--count N] [--listener ADDRESS:PORT] [--bind ADDRESS]
-//          [--first-id ID] [--models 0,1,2,...] [--beacon-ms MS]
-//          [--generation G] [--metering] [--loss SHARE]
+// listener, answer its requests and report their values, until interrupted
+// or for a given time. Faults can be injected: a share of the datagrams
+// lost in each direction, amplifiers that fall silent and come back, and
+// amplifiers that move to another address or port.
 #include "tools/ampsim/sim.h"
 
 #include <atomic>
@@ -23,14 +22,83 @@ std::atomic<bool> g_stop{false};
 
 void OnSignal(int) { g_stop = true; }
 
+const char* const kUsage =
+    "usage: %s [options]\n"
+    "Starts simulated amplifiers on this host that send their beacons and\n"
+    "reports to a listener and answer its requests.\n"
+    "\n"
+    "  --count N              amplifiers to start (default 1)\n"
+    "  --listener ADDR:PORT   where beacons and reports go (default 127.0.0.1:50000)\n"
+    "  --bind ADDRESS         local address of the amplifiers (default 127.0.0.1)\n"
+    "  --first-id ID          device id of the first amplifier, the others count up\n"
+    "                         (default 0x1000)\n"
+    "  --models LIST          model indexes 0..5 dealt out in turn (default 0,1,2,3,4,5)\n"
+    "  --beacon-ms MS         beacon period until the listener sets one (default 1000)\n"
+    "  --generation G         protocol generation of the datagrams (default 9)\n"
+    "  --metering             live meter values at the data-change period the\n"
+    "                         listener sets\n"
+    "  --loss SHARE           share (0..1) of datagrams lost in each direction\n"
+    "  --loss-in SHARE        share of requests lost on the way to the amplifiers\n"
+    "  --loss-out SHARE       share of replies, beacons and reports lost on the way out\n"
+    "  --silence I,AT,FOR     amplifier number I (0-based) falls silent AT seconds\n"
+    "                         after the start for FOR seconds (repeatable)\n"
+    "  --move I,AT[,ADDRESS]  amplifier number I moves to a new command port (and\n"
+    "                         to ADDRESS when given) AT seconds after the start\n"
+    "                         (repeatable)\n"
+    "  --duration SECONDS     stop after this time (default: run until Ctrl+C)\n"
+    "  --quiet                print nothing but errors\n";
+
 int Usage(const char* program)
 {
-    std::fprintf(stderr,
-                 "usage: %s [--count N] [--listener ADDRESS:PORT] [--bind ADDRESS]\n"
-                 "          [--first-id ID] [--models LIST] [--beacon-ms MS]\n"
-                 "          [--generation G] [--metering] [--loss SHARE]\n",
-                 program);
+    std::fprintf(stderr, kUsage, program);
     return 2;
+}
+
+struct Silence {
+    size_t index = 0;
+    double at = 0;
+    double duration = 0;
+    bool started = false;
+    bool ended = false;
+};
+
+struct Move {
+    size_t index = 0;
+    double at = 0;
+    std::string address;
+    bool done = false;
+};
+
+std::vector<std::string> SplitComma(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::stringstream ss(text);
+    std::string item;
+    while (std::getline(ss, item, ','))
+        parts.push_back(item);
+    return parts;
+}
+
+bool ParseShare(const char* text, double& out)
+{
+    char* end = nullptr;
+    out = std::strtod(text, &end);
+    return end != text && *end == '\0' && out >= 0.0 && out <= 1.0;
+}
+
+bool ParseSeconds(const std::string& text, double& out)
+{
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0' && out >= 0.0;
+}
+
+bool ParseIndex(const std::string& text, size_t& out)
+{
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(text.c_str(), &end, 10);
+    out = v;
+    return end != text.c_str() && *end == '\0';
 }
 
 }  // namespace
@@ -42,62 +110,108 @@ int main(int argc, char** argv)
     unsigned listenerPort = 50000;
     std::string bind = "127.0.0.1";
     unsigned long long firstId = 0x1000;
-    std::vector<int> models{1};
+    std::vector<int> models{0, 1, 2, 3, 4, 5};
     unsigned beaconMs = 1000;
     unsigned generation = 9;
     bool metering = false;
-    double loss = 0.0;
+    bool quiet = false;
+    double lossIn = 0.0;
+    double lossOut = 0.0;
+    double duration = -1;
+    std::vector<Silence> silences;
+    std::vector<Move> moves;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        const char* v = nullptr;
         if (arg == "--metering") {
             metering = true;
             continue;
         }
-        if (arg == "--help" || arg == "-h")
+        if (arg == "--quiet") {
+            quiet = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            std::printf(kUsage, argv[0]);
+            return 0;
+        }
+        if (i + 1 >= argc)
             return Usage(argv[0]);
-        v = value();
-        if (v == nullptr)
-            return Usage(argv[0]);
-        if (arg == "--count")
+        const char* v = argv[++i];
+        if (arg == "--count") {
             count = std::atoi(v);
-        else if (arg == "--listener") {
+        } else if (arg == "--listener") {
             const std::string s = v;
             const auto colon = s.rfind(':');
             if (colon == std::string::npos)
                 return Usage(argv[0]);
             listenerAddress = s.substr(0, colon);
             listenerPort = static_cast<unsigned>(std::strtoul(s.c_str() + colon + 1, nullptr, 10));
-        } else if (arg == "--bind")
+        } else if (arg == "--bind") {
             bind = v;
-        else if (arg == "--first-id")
+        } else if (arg == "--first-id") {
             firstId = std::strtoull(v, nullptr, 0);
-        else if (arg == "--models") {
+        } else if (arg == "--models") {
             models.clear();
-            std::stringstream ss(v);
-            std::string item;
-            while (std::getline(ss, item, ','))
-                models.push_back(std::atoi(item.c_str()));
+            for (const std::string& item : SplitComma(v)) {
+                const int m = std::atoi(item.c_str());
+                if (m < 0 || m > 5)
+                    return Usage(argv[0]);
+                models.push_back(m);
+            }
             if (models.empty())
                 return Usage(argv[0]);
-        } else if (arg == "--beacon-ms")
+        } else if (arg == "--beacon-ms") {
             beaconMs = static_cast<unsigned>(std::strtoul(v, nullptr, 10));
-        else if (arg == "--generation")
+        } else if (arg == "--generation") {
             generation = static_cast<unsigned>(std::strtoul(v, nullptr, 10));
-        else if (arg == "--loss")
-            loss = std::strtod(v, nullptr);
-        else
+        } else if (arg == "--loss") {
+            if (!ParseShare(v, lossIn))
+                return Usage(argv[0]);
+            lossOut = lossIn;
+        } else if (arg == "--loss-in") {
+            if (!ParseShare(v, lossIn))
+                return Usage(argv[0]);
+        } else if (arg == "--loss-out") {
+            if (!ParseShare(v, lossOut))
+                return Usage(argv[0]);
+        } else if (arg == "--silence") {
+            const auto parts = SplitComma(v);
+            Silence s;
+            if (parts.size() != 3 || !ParseIndex(parts[0], s.index) ||
+                !ParseSeconds(parts[1], s.at) || !ParseSeconds(parts[2], s.duration))
+                return Usage(argv[0]);
+            silences.push_back(s);
+        } else if (arg == "--move") {
+            const auto parts = SplitComma(v);
+            Move m;
+            if ((parts.size() != 2 && parts.size() != 3) || !ParseIndex(parts[0], m.index) ||
+                !ParseSeconds(parts[1], m.at))
+                return Usage(argv[0]);
+            if (parts.size() == 3)
+                m.address = parts[2];
+            moves.push_back(m);
+        } else if (arg == "--duration") {
+            if (!ParseSeconds(v, duration))
+                return Usage(argv[0]);
+        } else {
             return Usage(argv[0]);
+        }
     }
-    if (count < 1 || listenerPort == 0 || listenerPort > 65535)
+    if (count < 1 || listenerPort == 0 || listenerPort > 65535 || generation > 255)
         return Usage(argv[0]);
+    for (const Silence& s : silences)
+        if (s.index >= static_cast<size_t>(count))
+            return Usage(argv[0]);
+    for (const Move& m : moves)
+        if (m.index >= static_cast<size_t>(count))
+            return Usage(argv[0]);
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     try {
         ampsim::Simulator sim(listenerAddress, static_cast<uint16_t>(listenerPort));
+        std::vector<std::shared_ptr<ampsim::Amplifier>> amps;
         for (int i = 0; i < count; ++i) {
             ampsim::Config c;
             c.deviceId = firstId + static_cast<unsigned long long>(i);
@@ -109,19 +223,64 @@ int main(int argc, char** argv)
             c.followDataChangePeriod = true;
             c.metering = metering;
             auto amp = sim.Add(c);
-            if (loss > 0) {
+            if (lossIn > 0 || lossOut > 0) {
                 ampsim::Faults f;
-                f.requestLoss = f.replyLoss = loss;
+                f.requestLoss = lossIn;
+                f.replyLoss = lossOut;
                 amp->SetFaults(f);
             }
-            std::printf("amplifier 0x%llx model %d at %s:%u\n", static_cast<unsigned long long>(c.deviceId), c.model, bind.c_str(),
-                        amp->CommandPort());
+            amps.push_back(amp);
+            if (!quiet)
+                std::printf("amplifier 0x%llx model %d at %s:%u\n",
+                            static_cast<unsigned long long>(c.deviceId), c.model, bind.c_str(),
+                            amp->CommandPort());
         }
-        std::printf("%d amplifier(s) announcing to %s:%u; Ctrl+C stops\n", count,
-                    listenerAddress.c_str(), listenerPort);
+        if (!quiet)
+            std::printf("%d amplifier(s) announcing to %s:%u; Ctrl+C stops\n", count,
+                        listenerAddress.c_str(), listenerPort);
         std::fflush(stdout);
-        while (!g_stop)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+        const auto start = std::chrono::steady_clock::now();
+        while (!g_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const double t =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            for (Silence& s : silences) {
+                auto& amp = amps[s.index];
+                if (!s.started && t >= s.at) {
+                    s.started = true;
+                    amp->SetSilent(true);
+                    if (!quiet)
+                        std::printf("%.1f s: amplifier 0x%llx falls silent\n", t,
+                                    static_cast<unsigned long long>(amp->DeviceId()));
+                }
+                if (s.started && !s.ended && t >= s.at + s.duration) {
+                    s.ended = true;
+                    amp->SetSilent(false);
+                    amp->SendBeacon();
+                    if (!quiet)
+                        std::printf("%.1f s: amplifier 0x%llx is back\n", t,
+                                    static_cast<unsigned long long>(amp->DeviceId()));
+                }
+            }
+            for (Move& m : moves) {
+                if (m.done || t < m.at)
+                    continue;
+                m.done = true;
+                auto& amp = amps[m.index];
+                amp->ChangeAddress(m.address);
+                amp->SendBeacon();
+                if (!quiet) {
+                    const uint32_t a = amp->Address();
+                    std::printf("%.1f s: amplifier 0x%llx moved to %u.%u.%u.%u:%u\n", t,
+                                static_cast<unsigned long long>(amp->DeviceId()), a >> 24,
+                                (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF, amp->CommandPort());
+                }
+            }
+            std::fflush(stdout);
+            if (duration >= 0 && t >= duration)
+                break;
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ampsim: %s\n", e.what());
         return 1;

@@ -1,0 +1,367 @@
+// The listener and the device links with many simulated amplifiers over
+// loopback, under faults: parameter changes through a lossy network, and an
+// amplifier that is killed among live ones and comes back.
+#include "comm/listener.h"
+#include "comm/requests.h"
+#include "comm/setproperty.h"
+#include "comm/treewrite.h"
+#include "tools/ampsim/sim.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/log.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+using namespace IComm;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Stands for the tree: the last value written to every path.
+class LastWrites : public TreeWriter {
+public:
+    void Write(gum::Proxy*, const gum::Path& target, const TreeValue& value,
+               TreeWriteMode) override
+    {
+        m_last[target.ToString()] = value;
+    }
+    bool Has(const wxString& path) const { return m_last.count(path) != 0; }
+    template <class T>
+    bool Is(const wxString& path, const T& expected) const
+    {
+        const auto it = m_last.find(path);
+        return it != m_last.end() && std::holds_alternative<T>(it->second) &&
+               std::get<T>(it->second) == expected;
+    }
+    void Forget(const wxString& path) { m_last.erase(path); }
+
+private:
+    std::map<wxString, TreeValue> m_last;
+};
+
+wxString Key(uint64_t id, const char* element, const char* property)
+{
+    return (Listener::DevicePath(id) + gum::Path(element, property)).ToString();
+}
+
+class ScaleTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetTreeWriter(&m_tree); }
+    void TearDown() override
+    {
+        m_listener.reset();
+        m_amps.clear();  // amplifiers live on the simulator's I/O service
+        m_sim.reset();
+        SetTreeWriter(nullptr);
+    }
+
+    // `manualClock`: last-heard times and the supervision read m_now, which
+    // only the test moves, and the supervision runs only when the test
+    // calls it. Otherwise both are real.
+    void Start(bool manualClock)
+    {
+        ListenerOptions o;
+        o.port = 0;
+        o.bindAddress = "127.0.0.1";
+        o.adapters = [] { return std::vector<AdapterChoice>{{"127.0.0.2", true}}; };
+        if (manualClock)
+            o.wallClockMicros = [this] { return m_now.load(); };
+        o.supervisionTimer = !manualClock;
+        o.deviceOptions.localAddress = "127.0.0.1";
+        o.deliver = [this](std::unique_ptr<FunctorBatch> batch) {
+            std::lock_guard<std::mutex> lock(m_batchMutex);
+            m_batches.push_back(std::move(batch));
+        };
+        o.addElement = [](uint64_t, const gum::Path&, ModelType) { return true; };
+        m_listener = std::make_unique<Listener>(std::move(o));
+        ASSERT_EQ(m_listener->WaitUntilStarted(3000), Listener::State::Running);
+        m_sim = std::make_unique<ampsim::Simulator>("127.0.0.1", m_listener->BoundPort());
+    }
+
+    ampsim::Config AmpConfig(size_t index, bool metering) const
+    {
+        ampsim::Config c;
+        c.deviceId = 0x5000 + index;
+        c.model = static_cast<int>(index % 6);
+        c.generation = 9;
+        c.beaconPeriodMs = 100;
+        c.followHeartbeat = false;  // keeps beaconing fast after registration
+        c.followDataChangePeriod = true;
+        c.metering = metering;
+        return c;
+    }
+
+    // The GUI thread's part: executes the batches handed over so far.
+    void Pump()
+    {
+        std::deque<std::unique_ptr<FunctorBatch>> batches;
+        {
+            std::lock_guard<std::mutex> lock(m_batchMutex);
+            batches.swap(m_batches);
+        }
+        for (auto& b : batches)
+            m_listener->Results().Execute(*b);
+    }
+
+    template <class F>
+    bool PumpUntil(F done, int seconds = 10)
+    {
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < end) {
+            Pump();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        Pump();
+        return done();
+    }
+
+    // Starts `count` amplifiers of all models and waits until every one is
+    // shown online and has taken its whole registration.
+    void BringUp(size_t count, bool metering)
+    {
+        for (size_t i = 0; i < count; ++i)
+            m_amps.push_back(m_sim->Add(AmpConfig(i, metering)));
+        ASSERT_TRUE(PumpUntil([&] {
+            for (const auto& amp : m_amps)
+                if (!m_tree.Is(Key(amp->DeviceId(), "About", "Online"), true) ||
+                    amp->HeartbeatPeriod() != 2000 || amp->DataChangePeriod() != 50)
+                    return false;
+            return true;
+        }));
+    }
+
+    LastWrites m_tree;
+    std::atomic<int64_t> m_now{1'000'000'000};
+    std::mutex m_batchMutex;
+    std::deque<std::unique_ptr<FunctorBatch>> m_batches;
+    std::unique_ptr<Listener> m_listener;
+    std::unique_ptr<ampsim::Simulator> m_sim;
+    std::vector<std::shared_ptr<ampsim::Amplifier>> m_amps;
+};
+
+// One parameter change as it travels: the property id and the value bytes
+// the amplifier must end up holding.
+struct Change {
+    uint32_t id;
+    Block stored;
+};
+
+// A random change for an amplifier of `model`: a channel gain, a mute, the
+// device label or an output's parametric equaliser block.
+template <class Rng>
+std::pair<CommandPtr, Change> RandomChange(Rng& rng, ModelType model, int serial)
+{
+    std::uniform_int_distribution<int> kind(0, 4);
+    std::uniform_real_distribution<double> db(-40.0, 6.0);
+    const int inputs = InputCount(model);
+    const int outputs = OutputCount(model);
+    switch (kind(rng)) {
+    case 0: {
+        const uint32_t id = kIdGainInA + static_cast<uint32_t>(rng() % inputs);
+        auto c = MakeSetGain(id, db(rng), rng() % 2 == 0);
+        Change ch{id, c->Value()};
+        return {std::move(c), ch};
+    }
+    case 1: {
+        const uint32_t id = kIdGainOut1 + static_cast<uint32_t>(rng() % outputs);
+        auto c = MakeSetGain(id, db(rng), false);
+        Change ch{id, c->Value()};
+        return {std::move(c), ch};
+    }
+    case 2: {
+        const uint32_t id = kIdMuteFirst + static_cast<uint32_t>(rng() % (inputs + outputs));
+        auto c = MakeSetU32(id, rng() % 2);
+        Change ch{id, c->Value()};
+        return {std::move(c), ch};
+    }
+    case 3: {
+        const std::u16string label = u"Hang " + std::u16string(1, char16_t(u'A' + serial % 26)) +
+                                     std::u16string(1, char16_t(u'0' + serial % 10));
+        auto c = MakeSetText(0x0002, label);
+        Block stored = c->Value();
+        stored.resize(stored.size() - 2);  // the amplifier keeps the text without its end
+        return {std::move(c), Change{0x0002, stored}};
+    }
+    default: {
+        PeqValues peq;
+        for (auto& band : peq.bands)
+            band.gain = static_cast<float>(db(rng) / 4);
+        const uint32_t id = kIdPeqOut1 + static_cast<uint32_t>(rng() % outputs);
+        auto c = std::make_unique<SetProperty<PropertyTypeId::Peq>>(id, EncodePeq(peq));
+        Change ch{id, c->Value()};
+        return {std::move(c), ch};
+    }
+    }
+}
+
+TEST_F(ScaleTest, ThousandChangesOverSixteenAmplifiersAllArriveThroughTwentyPercentLoss)
+{
+    wxLogNull quiet;
+    Start(false);
+    BringUp(16, false);
+    for (auto& amp : m_amps) {
+        ampsim::Faults f;
+        f.requestLoss = 0.2;
+        f.replyLoss = 0.2;  // replies, beacons and reports
+        amp->SetFaults(f);
+    }
+
+    // The last value sent for each (amplifier, property): what the tree
+    // holds after the changes.
+    std::map<std::pair<size_t, uint32_t>, Block> expected;
+    std::mt19937 rng(18);
+    for (int n = 0; n < 1000; ++n) {
+        const size_t a = rng() % m_amps.size();
+        auto device = m_listener->FindDevice(m_amps[a]->DeviceId());
+        ASSERT_TRUE(device);
+        auto [command, change] = RandomChange(rng, device->Model(), n);
+        expected[{a, change.id}] = change.stored;
+        EXPECT_TRUE(device->Queue(std::move(command))) << "change " << n;
+        if (n % 4 == 3)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Pump();
+    }
+
+    auto mismatches = [&] {
+        size_t wrong = 0;
+        for (const auto& [key, bytes] : expected) {
+            std::vector<uint8_t> held;
+            if (!m_amps[key.first]->GetProperty(key.second, held) || held != bytes)
+                ++wrong;
+        }
+        return wrong;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return mismatches() == 0; }, 20))
+        << mismatches() << " of " << expected.size() << " values differ";
+    for (const auto& amp : m_amps) {
+        auto device = m_listener->FindDevice(amp->DeviceId());
+        EXPECT_TRUE(device->IsOnline()) << std::hex << amp->DeviceId();
+        EXPECT_TRUE(m_tree.Is(Key(amp->DeviceId(), "About", "Online"), true));
+    }
+}
+
+TEST_F(ScaleTest, KilledAmplifierGoesOfflineAfterFiveSecondsPlusOneTickAndComesBack)
+{
+    wxLogNull quiet;
+    Start(true);
+    BringUp(16, true);
+    const size_t victim = 5;
+    const uint64_t victimId = m_amps[victim]->DeviceId();
+    auto device = m_listener->FindDevice(victimId);
+    ASSERT_TRUE(device);
+
+    m_sim->Remove(victimId);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // what was on its way
+    const int64_t heard = device->LastHeard();
+
+    // Moves the clock and waits until every live amplifier has been heard
+    // at the new time (they meter every 50 ms), then runs one supervision.
+    auto tickAt = [&](int64_t now) {
+        m_now = now;
+        EXPECT_TRUE(PumpUntil([&] {
+            for (size_t i = 0; i < m_amps.size(); ++i)
+                if (i != victim && m_listener->FindDevice(m_amps[i]->DeviceId())->LastHeard() != now)
+                    return false;
+            return true;
+        }));
+        m_listener->Supervise();
+    };
+    const wxString online = Key(victimId, "About", "Online");
+
+    // The last tick before the limit leaves everyone online; the next one,
+    // a second later, takes only the silent amplifier offline.
+    tickAt(heard + kOfflineAfterMicros - 1);
+    EXPECT_TRUE(device->IsOnline());
+    tickAt(heard + kOfflineAfterMicros - 1 + 1'000'000);
+    EXPECT_FALSE(device->IsOnline());
+    ASSERT_TRUE(PumpUntil([&] { return m_tree.Is(online, false); }));
+    EXPECT_TRUE(m_tree.Has(Key(victimId, "Audio/Outputs/Out 1/Meter", "Peak")));
+    for (size_t i = 0; i < m_amps.size(); ++i) {
+        if (i == victim)
+            continue;
+        EXPECT_TRUE(m_listener->FindDevice(m_amps[i]->DeviceId())->IsOnline()) << i;
+        EXPECT_TRUE(m_tree.Is(Key(m_amps[i]->DeviceId(), "About", "Online"), true)) << i;
+    }
+
+    // It returns on another port: its beacon brings it back, it is
+    // registered again and shown online at its new port.
+    auto back = m_sim->Add(AmpConfig(victim, true));
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_tree.Is(online, true) && back->HeartbeatPeriod() == 2000;
+    }));
+    EXPECT_TRUE(device->IsOnline());
+    EXPECT_EQ(device->CommandPort(), back->CommandPort());
+    EXPECT_TRUE(m_tree.Is(Key(victimId, "Settings/Network", "P2P RX port"),
+                          int(back->CommandPort())));
+    EXPECT_EQ(m_listener->ActiveCount(), m_amps.size());
+}
+
+// How often the link transmits a request that is never answered, by the
+// kind of request and how long ago the amplifier was last heard from.
+TEST(ParameterChangeRetries, LossesWhileTheAmplifierIsHeardDoNotDropAChange)
+{
+    wxLogNull quiet;
+    boost::asio::io_context io;
+    boost::asio::ip::udp::socket sink(
+        io, boost::asio::ip::udp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), 0));
+    ampsim::Simulator sim("127.0.0.1", sink.local_endpoint().port());
+    struct Case {
+        const char* what;
+        bool parameter;        // a gain change, else a heartbeat-period request
+        int64_t heardAgo;      // microseconds before the request
+        int droppedReplies;    // -1: none ever
+        size_t transmissions;
+        bool online;
+    };
+    const Case cases[] = {
+        {"change, amplifier heard, never answers", true, 0, -1, kParameterChangeAttempts, false},
+        {"change, amplifier heard, answers the tenth", true, 0, 9, 10, true},
+        {"change, silent for the supervision time", true, kHeardRecentlyMicros, -1, kAttempts, false},
+        {"other request, amplifier heard", false, 0, -1, kAttempts, false},
+    };
+    uint64_t id = 0x100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ampsim::Config config;
+        config.deviceId = ++id;
+        auto amp = sim.Add(config);
+        ampsim::Faults f;
+        f.dropReplies = c.droppedReplies < 0 ? 1 << 30 : c.droppedReplies;
+        amp->SetFaults(f);
+        auto device = Device::Create(0x7F000001, amp->CommandPort(), 1, gum::Intern("0x100"),
+                                     kMagicTolm);
+        device->SetOnline(true);
+        device->SetLastHeard(device->NowMicros() - c.heardAgo);
+        CommandPtr command;
+        if (c.parameter)
+            command = MakeSetGain(kIdGainOut1, -6.0, false);
+        else
+            command = std::make_unique<sethbperiod>(2000);
+        command->SetReplyTimeoutMs(20);
+        ASSERT_TRUE(device->Queue(std::move(command)));
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < end && device->IsOnline() && amp->RequestCount() < c.transmissions)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // no further sends
+        EXPECT_EQ(amp->RequestCount(), c.transmissions);
+        EXPECT_EQ(device->IsOnline(), c.online);
+        if (c.parameter && c.online) {
+            float held = 0;
+            ASSERT_TRUE(amp->GetFloat(kIdGainOut1, held));
+            EXPECT_NEAR(held, 0.501f, 0.001f);
+        }
+        device->Stop();
+        sim.Remove(config.deviceId);
+    }
+}
+
+}  // namespace
