@@ -215,15 +215,15 @@ CommandPtr Device::Pop()
     return c;
 }
 
-int Device::AttemptsFor(const DeviceCommand& command) const
+bool Device::GivesUp(const DeviceCommand& command, int64_t unansweredMicros) const
 {
-    if (!command.IsParameterChange())
-        return kAttempts;
-    // A device never heard from (or heard long ago) keeps the usual count.
+    if (!command.IsParameterChange() || unansweredMicros >= m_options.parameterRetryMicros)
+        return true;
+    // A device never heard from, or silent for the supervision time, is not
+    // waited for.
     const int64_t heard = m_lastHeard.load();
     const int64_t silence = NowMicros() - heard;
-    return heard > 0 && silence >= 0 && silence < kHeardRecentlyMicros ? kParameterChangeAttempts
-                                                                       : kAttempts;
+    return heard <= 0 || silence < 0 || silence >= kHeardRecentlyMicros;
 }
 
 bool Device::SameKeyWaiting(uint32_t key)
@@ -285,9 +285,12 @@ void Device::HandleCommand(DeviceCommand& command)
         return;
     std::vector<uint8_t> buffer(kReceiveBufferSize);
     int attempts = 0;
+    auto firstSent = std::chrono::steady_clock::now();
     for (;;) {
         if (packet->size() < kRequestHeaderSize)
             throw std::runtime_error("request shorter than its header");
+        if (attempts == 0)
+            firstSent = std::chrono::steady_clock::now();
         const uint32_t sequence = m_sequence.fetch_add(1);
         WriteSequence(packet->data(), sequence);
         const uint64_t endpoint = m_endpoint.load();
@@ -387,7 +390,11 @@ void Device::HandleCommand(DeviceCommand& command)
                 if (replyTimedOut && !accepted) {
                     boost::system::error_code ignored;
                     m_socket.cancel(ignored);
-                    if (attempts >= AttemptsFor(command) - 1) {
+                    const int64_t unanswered =
+                        std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now() - firstSent)
+                            .count();
+                    if (attempts >= kAttempts - 1 && GivesUp(command, unanswered)) {
                         // The device is offline before the command hears of it.
                         m_online.store(false);
                         m_responding.store(false);

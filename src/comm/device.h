@@ -37,11 +37,11 @@ int OutputCount(ModelType model);
 // Transmissions of one request before the link gives up and takes the
 // amplifier offline.
 constexpr int kAttempts = 4;
-// Transmissions of a parameter change while the amplifier has been heard
-// from within kHeardRecentlyMicros: its beacons and reports still arrive, so
-// unanswered requests are losses on the way, and the change must not be
-// dropped for them.
-constexpr int kParameterChangeAttempts = 16;
+// A parameter change is transmitted again, beyond kAttempts, until it has
+// gone unanswered for this long, while the amplifier has been heard from
+// within the same time: its beacons and reports still arrive, so the
+// missing replies are losses on the way (or a busy amplifier), and the
+// change must not be dropped for them.
 constexpr int64_t kHeardRecentlyMicros = 5'001'000;
 
 // The configuration counter of a device before any beacon was seen.
@@ -55,6 +55,9 @@ struct DeviceOptions {
     std::string localAddress;
     // How long Stop() and the destructor wait for the worker.
     uint32_t stopTimeoutMs = 2000;
+    // How long a parameter change is transmitted again while the amplifier
+    // is heard from (see kHeardRecentlyMicros).
+    int64_t parameterRetryMicros = kHeardRecentlyMicros;
 };
 
 class Device : public std::enable_shared_from_this<Device> {
@@ -165,7 +168,9 @@ private:
     CommandPtr Pop();
     void HandleCommand(DeviceCommand& command);
     bool SameKeyWaiting(uint32_t key);
-    int AttemptsFor(const DeviceCommand& command) const;
+    // Whether an unanswered request is given up after its last regular
+    // attempt; `unansweredMicros` since its first transmission.
+    bool GivesUp(const DeviceCommand& command, int64_t unansweredMicros) const;
     void DrainQueue();
 
     // Connection state and flags shared between threads.

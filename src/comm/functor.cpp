@@ -6,6 +6,13 @@
 
 namespace IComm {
 
+namespace {
+// Targets whose results have all left the queue and whose key is kept for
+// the next one: a few hundred amplifiers report a few thousand targets
+// again and again; far more than that are swept (about 150 bytes each).
+constexpr size_t kMaxEmptyKeys = 65536;
+}  // namespace
+
 wxDEFINE_EVENT(EVT_NETWORK, NetworkEvent);
 
 ProxyFunctor::~ProxyFunctor() = default;
@@ -58,6 +65,7 @@ FunctorQueue::~FunctorQueue()
     m_index.clear();
     m_irregular.clear();
     m_entries.clear();  // destroyed unexecuted
+    m_spare.clear();
 }
 
 FunctorQueue::Deliver FunctorQueue::ToHandler(wxEvtHandler* handler)
@@ -65,13 +73,6 @@ FunctorQueue::Deliver FunctorQueue::ToHandler(wxEvtHandler* handler)
     return [handler](std::unique_ptr<FunctorBatch> batch) {
         wxQueueEvent(handler, new NetworkEvent(std::move(batch)));
     };
-}
-
-gum::Path FunctorQueue::Key(const gum::Path& target)
-{
-    gum::Path key = target;
-    key.SetRecursive(false);
-    return key;
 }
 
 bool FunctorQueue::IsIrregular(const gum::Path& target)
@@ -122,20 +123,27 @@ void FunctorQueue::Unlink(List::iterator it)
         drop(m_irregular);
         return;
     }
-    auto found = m_index.find(Key(it->functor->Target()));
+    auto found = m_index.find(it->functor->Target());
     if (found == m_index.end())
         return;
     drop(found->second);
     if (found->second.empty())
-        m_index.erase(found);
+        ++m_emptyKeys;
 }
 
 FunctorPtr FunctorQueue::Take(List::iterator it)
 {
     Unlink(it);
     FunctorPtr f = std::move(it->functor);
-    m_entries.erase(it);
+    m_spare.splice(m_spare.end(), m_entries, it);
     return f;
+}
+
+void FunctorQueue::SweepEmptyKeys()
+{
+    for (auto it = m_index.begin(); it != m_index.end();)
+        it = it->second.empty() ? m_index.erase(it) : std::next(it);
+    m_emptyKeys = 0;
 }
 
 void FunctorQueue::QueueFunctor(FunctorPtr functor)
@@ -146,7 +154,7 @@ void FunctorQueue::QueueFunctor(FunctorPtr functor)
         // The oldest waiting functor with the same target is replaced.
         List::iterator victim = m_entries.end();
         if (!IsIrregular(functor->Target())) {
-            auto found = m_index.find(Key(functor->Target()));
+            auto found = m_index.find(functor->Target());
             if (found != m_index.end() && !found->second.empty())
                 victim = found->second.front();
             for (List::iterator it : m_irregular)
@@ -160,21 +168,33 @@ void FunctorQueue::QueueFunctor(FunctorPtr functor)
                     break;
                 }
         }
-        if (victim != m_entries.end())
+        if (victim != m_entries.end()) {
             Take(victim);
+            ++m_replacedCount;
+        }
     }
     functor->Stamp(m_writer, m_origin);
     const bool irregular = IsIrregular(functor->Target());
     const bool execAlways = functor->ExecAlways();
-    const gum::Path key = Key(functor->Target());
-    m_entries.push_back(Entry{std::move(functor), m_serial++, irregular});
+    if (!m_spare.empty()) {
+        m_entries.splice(m_entries.end(), m_spare, m_spare.begin());
+        m_entries.back() = Entry{std::move(functor), m_serial++, irregular};
+    } else {
+        m_entries.push_back(Entry{std::move(functor), m_serial++, irregular});
+    }
     auto it = std::prev(m_entries.end());
     if (execAlways)
         return;
-    if (irregular)
+    if (irregular) {
         m_irregular.push_back(it);
-    else
-        m_index[key].push_back(it);
+        return;
+    }
+    auto [slot, added] = m_index.try_emplace(it->functor->Target());
+    if (!added && slot->second.empty() && m_emptyKeys > 0)
+        --m_emptyKeys;
+    slot->second.push_back(it);
+    if (m_emptyKeys > kMaxEmptyKeys)
+        SweepEmptyKeys();
 }
 
 void FunctorQueue::PostFunctor(FunctorPtr functor)
@@ -205,8 +225,10 @@ void FunctorQueue::Flush(const std::function<bool()>& targetGone)
         // Shed the metering of every device but the selected one.
         for (auto it = m_entries.begin(); it != m_entries.end();) {
             auto next = std::next(it);
-            if (it->functor->Kind() == kFunctorMetering && !IsSelectedDevice(it->functor->Target()))
+            if (it->functor->Kind() == kFunctorMetering && !IsSelectedDevice(it->functor->Target())) {
                 Take(it);
+                ++m_shedCount;
+            }
             it = next;
         }
     }

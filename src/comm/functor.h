@@ -172,6 +172,10 @@ public:
     bool Consumed() const { return m_consumed.load(); }
     size_t Size() const { return m_entries.size(); }
     bool OverflowLogged() const { return m_overflowLogged; }
+    // Functors dropped so far: metering results shed under load, and
+    // results replaced by a newer one for the same target.
+    uint64_t ShedCount() const { return m_shedCount; }
+    uint64_t ReplacedCount() const { return m_replacedCount; }
     // The share in percent that a flush at load `load` sends.
     static unsigned ShareForLoad(unsigned load);
 
@@ -182,6 +186,13 @@ private:
         bool irregular;  // target with a wildcard or a variable: found by scanning
     };
     using List = std::list<Entry>;
+    // Targets compare without their recursive flag.
+    struct PathKeyEqual {
+        bool operator()(const gum::Path& a, const gum::Path& b) const
+        {
+            return a.GetProperty() == b.GetProperty() && a.GetComponents() == b.GetComponents();
+        }
+    };
     // Name hashes are addresses; mixing them spreads keys that differ in
     // one component over the buckets.
     struct PathKeyHash {
@@ -201,23 +212,31 @@ private:
         }
     };
 
-    static gum::Path Key(const gum::Path& target);
     static bool IsIrregular(const gum::Path& target);
     bool IsSelectedDevice(const gum::Path& target) const;
     void Unlink(List::iterator it);
     FunctorPtr Take(List::iterator it);
+    void SweepEmptyKeys();
 
     Deliver m_deliver;
     std::mutex m_mutex;
     List m_entries;
     // Regular targets (no wildcard, no variable) of replaceable functors,
     // oldest first per key; irregular ones are scanned.
-    std::unordered_map<gum::Path, std::vector<List::iterator>, PathKeyHash> m_index;
+    // A key whose list has emptied stays (with its capacity) for the next
+    // result of that target, so the steady flow of results allocates
+    // nothing here; empty keys are swept when there are very many.
+    std::unordered_map<gum::Path, std::vector<List::iterator>, PathKeyHash, PathKeyEqual> m_index;
+    size_t m_emptyKeys = 0;
+    // Nodes of taken entries, reused by the next functors queued.
+    List m_spare;
     std::vector<List::iterator> m_irregular;
     uint64_t m_serial = 0;
     std::atomic<bool> m_consumed{true};
     unsigned m_load = 0;
     bool m_overflowLogged = false;
+    uint64_t m_shedCount = 0;
+    uint64_t m_replacedCount = 0;
     bool m_shuttingDown = false;
     gum::Proxy* m_writer = nullptr;
     uint64_t m_origin = 0;

@@ -256,7 +256,7 @@ bool Listener::OpenSocket()
     if (!ec)
         s.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec)
-        s.set_option(asio::socket_base::receive_buffer_size(32768), ec);
+        s.set_option(asio::socket_base::receive_buffer_size(kListenerReceiveBuffer), ec);
     if (!ec)
         s.set_option(asio::socket_base::send_buffer_size(32768), ec);
     if (!ec)
@@ -372,7 +372,6 @@ void Listener::ParseDatagram(const uint8_t* data, size_t size)
         if (ParseDataChange(data, size, c) != ParseResult::Ok)
             return;
     }
-    const gum::Path path = DevicePath(header.deviceId);
     if (m_shuttingDown.load())
         return;
     std::shared_ptr<Device> device;
@@ -383,9 +382,14 @@ void Listener::ParseDatagram(const uint8_t* data, size_t size)
             device = it->second;  // shared: stays valid if removed meanwhile
     }
     if (!device) {
-        HandleNew(header, data, size, path);
+        HandleNew(header, data, size, DevicePath(header.deviceId));
         return;
     }
+    // A known device's path is made once, not for each of its datagrams.
+    auto cached = m_knownPaths.find(header.deviceId);
+    if (cached == m_knownPaths.end())
+        cached = m_knownPaths.emplace(header.deviceId, DevicePath(header.deviceId)).first;
+    const gum::Path& path = cached->second;
     // Every functor of one datagram enters the queue together. Commands are
     // queued on the device only after the queue's mutex is released: a
     // command that ends at once (device offline) posts its result, which

@@ -41,6 +41,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace IComm {
@@ -53,6 +54,12 @@ struct AdapterChoice {
     std::string ipAddress;  // dotted text
     bool comm = false;
 };
+
+// Receive buffer of the listener's socket. Hundreds of amplifiers metering
+// every 50 ms send several thousand datagrams a second; this holds about a
+// second of them while the listener thread is busy (the system may grant
+// less).
+constexpr int kListenerReceiveBuffer = 4 * 1024 * 1024;
 
 // Silence after which the supervision takes a device offline.
 constexpr int64_t kOfflineAfterMicros = 5'001'000;
@@ -249,6 +256,9 @@ private:
     mutable std::mutex m_mapMutex;
     std::map<uint64_t, std::shared_ptr<Device>> m_active;
     std::map<uint64_t, std::shared_ptr<Device>> m_pending;
+    // Element paths of the devices that have sent datagrams since they
+    // were added (listener thread only).
+    std::unordered_map<uint64_t, gum::Path> m_knownPaths;
 
     std::unique_ptr<ChangeDispatcher> m_dispatch;
     std::unique_ptr<Io> m_io;

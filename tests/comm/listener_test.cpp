@@ -405,6 +405,7 @@ TEST_P(Registration, SendsTheTableThenTheGangGroupsAndComesOnlineAfterTheCounter
     // synchronisation.
     amp->SendBeacon();
     ASSERT_TRUE(PumpUntil([&] { return Get<bool>(id, "About:Online"); }));
+    ASSERT_TRUE(PumpUntil([&] { return QueueDrained(); }));  // a batch may hold only a share
     EXPECT_FALSE(Get<bool>(id, "About:First init"));
     EXPECT_FALSE(device->IsSynchronising());
 }
@@ -470,6 +471,9 @@ TEST_F(ListenerTest, SupervisionTakesASilentDeviceOfflineAtExactlyTheLimit)
     ASSERT_TRUE(device);
     BringUp(amp, device, 7);
     ASSERT_TRUE(Get<bool>(0x60, "About:Online"));
+    // The rest of the bring-up's results (its Locate among them) are
+    // applied before the test writes its own values.
+    ASSERT_TRUE(PumpUntil([&] { return QueueDrained(); }));
     // Meters showing a signal and a located device.
     const char* meters[] = {"Audio/Inputs/In A/Meter:Peak", "Audio/Inputs/In D/Compressor:Meter GR",
                             "Audio/Outputs/Out 8/Limiter:Meter GR", "Audio/Outputs/Out 3/Meter:RMS"};

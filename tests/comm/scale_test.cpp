@@ -305,8 +305,47 @@ TEST_F(ScaleTest, KilledAmplifierGoesOfflineAfterFiveSecondsPlusOneTickAndComesB
     EXPECT_EQ(m_listener->ActiveCount(), m_amps.size());
 }
 
-// How often the link transmits a request that is never answered, by the
-// kind of request and how long ago the amplifier was last heard from.
+// The queue counts what it drops, and keeps replacing results for a target
+// after every earlier result for it has left the queue.
+TEST(FunctorQueueCounts, ReplacedAndShedResultsAreCountedAndOnlyMeteringIsShed)
+{
+    std::vector<std::unique_ptr<FunctorBatch>> delivered;
+    FunctorQueue queue([&](std::unique_ptr<FunctorBatch> b) { delivered.push_back(std::move(b)); });
+    queue.SetSelectedDevice(gum::Intern("0xa"));
+    const gum::Path selected = Listener::DevicePath(0xA) + gum::Path("Audio/Inputs/In A/Meter", "Peak");
+    const gum::Path other = Listener::DevicePath(0xB) + gum::Path("Audio/Inputs/In A/Meter", "Peak");
+    const gum::Path gain = Listener::DevicePath(0xB) + gum::Path("Audio/Inputs/In A/Gain", "Gain");
+    auto post = [&](const gum::Path& target, int kind) {
+        queue.PostFunctor(MakeTreeWrite(target, 1.0, TreeWriteMode::Set, kind));
+    };
+    for (int round = 0; round < 2; ++round) {
+        // Three results for one target: two are replaced. The target's key
+        // outlives the batch that took the first round's results.
+        post(other, kFunctorMetering);
+        post(other, kFunctorMetering);
+        post(other, kFunctorMetering);
+        EXPECT_EQ(queue.Size(), 1u);
+        EXPECT_EQ(queue.ReplacedCount(), 2u * (round + 1));
+        queue.Flush();
+        ASSERT_EQ(delivered.size(), size_t(round + 1));
+        EXPECT_EQ(delivered.back()->size(), 1u);
+        queue.Execute(*delivered.back());
+    }
+    // A GUI thread that stops consuming: once the share has fallen to 10 %,
+    // metering of unselected devices is shed, everything else stays.
+    post(gain, kFunctorOrdinary);
+    queue.Flush();  // hands the gain over; not executed from now on
+    post(other, kFunctorMetering);
+    post(selected, kFunctorMetering);
+    post(gain, kFunctorOrdinary);
+    for (int tick = 0; tick < 40; ++tick)
+        queue.Flush();
+    EXPECT_EQ(queue.ShedCount(), 1u);
+    EXPECT_EQ(queue.Size(), 2u);  // the selected device's meter and the gain
+}
+
+// How long the link goes on transmitting a request that is not answered, by
+// the kind of request and how long ago the amplifier was last heard from.
 TEST(ParameterChangeRetries, LossesWhileTheAmplifierIsHeardDoNotDropAChange)
 {
     wxLogNull quiet;
@@ -314,19 +353,21 @@ TEST(ParameterChangeRetries, LossesWhileTheAmplifierIsHeardDoNotDropAChange)
     boost::asio::ip::udp::socket sink(
         io, boost::asio::ip::udp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), 0));
     ampsim::Simulator sim("127.0.0.1", sink.local_endpoint().port());
+    constexpr int64_t kWindow = 400'000;  // parameter changes retried for 0.4 s here
     struct Case {
         const char* what;
         bool parameter;        // a gain change, else a heartbeat-period request
         int64_t heardAgo;      // microseconds before the request
         int droppedReplies;    // -1: none ever
-        size_t transmissions;
+        size_t minSends, maxSends;
         bool online;
     };
+    // Replies time out after 20 ms: 0.4 s allow about 16 transmissions.
     const Case cases[] = {
-        {"change, amplifier heard, never answers", true, 0, -1, kParameterChangeAttempts, false},
-        {"change, amplifier heard, answers the tenth", true, 0, 9, 10, true},
-        {"change, silent for the supervision time", true, kHeardRecentlyMicros, -1, kAttempts, false},
-        {"other request, amplifier heard", false, 0, -1, kAttempts, false},
+        {"change, amplifier heard, never answers", true, 0, -1, 8, 25, false},
+        {"change, amplifier heard, answers the seventh", true, 0, 6, 7, 7, true},
+        {"change, silent for the supervision time", true, kHeardRecentlyMicros, -1, 4, 4, false},
+        {"other request, amplifier heard", false, 0, -1, 4, 4, false},
     };
     uint64_t id = 0x100;
     for (const Case& c : cases) {
@@ -337,8 +378,10 @@ TEST(ParameterChangeRetries, LossesWhileTheAmplifierIsHeardDoNotDropAChange)
         ampsim::Faults f;
         f.dropReplies = c.droppedReplies < 0 ? 1 << 30 : c.droppedReplies;
         amp->SetFaults(f);
+        DeviceOptions options;
+        options.parameterRetryMicros = kWindow;
         auto device = Device::Create(0x7F000001, amp->CommandPort(), 1, gum::Intern("0x100"),
-                                     kMagicTolm);
+                                     kMagicTolm, options);
         device->SetOnline(true);
         device->SetLastHeard(device->NowMicros() - c.heardAgo);
         CommandPtr command;
@@ -349,10 +392,11 @@ TEST(ParameterChangeRetries, LossesWhileTheAmplifierIsHeardDoNotDropAChange)
         command->SetReplyTimeoutMs(20);
         ASSERT_TRUE(device->Queue(std::move(command)));
         const auto end = Clock::now() + std::chrono::seconds(5);
-        while (Clock::now() < end && device->IsOnline() && amp->RequestCount() < c.transmissions)
+        while (Clock::now() < end && device->IsOnline() && amp->RequestCount() < c.maxSends)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // no further sends
-        EXPECT_EQ(amp->RequestCount(), c.transmissions);
+        EXPECT_GE(amp->RequestCount(), c.minSends);
+        EXPECT_LE(amp->RequestCount(), c.maxSends);
         EXPECT_EQ(device->IsOnline(), c.online);
         if (c.parameter && c.online) {
             float held = 0;
