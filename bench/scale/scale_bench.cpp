@@ -5,16 +5,17 @@
 // the listener hands over, as the main frame does.
 //
 // Phases: bring-up (all amplifiers announce themselves at once), a steady
-// run with parameter changes sent to random amplifiers, one GUI stall of
+// run with output gains of random amplifiers changed in the tree, one GUI stall of
 // 1.5 s (a slow pane) and a recovery. Printed: time until all are online,
 // listener-thread CPU, the longest and the median batch time in the GUI
-// thread, metering results dropped, parameter changes lost and the memory
-// each amplifier costs this side.
+// thread, metering results dropped, parameter changes lost, the memory each
+// amplifier costs this side and the listener thread's allocations.
 //
 //   scale_bench [--benchmark_...]        (SD_SCALE_AMPS overrides 256)
 #include "comm/listener.h"
 #include "comm/setproperty.h"
 #include "comm/treewrite.h"
+#include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gum/utils.h"
 #include "model/registry.h"
@@ -67,68 +68,6 @@ namespace {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// Stands in for the record decoding until it is part of the listener: the
-// meter records become metering results (kind 2, may be shed) and the gain
-// and mute records parameter results (kind 1), with the target paths and
-// the value conversions a decoding makes. Relative paths are built once.
-class StandInDecoder {
-public:
-    StandInDecoder()
-    {
-        const char* inputs[] = {"In A", "In B", "In C", "In D"};
-        for (uint32_t i = 0; i < 4; ++i) {
-            const wxString in = wxString("Audio/Inputs/") + inputs[i];
-            m_rel[0x20D2 + i] = {gum::Path(in + "/Meter", "Peak"), true};
-            m_rel[0x20D6 + i] = {gum::Path(in + "/Compressor", "Meter In"), true};
-            m_rel[0x2060 + i] = {gum::Path(in + "/Gain", "Gain"), false};
-            m_rel[0x2064 + i] = {gum::Path(in + "/Mute", "Mute"), false};
-        }
-        for (uint32_t o = 0; o < 8; ++o) {
-            const wxString out = wxString::Format("Audio/Outputs/Out %u", o + 1);
-            m_rel[0x20DE + o] = {gum::Path(out + "/Meter", "Peak"), true};
-            m_rel[0x2074 + o] = {gum::Path(out + "/Gain", "Gain"), false};
-            m_rel[0x2068 + o] = {gum::Path(out + "/Mute", "Mute"), false};
-        }
-    }
-
-    void operator()(const std::shared_ptr<Device>&, const gum::Path& devicePath,
-                    const uint8_t* records, size_t length, FunctorQueue& queue)
-    {
-        RecordReader reader(records, length);
-        PropertyRecord r;
-        while (reader.Next(r)) {
-            m_records.fetch_add(1, std::memory_order_relaxed);
-            const auto it = m_rel.find(r.id);
-            if (it == m_rel.end() || r.length < 4)
-                continue;
-            const float v = LoadF32(r.value);
-            m_results.fetch_add(1, std::memory_order_relaxed);
-            if (it->second.metering) {
-                queue.QueueFunctor(MakeTreeWrite(devicePath + it->second.path,
-                                                 double(LevelToDbfs(v)), TreeWriteMode::Set,
-                                                 kFunctorMetering));
-            } else if (r.id >= 0x2064 && r.id <= 0x206F) {
-                queue.QueueFunctor(MakeTreeWrite(devicePath + it->second.path, LoadU32(r.value) != 0));
-            } else {
-                const double db = v == 0 ? -144.0 : 20.0 * std::log10(std::fabs(v));
-                queue.QueueFunctor(MakeTreeWrite(devicePath + it->second.path, db));
-            }
-        }
-    }
-
-    uint64_t Records() const { return m_records.load(); }
-    uint64_t Results() const { return m_results.load(); }
-
-private:
-    std::atomic<uint64_t> m_records{0};
-    std::atomic<uint64_t> m_results{0};
-    struct Rel {
-        gum::Path path;
-        bool metering = false;
-    };
-    std::map<uint32_t, Rel> m_rel;
-};
-
 struct Figures {
     int amps = 0;
     double onlineSeconds = -1;
@@ -145,8 +84,7 @@ struct Figures {
     size_t parametersLost = 0;
     double kibPerDevice = 0;
     double simKibPerAmp = 0;
-    uint64_t records = 0;      // property records decoded in the steady run
-    uint64_t results = 0;      // results made of them
+    uint64_t results = 0;      // results made in the steady run (executed, shed or replaced)
     uint64_t allocations = 0;  // by the listener thread in the steady run
 };
 
@@ -170,8 +108,7 @@ Figures Run(int count)
     std::condition_variable batchCond;
     std::deque<std::unique_ptr<FunctorBatch>> batches;
     std::atomic<int64_t> listenerCpu{-1};
-    StandInDecoder decoder;
-    Listener* listenerPtr = nullptr;
+    uint64_t executed = 0;  // results executed by the GUI thread
 
     ListenerOptions o;
     o.port = 0;
@@ -186,13 +123,8 @@ Figures Run(int count)
         batches.push_back(std::move(batch));
         batchCond.notify_all();
     };
-    o.decodeRecords = [&](const std::shared_ptr<Device>& d, const gum::Path& path,
-                          const uint8_t* records, size_t length, uint16_t, int, bool) {
-        t_isListenerThread = true;
-        decoder(d, path, records, length, listenerPtr->Results());
-    };
     auto listener = std::make_unique<Listener>(std::move(o));
-    listenerPtr = listener.get();
+    gum::Proxy gui;  // the panes' client of the tree
     if (listener->WaitUntilStarted(3000) != Listener::State::Running) {
         std::fprintf(stderr, "scale_bench: the listener did not start\n");
         std::exit(1);
@@ -236,6 +168,7 @@ Figures Run(int count)
             }
             if (batch) {
                 const auto t = Clock::now();
+                executed += batch->size();
                 listener->Results().Execute(*batch);
                 times->push_back(Seconds(Clock::now() - t) * 1000.0);
             }
@@ -294,19 +227,22 @@ Figures Run(int count)
 
     // Steady run: metering from all, four parameter changes per 25 ms.
     times = &steadyTimes;
-    std::map<std::pair<size_t, uint32_t>, std::vector<uint8_t>> expected;
+    // Output gains changed in the tree as a pane changes them; the change
+    // dispatch sends them.
+    std::map<std::pair<size_t, int>, float> expected;  // (amplifier, output) -> dB
     std::mt19937 rng(256);
     auto sendChanges = [&](int n) {
         for (int k = 0; k < n; ++k) {
             const size_t a = rng() % amps.size();
-            auto d = listener->FindDevice(amps[a]->DeviceId());
-            if (!d)
-                continue;
-            const uint32_t id = kIdGainOut1 + static_cast<uint32_t>(rng() % OutputCount(d->Model()));
-            auto c = MakeSetGain(id, -double(rng() % 600) / 10.0, false);
-            expected[{a, id}] = c->Value();
-            d->Queue(std::move(c));
-            ++fig.changesSent;
+            const int out = static_cast<int>(rng() % OutputCount(amps[a]->GetConfig().model));
+            const float db = -float(rng() % 600) / 10.0f;
+            const gum::Path path = Listener::DevicePath(amps[a]->DeviceId()) +
+                                   gum::Path(wxString::Format("Audio/Outputs/Out %d/Gain", out + 1), "Gain");
+            if (gum::GuardedSet<float>(gum::Tree::Get(), gum::kLevelGui, &gui, path,
+                                       &gum::Property::SetValue, db)) {
+                expected[{a, out}] = db;
+                ++fig.changesSent;
+            }
         }
     };
     auto steady = [&](double seconds) {
@@ -320,12 +256,15 @@ Figures Run(int count)
     const int64_t cpuA = listenerCpu.load();
     const auto tA = Clock::now();
     const uint64_t allocA = g_listenerAllocations.load();
-    const uint64_t recordsA = decoder.Records();
-    const uint64_t resultsA = decoder.Results();
+    auto produced = [&] {
+        std::lock_guard<std::mutex> lock(listener->Results().Mutex());
+        return executed + listener->Results().ShedCount() + listener->Results().ReplacedCount() +
+               listener->Results().Size();
+    };
+    const uint64_t resultsA = produced();
     steady(10.0);
     fig.listenerCpu = double(listenerCpu.load() - cpuA) / 1e6 / Seconds(Clock::now() - tA);
-    fig.records = decoder.Records() - recordsA;
-    fig.results = decoder.Results() - resultsA;
+    fig.results = produced() - resultsA;
     fig.allocations = g_listenerAllocations.load() - allocA;
 
     // A GUI stall of 1.5 s, then recovery: metering of the other devices is
@@ -333,12 +272,14 @@ Figures Run(int count)
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     steady(3.0);
 
-    // Every change sent must have arrived.
+    // Every change made must have arrived.
     auto lost = [&] {
         size_t wrong = 0;
-        for (const auto& [key, bytes] : expected) {
-            std::vector<uint8_t> held;
-            if (!amps[key.first]->GetProperty(key.second, held) || held != bytes)
+        for (const auto& [key, db] : expected) {
+            float factor = 0;
+            const float want = GainFactor(db, false);
+            if (!amps[key.first]->GetFloat(kIdGainOut1 + uint32_t(key.second), factor) ||
+                std::fabs(factor - want) > 1e-6f * std::fabs(want))
                 ++wrong;
         }
         return wrong;
@@ -392,14 +333,14 @@ void LoadRun(benchmark::State& state)
         "                            %llu results replaced by newer ones\n"
         "  parameters lost           %zu of %zu changes sent\n"
         "  memory per device         %.0f KiB this side (the simulator: %.0f KiB per amplifier)\n"
-        "  listener allocations      %.2f per record over %llu records (%llu results, 2 allocations each)\n\n",
+        "  listener allocations      %.2f per result over %llu results (the result itself is one)\n\n",
         f.amps, std::thread::hardware_concurrency(), f.onlineSeconds,
         f.onlineSeconds < 0 ? " (not all online within 30 s)" : "", f.listenerCpu * 100,
         f.listenerCpuBringUp * 100, f.batchMaxMs, f.batchMedianMs, f.batches,
         f.batchMaxSteadyMs, f.batchMedianSteadyMs, (unsigned long long)f.meteringShed,
         (unsigned long long)f.replaced, f.parametersLost, f.changesSent, f.kibPerDevice,
-        f.simKibPerAmp, f.records ? double(f.allocations) / double(f.records) : 0.0,
-        (unsigned long long)f.records, (unsigned long long)f.results);
+        f.simKibPerAmp, f.results ? double(f.allocations) / double(f.results) : 0.0,
+        (unsigned long long)f.results);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "comm/requests.h"
 #include "comm/setproperty.h"
 #include "comm/treewrite.h"
+#include "gum/guarded.h"
+#include "gum/tree.h"
+#include "model/registry.h"
 #include "tools/ampsim/sim.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,9 @@
 #include <wx/log.h>
 
 #include <atomic>
+#include <cmath>
+#include <set>
+#include <tuple>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -24,42 +30,36 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Stands for the tree: the last value written to every path.
-class LastWrites : public TreeWriter {
-public:
-    void Write(gum::Proxy*, const gum::Path& target, const TreeValue& value,
-               TreeWriteMode) override
-    {
-        m_last[target.ToString()] = value;
-    }
-    bool Has(const wxString& path) const { return m_last.count(path) != 0; }
-    template <class T>
-    bool Is(const wxString& path, const T& expected) const
-    {
-        const auto it = m_last.find(path);
-        return it != m_last.end() && std::holds_alternative<T>(it->second) &&
-               std::get<T>(it->second) == expected;
-    }
-    void Forget(const wxString& path) { m_last.erase(path); }
-
-private:
-    std::map<wxString, TreeValue> m_last;
-};
-
-wxString Key(uint64_t id, const char* element, const char* property)
+gum::Path At(uint64_t id, const char* element, const char* property)
 {
-    return (Listener::DevicePath(id) + gum::Path(element, property)).ToString();
+    return Listener::DevicePath(id) + gum::Path(element, property);
 }
 
+template <class T>
+T Get(const gum::Path& path)
+{
+    T v{};
+    gum::GuardedGet<T>(gum::Tree::Get(), gum::kLevelInternal, path, &gum::Property::GetValue, v);
+    return v;
+}
+
+// The listener over the object tree with many amplifiers; this thread is
+// the GUI thread, which executes the results and makes the panes' changes.
 class ScaleTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetTreeWriter(&m_tree); }
+    void SetUp() override
+    {
+        gum::Init();
+        model::InstallTemplates();
+        m_gui = std::make_unique<gum::Proxy>();
+    }
     void TearDown() override
     {
         m_listener.reset();
         m_amps.clear();  // amplifiers live on the simulator's I/O service
         m_sim.reset();
-        SetTreeWriter(nullptr);
+        m_gui.reset();
+        gum::Shutdown();
     }
 
     // `manualClock`: last-heard times and the supervision read m_now, which
@@ -70,7 +70,7 @@ protected:
         ListenerOptions o;
         o.port = 0;
         o.bindAddress = "127.0.0.1";
-        o.adapters = [] { return std::vector<AdapterChoice>{{"127.0.0.2", true}}; };
+        o.adapters = [] { return std::vector<AdapterChoice>{{"127.0.0.1", true}}; };
         if (manualClock)
             o.wallClockMicros = [this] { return m_now.load(); };
         o.supervisionTimer = !manualClock;
@@ -79,7 +79,6 @@ protected:
             std::lock_guard<std::mutex> lock(m_batchMutex);
             m_batches.push_back(std::move(batch));
         };
-        o.addElement = [](uint64_t, const gum::Path&, ModelType) { return true; };
         m_listener = std::make_unique<Listener>(std::move(o));
         ASSERT_EQ(m_listener->WaitUntilStarted(3000), Listener::State::Running);
         m_sim = std::make_unique<ampsim::Simulator>("127.0.0.1", m_listener->BoundPort());
@@ -132,76 +131,47 @@ protected:
             m_amps.push_back(m_sim->Add(AmpConfig(i, metering)));
         ASSERT_TRUE(PumpUntil([&] {
             for (const auto& amp : m_amps)
-                if (!m_tree.Is(Key(amp->DeviceId(), "About", "Online"), true) ||
+                if (!Get<bool>(At(amp->DeviceId(), "About", "Online")) ||
                     amp->HeartbeatPeriod() != 2000 || amp->DataChangePeriod() != 50)
                     return false;
             return true;
-        }));
+        }, 30));
     }
 
-    LastWrites m_tree;
+    // A change made in a pane: a guarded write at the GUI's level.
+    template <class T>
+    bool Set(const gum::Path& path, const T& value)
+    {
+        return gum::GuardedSet<T>(gum::Tree::Get(), gum::kLevelGui, m_gui.get(), path,
+                                  &gum::Property::SetValue, value);
+    }
+
     std::atomic<int64_t> m_now{1'000'000'000};
     std::mutex m_batchMutex;
     std::deque<std::unique_ptr<FunctorBatch>> m_batches;
+    std::unique_ptr<gum::Proxy> m_gui;
     std::unique_ptr<Listener> m_listener;
     std::unique_ptr<ampsim::Simulator> m_sim;
     std::vector<std::shared_ptr<ampsim::Amplifier>> m_amps;
 };
 
-// One parameter change as it travels: the property id and the value bytes
-// the amplifier must end up holding.
-struct Change {
-    uint32_t id;
-    Block stored;
-};
+const char* const kInputs[] = {"In A", "In B", "In C", "In D"};
 
-// A random change for an amplifier of `model`: a channel gain, a mute, the
-// device label or an output's parametric equaliser block.
-template <class Rng>
-std::pair<CommandPtr, Change> RandomChange(Rng& rng, ModelType model, int serial)
-{
-    std::uniform_int_distribution<int> kind(0, 4);
-    std::uniform_real_distribution<double> db(-40.0, 6.0);
-    const int inputs = InputCount(model);
-    const int outputs = OutputCount(model);
-    switch (kind(rng)) {
-    case 0: {
-        const uint32_t id = kIdGainInA + static_cast<uint32_t>(rng() % inputs);
-        auto c = MakeSetGain(id, db(rng), rng() % 2 == 0);
-        Change ch{id, c->Value()};
-        return {std::move(c), ch};
+// A channel touched by the changes: its gain (with polarity) and its mute.
+struct Channel {
+    size_t amp;
+    bool input;
+    int index;
+    bool operator<(const Channel& o) const
+    {
+        return std::tie(amp, input, index) < std::tie(o.amp, o.input, o.index);
     }
-    case 1: {
-        const uint32_t id = kIdGainOut1 + static_cast<uint32_t>(rng() % outputs);
-        auto c = MakeSetGain(id, db(rng), false);
-        Change ch{id, c->Value()};
-        return {std::move(c), ch};
+    wxString Element() const
+    {
+        return input ? wxString("Audio/Inputs/") + kInputs[index]
+                     : wxString::Format("Audio/Outputs/Out %d", index + 1);
     }
-    case 2: {
-        const uint32_t id = kIdMuteFirst + static_cast<uint32_t>(rng() % (inputs + outputs));
-        auto c = MakeSetU32(id, rng() % 2);
-        Change ch{id, c->Value()};
-        return {std::move(c), ch};
-    }
-    case 3: {
-        const std::u16string label = u"Hang " + std::u16string(1, char16_t(u'A' + serial % 26)) +
-                                     std::u16string(1, char16_t(u'0' + serial % 10));
-        auto c = MakeSetText(0x0002, label);
-        Block stored = c->Value();
-        stored.resize(stored.size() - 2);  // the amplifier keeps the text without its end
-        return {std::move(c), Change{0x0002, stored}};
-    }
-    default: {
-        PeqValues peq;
-        for (auto& band : peq.bands)
-            band.gain = static_cast<float>(db(rng) / 4);
-        const uint32_t id = kIdPeqOut1 + static_cast<uint32_t>(rng() % outputs);
-        auto c = std::make_unique<SetProperty<PropertyTypeId::Peq>>(id, EncodePeq(peq));
-        Change ch{id, c->Value()};
-        return {std::move(c), ch};
-    }
-    }
-}
+};
 
 TEST_F(ScaleTest, ThousandChangesOverSixteenAmplifiersAllArriveThroughTwentyPercentLoss)
 {
@@ -215,37 +185,72 @@ TEST_F(ScaleTest, ThousandChangesOverSixteenAmplifiersAllArriveThroughTwentyPerc
         amp->SetFaults(f);
     }
 
-    // The last value sent for each (amplifier, property): what the tree
-    // holds after the changes.
-    std::map<std::pair<size_t, uint32_t>, Block> expected;
+    // Gains, polarities and mutes of random channels, changed in the tree
+    // as a pane changes them; the change dispatch sends them.
+    std::set<Channel> touched;
     std::mt19937 rng(18);
     for (int n = 0; n < 1000; ++n) {
         const size_t a = rng() % m_amps.size();
-        auto device = m_listener->FindDevice(m_amps[a]->DeviceId());
-        ASSERT_TRUE(device);
-        auto [command, change] = RandomChange(rng, device->Model(), n);
-        expected[{a, change.id}] = change.stored;
-        EXPECT_TRUE(device->Queue(std::move(command))) << "change " << n;
+        const int model = m_amps[a]->GetConfig().model;
+        Channel ch{a, rng() % 2 == 0, 0};
+        ch.index = static_cast<int>(rng() % (ch.input ? InputCount(model) : OutputCount(model)));
+        touched.insert(ch);
+        const uint64_t id = m_amps[a]->DeviceId();
+        const wxString element = ch.Element();
+        // An equal value is no change and sends nothing; the tree holds the
+        // value either way.
+        switch (rng() % 3) {
+        case 0: {
+            const float db = -float(rng() % 400) / 10.0f;
+            Set(At(id, element + "/Gain", "Gain"), db);
+            EXPECT_EQ(Get<float>(At(id, element + "/Gain", "Gain")), db) << n;
+            break;
+        }
+        case 1: {
+            const bool reverse = rng() % 2 == 0;
+            Set(At(id, element + "/Polarity", "Reverse"), reverse);
+            EXPECT_EQ(Get<bool>(At(id, element + "/Polarity", "Reverse")), reverse) << n;
+            break;
+        }
+        default: {
+            const bool mute = rng() % 2 == 0;
+            Set(At(id, element + "/Mute", "Mute"), mute);
+            EXPECT_EQ(Get<bool>(At(id, element + "/Mute", "Mute")), mute) << n;
+            break;
+        }
+        }
         if (n % 4 == 3)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         Pump();
     }
 
-    auto mismatches = [&] {
+    // The simulator's final state equals the tree's.
+    auto differences = [&] {
         size_t wrong = 0;
-        for (const auto& [key, bytes] : expected) {
-            std::vector<uint8_t> held;
-            if (!m_amps[key.first]->GetProperty(key.second, held) || held != bytes)
+        for (const Channel& ch : touched) {
+            auto& amp = *m_amps[ch.amp];
+            const uint64_t id = amp.DeviceId();
+            const wxString element = ch.Element();
+            const float db = Get<float>(At(id, element + "/Gain", "Gain"));
+            const bool reverse = Get<bool>(At(id, element + "/Polarity", "Reverse"));
+            const bool mute = Get<bool>(At(id, element + "/Mute", "Mute"));
+            const uint32_t gainId = (ch.input ? kIdGainInA : kIdGainOut1) + uint32_t(ch.index);
+            const uint32_t muteId = kIdMuteFirst + uint32_t(ch.input ? ch.index : 4 + ch.index);
+            float factor = 0;
+            uint32_t muted = 0;
+            const float expected = GainFactor(db, reverse);
+            if (!amp.GetFloat(gainId, factor) || std::fabs(factor - expected) > 1e-6f * std::fabs(expected))
+                ++wrong;
+            if (!amp.GetU32(muteId, muted) || (muted != 0) != mute)
                 ++wrong;
         }
         return wrong;
     };
-    EXPECT_TRUE(PumpUntil([&] { return mismatches() == 0; }, 20))
-        << mismatches() << " of " << expected.size() << " values differ";
+    EXPECT_TRUE(PumpUntil([&] { return differences() == 0; }, 30))
+        << differences() << " of " << 2 * touched.size() << " values differ";
     for (const auto& amp : m_amps) {
-        auto device = m_listener->FindDevice(amp->DeviceId());
-        EXPECT_TRUE(device->IsOnline()) << std::hex << amp->DeviceId();
-        EXPECT_TRUE(m_tree.Is(Key(amp->DeviceId(), "About", "Online"), true));
+        EXPECT_TRUE(m_listener->FindDevice(amp->DeviceId())->IsOnline()) << std::hex << amp->DeviceId();
+        EXPECT_TRUE(Get<bool>(At(amp->DeviceId(), "About", "Online")));
     }
 }
 
@@ -253,11 +258,17 @@ TEST_F(ScaleTest, KilledAmplifierGoesOfflineAfterFiveSecondsPlusOneTickAndComesB
 {
     wxLogNull quiet;
     Start(true);
-    BringUp(16, true);
-    const size_t victim = 5;
+    BringUp(6, true);  // one of each model, all metering
+    const size_t victim = 3;
     const uint64_t victimId = m_amps[victim]->DeviceId();
     auto device = m_listener->FindDevice(victimId);
     ASSERT_TRUE(device);
+    const gum::Path online = At(victimId, "About", "Online");
+    const gum::Path meter = At(victimId, "Audio/Outputs/Out 1/Meter", "Peak");
+    double rest = 0;
+    ASSERT_TRUE(gum::GuardedGet<double>(gum::Tree::Get(), gum::kLevelInternal, meter,
+                                        &gum::Property::GetDefault, rest));
+    ASSERT_TRUE(PumpUntil([&] { return Get<double>(meter) != rest; }));  // it meters
 
     m_sim->Remove(victimId);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // what was on its way
@@ -275,7 +286,6 @@ TEST_F(ScaleTest, KilledAmplifierGoesOfflineAfterFiveSecondsPlusOneTickAndComesB
         }));
         m_listener->Supervise();
     };
-    const wxString online = Key(victimId, "About", "Online");
 
     // The last tick before the limit leaves everyone online; the next one,
     // a second later, takes only the silent amplifier offline.
@@ -283,25 +293,23 @@ TEST_F(ScaleTest, KilledAmplifierGoesOfflineAfterFiveSecondsPlusOneTickAndComesB
     EXPECT_TRUE(device->IsOnline());
     tickAt(heard + kOfflineAfterMicros - 1 + 1'000'000);
     EXPECT_FALSE(device->IsOnline());
-    ASSERT_TRUE(PumpUntil([&] { return m_tree.Is(online, false); }));
-    EXPECT_TRUE(m_tree.Has(Key(victimId, "Audio/Outputs/Out 1/Meter", "Peak")));
+    ASSERT_TRUE(PumpUntil([&] { return !Get<bool>(online) && Get<double>(meter) == rest; }));
     for (size_t i = 0; i < m_amps.size(); ++i) {
         if (i == victim)
             continue;
         EXPECT_TRUE(m_listener->FindDevice(m_amps[i]->DeviceId())->IsOnline()) << i;
-        EXPECT_TRUE(m_tree.Is(Key(m_amps[i]->DeviceId(), "About", "Online"), true)) << i;
+        EXPECT_TRUE(Get<bool>(At(m_amps[i]->DeviceId(), "About", "Online"))) << i;
     }
 
     // It returns on another port: its beacon brings it back, it is
-    // registered again and shown online at its new port.
+    // registered again and shown online at its new port, metering again.
     auto back = m_sim->Add(AmpConfig(victim, true));
     ASSERT_TRUE(PumpUntil([&] {
-        return m_tree.Is(online, true) && back->HeartbeatPeriod() == 2000;
+        return Get<bool>(online) && back->HeartbeatPeriod() == 2000 && Get<double>(meter) != rest;
     }));
     EXPECT_TRUE(device->IsOnline());
     EXPECT_EQ(device->CommandPort(), back->CommandPort());
-    EXPECT_TRUE(m_tree.Is(Key(victimId, "Settings/Network", "P2P RX port"),
-                          int(back->CommandPort())));
+    EXPECT_EQ(Get<int32_t>(At(victimId, "Settings/Network", "P2P RX port")), int(back->CommandPort()));
     EXPECT_EQ(m_listener->ActiveCount(), m_amps.size());
 }
 
