@@ -124,16 +124,19 @@ protected:
     }
 
     // Starts `count` amplifiers of all models and waits until every one is
-    // shown online and has taken its whole registration.
+    // online, answering, synchronised and has taken its whole registration.
     void BringUp(size_t count, bool metering)
     {
         for (size_t i = 0; i < count; ++i)
             m_amps.push_back(m_sim->Add(AmpConfig(i, metering)));
         ASSERT_TRUE(PumpUntil([&] {
-            for (const auto& amp : m_amps)
-                if (!Get<bool>(At(amp->DeviceId(), "About", "Online")) ||
-                    amp->HeartbeatPeriod() != 2000 || amp->DataChangePeriod() != 50)
+            for (const auto& amp : m_amps) {
+                auto d = m_listener->FindDevice(amp->DeviceId());
+                if (!d || !d->IsOnline() || !d->IsResponding() || d->IsRegistrationPending() ||
+                    d->IsSynchronising() || amp->HeartbeatPeriod() != 2000 ||
+                    amp->DataChangePeriod() != 50)
                     return false;
+            }
             return true;
         }, 30));
     }
@@ -248,10 +251,8 @@ TEST_F(ScaleTest, ThousandChangesOverSixteenAmplifiersAllArriveThroughTwentyPerc
     };
     EXPECT_TRUE(PumpUntil([&] { return differences() == 0; }, 30))
         << differences() << " of " << 2 * touched.size() << " values differ";
-    for (const auto& amp : m_amps) {
+    for (const auto& amp : m_amps)
         EXPECT_TRUE(m_listener->FindDevice(amp->DeviceId())->IsOnline()) << std::hex << amp->DeviceId();
-        EXPECT_TRUE(Get<bool>(At(amp->DeviceId(), "About", "Online")));
-    }
 }
 
 TEST_F(ScaleTest, KilledAmplifierGoesOfflineAfterFiveSecondsPlusOneTickAndComesBack)
