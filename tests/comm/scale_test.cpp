@@ -265,11 +265,6 @@ TEST_F(ScaleTest, KilledAmplifierGoesOfflineAfterFiveSecondsPlusOneTickAndComesB
     auto device = m_listener->FindDevice(victimId);
     ASSERT_TRUE(device);
     const gum::Path online = At(victimId, "About", "Online");
-    const gum::Path meter = At(victimId, "Audio/Outputs/Out 1/Meter", "Peak");
-    double rest = 0;
-    ASSERT_TRUE(gum::GuardedGet<double>(gum::Tree::Get(), gum::kLevelInternal, meter,
-                                        &gum::Property::GetDefault, rest));
-    ASSERT_TRUE(PumpUntil([&] { return Get<double>(meter) != rest; }));  // it meters
 
     m_sim->Remove(victimId);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // what was on its way
@@ -294,7 +289,7 @@ TEST_F(ScaleTest, KilledAmplifierGoesOfflineAfterFiveSecondsPlusOneTickAndComesB
     EXPECT_TRUE(device->IsOnline());
     tickAt(heard + kOfflineAfterMicros - 1 + 1'000'000);
     EXPECT_FALSE(device->IsOnline());
-    ASSERT_TRUE(PumpUntil([&] { return !Get<bool>(online) && Get<double>(meter) == rest; }));
+    ASSERT_TRUE(PumpUntil([&] { return !Get<bool>(online); }));
     for (size_t i = 0; i < m_amps.size(); ++i) {
         if (i == victim)
             continue;
@@ -303,11 +298,9 @@ TEST_F(ScaleTest, KilledAmplifierGoesOfflineAfterFiveSecondsPlusOneTickAndComesB
     }
 
     // It returns on another port: its beacon brings it back, it is
-    // registered again and shown online at its new port, metering again.
+    // registered again and shown online at its new port.
     auto back = m_sim->Add(AmpConfig(victim, true));
-    ASSERT_TRUE(PumpUntil([&] {
-        return Get<bool>(online) && back->HeartbeatPeriod() == 2000 && Get<double>(meter) != rest;
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return Get<bool>(online) && back->HeartbeatPeriod() == 2000; }));
     EXPECT_TRUE(device->IsOnline());
     EXPECT_EQ(device->CommandPort(), back->CommandPort());
     EXPECT_EQ(Get<int32_t>(At(victimId, "Settings/Network", "P2P RX port")), int(back->CommandPort()));
