@@ -300,7 +300,10 @@ TEST_F(ScaleTest, KilledAmplifierGoesOfflineAfterFiveSecondsPlusOneTickAndComesB
     // It returns on another port: its beacon brings it back, it is
     // registered again and shown online at its new port.
     auto back = m_sim->Add(AmpConfig(victim, true));
-    ASSERT_TRUE(PumpUntil([&] { return Get<bool>(online) && back->HeartbeatPeriod() == 2000; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return device->IsOnline() && device->IsResponding() && !device->IsRegistrationPending() &&
+               !device->IsSynchronising() && back->HeartbeatPeriod() == 2000;
+    }, 30));
     EXPECT_TRUE(device->IsOnline());
     EXPECT_EQ(device->CommandPort(), back->CommandPort());
     EXPECT_EQ(Get<int32_t>(At(victimId, "Settings/Network", "P2P RX port")), int(back->CommandPort()));
