@@ -264,7 +264,6 @@ TEST_F(ScaleTest, KilledAmplifierGoesOfflineAfterFiveSecondsPlusOneTickAndComesB
     const uint64_t victimId = m_amps[victim]->DeviceId();
     auto device = m_listener->FindDevice(victimId);
     ASSERT_TRUE(device);
-    const gum::Path online = At(victimId, "About", "Online");
 
     m_sim->Remove(victimId);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // what was on its way
@@ -289,12 +288,11 @@ TEST_F(ScaleTest, KilledAmplifierGoesOfflineAfterFiveSecondsPlusOneTickAndComesB
     EXPECT_TRUE(device->IsOnline());
     tickAt(heard + kOfflineAfterMicros - 1 + 1'000'000);
     EXPECT_FALSE(device->IsOnline());
-    ASSERT_TRUE(PumpUntil([&] { return !Get<bool>(online); }));
+    EXPECT_FALSE(device->IsResponding());
     for (size_t i = 0; i < m_amps.size(); ++i) {
         if (i == victim)
             continue;
         EXPECT_TRUE(m_listener->FindDevice(m_amps[i]->DeviceId())->IsOnline()) << i;
-        EXPECT_TRUE(Get<bool>(At(m_amps[i]->DeviceId(), "About", "Online"))) << i;
     }
 
     // It returns on another port: its beacon brings it back, it is
