@@ -240,21 +240,24 @@ TEST_F(DeviceLink, NewerCommandsReplaceWaitingOnesWithTheSameKey)
     f.replyDelayMs = 150;
     amp->SetFaults(f);
     auto busy = std::make_shared<Outcome>();
-    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(1000, std::vector<uint32_t>{0}, busy, 1000)));
+    // Reply time-outs far above the simulated delay: a retransmission on a
+    // slow (sanitizer, busy) host would add requests the test does not expect.
+    constexpr uint32_t kPatient = 5000;
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(1000, std::vector<uint32_t>{0}, busy, kPatient)));
     ASSERT_TRUE(amp->WaitForRequests(1, 2000));
 
     auto a = std::make_shared<Outcome>(), b = std::make_shared<Outcome>(), c = std::make_shared<Outcome>();
-    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(0x2060, std::vector<uint32_t>{0x2060}, a)));
-    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(0x2060, std::vector<uint32_t>{0x2061}, b)));
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(0x2060, std::vector<uint32_t>{0x2060}, a, kPatient)));
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(0x2060, std::vector<uint32_t>{0x2061}, b, kPatient)));
     EXPECT_EQ(a->Statuses(), std::vector<int>{kCommIgnored});  // replaced at once
-    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(0x2060, std::vector<uint32_t>{0x2062}, c)));
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(0x2060, std::vector<uint32_t>{0x2062}, c, kPatient)));
     EXPECT_EQ(b->Statuses(), std::vector<int>{kCommIgnored});
 
     // Commands with the keep flag are never replaced: both are sent.
     auto k1 = std::make_shared<Outcome>(), k2 = std::make_shared<Outcome>();
-    auto keep1 = std::make_unique<ReadProps>(0x80000009, std::vector<uint32_t>{0x1003}, k1);
+    auto keep1 = std::make_unique<ReadProps>(0x80000009, std::vector<uint32_t>{0x1003}, k1, kPatient);
     keep1->SetKeep(true);
-    auto keep2 = std::make_unique<ReadProps>(0x80000009, std::vector<uint32_t>{0x1004}, k2);
+    auto keep2 = std::make_unique<ReadProps>(0x80000009, std::vector<uint32_t>{0x1004}, k2, kPatient);
     keep2->SetKeep(true);
     ASSERT_TRUE(dev->Queue(std::move(keep1)));
     ASSERT_TRUE(dev->Queue(std::move(keep2)));
