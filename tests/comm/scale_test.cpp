@@ -296,12 +296,16 @@ TEST_F(ScaleTest, KilledAmplifierGoesOfflineAfterFiveSecondsPlusOneTickAndComesB
     }
 
     // It returns on another port: its beacon brings it back, it is
-    // registered again and shown online at its new port.
+    // registered again and shown online at its new port. The tree's copy of
+    // the port arrives with the results, which trail the link's own state on
+    // a loaded host, so the wait includes it.
     auto back = m_sim->Add(AmpConfig(victim, true));
     ASSERT_TRUE(PumpUntil([&] {
         return device->IsOnline() && device->IsResponding() && !device->IsRegistrationPending() &&
-               !device->IsSynchronising() && back->HeartbeatPeriod() == 2000;
-    }, 30));
+               !device->IsSynchronising() && back->HeartbeatPeriod() == 2000 &&
+               Get<int32_t>(At(victimId, "Settings/Network", "P2P RX port")) ==
+                   int(back->CommandPort());
+    }, 60));
     EXPECT_TRUE(device->IsOnline());
     EXPECT_EQ(device->CommandPort(), back->CommandPort());
     EXPECT_EQ(Get<int32_t>(At(victimId, "Settings/Network", "P2P RX port")), int(back->CommandPort()));
