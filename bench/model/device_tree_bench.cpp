@@ -1,5 +1,6 @@
 // Building many 4 x 8 devices in the object tree: time and resident memory
-// per device (goal: well under 1 MB per device).
+// per device (goal: well under 1 MB per device), and the part of it that is
+// heap in use.
 #include "model/device_model.h"
 #include "model/names.h"
 
@@ -35,6 +36,17 @@ double ResidentBytes()
 #endif
 }
 
+// Bytes handed out by the allocator and still in use (0 where unknown): the
+// heap part of the resident memory, without the allocator's free pages.
+double HeapInUse()
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    return static_cast<double>(mallinfo2().uordblks);
+#else
+    return 0.0;
+#endif
+}
+
 void ReleaseFreedMemory()
 {
 #if defined(__GLIBC__)
@@ -62,11 +74,13 @@ void BM_Build100Devices4x8(benchmark::State& state)
     const wxString model = wxString::FromUTF8("Sorvani-K² 48");
     double seconds = 0.0;
     double bytes = 0.0;
+    double heap = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         RemoveDevices();
         ReleaseFreedMemory();
         const double before = ResidentBytes();
+        const double heapBefore = HeapInUse();
         state.ResumeTiming();
 
         const auto start = std::chrono::steady_clock::now();
@@ -79,11 +93,13 @@ void BM_Build100Devices4x8(benchmark::State& state)
 
         state.PauseTiming();
         bytes += ResidentBytes() - before;
+        heap += HeapInUse() - heapBefore;
         state.ResumeTiming();
     }
     const double built = static_cast<double>(state.iterations()) * kDevices;
     state.counters["us_per_device"] = seconds * 1e6 / built;
     state.counters["kB_per_device"] = bytes / 1024.0 / built;
+    state.counters["heap_kB_per_device"] = heap / 1024.0 / built;
     state.counters["elements_per_device"] = gum::CountElementsOf(*Devices()->ChildList().front(), true);
     state.counters["properties_per_device"] = gum::CountPropertiesOf(*Devices()->ChildList().front(), true);
     RemoveDevices();

@@ -16,18 +16,6 @@ PathName Lookup(const wxString& text) {
   return name;
 }
 
-template <typename T>
-std::shared_ptr<T> FindByName(const NamedContainer<T>& c, PathName name) {
-  const auto& byName = c.template get<ByName>();
-  const auto it = byName.find(name);
-  return it == byName.end() ? nullptr : it->ptr;
-}
-
-template <typename T>
-typename NamedContainer<T>::iterator FindByObject(NamedContainer<T>& c, const std::shared_ptr<T>& object) {
-  return std::find_if(c.begin(), c.end(), [&](const NamedEntry<T>& e) { return e.ptr == object; });
-}
-
 struct Messages {
   const char* exists;
   const char* alreadyInserted;
@@ -43,82 +31,77 @@ const Messages kElementMessages{"an element with the same name already exists",
                                 "element successfully removed", Error::ElementNotFound};
 
 template <typename T>
-bool Insert(NamedContainer<T>& c, const std::shared_ptr<T>& object, const Messages& m, Error* err) {
+bool Insert(NamedList<T>& c, const std::shared_ptr<T>& object, const Messages& m, Error* err) {
   if (!object) {
     SetError(err, Error::InvalidParameter);
     return false;
   }
   const PathName name = object->GetNameId();
-  if (const auto existing = FindByName(c, name)) {
-    if (existing == object)
+  const std::size_t existing = c.Find(name);
+  if (existing != NamedList<T>::npos) {
+    if (c[existing].ptr == object)
       SetError(err, kAlreadyInserted, wxString::FromUTF8(m.alreadyInserted));
     else
       SetError(err, kNameAlreadyUsed, wxString::FromUTF8(m.exists));
     return false;
   }
-  c.push_back(NamedEntry<T>{name, object});
+  c.PushBack(name, object);
   SetError(err, kSuccess, wxString::FromUTF8(m.added));
   return true;
 }
 
 template <typename T>
-bool RemoveObject(NamedContainer<T>& c, const std::shared_ptr<T>& object, const Messages& m, Error* err) {
-  const auto it = object ? FindByObject(c, object) : c.end();
-  if (it == c.end()) {
+bool RemoveObject(NamedList<T>& c, const std::shared_ptr<T>& object, const Messages& m, Error* err) {
+  const std::size_t pos = object ? c.FindObject(object.get()) : NamedList<T>::npos;
+  if (pos == NamedList<T>::npos) {
     SetError(err, m.notFound);
     return false;
   }
-  c.erase(it);
+  // The entry's reference goes last, once the container is consistent again.
+  const std::shared_ptr<T> keep = c[pos].ptr;
+  c.Erase(pos);
   SetError(err, kSuccess, wxString::FromUTF8(m.removed));
   return true;
 }
 
 template <typename T>
-bool RemoveName(NamedContainer<T>& c, const wxString& name, const Messages& m, Error* err) {
-  auto& byName = c.template get<ByName>();
-  const auto it = byName.find(Lookup(name));
-  if (it == byName.end()) {
+bool RemoveName(NamedList<T>& c, const wxString& name, const Messages& m, Error* err) {
+  const std::size_t pos = c.Find(Lookup(name));
+  if (pos == NamedList<T>::npos) {
     SetError(err, m.notFound);
     return false;
   }
-  byName.erase(it);
+  const std::shared_ptr<T> keep = c[pos].ptr;
+  c.Erase(pos);
   SetError(err, kSuccess, wxString::FromUTF8(m.removed));
   return true;
 }
 
 // Renames an entry in place; it keeps its position in the insertion order.
 template <typename T>
-bool Rename(NamedContainer<T>& c, const wxString& oldName, const wxString& newName, const Messages& m,
+bool Rename(NamedList<T>& c, const wxString& oldName, const wxString& newName, const Messages& m,
             Error* err) {
   const wxString trimmed = detail::TrimWhite(newName);
   if (!Object::IsNameValid(trimmed, err)) return false;
   const PathName newId = Intern(trimmed);
-  auto& byName = c.template get<ByName>();
-  if (byName.find(newId) != byName.end()) {
+  if (c.Find(newId) != NamedList<T>::npos) {
     SetError(err, kNameAlreadyUsed, wxString::FromUTF8(m.exists));
     return false;
   }
-  const auto it = byName.find(Lookup(oldName));
-  if (it == byName.end()) {
+  const std::size_t pos = c.Find(Lookup(oldName));
+  if (pos == NamedList<T>::npos) {
     SetError(err, m.notFound);
     return false;
   }
-  T& object = *it->ptr;
+  T& object = *c[pos].ptr;
   if (!object.SetName(trimmed, err)) return false;
-  const bool renamed = byName.modify(it, [&](NamedEntry<T>& e) { e.name = newId; },
-                                     [&](NamedEntry<T>& e) { e.name = object.GetNameId(); });
-  if (!renamed) {
-    // Cannot happen after the checks above; the entry stays under its old name.
-    object.SetName(oldName);
-    SetError(err, Error::InternalError);
-    return false;
-  }
+  c.Rename(pos, object.GetNameId());
   SetError(err, Error::Success);
   return true;
 }
 
 template <typename T>
-std::vector<std::shared_ptr<T>> Snapshot(const NamedContainer<T>& c) {
+std::vector<std::shared_ptr<T>> Snapshot(const NamedList<T>& c) {
   std::vector<std::shared_ptr<T>> out;
   out.reserve(c.size());
   for (const auto& e : c) out.push_back(e.ptr);
@@ -132,8 +115,8 @@ Element::Element(const wxString& name, const wxString& exType)
 
 Element::~Element() {
   // Children first, then properties.
-  m_elements.clear();
-  m_properties.clear();
+  m_elements.Clear();
+  m_properties.Clear();
 }
 
 bool Element::InsertProperty(const PropertyPtr& property, Error* err) {
@@ -151,14 +134,14 @@ bool Element::RemoveProperty(const wxString& name, Error* err) {
                  [&] { return RemoveName(m_properties, name, kPropertyMessages, err); });
 }
 
-void Element::ClearProperties() { m_properties.clear(); }
+void Element::ClearProperties() { m_properties.Clear(); }
 
 PropertyPtr Element::GetProperty(const wxString& name, Error* err) const {
   return Guarded("GetProperty", kFile, err, PropertyPtr(), [&] { return GetProperty(Lookup(name), err); });
 }
 
 PropertyPtr Element::GetProperty(PathName name, Error* err) const {
-  PropertyPtr p = FindByName(m_properties, name);
+  PropertyPtr p = m_properties.Get(name);
   if (p)
     SetError(err, kSuccess, wxS("property found"));
   else
@@ -166,7 +149,7 @@ PropertyPtr Element::GetProperty(PathName name, Error* err) const {
   return p;
 }
 
-PropertyPtr Element::FindProperty(PathName name) const { return FindByName(m_properties, name); }
+PropertyPtr Element::FindProperty(PathName name) const { return m_properties.Get(name); }
 
 bool Element::SetPropertyName(const wxString& oldName, const wxString& newName, Error* err) {
   return Rename(m_properties, oldName, newName, kPropertyMessages, err);
@@ -193,7 +176,7 @@ ElementPtr Element::GetElement(const wxString& name, Error* err) const {
 }
 
 ElementPtr Element::GetElement(PathName name, Error* err) const {
-  ElementPtr e = FindByName(m_elements, name);
+  ElementPtr e = m_elements.Get(name);
   if (e)
     SetError(err, kSuccess, wxS("element found"));
   else
@@ -201,29 +184,27 @@ ElementPtr Element::GetElement(PathName name, Error* err) const {
   return e;
 }
 
-ElementPtr Element::FindElement(PathName name) const { return FindByName(m_elements, name); }
+ElementPtr Element::FindElement(PathName name) const { return m_elements.Get(name); }
 
 bool Element::MoveElementLast(const wxString& name, Error* err) {
-  auto& byName = m_elements.get<ByName>();
-  const auto it = byName.find(Lookup(name));
-  if (it == byName.end()) {
+  const std::size_t pos = m_elements.Find(Lookup(name));
+  if (pos == ElementContainer::npos) {
     SetError(err, Error::ElementNotFound);
     return false;
   }
-  m_elements.relocate(m_elements.end(), m_elements.project<0>(it));
+  m_elements.Move(pos, ElementContainer::npos);
   SetError(err, kSuccess, wxS("element successfully moved"));
   return true;
 }
 
 bool Element::MoveElementBefore(const wxString& name, const wxString& before, Error* err) {
-  auto& byName = m_elements.get<ByName>();
-  const auto it = byName.find(Lookup(name));
-  const auto other = byName.find(Lookup(before));
-  if (it == byName.end() || other == byName.end()) {
+  const std::size_t pos = m_elements.Find(Lookup(name));
+  const std::size_t other = m_elements.Find(Lookup(before));
+  if (pos == ElementContainer::npos || other == ElementContainer::npos) {
     SetError(err, Error::ElementNotFound);
     return false;
   }
-  if (it != other) m_elements.relocate(m_elements.project<0>(other), m_elements.project<0>(it));
+  if (pos != other) m_elements.Move(pos, other);
   SetError(err, kSuccess, wxS("element successfully moved"));
   return true;
 }
@@ -250,7 +231,7 @@ bool Element::CanCopy(const ElementPtr& source, Error* err) const {
     SetError(err, Error::ElementNotFound);
     return false;
   }
-  if (source->GetExType() != GetExType()) {
+  if (source->GetExTypeId() != GetExTypeId()) {
     SetError(err, kInvalidParameter, wxS("elements are not of the same type"));
     return false;
   }

@@ -13,11 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include <boost/multi_index/hashed_index.hpp>
-#include <boost/multi_index/member.hpp>
-#include <boost/multi_index/sequenced_index.hpp>
-#include <boost/multi_index_container.hpp>
-
+#include "gum/named_list.h"
 #include "gum/object.h"
 #include "gum/property.h"
 
@@ -26,34 +22,12 @@ namespace gum {
 class Element;
 using ElementPtr = std::shared_ptr<Element>;
 
-// One entry of an element's containers: the name under which it is filed and
-// the object. The name is the object's own, kept here so that the index stays
-// sound even if the object were renamed behind the container's back.
-template <typename T>
-struct NamedEntry {
-  PathName name;
-  std::shared_ptr<T> ptr;
-  T* operator->() const { return ptr.get(); }
-};
-
-struct ByName {};
-
-// Index 0 is the insertion order (what plain iteration walks); the ByName
-// index finds an entry by its interned name in constant time.
-template <typename T>
-using NamedContainer = boost::multi_index_container<
-    NamedEntry<T>,
-    boost::multi_index::indexed_by<
-        boost::multi_index::sequenced<>,
-        boost::multi_index::hashed_unique<
-            boost::multi_index::tag<ByName>,
-            boost::multi_index::member<NamedEntry<T>, PathName, &NamedEntry<T>::name>,
-            PathNameHash>>>;
-
 class Element final : public Object {
  public:
-  using ElementContainer = NamedContainer<Element>;
-  using PropertyContainer = NamedContainer<Property>;
+  // Plain iteration walks the insertion order; each entry has `name` and
+  // `ptr`.
+  using ElementContainer = NamedList<Element>;
+  using PropertyContainer = NamedList<Property>;
 
   // Read level 0, write level 0, empty description, no entries. The name and
   // extended type are repaired as for every object.

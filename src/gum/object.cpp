@@ -46,13 +46,11 @@ wxString GetLevelName(uint32_t level) {
 
 Object::Object(int32_t kind, const wxString& name, const wxString& exType,
                uint32_t readLevel, uint32_t writeLevel)
-    : m_kind(kind),
-      m_name(Intern(Sanitise(name, kMaxNameLength))),
+    : m_name(Intern(Sanitise(name, kMaxNameLength))),
       m_exType(Sanitise(exType, kMaxExTypeLength)),
+      m_kind(kind),
       m_readLevel(readLevel),
-      m_writeLevel(writeLevel) {
-  m_exType.Shrink();
-}
+      m_writeLevel(writeLevel) {}
 
 Object::~Object() = default;
 
@@ -107,7 +105,7 @@ bool Object::SetName(const wxString& name, Error* err) {
 bool Object::SetExType(const wxString& exType, Error* err) {
   const wxString trimmed = detail::TrimWhite(exType);
   if (!IsExTypeValid(trimmed, err)) return false;
-  m_exType = trimmed;
+  m_exType = SharedText(trimmed);
   SetError(err, kSuccess, wxS("extended type successfully modified"));
   return true;
 }
@@ -118,7 +116,7 @@ bool Object::SetDescription(const wxString& description, Error* err) {
     SetError(err, kTextTooLong, wxS("description too long"));
     return false;
   }
-  m_description = trimmed;
+  m_description = SharedText(trimmed);
   SetError(err, kSuccess, wxS("description successfully modified"));
   return true;
 }

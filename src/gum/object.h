@@ -6,6 +6,7 @@
 
 #include "gum/error.h"
 #include "gum/name.h"
+#include "gum/shared_text.h"
 
 namespace gum {
 
@@ -68,8 +69,10 @@ class Object {
   const wxString& GetName() const { return m_name.Text(); }
   // The name as an interned name, for comparisons by identity.
   PathName GetNameId() const { return m_name; }
-  const wxString& GetExType() const { return m_exType; }
-  const wxString& GetDescription() const { return m_description; }
+  const wxString& GetExType() const { return m_exType.Text(); }
+  const wxString& GetDescription() const { return m_description.Text(); }
+  // The extended type as a shared text, for comparisons by identity.
+  SharedText GetExTypeId() const { return m_exType; }
   uint32_t GetReadLevel() const { return m_readLevel; }
   uint32_t GetWriteLevel() const { return m_writeLevel; }
 
@@ -79,10 +82,12 @@ class Object {
   void StoreName(PathName name) { m_name = name; }
 
  private:
-  int32_t m_kind;
+  // The extended type and description are shared with every object that
+  // carries the same text (see gum/shared_text.h).
   PathName m_name;
-  wxString m_exType;
-  wxString m_description;
+  SharedText m_exType;
+  SharedText m_description;
+  int32_t m_kind;
   uint32_t m_readLevel;
   uint32_t m_writeLevel;
 };

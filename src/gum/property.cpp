@@ -1,5 +1,6 @@
 #include "gum/property.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -111,15 +112,15 @@ bool Property::SetUnit(const wxString&, Error* err) {
   return false;
 }
 
-bool Property::ReadUnit(const wxString& stored, wxString& unit, Error* err) {
-  unit = stored;
+bool Property::ReadUnit(SharedText stored, wxString& unit, Error* err) {
+  unit = stored.Text();
   Succeed(err);
   return true;
 }
 
-bool Property::WriteUnit(wxString& stored, const wxString& unit, Error* err) {
-  if (stored == unit) return Refuse(err, Error::ValueUnchanged);
-  stored = unit;
+bool Property::WriteUnit(SharedText& stored, const wxString& unit, Error* err) {
+  if (stored.Text() == unit) return Refuse(err, Error::ValueUnchanged);
+  stored = SharedText(unit);
   Succeed(err);
   return true;
 }
@@ -157,7 +158,7 @@ bool Property::Trigger(Error* err) { return Refuse(err, Error::IncompatibleType)
 
 bool Property::CanCopy(const PropertyPtr& source, Error* err) const {
   if (!source) return Refuse(err, Error::PropertyNotFound);
-  if (source->m_typeId != m_typeId || source->GetExType() != GetExType()) {
+  if (source->m_typeId != m_typeId || source->GetExTypeId() != GetExTypeId()) {
     SetError(err, kIncompatibleType, wxS("properties are not of the same type"));
     return false;
   }
@@ -445,6 +446,19 @@ PropertyEnum::PropertyEnum(const wxString& name, const wxString& exType)
 
 PropertyPtr PropertyEnum::Clone() const { return std::make_shared<PropertyEnum>(*this); }
 
+const ChoiceVector& PropertyEnum::Choices() const {
+  static const ChoiceVector none;
+  return m_choices ? *m_choices : none;
+}
+
+int64_t PropertyEnum::Find(const wxString& choice) const {
+  if (!m_choices) return -1;
+  const ChoiceVector& list = *m_choices;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (list[i].Text() == choice) return static_cast<int64_t>(i);
+  return -1;
+}
+
 int32_t* PropertyEnum::IndexPtr(Field f) {
   if (f == Field::kValue) return &m_value;
   if (f == Field::kDefault) return &m_default;
@@ -453,7 +467,7 @@ int32_t* PropertyEnum::IndexPtr(Field f) {
 
 template <typename U>
 bool PropertyEnum::ReadNumber(Field f, U& v, Error* err) const {
-  const auto count = static_cast<int64_t>(m_choices.size());
+  const auto count = static_cast<int64_t>(ChoiceCount());
   int64_t n = m_value;
   switch (f) {
     case Field::kValue: n = m_value; break;
@@ -477,14 +491,15 @@ bool PropertyEnum::ReadNumber(Field f, U& v, Error* err) const {
 }
 
 bool PropertyEnum::DoGet(Field f, wxString& v, Error* err) const {
+  const auto count = static_cast<int64_t>(ChoiceCount());
   int64_t index = m_value;
   switch (f) {
     case Field::kValue: index = m_value; break;
     case Field::kDefault: index = m_default; break;
     case Field::kMin: index = 0; break;
-    case Field::kMax: index = static_cast<int64_t>(m_choices.size()) - 1; break;
+    case Field::kMax: index = count - 1; break;
   }
-  v = index >= 0 && index < static_cast<int64_t>(m_choices.size()) ? m_choices[index] : wxString();
+  v = index >= 0 && index < count ? (*m_choices)[static_cast<std::size_t>(index)].Text() : wxString();
   Succeed(err);
   return true;
 }
@@ -493,7 +508,7 @@ bool PropertyEnum::SetIndex(Field f, int64_t index, Error* err) {
   int32_t* p = IndexPtr(f);
   if (!p) return Unsupported(f, err);
   if (index == *p) return Refuse(err, Error::ValueUnchanged);
-  if (index < 0 || index >= static_cast<int64_t>(m_choices.size())) return Refuse(err, Error::ValueOutOfRange);
+  if (index < 0 || index >= static_cast<int64_t>(ChoiceCount())) return Refuse(err, Error::ValueOutOfRange);
   *p = static_cast<int32_t>(index);
   Succeed(err);
   return true;
@@ -504,7 +519,7 @@ bool PropertyEnum::SetIndexFromFloat(Field f, double index, Error* err) {
   if (!p) return Unsupported(f, err);
   if (NotFinite(index, err)) return false;
   if (index == *p) return Refuse(err, Error::ValueUnchanged);
-  if (index < 0 || index >= static_cast<double>(m_choices.size())) return Refuse(err, Error::ValueOutOfRange);
+  if (index < 0 || index >= static_cast<double>(ChoiceCount())) return Refuse(err, Error::ValueOutOfRange);
   *p = static_cast<int32_t>(index);
   Succeed(err);
   return true;
@@ -513,43 +528,49 @@ bool PropertyEnum::SetIndexFromFloat(Field f, double index, Error* err) {
 bool PropertyEnum::DoSet(Field f, const wxString& v, Error* err) {
   int32_t* p = IndexPtr(f);
   if (!p) return Unsupported(f, err);
-  for (std::size_t i = 0; i < m_choices.size(); ++i) {
-    if (m_choices[i] != v) continue;
-    if (static_cast<int32_t>(i) == *p) return Refuse(err, Error::ValueUnchanged);
-    *p = static_cast<int32_t>(i);
-    Succeed(err);
-    return true;
-  }
-  return Refuse(err, Error::ValueOutOfRange);
-}
-
-bool PropertyEnum::GetChoices(wxArrayString& choices, Error* err) const {
-  choices.Clear();
-  for (const wxString& c : m_choices) choices.Add(c);
+  const int64_t i = Find(v);
+  if (i < 0) return Refuse(err, Error::ValueOutOfRange);
+  if (static_cast<int32_t>(i) == *p) return Refuse(err, Error::ValueUnchanged);
+  *p = static_cast<int32_t>(i);
   Succeed(err);
   return true;
 }
 
+bool PropertyEnum::GetChoices(wxArrayString& choices, Error* err) const {
+  choices.Clear();
+  choices.reserve(ChoiceCount());
+  for (SharedText c : Choices()) choices.Add(c.Text());
+  Succeed(err);
+  return true;
+}
+
+// The list is shared with other properties and never changed in place: a
+// change makes (or finds) another list for this property alone.
 bool PropertyEnum::AddChoice(const wxString& choice, Error* err) {
-  for (const wxString& c : m_choices) {
-    if (c == choice) {
-      SetError(err, kInvalidParameter, wxS("choice already available"));
-      return false;
-    }
+  const SharedText text(choice);
+  const ChoiceVector& current = Choices();
+  if (std::find(current.begin(), current.end(), text) != current.end()) {
+    SetError(err, kInvalidParameter, wxS("choice already available"));
+    return false;
   }
-  m_choices.push_back(choice);
+  ChoiceVector list;
+  list.reserve(current.size() + 1);
+  list.assign(current.begin(), current.end());
+  list.push_back(text);
+  m_choices = ShareChoices(std::move(list));
   Succeed(err);
   return true;
 }
 
 bool PropertyEnum::RemoveChoice(const wxString& choice, Error* err) {
-  std::size_t pos = 0;
-  while (pos < m_choices.size() && m_choices[pos] != choice) ++pos;
-  if (pos == m_choices.size()) {
+  const int64_t pos = Find(choice);
+  if (pos < 0) {
     SetError(err, kInvalidParameter, wxS("choice not found"));
     return false;
   }
-  m_choices.erase(m_choices.begin() + static_cast<std::ptrdiff_t>(pos));
+  ChoiceVector list = Choices();
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(pos));
+  m_choices = ShareChoices(std::move(list));
   const auto removed = static_cast<int32_t>(pos);
   // Keep designating the same option: indices behind it move down; a value
   // on the removed option no longer selects anything.
@@ -558,7 +579,7 @@ bool PropertyEnum::RemoveChoice(const wxString& choice, Error* err) {
   else if (m_value == removed)
     m_value = -1;
   if (m_default > removed) --m_default;
-  const auto count = static_cast<int32_t>(m_choices.size());
+  const auto count = static_cast<int32_t>(ChoiceCount());
   if (count == 0) {
     m_value = -1;
     m_default = 0;
@@ -571,7 +592,7 @@ bool PropertyEnum::RemoveChoice(const wxString& choice, Error* err) {
 }
 
 bool PropertyEnum::ClearChoices(Error* err) {
-  m_choices.clear();
+  m_choices.reset();
   m_value = -1;
   m_default = 0;
   Succeed(err);

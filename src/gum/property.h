@@ -26,7 +26,9 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include "gum/choices.h"
 #include "gum/object.h"
+#include "gum/shared_text.h"
 #include "gum/types.h"
 
 namespace gum {
@@ -152,8 +154,8 @@ class Property : public Object {
 
   static bool Unsupported(Field f, Error* err);
   // Shared unit behaviour of the classes with a unit.
-  static bool ReadUnit(const wxString& stored, wxString& unit, Error* err);
-  static bool WriteUnit(wxString& stored, const wxString& unit, Error* err);
+  static bool ReadUnit(SharedText stored, wxString& unit, Error* err);
+  static bool WriteUnit(SharedText& stored, const wxString& unit, Error* err);
 
  private:
   template <typename U>
@@ -212,7 +214,7 @@ class PropertyNumeric : public Property {
   T Min() const { return m_min; }
   T Max() const { return m_max; }
   T Default() const { return m_default; }
-  const wxString& Unit() const { return m_unit; }
+  const wxString& Unit() const { return m_unit.Text(); }
 
  protected:
   using Property::DoGet;
@@ -248,7 +250,7 @@ class PropertyNumeric : public Property {
   bool WriteInteger(Field f, int64_t input, Error* err);
   bool WriteFloat(Field f, double input, Error* err);
 
-  wxString m_unit;
+  SharedText m_unit;
   T m_value{};
   T m_min;
   T m_max;
@@ -339,7 +341,9 @@ class PropertyEnum final : public Property {
 
   int32_t Index() const { return m_value; }
   int32_t DefaultIndex() const { return m_default; }
-  const std::vector<wxString>& Choices() const { return m_choices; }
+  // The choices in order (a list shared with other properties; see
+  // gum/choices.h).
+  const ChoiceVector& Choices() const;
 
  protected:
   using Property::DoGet;
@@ -367,9 +371,13 @@ class PropertyEnum final : public Property {
   bool SetIndexFromFloat(Field f, double index, Error* err);
   int32_t* IndexPtr(Field f);
 
+  std::size_t ChoiceCount() const { return m_choices ? m_choices->size() : 0; }
+  // Index of the choice, or -1.
+  int64_t Find(const wxString& choice) const;
+
   int32_t m_value = -1;
   int32_t m_default = 0;
-  std::vector<wxString> m_choices;
+  ChoiceListPtr m_choices;  // null when there are no choices
 };
 
 // Free text. Numbers are written as decimal text ("%i", "%lld", or fixed
@@ -447,7 +455,7 @@ class PropertyVectorFloat32 final : public Property {
   bool CopyChannel(const Property& source, Error* err) override;
 
  private:
-  wxString m_unit;
+  SharedText m_unit;
   FloatVector m_values;
 };
 
@@ -474,7 +482,7 @@ class PropertyHealth final : public Property {
   bool CopyChannel(const Property& source, Error* err) override;
 
  private:
-  wxString m_unit;
+  SharedText m_unit;
   HealthCodes m_codes;
 };
 
