@@ -62,6 +62,16 @@ ChoiceListPtr ShareChoices(ChoiceVector choices) {
   return ThePool().Share(std::move(choices));
 }
 
+ChoiceListPtr MakeChoiceList(const std::vector<wxString>& choices) {
+  ChoiceVector list;
+  list.reserve(choices.size());
+  for (const wxString& choice : choices) {
+    const SharedText text(choice);
+    if (std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
+  }
+  return ShareChoices(std::move(list));
+}
+
 std::size_t SharedChoiceListCount() { return ThePool().LiveCount(); }
 
 }  // namespace gum

@@ -25,6 +25,10 @@ using ChoiceListPtr = std::shared_ptr<const ChoiceVector>;
 // empty vector gives a null pointer: no list is made for no choices.
 ChoiceListPtr ShareChoices(ChoiceVector choices);
 
+// The pooled list of these choices in order; a text given again is left out
+// (an enumeration never offers one choice twice). No choices give null.
+ChoiceListPtr MakeChoiceList(const std::vector<wxString>& choices);
+
 // Number of pooled lists still in use, for tests and measurements.
 std::size_t SharedChoiceListCount();
 

@@ -40,13 +40,13 @@ bool Insert(NamedList<T>& c, const std::shared_ptr<T>& object, const Messages& m
   const std::size_t existing = c.Find(name);
   if (existing != NamedList<T>::npos) {
     if (c[existing].ptr == object)
-      SetError(err, kAlreadyInserted, wxString::FromUTF8(m.alreadyInserted));
+      SetError(err, kAlreadyInserted, m.alreadyInserted);
     else
-      SetError(err, kNameAlreadyUsed, wxString::FromUTF8(m.exists));
+      SetError(err, kNameAlreadyUsed, m.exists);
     return false;
   }
   c.PushBack(name, object);
-  SetError(err, kSuccess, wxString::FromUTF8(m.added));
+  SetError(err, kSuccess, m.added);
   return true;
 }
 
@@ -60,7 +60,7 @@ bool RemoveObject(NamedList<T>& c, const std::shared_ptr<T>& object, const Messa
   // The entry's reference goes last, once the container is consistent again.
   const std::shared_ptr<T> keep = c[pos].ptr;
   c.Erase(pos);
-  SetError(err, kSuccess, wxString::FromUTF8(m.removed));
+  SetError(err, kSuccess, m.removed);
   return true;
 }
 
@@ -73,7 +73,7 @@ bool RemoveName(NamedList<T>& c, const wxString& name, const Messages& m, Error*
   }
   const std::shared_ptr<T> keep = c[pos].ptr;
   c.Erase(pos);
-  SetError(err, kSuccess, wxString::FromUTF8(m.removed));
+  SetError(err, kSuccess, m.removed);
   return true;
 }
 
@@ -85,7 +85,7 @@ bool Rename(NamedList<T>& c, const wxString& oldName, const wxString& newName, c
   if (!Object::IsNameValid(trimmed, err)) return false;
   const PathName newId = Intern(trimmed);
   if (c.Find(newId) != NamedList<T>::npos) {
-    SetError(err, kNameAlreadyUsed, wxString::FromUTF8(m.exists));
+    SetError(err, kNameAlreadyUsed, m.exists);
     return false;
   }
   const std::size_t pos = c.Find(Lookup(oldName));
@@ -218,9 +218,8 @@ std::vector<PropertyPtr> Element::PropertyList() const { return Snapshot(m_prope
 
 ElementPtr Element::Clone() const {
   auto copy = std::make_shared<Element>(GetName(), GetExType());
-  copy->SetDescription(GetDescription());
-  copy->SetReadLevel(GetReadLevel());
-  copy->SetWriteLevel(GetWriteLevel());
+  // Name, extended type, description and levels as they are.
+  static_cast<Object&>(*copy) = static_cast<const Object&>(*this);
   for (const auto& p : m_properties) copy->InsertProperty(p.ptr->Clone());
   for (const auto& e : m_elements) copy->InsertElement(e.ptr->Clone());
   return copy;

@@ -65,6 +65,22 @@ inline void SetError(Error* err, int code, const wxString& message) {
     err->m_message = message;
   }
 }
+// Texts given as literals are only turned into a wxString when there is a
+// record to write: most callers pass none, and the tree's hot paths (inserting
+// thousands of properties while a device is built) report success each time.
+inline void SetError(Error* err, int code, const wchar_t* message) {
+  if (err) {
+    err->m_code = code;
+    err->m_message = message;
+  }
+}
+// A UTF-8 text.
+inline void SetError(Error* err, int code, const char* message) {
+  if (err) {
+    err->m_code = code;
+    err->m_message = wxString::FromUTF8(message);
+  }
+}
 inline void SetError(Error* err, const Error& value) {
   if (err) *err = value;
 }

@@ -33,6 +33,37 @@ wxString Sanitise(const wxString& text, std::size_t limit) {
   return s;
 }
 
+bool IsTrimmedChar(wchar_t c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool NeedsTrim(const wxString& text) {
+  return !text.empty() && (IsTrimmedChar(text.wx_str()[0]) || IsTrimmedChar(text.wx_str()[text.length() - 1]));
+}
+
+// True when Sanitise would give the text back unchanged (the usual case:
+// names and extended types written by the program itself), so it can be
+// stored without making a repaired copy first.
+bool IsSane(const wxString& text, std::size_t limit) {
+  if (NeedsTrim(text)) return false;
+  const wchar_t* p = text.wx_str();
+  std::size_t units = 0;
+  for (std::size_t i = 0, n = text.length(); i < n; ++i) {
+    if (IsForbidden(p[i])) return false;
+    units += static_cast<uint32_t>(p[i]) > 0xFFFF ? 2 : 1;
+  }
+  return units <= limit;
+}
+
+PathName RepairedName(const wxString& name) {
+  return IsSane(name, kMaxNameLength) ? Intern(name) : Intern(Sanitise(name, kMaxNameLength));
+}
+
+SharedText RepairedExType(const wxString& exType) {
+  if (exType.empty()) return SharedText();
+  return SharedText(IsSane(exType, kMaxExTypeLength) ? exType : Sanitise(exType, kMaxExTypeLength));
+}
+
 const char* const kLevelNames[] = {
     "Guest", "User", "Power user", "Administrator", "Preset owner", "GUI", "Communication", "Internal",
 };
@@ -46,8 +77,8 @@ wxString GetLevelName(uint32_t level) {
 
 Object::Object(int32_t kind, const wxString& name, const wxString& exType,
                uint32_t readLevel, uint32_t writeLevel)
-    : m_name(Intern(Sanitise(name, kMaxNameLength))),
-      m_exType(Sanitise(exType, kMaxExTypeLength)),
+    : m_name(RepairedName(name)),
+      m_exType(RepairedExType(exType)),
       m_kind(kind),
       m_readLevel(readLevel),
       m_writeLevel(writeLevel) {}
@@ -111,12 +142,14 @@ bool Object::SetExType(const wxString& exType, Error* err) {
 }
 
 bool Object::SetDescription(const wxString& description, Error* err) {
-  const wxString trimmed = detail::TrimWhite(description);
-  if (detail::Utf16Length(trimmed) > kMaxDescriptionLength) {
+  const bool trim = NeedsTrim(description);
+  const wxString trimmed = trim ? detail::TrimWhite(description) : wxString();
+  const wxString& text = trim ? trimmed : description;
+  if (detail::Utf16Length(text) > kMaxDescriptionLength) {
     SetError(err, kTextTooLong, wxS("description too long"));
     return false;
   }
-  m_description = SharedText(trimmed);
+  m_description = SharedText(text);
   SetError(err, kSuccess, wxS("description successfully modified"));
   return true;
 }

@@ -591,6 +591,12 @@ bool PropertyEnum::RemoveChoice(const wxString& choice, Error* err) {
   return true;
 }
 
+void PropertyEnum::SetChoices(ChoiceListPtr choices) {
+  m_choices = choices && !choices->empty() ? std::move(choices) : nullptr;
+  m_value = -1;
+  m_default = 0;
+}
+
 bool PropertyEnum::ClearChoices(Error* err) {
   m_choices.reset();
   m_value = -1;

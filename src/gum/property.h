@@ -338,6 +338,10 @@ class PropertyEnum final : public Property {
   // on the removed choice is cleared (value -1) or kept in range (default).
   bool RemoveChoice(const wxString& choice, Error* err = nullptr) override;
   bool ClearChoices(Error* err = nullptr) override;
+  // Replaces every choice by a list made with gum::MakeChoiceList (shared,
+  // not copied): nothing is selected and the default is 0, as after
+  // ClearChoices. Builders of many alike properties make the list once.
+  void SetChoices(ChoiceListPtr choices);
 
   int32_t Index() const { return m_value; }
   int32_t DefaultIndex() const { return m_default; }

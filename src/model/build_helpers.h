@@ -16,42 +16,76 @@ namespace model::detail {
 using gum::ElementPtr;
 using gum::PropertyPtr;
 
+// A UTF-8 literal as a wxString, without the locale's conversion (plain ASCII
+// is widened directly; anything else is read as UTF-8).
+wxString FromLiteral(const char* utf8);
+
+// "<prefix><n><suffix>", e.g. Numbered("Band ", 3) is "Band 3" (faster than
+// formatting: a device names some thousand elements this way).
+wxString Numbered(const char* prefix, unsigned n, const char* suffix = "");
+
 // Texts in this library are UTF-8 literals ("°C", "K²").
-inline wxString U(const char* text) { return wxString::FromUTF8(text); }
+inline wxString U(const char* text) { return FromLiteral(text); }
+
+// A text argument of the helpers below: a wxString passed by reference, or a
+// literal turned into a wxString once, quickly (a device is built from some
+// 10,000 literal texts).
+class Text {
+public:
+    Text() : m_text(&m_owned) {}
+    Text(const char* utf8) : m_owned(FromLiteral(utf8)), m_text(&m_owned) {}
+    Text(const wchar_t* text) : m_owned(text), m_text(&m_owned) {}
+    Text(const wxString& text) : m_text(&text) {}
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+
+    operator const wxString&() const { return *m_text; }
+    const wxString& Str() const { return *m_text; }
+    bool empty() const { return m_text->empty(); }
+
+private:
+    wxString m_owned;
+    const wxString* m_text;
+};
 
 constexpr unsigned kWriteGui = 5;
 constexpr unsigned kWriteCommunication = 6;
 constexpr unsigned kWriteInternal = 7;
 
 // A new element (not inserted anywhere) with its description.
-ElementPtr NewElement(const wxString& name, const wxString& exType, const wxString& description);
+ElementPtr NewElement(const Text& name, const Text& exType, const Text& description);
 
 // A new child element, inserted at the end of the parent's children.
-ElementPtr AddElement(gum::Element& parent, const wxString& name, const wxString& exType,
-                      const wxString& description);
+ElementPtr AddElement(gum::Element& parent, const Text& name, const Text& exType,
+                      const Text& description);
 
 // An element template built by its builder (template name as element name),
 // given a description and inserted. The template registry maps the same
 // names to the same builders.
 ElementPtr AddTemplate(gum::Element& parent, ElementPtr (*builder)(const wxString&),
-                       const wxString& templateName, const wxString& description);
+                       const Text& templateName, const Text& description);
 
 // Inserts a configured child element.
 void Insert(gum::Element& parent, const ElementPtr& child);
 
 // Sets the description and write level of a configured property and inserts it.
-void Finish(gum::Element& element, const PropertyPtr& property, const wxString& description,
+void Finish(gum::Element& element, const PropertyPtr& property, const Text& description,
             unsigned writeLevel);
 
-void AddBool(gum::Element& element, const wxString& name, bool value, const wxString& description,
-             unsigned writeLevel = 0, const wxString& exType = wxString());
+void AddBool(gum::Element& element, const Text& name, bool value, const Text& description,
+             unsigned writeLevel = 0, const Text& exType = Text());
 
-void AddString(gum::Element& element, const wxString& name, const wxString& exType,
-               const wxString& value, const wxString& defaultValue, const wxString& description,
+void AddString(gum::Element& element, const Text& name, const Text& exType,
+               const Text& value, const Text& defaultValue, const Text& description,
                unsigned writeLevel = 0);
 
-void AddEnum(gum::Element& element, const wxString& name, std::initializer_list<const char*> choices,
-             int value, int defaultValue, const wxString& description, unsigned writeLevel = 0);
+// The shared choice list of a table of UTF-8 texts, made once per distinct
+// table and kept for the whole process (so a hundred devices share one list
+// per kind of enumeration, and building them costs a lookup).
+gum::ChoiceListPtr SharedChoices(const char* const* choices, std::size_t count);
+
+void AddEnum(gum::Element& element, const Text& name, std::initializer_list<const char*> choices,
+             int value, int defaultValue, const Text& description, unsigned writeLevel = 0);
 
 // A numeric property of class P: limits first (an infinite limit of a float
 // property is its initial one and is left alone; an integer property without
@@ -66,8 +100,8 @@ constexpr Limits kFullRange{-std::numeric_limits<double>::infinity(),
                             std::numeric_limits<double>::infinity()};
 
 template <class P, class T>
-void AddNumber(gum::Element& element, const wxString& name, const wxString& exType, Limits limits,
-               T value, const wxString& unit, const wxString& description, unsigned writeLevel = 0)
+void AddNumber(gum::Element& element, const Text& name, const Text& exType, Limits limits,
+               T value, const Text& unit, const Text& description, unsigned writeLevel = 0)
 {
     auto property = std::make_shared<P>(name, exType);
     if (limits.min != -std::numeric_limits<double>::infinity())
@@ -77,19 +111,19 @@ void AddNumber(gum::Element& element, const wxString& name, const wxString& exTy
     property->SetValue(value, nullptr);
     property->SetDefault(value, nullptr);
     if (!unit.empty())
-        property->SetUnit(unit, nullptr);
+        property->SetUnit(unit.Str(), nullptr);
     Finish(element, property, description, writeLevel);
 }
 
 // A 32-bit float; value and default equal.
-void AddFloat(gum::Element& element, const wxString& name, const wxString& exType, Limits limits,
-              double value, const wxString& unit, const wxString& description,
+void AddFloat(gum::Element& element, const Text& name, const Text& exType, Limits limits,
+              double value, const Text& unit, const Text& description,
               unsigned writeLevel = 0);
 
 // A meter reading: only the maximum (0) is set, so its minimum stays minus
 // infinity; value and default are given (the silent level for a level, 0
 // for a gain reduction); written only by the communication layer.
-void AddMeter(gum::Element& element, const wxString& name, const wxString& exType,
-              float value, const wxString& unit, const wxString& description);
+void AddMeter(gum::Element& element, const Text& name, const Text& exType,
+              float value, const Text& unit, const Text& description);
 
 } // namespace model::detail

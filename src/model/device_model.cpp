@@ -24,12 +24,12 @@ struct Layout {
 };
 
 wxUniChar InputLetter(unsigned i) { return wxUniChar(static_cast<int>('A' + i)); }
-wxString InputName(unsigned i) { return wxString("In ") + InputLetter(i); }
-wxString OutputName(unsigned j) { return wxString::Format("Out %u", j + 1); }
+wxString InputName(unsigned i) { return FromLiteral("In ") + InputLetter(i); }
+wxString OutputName(unsigned j) { return Numbered("Out ", j + 1); }
 
 // "Input %c …" / "Output %i …" descriptions.
-wxString InputText(unsigned i, const char* rest) { return wxString("Input ") + InputLetter(i) + rest; }
-wxString OutputText(unsigned j, const char* rest) { return wxString::Format("Output %u", j + 1) + rest; }
+wxString InputText(unsigned i, const char* rest) { return FromLiteral("Input ") + InputLetter(i) + FromLiteral(rest); }
+wxString OutputText(unsigned j, const char* rest) { return Numbered("Output ", j + 1, rest); }
 
 void BuildPresets(gum::Element& device)
 {
@@ -43,14 +43,14 @@ void BuildPresets(gum::Element& device)
                                   std::int64_t{0}, wxString(), "Four 16-bit counters");
     Insert(*presets, BuildPresetTemplate("Current", true));
     for (unsigned c = 0; c < 10; ++c) {
-        ElementPtr category = AddElement(*presets, wxString::Format("Category %u", c), "Category",
+        ElementPtr category = AddElement(*presets, Numbered("Category ", c), "Category",
                                          wxString());
         AddString(*category, "Label", "Label",
                   c == 0 ? wxString("Factory Presets") : wxString::Format("User Presets %u", c),
                   wxString(), wxString());
         // The factory presets (category 0) cannot be modified or erased.
         for (unsigned p = 0; p < 10; ++p)
-            Insert(*category, BuildPresetTemplate(wxString::Format("Preset %u", p), c != 0));
+            Insert(*category, BuildPresetTemplate(Numbered("Preset ", p), c != 0));
     }
 }
 

@@ -65,20 +65,14 @@ namespace {
 
 wxString BandName(unsigned band)
 {
-    return wxString::Format("Band %u", band);
-}
-
-void AddChoiceList(gum::Property& property, const char* const* names, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i)
-        property.AddChoice(U(names[i]), nullptr);
+    return Numbered("Band ", band);
 }
 
 void AddEnumFromTable(gum::Element& element, const wxString& name, const char* const* names,
                       std::size_t count, int index, const wxString& description)
 {
     auto property = std::make_shared<gum::PropertyEnum>(name, wxString());
-    AddChoiceList(*property, names, count);
+    property->SetChoices(SharedChoices(names, count));
     property->SetValue(static_cast<std::int32_t>(index), nullptr);
     property->SetDefault(static_cast<std::int32_t>(index), nullptr);
     Finish(element, property, description, 0);
@@ -96,7 +90,7 @@ std::shared_ptr<gum::Element> BuildGeqTemplate(const wxString& name)
     AddEnum(*geq, "Mode", {"Constant-Q", "Proportional-Q"}, 0, 0, wxString());
     for (unsigned band = 1; band <= kGeqBandCount; ++band) {
         AddFloat(*geq, BandName(band), "Gain", Limits{-15.0, 15.0}, 0.0, "dB",
-                 wxString::Format("Gain for %s Hz band", GeqBandLabel(band)));
+                 FromLiteral("Gain for ") + GeqBandLabel(band) + FromLiteral(" Hz band"));
     }
     return geq;
 }

@@ -112,6 +112,30 @@ TEST(SharingTest, EnumsWithEqualChoicesShareOneListUntilOneChanges) {
   EXPECT_EQ(&c->Choices(), &a->Choices());
 }
 
+TEST(SharingTest, GivenListIsSharedAndResetsTheSelection) {
+  const ChoiceListPtr list = MakeChoiceList({"Analog", "AES-3", "Analog", "Dante"});
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->size(), 3u);  // the repeated text is left out
+  EXPECT_EQ(list, MakeChoiceList({"Analog", "AES-3", "Dante"}));
+  EXPECT_FALSE(MakeChoiceList({}));
+
+  PropertyEnum a("Out 12 mode"), b("Out 34 mode");
+  ASSERT_TRUE(a.AddChoice("Old"));
+  ASSERT_TRUE(a.SetValue(0));
+  a.SetChoices(list);
+  b.SetChoices(list);
+  EXPECT_EQ(&a.Choices(), &b.Choices());
+  EXPECT_EQ(a.Index(), -1);
+  EXPECT_EQ(a.DefaultIndex(), 0);
+  EXPECT_EQ(ChoicesOf(a), Texts({"Analog", "AES-3", "Dante"}));
+  ASSERT_TRUE(a.SetValue(wxString("Dante")));
+  ASSERT_TRUE(a.AddChoice("ADAT"));
+  EXPECT_EQ(ChoicesOf(b), Texts({"Analog", "AES-3", "Dante"}));
+  EXPECT_EQ(list->size(), 3u);
+  b.SetChoices(nullptr);
+  EXPECT_TRUE(b.Choices().empty());
+}
+
 TEST(SharingTest, ChoiceListsGoAwayWithTheirLastProperty) {
   const std::size_t before = SharedChoiceListCount();
   {
