@@ -247,17 +247,56 @@ RecordDecoder::RecordDecoder(FunctorQueue& results, RecentChanges& recent, gum::
 {
 }
 
-std::shared_ptr<std::atomic<int64_t>> RecordDecoder::CurrentPresetCopy(const std::shared_ptr<Device>& device)
+RecordDecoder::DeviceState& RecordDecoder::StateOf(const std::shared_ptr<Device>& device)
 {
-    auto it = m_currentPreset.find(device.get());
-    if (it != m_currentPreset.end() && it->second.device.lock() == device)
-        return it->second.value;
-    // Links that have gone make room (their address may be reused).
-    for (auto i = m_currentPreset.begin(); i != m_currentPreset.end();)
-        i = i->second.device.expired() ? m_currentPreset.erase(i) : std::next(i);
-    auto value = std::make_shared<std::atomic<int64_t>>(kCurrentPresetUnknown);
-    m_currentPreset[device.get()] = PresetCopy{device, value};
-    return value;
+    auto it = m_devices.find(device.get());
+    // The same link, not one that has gone and left its address to another.
+    if (it != m_devices.end() && !it->second.device.owner_before(device) &&
+        !device.owner_before(it->second.device))
+        return it->second;
+    // Links that have gone make room.
+    for (auto i = m_devices.begin(); i != m_devices.end();)
+        i = i->second.device.expired() ? m_devices.erase(i) : std::next(i);
+    DeviceState& state = m_devices[device.get()];
+    state = DeviceState{};
+    state.device = device;
+    state.currentPreset = std::make_shared<std::atomic<int64_t>>(kCurrentPresetUnknown);
+    return state;
+}
+
+void RecordDecoder::ForgetAccessBlocks(const Device& device)
+{
+    const auto it = m_devices.find(&device);
+    if (it == m_devices.end())
+        return;
+    it->second.deviceAccess.reset();
+    it->second.presetAccess.reset();
+}
+
+void RecordDecoder::DecodeAccess(const RecordArea& area, const Record& rec, bool deviceBlock, int kind)
+{
+    DeviceState& state = StateOf(area.device);
+    const uint64_t epoch = m_accessEpoch.load();
+    // Always written through the listener itself, whose handling of lock
+    // changes must not send the amplifier's own block back.
+    gum::Proxy* const writer = m_results.Writer();
+    SetWriter(m_resting);
+    if (deviceBlock) {
+        const DeviceAccessFlags flags = DecodeDeviceAccess(rec.value, rec.length);
+        if (area.initial || state.deviceAccess != flags || state.deviceAccessEpoch != epoch) {
+            state.deviceAccess = flags;
+            state.deviceAccessEpoch = epoch;
+            Queue(std::make_unique<Command::setdeviceflags>(area.devicePath, flags, kind));
+        }
+    } else {
+        const PresetAccessWords words = DecodePresetAccess(rec.value, rec.length);
+        if (area.initial || state.presetAccess != words || state.presetAccessEpoch != epoch) {
+            state.presetAccess = words;
+            state.presetAccessEpoch = epoch;
+            Queue(std::make_unique<Command::setpresetflags>(area.devicePath, words, kind));
+        }
+    }
+    SetWriter(writer);
 }
 
 void RecordDecoder::Queue(FunctorPtr functor) { m_results.QueueFunctor(std::move(functor)); }
@@ -460,18 +499,9 @@ void RecordDecoder::DecodeRecord(const RecordArea& area, const Record& rec, std:
         break;
     case Enc::DeviceAccess:
     case Enc::PresetAccess: {
-        // Always written through the listener itself, whose handling of
-        // lock changes must not send the amplifier's own block back.
         const bool device = e.enc == Enc::DeviceAccess;
-        if (!need(device ? kDeviceAccessSentSize : kPresetAccessBlockSize))
-            break;
-        gum::Proxy* const writer = m_results.Writer();
-        SetWriter(m_resting);
-        if (device)
-            Queue(std::make_unique<Command::setdeviceflags>(area.devicePath, v, rec.length, e.kind));
-        else
-            Queue(std::make_unique<Command::setpresetflags>(area.devicePath, v, rec.length, e.kind));
-        SetWriter(writer);
+        if (need(device ? kDeviceAccessSentSize : kPresetAccessBlockSize))
+            DecodeAccess(area, rec, device, e.kind);
         break;
     }
     case Enc::CurrentPreset:
@@ -587,7 +617,7 @@ bool RecordDecoder::DecodeMetering(const RecordArea& area, const Record& rec)
 
 void RecordDecoder::DecodeCurrentPreset(const RecordArea& area, int32_t slot, std::vector<CommandPtr>& commands)
 {
-    const auto copy = CurrentPresetCopy(area.device);
+    const auto copy = StateOf(area.device).currentPreset;
     if (copy->load() == slot)
         return;  // the tree holds it already: nothing to ask
     const gum::Path presets = Child(area.devicePath, N().presets);

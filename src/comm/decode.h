@@ -15,6 +15,7 @@
 // again, so they are handed back to be queued once it is released.
 #pragma once
 
+#include "comm/accessflags.h"
 #include "comm/command.h"
 #include "comm/device.h"
 #include "comm/functor.h"
@@ -24,8 +25,9 @@
 
 #include <atomic>
 #include <cstdint>
-#include <unordered_map>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace gum {
@@ -78,6 +80,17 @@ public:
     void HandleRecords(const RecordArea& area, const std::vector<uint32_t>& ownAddresses,
                        std::vector<CommandPtr>& commands);
 
+    // The access blocks an amplifier reports in every beacon are written
+    // into the tree (some hundred levels and flags) only when they differ
+    // from the last ones decoded for that device, when they resynchronise
+    // it, and once after each of the two calls below.
+    // Listener thread, under the functor-queue mutex: the device came
+    // online or registered again.
+    void ForgetAccessBlocks(const Device& device);
+    // Any thread: this PC changed locks in the tree; every device's next
+    // blocks are written, so that one the amplifier did not take is undone.
+    void InvalidateAccessBlocks() { m_accessEpoch.fetch_add(1); }
+
 private:
     struct Record {
         uint32_t id;
@@ -99,16 +112,25 @@ private:
     gum::Proxy* m_comm;
     gum::Proxy* m_resting = nullptr;  // the writer at rest, for the area being decoded
     SinkPtr m_sink;
-    // Per device link, the current preset as the tree holds it: written by
-    // the GUI thread when it applies a current-preset result, read here. A
-    // device that comes back gets a new link and so starts unknown. The
-    // map itself is touched by the listener thread only.
-    struct PresetCopy {
+    // What the decoding keeps per device link. The current preset as the
+    // tree holds it is written by the GUI thread when it applies a
+    // current-preset result and read here. A device that comes back gets a
+    // new link and so starts afresh. The map itself is touched by the
+    // listener thread only.
+    struct DeviceState {
         std::weak_ptr<Device> device;
-        std::shared_ptr<std::atomic<int64_t>> value;
+        std::shared_ptr<std::atomic<int64_t>> currentPreset;
+        // The access blocks last queued for the tree, and the epoch of
+        // local lock changes they were queued in.
+        std::optional<DeviceAccessFlags> deviceAccess;
+        std::optional<PresetAccessWords> presetAccess;
+        uint64_t deviceAccessEpoch = 0;
+        uint64_t presetAccessEpoch = 0;
     };
-    std::shared_ptr<std::atomic<int64_t>> CurrentPresetCopy(const std::shared_ptr<Device>& device);
-    std::unordered_map<const Device*, PresetCopy> m_currentPreset;
+    DeviceState& StateOf(const std::shared_ptr<Device>& device);
+    void DecodeAccess(const RecordArea& area, const Record& rec, bool deviceBlock, int kind);
+    std::unordered_map<const Device*, DeviceState> m_devices;
+    std::atomic<uint64_t> m_accessEpoch{0};
 };
 
 // The value a current-preset copy holds while the tree's value is unknown.

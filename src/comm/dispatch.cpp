@@ -16,12 +16,17 @@ void Listener::InitDispatch()
     };
     hooks.executingOrigin = [this] { return m_results.ExecutingOrigin(); };
     hooks.recentChanges = &m_recentChanges;
-    hooks.deviceAccessBlock = m_options.deviceAccessBlock;
-    if (!hooks.deviceAccessBlock)
-        hooks.deviceAccessBlock = [this](const gum::Path& device, Block& block) {
-            block = GetDeviceAccessFlags(device);
-            return true;
-        };
+    // A lock changed here: the amplifiers' next reports of their locks are
+    // written into the tree even when unchanged, which undoes a lock the
+    // amplifier does not take.
+    hooks.deviceAccessBlock = [this, given = m_options.deviceAccessBlock](const gum::Path& device,
+                                                                          Block& block) {
+        m_decoder.InvalidateAccessBlocks();
+        if (given)
+            return given(device, block);
+        block = GetDeviceAccessFlags(device);
+        return true;
+    };
     m_dispatch = std::make_unique<ChangeDispatcher>(std::move(hooks));
 }
 

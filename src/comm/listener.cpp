@@ -455,6 +455,7 @@ void Listener::HandleKnown(const std::shared_ptr<Device>& device, const Header& 
         device->SetOnline(true);
         device->SetConfigCounter(header.sequence);
         device->SetCounterAtOnline(header.sequence);
+        m_decoder.ForgetAccessBlocks(*device);
         if (device->SetIP(beacon.address, beacon.commandPort))
             QueueAddressWrites(path, beacon.address, beacon.commandPort);
         commands.push_back({device, std::make_unique<get_firmware_version>(path, m_sink)});
@@ -509,6 +510,8 @@ void Listener::QueueBundle(const std::shared_ptr<Device>& device, const gum::Pat
     // amplifier's first beacon here would wait for a second change, which a
     // registration that fits between two beacons never makes.
     device->SetCounterAtOnline(kNoConfigCounter);
+    // The tree gets the amplifier's locks again, changed or not.
+    m_decoder.ForgetAccessBlocks(*device);
     auto add = [&](CommandPtr c) { commands.push_back({device, std::move(c)}); };
     const gum::Path network = path + gum::Path("Settings/Network");
     const gum::Path environment = path + gum::Path("Settings/Environment");

@@ -135,6 +135,9 @@ void Listener::OnElementChanged(const gum::Path& changed)
 
 void Listener::QueueAccessBlocks(const gum::Path& device, bool presetBlock, bool deviceBlock)
 {
+    // The next blocks the amplifiers report are written into the tree even
+    // when unchanged: this undoes a lock the amplifier does not take.
+    m_decoder.InvalidateAccessBlocks();
     // The blocks are computed whether or not they can be sent.
     std::vector<uint8_t> preset, access;
     if (presetBlock)

@@ -3,6 +3,7 @@
 // changes, channel groups, the echo window, the current preset) and, for
 // the choice of writer and the value encodings, on the decoder alone over a
 // real device tree.
+#include "comm/accessflags.h"
 #include "comm/decode.h"
 #include "comm/functors.h"
 #include "comm/listener.h"
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -754,6 +756,55 @@ TEST_F(DecoderTest, CurrentPresetOfADeviceThatCameBackIsAskedForAgain)
     Decode(Record(kIdCurrentPreset, U32(0x10004)));
     EXPECT_EQ(Take().size(), 1u);
     EXPECT_EQ(m_commands.size(), 4u);
+}
+
+TEST_F(DecoderTest, AccessBlocksReachTheTreeOnlyWhenTheyChangeOrMustBeRewritten)
+{
+    DeviceAccessFlags open, locked;
+    locked.flags = kAccessFrontLocked;
+    PresetAccessWords words{};
+    const auto block = [](const DeviceAccessFlags& f) {
+        return Record(kIdDeviceAccess, EncodeDeviceAccess(f));
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> before;
+        Packet records;
+        bool initial;
+        size_t written;  // access results queued
+    };
+    const Step steps[] = {
+        {"first report", {}, block(open), false, 1},
+        {"the same again", {}, block(open), false, 0},
+        {"a lock taken on the amplifier", {}, block(locked), false, 1},
+        {"unchanged", {}, block(locked), false, 0},
+        {"resynchronising beacon", {}, block(locked), true, 1},
+        {"device came online again", [&] { m_decoder->ForgetAccessBlocks(*m_device); }, block(locked), false, 1},
+        {"this PC changed a lock", [&] { m_decoder->InvalidateAccessBlocks(); }, block(locked), false, 1},
+        {"unchanged after that", {}, block(locked), false, 0},
+        {"preset block, first", {}, Record(kIdPresetAccess, EncodePresetAccess(words)), false, 1},
+        {"preset block, unchanged", {}, Record(kIdPresetAccess, EncodePresetAccess(words)), false, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.before)
+            step.before();
+        Decode(step.records, 0x109, step.initial);
+        const FunctorBatch f = Take();
+        EXPECT_EQ(f.size(), step.written);
+        for (const auto& functor : f) {
+            EXPECT_EQ(functor->Writer(), m_listenerProxy.get());
+            (*functor)();
+        }
+    }
+    EXPECT_TRUE(Get<bool>("Security:Front locked"));
+    // Another link under the same name starts afresh.
+    m_device->Stop();
+    DeviceOptions o;
+    o.localAddress = "127.0.0.1";
+    m_device = Device::Create(0x7F000001, 9, 3, m_path.GetLast(), kMagicTolm, o);
+    Decode(block(locked));
+    EXPECT_EQ(Take().size(), 1u);
 }
 
 TEST_F(DecoderTest, CurrentPresetOutsideTheLibraryAsksNothing)
