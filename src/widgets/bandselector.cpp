@@ -6,6 +6,7 @@
 #include <wx/dcbuffer.h>
 
 #include "widgets/drawing.h"
+#include "widgets/focus.h"
 #include "widgets/resprov.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(BandSelectorEvent, wxCommandEvent);
@@ -31,14 +32,7 @@ BandSelector::BandSelector(wxWindow* parent, wxWindowID id, int count, const wxP
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &BandSelector::OnCaptureLost, this);
     Bind(wxEVT_KEY_DOWN, &BandSelector::OnKeyDown, this);
     Bind(wxEVT_KEY_UP, &BandSelector::OnKeyUp, this);
-    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
-        Refresh();
-        e.Skip();
-    });
-    Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
-        Refresh();
-        e.Skip();
-    });
+    RepaintOnFocusChange(*this);
 }
 
 BandSelector::~BandSelector() {
@@ -395,17 +389,10 @@ void BandSelector::OnCaptureLost(wxMouseCaptureLostEvent&) {
 }
 
 void BandSelector::OnKeyDown(wxKeyEvent& event) {
+    if (NavigateByKey(*this, event, kNavigateByUpDown))
+        return;
     const int code = event.GetKeyCode();
     switch (code) {
-    case WXK_TAB:
-        Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
-        return;
-    case WXK_UP:
-        Navigate(wxNavigationKeyEvent::IsBackward);
-        return;
-    case WXK_DOWN:
-        Navigate(wxNavigationKeyEvent::IsForward);
-        return;
     case WXK_LEFT:
     case WXK_RIGHT: {
         std::vector<int> visible;

@@ -6,6 +6,7 @@
 #include <wx/tglbtn.h>
 
 #include "widgets/drawing.h"
+#include "widgets/focus.h"
 #include "widgets/resprov.h"
 
 Button::Button(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos, const wxSize& size) {
@@ -222,21 +223,7 @@ void Button::OnMouse(wxMouseEvent& event) {
 }
 
 bool Button::Navigation(wxKeyEvent& event) {
-    switch (event.GetKeyCode()) {
-    case WXK_TAB:
-        Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
-        return true;
-    case WXK_LEFT:
-    case WXK_UP:
-        Navigate(wxNavigationKeyEvent::IsBackward);
-        return true;
-    case WXK_RIGHT:
-    case WXK_DOWN:
-        Navigate(wxNavigationKeyEvent::IsForward);
-        return true;
-    default:
-        return false;
-    }
+    return NavigateByKey(*this, event, kNavigateByUpDown | kNavigateByLeftRight);
 }
 
 void Button::OnKeyDown(wxKeyEvent& event) {

@@ -56,6 +56,29 @@ void DrawWidgetBody(wxDC& dc, int x, int y, int w, int h, const wxColour& top, c
     }
 }
 
+void DrawArrowButton(wxDC& dc, const wxRect& r, int image, bool enabled, bool held, bool hover,
+                     const wxColour& frame, bool focused) {
+    if (r.width <= 0 || r.height <= 0)
+        return;
+    wxColour top, bottom;
+    if (!enabled) {
+        top = ResProv::GetMediumColour(kRoleWidgetBody);
+        bottom = top.ChangeLightness(80);
+    } else if (held) {
+        top = ResProv::GetMediumColour(kRoleWidgetBody);
+        bottom = ResProv::GetLightColour(kRoleWidgetBody);
+    } else {
+        top = ResProv::GetLightColour(kRoleWidgetBody);
+        bottom = ResProv::GetMediumColour(kRoleWidgetBody);
+    }
+    if (hover) {
+        top = top.ChangeLightness(85);
+        bottom = bottom.ChangeLightness(85);
+    }
+    DrawWidgetBody(dc, r.x, r.y, r.width, r.height, top, bottom, frame, focused);
+    ResProv::DrawImage(image, dc, r.x + r.width / 4, r.y + r.height / 4 + (held ? 1 : 0), r.width / 2, r.height / 2);
+}
+
 void DrawFaderKnob(wxDC& dc, int x, int y, int w, int h, const wxColour& bandBottom, const wxColour& bandTop,
                    const wxColour& footBottom, const wxColour& line, const wxColour& outline, bool focused) {
     dc.SetPen(*wxTRANSPARENT_PEN);

@@ -6,12 +6,20 @@
 
 #include <wx/colour.h>
 #include <wx/dc.h>
+#include <wx/gdicmn.h>
 
 // A button-like body: bottom colour with the top half in `top` and a
 // gradient between them; a focused body gets a two-pixel frame instead of
 // the one-pixel outline.
 void DrawWidgetBody(wxDC& dc, int x, int y, int w, int h, const wxColour& top, const wxColour& bottom,
                     const wxColour& frame, bool focused);
+
+// An arrow button of a fader or knob: a widget body lit by its state
+// (greyed when disabled, the gradient turned over while held, darker under
+// the pointer) with the theme picture `image` in its middle half, a pixel
+// lower while held. Nothing for an empty rectangle.
+void DrawArrowButton(wxDC& dc, const wxRect& r, int image, bool enabled, bool held, bool hover,
+                     const wxColour& frame, bool focused);
 
 // A fader cap with its banded gradient, outline and grip line.
 void DrawFaderKnob(wxDC& dc, int x, int y, int w, int h, const wxColour& bandBottom, const wxColour& bandTop,

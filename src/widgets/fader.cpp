@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include <wx/dcbuffer.h>
-#include <wx/valtext.h>
 
 #include "widgets/drawing.h"
+#include "widgets/focus.h"
 #include "widgets/resprov.h"
 #include "widgets/valuebox.h"
 
@@ -26,17 +26,18 @@ ScaleMarkList DefaultFaderMarks(double min, double max, int n) {
     return marks;
 }
 
-bool ParseTypedNumber(const wxString& text, double& out) {
-    double v;
-    if (!text.ToCDouble(&v) || !std::isfinite(v))
-        return false;
-    out = v;
-    return true;
-}
-
 VertFader::VertFader(wxWindow* parent, wxWindowID id, double min, double def, double max, int lawType,
                      const wxString& label, const wxPoint& pos, const wxSize& size)
-    : m_titleFont(ResProv::GetFont(3)),
+    : m_typing(
+          *this,
+          [this](double v) {
+              if (!SetValueAndNotify(v))
+                  return false;
+              Redraw();
+              return true;
+          },
+          [this] { return ValueText(); }),
+      m_titleFont(ResProv::GetFont(3)),
       m_valueFont(ResProv::GetFont(1)),
       m_scaleFont(ResProv::GetFont(1)),
       m_upAction(this),
@@ -68,18 +69,13 @@ bool VertFader::Create(wxWindow* parent, wxWindowID id, double min, double def, 
     m_clientWidth = size.x > 0 ? size.x : DoGetBestSize().x;
     m_clientHeight = size.y > 0 ? size.y : DoGetBestSize().y;
     LayoutFader();
-    m_valueBox = new ColorTextCtrl(this, wxID_ANY, ValueText(), m_geo.box.GetPosition(), m_geo.box.GetSize(),
-                                   wxBORDER_SIMPLE | wxTE_PROCESS_ENTER | wxTE_CENTRE,
-                                   wxTextValidator(wxFILTER_NUMERIC));
+    m_valueBox = m_typing.Create(m_geo.box);
     m_valueBox->SetFont(m_valueFont);
-    m_valueBox->Bind(wxEVT_KEY_DOWN, &VertFader::OnBoxKey, this);
     Bind(wxEVT_SIZE, &VertFader::OnSize, this);
     Bind(wxEVT_PAINT, &VertFader::OnPaint, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &VertFader::OnCaptureLost, this);
-    Bind(wxEVT_SET_FOCUS, &VertFader::OnFocus, this);
-    Bind(wxEVT_KILL_FOCUS, &VertFader::OnFocus, this);
+    RepaintOnFocusChange(*this);
     Bind(wxEVT_CONTEXT_MENU, &VertFader::OnContextMenu, this);
-    Bind(wxEVT_NAVIGATION_KEY, &VertFader::OnNavigation, this);
     SetInitialSize(size);
     if (!(m_input & kConnected))
         ConnectInput();
@@ -89,10 +85,8 @@ bool VertFader::Create(wxWindow* parent, wxWindowID id, double min, double def, 
 wxSize VertFader::DoGetBestSize() const { return wxSize((m_style & FADER_NO_LABELS) ? 40 : 60, 350); }
 
 void VertFader::ConnectInput() {
-    Bind(wxEVT_TEXT_ENTER, &VertFader::OnTextEnter, this);
     Bind(wxEVT_KEY_DOWN, &VertFader::OnKeyDown, this);
     Bind(wxEVT_KEY_UP, &VertFader::OnKeyUp, this);
-    Bind(wxEVT_CHAR, &VertFader::OnChar, this);
     Bind(EVT_REPEAT_ACTION, &VertFader::OnRepeat, this);
     for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP,
                                                   wxEVT_RIGHT_UP, wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
@@ -101,10 +95,8 @@ void VertFader::ConnectInput() {
 }
 
 void VertFader::DisconnectInput() {
-    Unbind(wxEVT_TEXT_ENTER, &VertFader::OnTextEnter, this);
     Unbind(wxEVT_KEY_DOWN, &VertFader::OnKeyDown, this);
     Unbind(wxEVT_KEY_UP, &VertFader::OnKeyUp, this);
-    Unbind(wxEVT_CHAR, &VertFader::OnChar, this);
     Unbind(EVT_REPEAT_ACTION, &VertFader::OnRepeat, this);
     for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP,
                                                   wxEVT_RIGHT_UP, wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
@@ -118,11 +110,6 @@ wxString VertFader::ValueText() const {
     if (IsLocked() && !IsValueShown())
         return wxString();
     return wxString::FromCDouble(m_value, m_precision);
-}
-
-void VertFader::WriteValueText() {
-    if (m_valueBox)
-        m_valueBox->ShowCommitted(ValueText());
 }
 
 void VertFader::SetValue(double v) {
@@ -166,10 +153,7 @@ void VertFader::SetLocked(bool locked) {
     } else if (!(m_input & kConnected)) {
         ConnectInput();
     }
-    if (m_valueBox) {
-        m_valueBox->Enable(!locked);
-        m_valueBox->ChangeValue(ValueText());
-    }
+    m_typing.SetLocked(locked);
 }
 
 void VertFader::SetPrecision(int n) {
@@ -352,30 +336,8 @@ void VertFader::Paint(wxDC& dc) {
     }
 
     const bool enabled = IsThisEnabled();
-    auto arrow = [&](const wxRect& r, bool held, bool hover, int image) {
-        if (r.width <= 0 || r.height <= 0)
-            return;
-        wxColour top, bottom;
-        if (!enabled) {
-            top = ResProv::GetMediumColour(kRoleWidgetBody);
-            bottom = top.ChangeLightness(80);
-        } else if (!held) {
-            top = ResProv::GetLightColour(kRoleWidgetBody);
-            bottom = ResProv::GetMediumColour(kRoleWidgetBody);
-        } else {
-            top = ResProv::GetMediumColour(kRoleWidgetBody);
-            bottom = ResProv::GetLightColour(kRoleWidgetBody);
-        }
-        if (hover) {
-            top = top.ChangeLightness(85);
-            bottom = bottom.ChangeLightness(85);
-        }
-        DrawWidgetBody(dc, r.x, r.y, r.width, r.height, top, bottom, frame, focused);
-        ResProv::DrawImage(image, dc, r.x + r.width / 4, r.y + r.height / 4 + (held ? 1 : 0), r.width / 2,
-                           r.height / 2);
-    };
-    arrow(g.up, m_upPressed, m_hoverUp, kImageUp);
-    arrow(g.down, m_downPressed, m_hoverDown, kImageDown);
+    DrawArrowButton(dc, g.up, kImageUp, enabled, m_upPressed, m_hoverUp, frame, focused);
+    DrawArrowButton(dc, g.down, kImageDown, enabled, m_downPressed, m_hoverDown, frame, focused);
 
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.SetPen(wxPen(GetForegroundColour(), 1));
@@ -606,22 +568,11 @@ void VertFader::OnCaptureLost(wxMouseCaptureLostEvent&) {
     Refresh();
 }
 
-void VertFader::OnFocus(wxFocusEvent& event) {
-    Refresh();
-    event.Skip();
-}
-
 void VertFader::OnKeyDown(wxKeyEvent& e) {
+    // Up and Down move the fader; Left and Right move on.
+    if (NavigateByKey(*this, e, kNavigateByLeftRight))
+        return;
     switch (e.GetKeyCode()) {
-    case WXK_TAB:
-        Navigate(e.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
-        return;
-    case WXK_LEFT:
-        Navigate(wxNavigationKeyEvent::IsBackward);
-        return;
-    case WXK_RIGHT:
-        Navigate(wxNavigationKeyEvent::IsForward);
-        return;
     case WXK_UP:
         if (!m_upPressed) {
             m_upPressed = true;
@@ -651,40 +602,6 @@ void VertFader::OnKeyUp(wxKeyEvent& e) {
     } else {
         e.Skip();
     }
-}
-
-void VertFader::OnChar(wxKeyEvent& e) {
-    BeginTypedValue(m_valueBox, e.GetKeyCode());
-}
-
-void VertFader::OnTextEnter(wxCommandEvent& e) {
-    if (e.GetEventObject() != m_valueBox) {
-        e.Skip();
-        return;
-    }
-    double v;
-    if (ParseTypedNumber(m_valueBox->GetValue(), v)) {
-        if (SetValueAndNotify(v))
-            Redraw();
-        else
-            m_valueBox->ChangeValue(ValueText());  // e.g. "05" for 5: show it as the fader does
-    } else {
-        m_valueBox->ChangeValue(ValueText());
-    }
-    // A commit by Enter brings the focus back to the fader; a commit because
-    // the user clicked elsewhere leaves the focus where the user put it.
-    if (!ColorTextCtrl::IsFocusLossCommit(e))
-        SetFocus();
-}
-
-void VertFader::OnBoxKey(wxKeyEvent& e) {
-    if (!RevertTypedValue(*m_valueBox, e, ValueText()))
-        e.Skip();
-}
-
-void VertFader::OnNavigation(wxNavigationKeyEvent& e) {
-    if (!NavigateFromValueBox(*this, m_valueBox, e))
-        e.Skip();
 }
 
 void VertFader::OnContextMenu(wxContextMenuEvent& e) {

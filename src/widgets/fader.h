@@ -12,8 +12,8 @@
 #include "widgets/locker.h"
 #include "widgets/repeataction.h"
 #include "widgets/scale.h"
+#include "widgets/valuebox.h"
 
-class ColorTextCtrl;
 class RepeatActionEvent;
 
 // Style flags shared by the vertical and horizontal faders (a flag one of
@@ -48,10 +48,6 @@ wxDECLARE_EVENT(EVT_FADER, FaderEvent);
 // The default scale of a fader: marks from min in steps of (max - min) / n
 // up to max, labelled with one decimal. n = 0 gives a single mark at min.
 ScaleMarkList DefaultFaderMarks(double min, double max, int n);
-
-// Parses a typed number strictly ('.' decimal point, optional sign and
-// exponent, nothing left over, finite). False when it is not one.
-bool ParseTypedNumber(const wxString& text, double& out);
 
 class VertFader : public wxControl, public WidgetLocker {
 public:
@@ -127,7 +123,6 @@ private:
                 const wxString& label, const wxPoint& pos, const wxSize& size);
     void LayoutFader();
     void PlaceValueBox();
-    void WriteValueText();
     void ConnectInput();
     void DisconnectInput();
     void Grab(int y, bool slide);
@@ -137,16 +132,12 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnMouse(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
-    void OnFocus(wxFocusEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
-    void OnChar(wxKeyEvent& event);
-    void OnTextEnter(wxCommandEvent& event);
-    void OnBoxKey(wxKeyEvent& event);
-    void OnNavigation(wxNavigationKeyEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
     void OnRepeat(RepeatActionEvent& event);
 
+    ControlValueBox m_typing;
     ColorTextCtrl* m_valueBox = nullptr;
     double m_value = 0, m_min = 0, m_default = 0, m_max = 10;
     int m_precision = 1;

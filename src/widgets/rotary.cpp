@@ -5,10 +5,9 @@
 
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
-#include <wx/valtext.h>
 
 #include "widgets/drawing.h"
-#include "widgets/fader.h"
+#include "widgets/focus.h"
 #include "widgets/resprov.h"
 #include "widgets/valuebox.h"
 
@@ -22,7 +21,18 @@ constexpr unsigned kLookBits = 0x7E;  // the hover and held bits
 
 Rotary::Rotary(wxWindow* parent, wxWindowID id, double min, double mid, double max, int lawType,
                const wxString& label, const wxPoint& pos, const wxSize& size, long style)
-    : m_incAction(this), m_decAction(this), m_captionFont(ResProv::GetFont(3)) {
+    : m_typing(
+          *this,
+          [this](double v) {
+              if (!ApplyUserValue(v))
+                  return false;
+              Redraw();
+              return true;
+          },
+          [this] { return ValueText(); }),
+      m_incAction(this),
+      m_decAction(this),
+      m_captionFont(ResProv::GetFont(3)) {
     Create(parent, id, min, mid, max, lawType, label, pos, size, style);
 }
 
@@ -62,16 +72,12 @@ bool Rotary::Create(wxWindow* parent, wxWindowID id, double min, double mid, dou
     m_width = initial.x;
     m_height = initial.y;
     Relayout();
-    m_valueBox = new ColorTextCtrl(this, wxID_ANY, FormatValue(), m_geo.valueBox.GetPosition(),
-                                   m_geo.valueBox.GetSize(), wxTE_PROCESS_ENTER | wxTE_CENTRE | wxBORDER_SIMPLE,
-                                   wxTextValidator(wxFILTER_NUMERIC));
-    m_valueBox->Bind(wxEVT_KEY_DOWN, &Rotary::OnValueBoxKeyDown, this);
+    m_valueBox = m_typing.Create(m_geo.valueBox);
     Bind(wxEVT_SIZE, &Rotary::OnSize, this);
     Bind(wxEVT_PAINT, &Rotary::OnPaint, this);
     Bind(wxEVT_SET_FOCUS, &Rotary::OnFocus, this);
     Bind(wxEVT_KILL_FOCUS, &Rotary::OnFocus, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &Rotary::OnCaptureLost, this);
-    Bind(wxEVT_NAVIGATION_KEY, &Rotary::OnNavigationKey, this);
     SetInitialSize(size);
     if (!m_connected)
         ConnectInputHandlers();
@@ -79,10 +85,8 @@ bool Rotary::Create(wxWindow* parent, wxWindowID id, double min, double mid, dou
 }
 
 void Rotary::ConnectInputHandlers() {
-    Bind(wxEVT_TEXT_ENTER, &Rotary::OnTextEnter, this);
     Bind(wxEVT_KEY_DOWN, &Rotary::OnKeyDown, this);
     Bind(wxEVT_KEY_UP, &Rotary::OnKeyUp, this);
-    Bind(wxEVT_CHAR, &Rotary::OnChar, this);
     Bind(EVT_REPEAT_ACTION, &Rotary::OnRepeatAction, this);
     for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP,
                                                   wxEVT_RIGHT_UP, wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
@@ -91,10 +95,8 @@ void Rotary::ConnectInputHandlers() {
 }
 
 void Rotary::DisconnectInputHandlers() {
-    Unbind(wxEVT_TEXT_ENTER, &Rotary::OnTextEnter, this);
     Unbind(wxEVT_KEY_DOWN, &Rotary::OnKeyDown, this);
     Unbind(wxEVT_KEY_UP, &Rotary::OnKeyUp, this);
-    Unbind(wxEVT_CHAR, &Rotary::OnChar, this);
     Unbind(EVT_REPEAT_ACTION, &Rotary::OnRepeatAction, this);
     for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP,
                                                   wxEVT_RIGHT_UP, wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
@@ -113,11 +115,13 @@ void Rotary::Quantize(double& v) const {
         v = m_max;
 }
 
-wxString Rotary::FormatValue() const { return wxString::FromCDouble(m_value, m_precision); }
+wxString Rotary::ValueText() const {
+    return ValueVisible() ? wxString::FromCDouble(m_value, m_precision) : wxString();
+}
 
 void Rotary::WriteValueText() {
     if (m_valueBox)
-        m_valueBox->ChangeValue(ValueVisible() ? FormatValue() : wxString());
+        m_valueBox->ChangeValue(ValueText());
 }
 
 double Rotary::ValueToAngle(double value) const {
@@ -202,9 +206,7 @@ void Rotary::SetLocked(bool locked) {
     } else if (!m_connected) {
         ConnectInputHandlers();
     }
-    if (m_valueBox)
-        m_valueBox->Enable(!locked);
-    WriteValueText();
+    m_typing.SetLocked(locked);
 }
 
 bool Rotary::SetRange(double min, double mid, double max) {
@@ -475,30 +477,6 @@ bool Rotary::ArcAngles(double a, double& start, double& end) const {
     }
 }
 
-void Rotary::DrawButton(wxDC& dc, const wxRect& r, int image, bool held, bool hover, bool focused,
-                        const wxColour& outline, bool always) {
-    const bool enabled = IsThisEnabled();
-    if (!(always || focused || !enabled || held || hover) || r.width <= 0 || r.height <= 0)
-        return;
-    wxColour top, bottom;
-    if (!enabled) {
-        top = ResProv::GetMediumColour(kRoleWidgetBody);
-        bottom = top.ChangeLightness(80);
-    } else if (held) {
-        top = ResProv::GetMediumColour(kRoleWidgetBody);
-        bottom = ResProv::GetLightColour(kRoleWidgetBody);
-    } else {
-        top = ResProv::GetLightColour(kRoleWidgetBody);
-        bottom = ResProv::GetMediumColour(kRoleWidgetBody);
-    }
-    if (hover) {
-        top = top.ChangeLightness(85);
-        bottom = bottom.ChangeLightness(85);
-    }
-    DrawWidgetBody(dc, r.x, r.y, r.width, r.height, top, bottom, outline, focused);
-    ResProv::DrawImage(image, dc, r.x + r.width / 4, r.y + r.height / 4 + (held ? 1 : 0), r.width / 2, r.height / 2);
-}
-
 void Rotary::Render(wxDC& dc) {
     const int W = m_width, H = m_height;
     if (W < 50 || H < 50) {
@@ -516,9 +494,15 @@ void Rotary::Render(wxDC& dc) {
     const bool enabled = IsThisEnabled();
     const wxColour outline =
         focused ? ResProv::GetMediumColour(kRoleWidgetFocus) : ResProv::GetDarkColour(kRoleWidgetOutline);
-    DrawButton(dc, g.decrement, kImageLeft, m_state & DecrementHeld, m_state & DecrementHover, focused, outline, false);
-    DrawButton(dc, g.increment, kImageRight, m_state & IncrementHeld, m_state & IncrementHover, focused, outline,
-               false);
+    // The arrow buttons show only while they matter: focused, disabled, held
+    // or under the pointer.
+    auto button = [&](const wxRect& r, int image, unsigned heldBit, unsigned hoverBit) {
+        const bool held = m_state & heldBit, hover = m_state & hoverBit;
+        if (focused || !enabled || held || hover)
+            DrawArrowButton(dc, r, image, enabled, held, hover, outline, focused);
+    };
+    button(g.decrement, kImageLeft, DecrementHeld, DecrementHover);
+    button(g.increment, kImageRight, IncrementHeld, IncrementHover);
 
     const int cx = g.centre.x, cy = g.centre.y;
     const wxColour indicator = ResProv::GetMediumColour(kRoleWidgetIndicator);
@@ -763,6 +747,9 @@ void Rotary::OnRepeatAction(RepeatActionEvent& e) {
 }
 
 void Rotary::OnKeyDown(wxKeyEvent& e) {
+    // Left and Right turn the knob; Up and Down move on.
+    if (NavigateByKey(*this, e, kNavigateByUpDown))
+        return;
     switch (e.GetKeyCode()) {
     case WXK_LEFT:
         if (!(m_state & DecrementHeld)) {
@@ -775,15 +762,6 @@ void Rotary::OnKeyDown(wxKeyEvent& e) {
             m_state |= IncrementHeld;
             m_incAction.Press();
         }
-        return;
-    case WXK_UP:
-        Navigate(wxNavigationKeyEvent::IsBackward);
-        return;
-    case WXK_DOWN:
-        Navigate(wxNavigationKeyEvent::IsForward);
-        return;
-    case WXK_TAB:
-        Navigate(e.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
         return;
     default:
         e.Skip();
@@ -802,38 +780,4 @@ void Rotary::OnKeyUp(wxKeyEvent& e) {
         return;
     }
     e.Skip();
-}
-
-void Rotary::OnChar(wxKeyEvent& e) {
-    BeginTypedValue(m_valueBox, e.GetKeyCode());
-}
-
-void Rotary::OnTextEnter(wxCommandEvent& e) {
-    if (e.GetEventObject() != m_valueBox) {
-        e.Skip();
-        return;
-    }
-    double v;
-    if (ParseTypedNumber(m_valueBox->GetValue(), v)) {
-        if (ApplyUserValue(v))
-            Redraw();
-        else
-            WriteValueText();  // refused or unchanged: show the value kept
-    } else {
-        m_valueBox->ChangeValue(FormatValue());
-    }
-    // Enter brings the focus back to the knob; a commit because the user
-    // clicked elsewhere leaves the focus there.
-    if (!ColorTextCtrl::IsFocusLossCommit(e))
-        SetFocus();
-}
-
-void Rotary::OnValueBoxKeyDown(wxKeyEvent& e) {
-    if (!RevertTypedValue(*m_valueBox, e, FormatValue()))
-        e.Skip();
-}
-
-void Rotary::OnNavigationKey(wxNavigationKeyEvent& e) {
-    if (!NavigateFromValueBox(*this, m_valueBox, e))
-        e.Skip();
 }

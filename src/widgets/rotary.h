@@ -14,8 +14,7 @@
 #include "widgets/locker.h"
 #include "widgets/repeataction.h"
 #include "widgets/scale.h"
-
-class ColorTextCtrl;
+#include "widgets/valuebox.h"
 
 class RotaryEvent : public wxCommandEvent {
 public:
@@ -130,13 +129,12 @@ private:
                 const wxString& label, const wxPoint& pos, const wxSize& size, long style);
     void Relayout();
     void WriteValueText();
-    wxString FormatValue() const;
+    // The value as the box shows it (empty while locked with the value hidden).
+    wxString ValueText() const;
     void ConnectInputHandlers();
     void DisconnectInputHandlers();
     void SetHover(unsigned bit);
     void RenderBackground();
-    void DrawButton(wxDC& dc, const wxRect& r, int image, bool held, bool hover, bool focused, const wxColour& outline,
-                    bool always);
 
     void OnSize(wxSizeEvent& event);
     void OnPaint(wxPaintEvent& event);
@@ -146,11 +144,8 @@ private:
     void OnRepeatAction(RepeatActionEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
-    void OnChar(wxKeyEvent& event);
-    void OnTextEnter(wxCommandEvent& event);
-    void OnValueBoxKeyDown(wxKeyEvent& event);
-    void OnNavigationKey(wxNavigationKeyEvent& event);
 
+    ControlValueBox m_typing;
     ColorTextCtrl* m_valueBox = nullptr;
     double m_knobAngle = 240;
     double m_value = 0, m_min = 0, m_mid = 0, m_max = 10;

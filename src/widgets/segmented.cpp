@@ -5,6 +5,7 @@
 #include <wx/dcbuffer.h>
 
 #include "widgets/drawing.h"
+#include "widgets/focus.h"
 #include "widgets/resprov.h"
 
 void DrawSegmentBody(wxDC& dc, int x, int w, int h, const wxColour& top, const wxColour& bottom, bool roundLeft,
@@ -45,14 +46,7 @@ SegmentedButtons::SegmentedButtons(wxWindow* parent, wxWindowID id, const wxStri
     SetFont(ResProv::GetFont(2));
     labels.assign(l, l + count);
     Bind(wxEVT_PAINT, &SegmentedButtons::OnPaint, this);
-    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
-        Refresh();
-        e.Skip();
-    });
-    Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
-        Refresh();
-        e.Skip();
-    });
+    RepaintOnFocusChange(*this);
     ConnectHandlers();
     SetInitialSize();
 }
@@ -219,11 +213,10 @@ void SegmentedButtons::OnMouse(wxMouseEvent& event) {
 }
 
 void SegmentedButtons::OnKeyDown(wxKeyEvent& event) {
+    if (NavigateByKey(*this, event, kNavigateByUpDown))
+        return;
     const int n = int(labels.size());
     switch (event.GetKeyCode()) {
-    case WXK_TAB:
-        Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
-        break;
     case WXK_LEFT:
         if (selection > 0) {
             --selection;
@@ -237,12 +230,6 @@ void SegmentedButtons::OnKeyDown(wxKeyEvent& event) {
             PostSelection();
             Refresh();
         }
-        break;
-    case WXK_UP:
-        Navigate(wxNavigationKeyEvent::IsBackward);
-        break;
-    case WXK_DOWN:
-        Navigate(wxNavigationKeyEvent::IsForward);
         break;
     default:
         event.Skip();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <wx/dcbuffer.h>
+#include <wx/valtext.h>
 
 #include "widgets/repeataction.h"
 #include "widgets/resprov.h"
@@ -57,29 +58,87 @@ void ColorTextCtrl::OnKillFocus(wxFocusEvent& event) {
 
 // --- Value box of a fader or knob ----------------------------------------------
 
-bool BeginTypedValue(ColorTextCtrl* box, int keyCode) {
-    if (!box || !(keyCode == '+' || keyCode == '-' || (keyCode >= '0' && keyCode <= '9')))
+bool ParseTypedNumber(const wxString& text, double& out) {
+    double v;
+    if (!text.ToCDouble(&v) || !std::isfinite(v))
         return false;
-    box->SetFocus();
-    box->SetValue(wxString(wxUniChar(keyCode)));
-    box->SetInsertionPointEnd();
+    out = v;
     return true;
 }
 
-bool RevertTypedValue(ColorTextCtrl& box, const wxKeyEvent& event, const wxString& committed) {
-    if (event.GetKeyCode() != WXK_ESCAPE)
-        return false;
-    box.ShowCommitted(committed);
-    box.SetInsertionPointEnd();
-    return true;
+ControlValueBox::ControlValueBox(wxWindow& owner, Apply apply, Text text)
+    : m_owner(owner), m_apply(std::move(apply)), m_text(std::move(text)) {}
+
+ColorTextCtrl* ControlValueBox::Create(const wxRect& rect) {
+    m_box = new ColorTextCtrl(&m_owner, wxID_ANY, m_text(), rect.GetPosition(), rect.GetSize(),
+                              wxBORDER_SIMPLE | wxTE_PROCESS_ENTER | wxTE_CENTRE, wxTextValidator(wxFILTER_NUMERIC));
+    m_box->Bind(wxEVT_KEY_DOWN, &ControlValueBox::OnBoxKey, this);
+    m_owner.Bind(wxEVT_NAVIGATION_KEY, &ControlValueBox::OnNavigation, this);
+    Connect(true);
+    return m_box;
 }
 
-bool NavigateFromValueBox(wxWindow& owner, const ColorTextCtrl* box, const wxNavigationKeyEvent& event) {
-    if (!box || (event.GetEventObject() != box && event.GetCurrentFocus() != box))
-        return false;
-    owner.SetFocus();
-    owner.Navigate(event.GetDirection() ? wxNavigationKeyEvent::IsForward : wxNavigationKeyEvent::IsBackward);
-    return true;
+void ControlValueBox::SetLocked(bool locked) {
+    Connect(!locked);
+    if (m_box) {
+        m_box->Enable(!locked);
+        m_box->ChangeValue(m_text());
+    }
+}
+
+void ControlValueBox::Connect(bool on) {
+    if (on == m_connected)
+        return;
+    if (on) {
+        m_owner.Bind(wxEVT_TEXT_ENTER, &ControlValueBox::OnTextEnter, this);
+        m_owner.Bind(wxEVT_CHAR, &ControlValueBox::OnChar, this);
+    } else {
+        m_owner.Unbind(wxEVT_TEXT_ENTER, &ControlValueBox::OnTextEnter, this);
+        m_owner.Unbind(wxEVT_CHAR, &ControlValueBox::OnChar, this);
+    }
+    m_connected = on;
+}
+
+void ControlValueBox::OnChar(wxKeyEvent& event) {
+    // Other characters typed on the control are dropped.
+    const int code = event.GetKeyCode();
+    if (!m_box || !(code == '+' || code == '-' || (code >= '0' && code <= '9')))
+        return;
+    m_box->SetFocus();
+    m_box->SetValue(wxString(wxUniChar(code)));
+    m_box->SetInsertionPointEnd();
+}
+
+void ControlValueBox::OnTextEnter(wxCommandEvent& event) {
+    if (!m_box || event.GetEventObject() != m_box) {
+        event.Skip();
+        return;
+    }
+    // Refused or unchanged, the box shows the value kept as the control
+    // shows it ("05" typed for 5 comes back as the control writes 5).
+    double v;
+    if (!ParseTypedNumber(m_box->GetValue(), v) || !m_apply(v))
+        m_box->ChangeValue(m_text());
+    if (!ColorTextCtrl::IsFocusLossCommit(event))
+        m_owner.SetFocus();
+}
+
+void ControlValueBox::OnBoxKey(wxKeyEvent& event) {
+    if (event.GetKeyCode() != WXK_ESCAPE) {
+        event.Skip();
+        return;
+    }
+    m_box->ShowCommitted(m_text());
+    m_box->SetInsertionPointEnd();
+}
+
+void ControlValueBox::OnNavigation(wxNavigationKeyEvent& event) {
+    if (!m_box || (event.GetEventObject() != m_box && event.GetCurrentFocus() != m_box)) {
+        event.Skip();
+        return;
+    }
+    m_owner.SetFocus();
+    m_owner.Navigate(event.GetDirection() ? wxNavigationKeyEvent::IsForward : wxNavigationKeyEvent::IsBackward);
 }
 
 // --- SpinCtrlDouble --------------------------------------------------------------

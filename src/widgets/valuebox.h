@@ -3,6 +3,7 @@
 // field commits it and turns the field white again.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <wx/panel.h>
@@ -39,16 +40,55 @@ private:
     bool m_pending = false;
 };
 
-// Handling shared by the controls that carry a value box under their face
-// (faders, knobs). Each returns true when it has dealt with the event.
+// Parses a typed number strictly ('.' decimal point, optional sign and
+// exponent, nothing left over, finite). False when it is not one.
+bool ParseTypedNumber(const wxString& text, double& out);
 
-// A digit or sign typed on the control starts a typed value in its box.
-bool BeginTypedValue(ColorTextCtrl* box, int keyCode);
-// Escape in the box drops the typing and shows the committed text again.
-bool RevertTypedValue(ColorTextCtrl& box, const wxKeyEvent& event, const wxString& committed);
-// Tab out of the box moves on from the owning control, as Tab on the
-// control itself would.
-bool NavigateFromValueBox(wxWindow& owner, const ColorTextCtrl* box, const wxNavigationKeyEvent& event);
+// The value box a fader or knob carries over its face, and the typing that
+// goes through it:
+// - a digit or sign typed on the control starts a typed value in the box;
+// - Enter or leaving the box commits the text: a number is applied as a user
+//   change; a text that is no number, or a value the control refused or
+//   already had, gives the box the control's own text back. Enter hands the
+//   focus back to the control; a commit because the user clicked elsewhere
+//   leaves the focus there;
+// - Escape drops the typing and shows the control's text again;
+// - Tab out of the box moves on from the control, as Tab on it would.
+// The control says how a typed value is applied and which text shows its
+// value. It owns this object, which must not outlive it.
+class ControlValueBox {
+public:
+    // Applies a typed value as a user change, showing the new value in the
+    // box and on the control; true when the value changed.
+    using Apply = std::function<bool(double)>;
+    // The text that shows the control's value.
+    using Text = std::function<wxString()>;
+
+    ControlValueBox(wxWindow& owner, Apply apply, Text text);
+    ControlValueBox(const ControlValueBox&) = delete;
+    ControlValueBox& operator=(const ControlValueBox&) = delete;
+
+    // Creates the box (numeric, centred, simple border) with the control's
+    // text and connects the typing.
+    ColorTextCtrl* Create(const wxRect& rect);
+    ColorTextCtrl* Get() const { return m_box; }
+    // A locked control takes no typing and has a disabled box; either way
+    // the box shows the control's text anew.
+    void SetLocked(bool locked);
+
+private:
+    void Connect(bool on);
+    void OnChar(wxKeyEvent& event);
+    void OnTextEnter(wxCommandEvent& event);
+    void OnBoxKey(wxKeyEvent& event);
+    void OnNavigation(wxNavigationKeyEvent& event);
+
+    wxWindow& m_owner;
+    Apply m_apply;
+    Text m_text;
+    ColorTextCtrl* m_box = nullptr;
+    bool m_connected = false;
+};
 
 // A number field with spin arrows: an inner text control that shows the
 // value, stepping with Up/Down (one increment) and Page Up/Down (ten), and a

@@ -77,6 +77,119 @@ TEST_F(ValueBoxes, FocusLossCommitLeavesTheFocusWhereTheUserPutIt) {
     EXPECT_EQ(entered.Count(), 1u);
 }
 
+// A bare control carrying a value box: it takes or refuses what is typed and
+// shows its value with two decimals.
+class BoxOwner : public wxControl {
+public:
+    explicit BoxOwner(wxWindow* parent)
+        : wxControl(parent, wxID_ANY, wxPoint(0, 40), wxSize(100, 40), wxBORDER_NONE | wxWANTS_CHARS),
+          typing(
+              *this,
+              [this](double v) {
+                  offered.push_back(v);
+                  if (!accept || v == value)
+                      return false;
+                  value = v;
+                  box->ChangeValue(Text());
+                  return true;
+              },
+              [this] { return Text(); }) {
+        box = typing.Create(wxRect(0, 0, 100, 24));
+    }
+    wxString Text() const { return wxString::FromCDouble(value, 2); }
+    double value = 1;
+    bool accept = true;
+    std::vector<double> offered;
+    ControlValueBox typing;
+    ColorTextCtrl* box = nullptr;
+};
+
+TEST_F(ValueBoxes, TypedValueIsAppliedOrTheShownValueComesBack) {
+    auto* owner = new BoxOwner(panel);
+    ColorTextCtrl* box = owner->box;
+    EXPECT_EQ(box->GetValue(), "1.00");
+    struct Case {
+        const char* typed;
+        bool accept;
+        std::vector<double> offered;
+        double value;
+    } cases[] = {
+        {"7.5", true, {7.5}, 7.5},
+        {"-1e1", true, {-10}, -10},
+        {"02.50", true, {2.5}, 2.5},  // the value it has: shown as the owner writes it
+        {"4", false, {4}, 2.5},       // refused
+        {"abc", true, {}, 2.5},
+        {"3,5", true, {}, 2.5},       // the decimal point is '.'
+        {"1e999", true, {}, 2.5},     // not finite
+        {"", true, {}, 2.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        owner->value = 2.5;
+        owner->accept = c.accept;
+        owner->offered.clear();
+        box->SetValue(c.typed);
+        Enter(box);
+        EXPECT_EQ(owner->offered, c.offered);
+        EXPECT_EQ(owner->value, c.value);
+        EXPECT_EQ(box->GetValue(), wxString::FromCDouble(c.value, 2));
+        EXPECT_FALSE(box->IsPending());
+        EXPECT_EQ(wxWindow::FindFocus(), owner);  // Enter hands the focus back
+    }
+}
+
+TEST_F(ValueBoxes, TypingStartsOnTheOwnerAndStopsWhileLocked) {
+    auto* owner = new BoxOwner(panel);
+    ColorTextCtrl* box = owner->box;
+    owner->SetFocus();
+    guitest::Pump();
+    guitest::Char(owner, 'x');  // not the start of a number: dropped
+    EXPECT_EQ(box->GetValue(), "1.00");
+    guitest::Char(owner, '-');
+    EXPECT_EQ(wxWindow::FindFocus(), box);
+    EXPECT_EQ(box->GetValue(), "-");
+    EXPECT_TRUE(box->IsPending());
+    guitest::KeyDown(box, WXK_ESCAPE);
+    EXPECT_EQ(box->GetValue(), "1.00");
+    EXPECT_FALSE(box->IsPending());
+
+    owner->value = 3;
+    owner->typing.SetLocked(true);
+    EXPECT_FALSE(box->IsEnabled());
+    EXPECT_EQ(box->GetValue(), "3.00");  // rewritten on locking
+    guitest::Char(owner, '7');
+    box->ChangeValue("8");
+    Enter(box);
+    EXPECT_TRUE(owner->offered.empty());
+    EXPECT_EQ(box->GetValue(), "8");
+
+    owner->typing.SetLocked(false);
+    EXPECT_TRUE(box->IsEnabled());
+    EXPECT_EQ(box->GetValue(), "3.00");
+    guitest::Char(owner, '7');
+    Enter(box);
+    EXPECT_EQ(owner->value, 7);
+}
+
+TEST_F(ValueBoxes, TabOutOfTheBoxMovesOnFromTheOwner) {
+    auto* before = new Button(panel, wxID_ANY, "Before", wxPoint(0, 0), wxSize(80, 30));
+    auto* owner = new BoxOwner(panel);
+    auto* after = new Button(panel, wxID_ANY, "After", wxPoint(0, 90), wxSize(80, 30));
+    for (bool forward : {true, false}) {
+        owner->box->SetFocus();
+        guitest::Pump();
+        ASSERT_EQ(wxWindow::FindFocus(), owner->box);
+        wxNavigationKeyEvent nav;
+        nav.SetDirection(forward);
+        nav.SetFromTab(true);
+        nav.SetCurrentFocus(owner->box);
+        nav.SetEventObject(owner);
+        owner->ProcessWindowEvent(nav);
+        guitest::Pump();
+        EXPECT_EQ(wxWindow::FindFocus(), forward ? static_cast<wxWindow*>(after) : before);
+    }
+}
+
 class Spin : public ValueBoxes {
 protected:
     SpinCtrlDouble* Make(long style = wxSP_ARROW_KEYS, double value = 9.8) {
