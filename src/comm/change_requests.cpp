@@ -78,6 +78,16 @@ GeqValues ReadGeq(Reads& r, const gum::Path& geq)
     return v;
 }
 
+// The switch, type and frequency that a parametric band and a crossover
+// side have in common.
+template <class Filter>
+void ReadFilter(Reads& r, const gum::Path& element, Filter& f)
+{
+    f.enable = r.Get<bool>(element, kNameEnable);
+    f.type = r.Get<int64_t>(element, kNameType);
+    f.frequency = r.Get<float>(element, kNameFrequency);
+}
+
 PeqValues ReadPeq(Reads& r, const gum::Path& peq)
 {
     PeqValues v;
@@ -85,9 +95,7 @@ PeqValues ReadPeq(Reads& r, const gum::Path& peq)
     for (int b = 0; b < kPeqBands; ++b) {
         const gum::Path band = Child(peq, kNameBand[b]);
         PeqBandValues& out = v.bands[static_cast<size_t>(b)];
-        out.enable = r.Get<bool>(band, kNameEnable);
-        out.type = r.Get<int64_t>(band, kNameType);
-        out.frequency = r.Get<float>(band, kNameFrequency);
+        ReadFilter(r, band, out);
         out.gain = r.Get<float>(band, kNameGain);
         out.q = r.Get<float>(band, kNameQ);
     }
@@ -97,9 +105,7 @@ PeqValues ReadPeq(Reads& r, const gum::Path& peq)
 XoverSide ReadXoverSide(Reads& r, const gum::Path& side)
 {
     XoverSide s;
-    s.enable = r.Get<bool>(side, kNameEnable);
-    s.type = r.Get<int64_t>(side, kNameType);
-    s.frequency = r.Get<float>(side, kNameFrequency);
+    ReadFilter(r, side, s);
     return s;
 }
 
@@ -205,9 +211,7 @@ ChangeRequestResult BuildChangeRequests(Device& device, const ChangeRequestInput
     } else if (L == kIdLayout) {
         const int64_t v = r.GetAt<int64_t>(in.changed);
         built.push_back(MakeSetInt8(L, v));
-    } else if (L == kIdLocate) {
-        built.push_back(MakeSetU32(L, r.GetAt<bool>(in.changed) ? 1 : 0));
-    } else if (InRange(L, kIdMuteFirst, kIdMuteFirst + 11)) {
+    } else if (L == kIdLocate || InRange(L, kIdMuteFirst, kIdMuteFirst + 11)) {
         built.push_back(MakeSetU32(L, r.GetAt<bool>(in.changed) ? 1 : 0));
     } else if (InRange(L, kIdGeqInA, kIdGeqInA + 3)) {
         const Block b = EncodeGeq(ReadGeq(r, element));

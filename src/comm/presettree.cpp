@@ -32,26 +32,54 @@ gum::Path OutputLabelPath(int o) { return Q("Audio/Local IO/Outputs", wxString::
 gum::Path RouteElement(int o, int i) {
     return gum::Path(wxString::Format("Audio/Mix Mtx/Out %d/In %c", o + 1, static_cast<char>('A' + i)));
 }
+gum::Path WithProperty(gum::Path path, const char* property) {
+    path.SetProperty(gum::Intern(property));
+    return path;
+}
+// "In group g" or "Out group g".
+gum::Path GroupPath(const char* side, int g) { return Q("Audio/Ganging", wxString::Format("%s group %d", side, g)); }
 
 const char* const kInputModes[] = {"In AB mode", "In CD mode"};
 const char* const kOutputModes[] = {"Out 12 mode", "Out 34 mode", "Out 56 mode", "Out 78 mode"};
 
-// --------------------------------------------------------------- tree -> image
+// ------------------------------------------------------------- the conversions
+//
+// The fields are listed once, in the Transfer* functions below, each with its
+// property, its place in the image and its conversion. The list is walked by
+// one of two directions that implement every conversion:
+//   Float     float                 <-> float property
+//   Switch    bypass word (0 = on)  <-> "Enable" switch
+//   Flag      word 1 or 0           <-> switch
+//   Byte      8-bit field           <-> number read as 8 bits (enumeration index)
+//   Word      integer field         <-> 32-bit number (a switch reads -1 for on)
+//   Text      terminated UTF-16     <-> text
+//   Secret    unterminated UTF-16, with a terminated copy in the trailer <-> text
+//   FileTime  64-bit time stamp     <-> 64-bit number
+//   Gain      linear gain, negative when reversed <-> dB gain and polarity switch
+//   PeqType   device band-type code <-> band-type index
+//   MaxLevel  stored level code     <-> level index (shifted by one)
+// and a few that go one way only:
+//   Fir       the FIR block, captured from the coefficients and the switch;
+//             never applied
+//   Fixed     a field the tree does not hold, captured as a fixed value
+//   Mark      a value an applied preset sets on the device; nothing captured
+//   Mirror    a field applied to a second property as well; captured once
 
-class Reader {
+// Tree -> image. A field whose property is missing or out of reach keeps its
+// value.
+class Capture {
 public:
-    explicit Reader(PresetTreeAccess& tree) : tree_(tree) {}
+    explicit Capture(PresetTreeAccess& tree) : tree_(tree) {}
 
     void Float(const gum::Path& p, float& field) {
         float v;
         if (tree_.Get(p, v)) field = v;
     }
-    // E(p): 1 when the function is off.
-    void Bypass(const gum::Path& p, std::uint32_t& field) {
+    void Switch(const gum::Path& p, std::uint32_t& bypass) {
         bool on;
-        if (tree_.Get(p, on)) field = on ? 0 : 1;
+        if (tree_.Get(p, on)) bypass = on ? 0 : 1;
     }
-    void BoolWord(const gum::Path& p, std::uint32_t& field) {
+    void Flag(const gum::Path& p, std::uint32_t& field) {
         bool v;
         if (tree_.Get(p, v)) field = v ? 1 : 0;
     }
@@ -65,42 +93,41 @@ public:
         if (tree_.Get(p, v)) field = static_cast<W>(v);
     }
     template <std::size_t N>
-    void Text(const gum::Path& p, preset::Utf16Field<N>& field, std::size_t chars) {
+    void Text(const gum::Path& p, preset::Utf16Field<N>& field) {
         wxString v;
-        if (tree_.Get(p, v)) StringToFixedBuffer(v, field.data(), chars, true);
+        if (tree_.Get(p, v)) StringToFixedBuffer(v, field.data(), N - 1, true);
     }
-    void Gain(const wxString& channel, float& field) {
+    template <std::size_t N, std::size_t M>
+    void Secret(const gum::Path& p, preset::Utf16Field<N>& field, preset::Utf16Field<M>& copy) {
+        wxString v;
+        if (!tree_.Get(p, v)) return;
+        StringToFixedBufferRaw(v, field.data(), N);
+        StringToFixedBuffer(v, copy.data(), M - 1, true);
+    }
+    void FileTime(const gum::Path& p, std::uint64_t& field) {
+        std::int64_t v;
+        if (tree_.Get(p, v)) field = static_cast<std::uint64_t>(v);
+    }
+    void Gain(const gum::Path& gain, const gum::Path& reverse, float& field) {
         double dB;
-        if (!tree_.Get(P(channel + "/Gain", "Gain"), dB)) return;
-        bool reverse = false;
-        tree_.Get(P(channel + "/Polarity", "Reverse"), reverse);
+        if (!tree_.Get(gain, dB)) return;
+        bool reversed = false;
+        tree_.Get(reverse, reversed);
         const double linear = std::pow(10.0, dB / 20.0);
-        field = static_cast<float>(reverse ? -linear : linear);
+        field = static_cast<float>(reversed ? -linear : linear);
     }
-    void Peq(const wxString& channel, PresetPeqBlock& peq) {
-        const wxString base = channel + "/PEQ";
-        Bypass(P(base, "Enable"), peq.peqBypass);
-        for (int b = 0; b < preset::kPeqBands; ++b) {
-            const wxString band = base + wxString::Format("/Band %d", b + 1);
-            PeqBand& f = peq.bands[b];
-            Bypass(P(band, "Enable"), f.bypass);
-            std::int32_t type;
-            if (tree_.Get(P(band, "Type"), type) && PeqTypeToCode(type) >= 0)
-                f.type = static_cast<std::uint8_t>(PeqTypeToCode(type));
-            Float(P(band, "Frequency"), f.frequency);
-            Float(P(band, "Gain"), f.gain);
-            Float(P(band, "Q"), f.q);
-        }
+    void PeqType(const gum::Path& p, std::uint8_t& code) {
+        std::int32_t type;
+        if (tree_.Get(p, type) && PeqTypeToCode(type) >= 0) code = static_cast<std::uint8_t>(PeqTypeToCode(type));
     }
-    void Delay(const wxString& element, PresetDelayBlock& d) {
-        Bypass(P(element, "Enable"), d.bypass);
-        Float(P(element, "Distance"), d.distance);
-        d.unit = kDistanceUnit;
+    // The device stores the maximum level shifted by one: tree 0 is 3, 1 is 0.
+    void MaxLevel(const gum::Path& p, std::uint8_t& code) {
+        std::int8_t v;
+        if (tree_.Get(p, v)) code = static_cast<std::uint8_t>(((v + 3) % 4 + 4) % 4);
     }
-    void Fir(const wxString& channel, PresetFirBlock& fir) {
-        const wxString base = channel + "/FIR filter";
+    void Fir(const wxString& element, PresetFirBlock& fir) {
         gum::FloatVector c;
-        if (tree_.Get(P(base, "Coefficients"), c)) {
+        if (tree_.Get(P(element, "Coefficients"), c)) {
             // The block holds 1024 coefficients, last one first: a longer
             // list is cut to its first 1024.
             const std::size_t n = std::min<std::size_t>(c.size(), preset::kFirTaps);
@@ -108,59 +135,200 @@ public:
             for (std::size_t k = 0; k < n; ++k) fir.taps[k] = c[n - 1 - k];
             fir.tapCount = static_cast<std::uint16_t>(n);
         }
-        Bypass(P(base, "Enable"), fir.bypass);
+        Switch(P(element, "Enable"), fir.bypass);
     }
+    template <class F, class V>
+    void Fixed(F& field, V value) {
+        field = static_cast<F>(value);
+    }
+    template <class V>
+    void Mark(const gum::Path&, const V&) {}
+    template <std::size_t N>
+    void Mirror(const gum::Path&, const preset::Utf16Field<N>&) {}
 
 private:
     PresetTreeAccess& tree_;
 };
 
-// --------------------------------------------------------------- image -> tree
-
-class Writer {
+// Image -> tree. Writes the tree refuses are skipped; values that are not
+// finite never reach the tree (nor a device).
+class Apply {
 public:
-    explicit Writer(PresetTreeAccess& tree) : tree_(tree) {}
+    explicit Apply(PresetTreeAccess& tree) : tree_(tree) {}
 
-    // Values that are not finite never reach the tree (nor a device).
     void Float(const gum::Path& p, float v) {
         if (std::isfinite(v)) tree_.Set(p, v);
     }
-    void Enable(const gum::Path& p, std::uint32_t bypass) { tree_.Set(p, bypass == 0); }
-    void Bool(const gum::Path& p, bool v) { tree_.Set(p, v); }
-    void Int(const gum::Path& p, std::int32_t v) { tree_.Set(p, v); }
-    template <std::size_t N>
-    void Text(const gum::Path& p, const preset::Utf16Field<N>& field, std::size_t chars = N) {
-        tree_.Set(p, StringFromWideN(field.data(), std::min(chars, N)));
+    void Switch(const gum::Path& p, std::uint32_t bypass) { tree_.Set(p, bypass == 0); }
+    void Flag(const gum::Path& p, std::uint32_t v) { tree_.Set(p, v != 0); }
+    void Byte(const gum::Path& p, std::uint8_t v) { tree_.Set(p, static_cast<std::int32_t>(v)); }
+    template <class W>
+    void Word(const gum::Path& p, W v) {
+        tree_.Set(p, static_cast<std::int32_t>(v));
     }
-    void Gain(const wxString& channel, float gain) {
-        if (std::isnan(gain)) return;
-        double dB = 20.0 * std::log10(std::fabs(static_cast<double>(gain)));
+    template <std::size_t N>
+    void Text(const gum::Path& p, const preset::Utf16Field<N>& field) {
+        tree_.Set(p, StringFromWideN(field.data(), N));
+    }
+    template <std::size_t N, std::size_t M>
+    void Secret(const gum::Path& p, const preset::Utf16Field<N>& field, const preset::Utf16Field<M>&) {
+        Text(p, field);
+    }
+    void FileTime(const gum::Path& p, std::uint64_t v) { tree_.Set(p, static_cast<std::int64_t>(v)); }
+    void Gain(const gum::Path& gain, const gum::Path& reverse, float v) {
+        if (std::isnan(v)) return;
+        double dB = 20.0 * std::log10(std::fabs(static_cast<double>(v)));
         // A gain of 0 is minus infinity: the property's minimum.
         if (!std::isfinite(dB)) dB = dB < 0 ? std::numeric_limits<double>::lowest() : std::numeric_limits<double>::max();
-        tree_.Set(P(channel + "/Gain", "Gain"), dB);
-        Bool(P(channel + "/Polarity", "Reverse"), gain < 0);
+        tree_.Set(gain, dB);
+        tree_.Set(reverse, v < 0);
     }
-    void Peq(const wxString& channel, const PresetPeqBlock& peq) {
-        const wxString base = channel + "/PEQ";
-        Enable(P(base, "Enable"), peq.peqBypass);
-        for (int b = 0; b < preset::kPeqBands; ++b) {
-            const wxString band = base + wxString::Format("/Band %d", b + 1);
-            const PeqBand& f = peq.bands[b];
-            Enable(P(band, "Enable"), f.bypass);
-            if (PeqCodeToType(f.type) >= 0) Int(P(band, "Type"), PeqCodeToType(f.type));
-            Float(P(band, "Frequency"), f.frequency);
-            Float(P(band, "Gain"), f.gain);
-            Float(P(band, "Q"), f.q);
-        }
+    void PeqType(const gum::Path& p, std::uint8_t code) {
+        if (PeqCodeToType(code) >= 0) tree_.Set(p, static_cast<std::int32_t>(PeqCodeToType(code)));
     }
-    void Delay(const wxString& element, const PresetDelayBlock& d) {
-        Enable(P(element, "Enable"), d.bypass);
-        Float(P(element, "Distance"), d.distance);
+    void MaxLevel(const gum::Path& p, std::uint8_t code) { tree_.Set(p, static_cast<std::int32_t>((code + 1) & 3)); }
+    void Fir(const wxString&, const PresetFirBlock&) {}
+    template <class F, class V>
+    void Fixed(const F&, V) {}
+    template <class V>
+    void Mark(const gum::Path& p, const V& v) {
+        tree_.Set(p, v);
+    }
+    template <std::size_t N>
+    void Mirror(const gum::Path& p, const preset::Utf16Field<N>& field) {
+        Text(p, field);
     }
 
 private:
     PresetTreeAccess& tree_;
 };
+
+// ------------------------------------------------------------------ the fields
+//
+// `Io` is Capture or Apply; `Image` is PresetImage for a capture and a const
+// PresetImage for an apply. The order is the order of the writes.
+
+template <class Io, class Image>
+void TransferHeader(Io& io, Image& image, const wxString& presetSource) {
+    auto& h = image.header;
+    io.Text(P("About", "Label"), h.label);
+    io.Mark(P("About", "Virtual device"), true);
+    io.Text(P("About", "Preset description"), h.description);
+    io.Mark(P("About", "Preset source"), presetSource);
+    io.Mark(P("About", "Online"), true);
+    io.Mirror(P("Presets/Current", "Label"), h.label);
+    io.Mirror(P("Presets/Current", "Description"), h.description);
+    io.Secret(P("Presets/Current", "Owner"), h.owner, image.trailer.ownerCopy);
+    io.Secret(P("Presets/Current", "Password"), h.password, image.trailer.passwordCopy);
+    io.FileTime(P("Presets/Current", "Timestamp"), h.timestamp);
+}
+
+template <class Io, class Block>
+void TransferDelay(Io& io, const wxString& element, Block& d) {
+    io.Switch(P(element, "Enable"), d.bypass);
+    io.Float(P(element, "Distance"), d.distance);
+    io.Fixed(d.unit, kDistanceUnit);
+}
+
+template <class Io, class Block>
+void TransferPeq(Io& io, const wxString& channel, Block& peq) {
+    const wxString base = channel + "/PEQ";
+    io.Switch(P(base, "Enable"), peq.peqBypass);
+    for (int b = 0; b < preset::kPeqBands; ++b) {
+        const wxString band = base + wxString::Format("/Band %d", b + 1);
+        auto& f = peq.bands[b];
+        io.Switch(P(band, "Enable"), f.bypass);
+        io.PeqType(P(band, "Type"), f.type);
+        io.Float(P(band, "Frequency"), f.frequency);
+        io.Float(P(band, "Gain"), f.gain);
+        io.Float(P(band, "Q"), f.q);
+    }
+}
+
+template <class Io, class Channel>
+void TransferInput(Io& io, int i, Channel& in) {
+    const wxString ch = InputPath(i);
+    io.Text(InputLabelPath(i), in.label);
+    io.Flag(P(ch + "/Mute", "Mute"), in.mute);
+    io.Gain(P(ch + "/Gain", "Gain"), P(ch + "/Polarity", "Reverse"), in.gain);
+    io.Switch(P(ch + "/GEQ", "Enable"), in.geq.geqBypass);
+    io.Byte(P(ch + "/GEQ", "Mode"), in.geq.geqMode);
+    for (int b = 0; b < preset::kGeqBands; ++b)
+        io.Float(Q(ch + "/GEQ", wxString::Format("Band %d", b + 1)), in.geq.geqBands[b]);
+    TransferPeq(io, ch, in.peq);
+    const wxString comp = ch + "/Compressor";
+    auto& c = in.compressor;
+    io.Switch(P(comp, "Enable"), c.bypass);
+    io.Word(P(comp, "Soft-knee"), c.softKnee);
+    io.Float(P(comp, "Threshold"), c.threshold);
+    io.Float(P(comp, "Make-up"), c.makeUp);
+    io.Float(P(comp, "Ratio"), c.ratio);
+    io.Float(P(comp, "Attack"), c.attack);
+    io.Float(P(comp, "Release"), c.release);
+    io.Word(P(comp, "Side-chain"), c.sideChain);
+    TransferDelay(io, ch + "/Delay", in.delay);
+}
+
+template <class Io, class Image>
+void TransferOutput(Io& io, int o, Image& image) {
+    const wxString ch = OutputPath(o);
+    auto& out = image.outputs[o];
+    io.Text(OutputLabelPath(o), out.label);
+    io.Flag(P(ch + "/Mute", "Mute"), out.mute);
+    io.Gain(P(ch + "/Gain", "Gain"), P(ch + "/Polarity", "Reverse"), out.gain);
+    TransferPeq(io, ch, out.peq);
+    auto& x = out.xover;
+    io.Switch(P(ch + "/X-over/High-pass", "Enable"), x.hpBypass);
+    io.Float(P(ch + "/X-over/High-pass", "Frequency"), x.hpFrequency);
+    io.Word(P(ch + "/X-over/High-pass", "Type"), x.hpType);
+    io.Switch(P(ch + "/X-over/Low-pass", "Enable"), x.lpBypass);
+    io.Float(P(ch + "/X-over/Low-pass", "Frequency"), x.lpFrequency);
+    io.Word(P(ch + "/X-over/Low-pass", "Type"), x.lpType);
+    io.Fir(ch + "/FIR filter", out.fir);
+    const wxString lim = ch + "/Limiter";
+    auto& l = out.limiter;
+    // No limiter switch in the tree: a captured limiter is active.
+    io.Fixed(l.bypass, 0);
+    io.Switch(P(lim, "Enable"), l.bypass);
+    io.Float(P(lim, "RMS Threshold"), l.rmsThreshold);
+    io.Float(P(lim, "Peak Threshold"), l.peakThreshold);
+    io.Float(P(lim, "Attack"), l.attack);
+    io.Float(P(lim, "Release"), l.release);
+    io.Float(P(lim, "Peak release"), l.peakRelease);
+    TransferDelay(io, ch + "/Delay", out.delay);
+    TransferDelay(io, ch + "/Drv Align", out.drvAlign);
+    // All four inputs for every model: crossings that do not exist keep
+    // their values.
+    auto& t = image.trailer;
+    for (int i = 0; i < preset::kMaxInputs; ++i) {
+        const gum::Path cross = RouteElement(o, i);
+        io.Word(WithProperty(cross, "Route"), t.route[i][o]);
+        io.Float(WithProperty(cross, "Level"), t.level[i][o]);
+    }
+}
+
+// The channels, the mix matrix, the local I/O settings, the output layout and
+// last the group masks. `inputMaxLevel` false leaves the inputs' maximum level
+// out.
+template <class Io, class Image>
+void TransferChannels(Io& io, Image& image, int inputs, int outputs, bool inputMaxLevel) {
+    for (int i = 0; i < inputs; ++i) TransferInput(io, i, image.inputs[i]);
+    for (int o = 0; o < outputs; ++o) TransferOutput(io, o, image);
+
+    auto& t = image.trailer;
+    io.Byte(P("Audio/Local IO/Inputs", kInputModes[0]), t.inABMode);
+    io.Byte(P("Audio/Local IO/Inputs", kInputModes[1]), t.inCDMode);
+    const std::array outModes{&t.out12Mode, &t.out34Mode, &t.out56Mode, &t.out78Mode};
+    for (int k = 0; k < 4; ++k) io.Byte(P("Audio/Local IO/Outputs", kOutputModes[k]), *outModes[k]);
+    io.Byte(P("Settings/Audio Sync", "Sample rate"), t.sampleRate);
+    if (inputMaxLevel) io.MaxLevel(P("Audio/Local IO/Inputs", "Max level"), t.inputMaxLevel);
+    io.MaxLevel(P("Audio/Local IO/Outputs", "Max level"), t.outputMaxLevel);
+    io.Flag(P("Audio/Local IO/Inputs", "AES AB SRC"), t.aesABSource);
+    io.Flag(P("Audio/Local IO/Inputs", "AES CD SRC"), t.aesCDSource);
+    io.Word(P("Audio/Outputs", "Layout"), t.layout);
+    for (int g = 0; g < preset::kInputGroupMasks; ++g) io.Word(GroupPath("In", g), t.inputGroups[g]);
+    for (int g = 0; g < preset::kOutputGroupMasks; ++g) io.Word(GroupPath("Out", g), t.outputGroups[g]);
+}
 
 }  // namespace
 
@@ -195,215 +363,28 @@ gum::PropertyPtr PresetElementAccess::Find(const gum::Path& relative, bool write
 }
 
 void ReadPresetImageFields(PresetTreeAccess& tree, PresetImage& image, int inputs, int outputs) {
-    Reader r(tree);
-    inputs = std::clamp(inputs, 0, preset::kMaxInputs);
-    outputs = std::clamp(outputs, 0, preset::kMaxOutputs);
-
-    PresetHeader& h = image.header;
-    r.Text(P("About", "Label"), h.label, 24);
-    r.Text(P("About", "Preset description"), h.description, 24);
-    wxString owner, password;
-    if (tree.Get(P("Presets/Current", "Owner"), owner)) {
-        StringToFixedBufferRaw(owner, h.owner.data(), h.owner.size());
-        StringToFixedBuffer(owner, image.trailer.ownerCopy.data(), 16, true);
-    }
-    if (tree.Get(P("Presets/Current", "Password"), password)) {
-        StringToFixedBufferRaw(password, h.password.data(), h.password.size());
-        StringToFixedBuffer(password, image.trailer.passwordCopy.data(), 8, true);
-    }
-    std::int64_t stamp;
-    if (tree.Get(P("Presets/Current", "Timestamp"), stamp)) h.timestamp = static_cast<std::uint64_t>(stamp);
-
-    for (int i = 0; i < inputs; ++i) {
-        const wxString ch = InputPath(i);
-        PresetInput& in = image.inputs[i];
-        r.Text(InputLabelPath(i), in.label, 16);
-        r.BoolWord(P(ch + "/Mute", "Mute"), in.mute);
-        r.Gain(ch, in.gain);
-        r.Bypass(P(ch + "/GEQ", "Enable"), in.geq.geqBypass);
-        r.Byte(P(ch + "/GEQ", "Mode"), in.geq.geqMode);
-        for (int b = 0; b < preset::kGeqBands; ++b)
-            r.Float(Q(ch + "/GEQ", wxString::Format("Band %d", b + 1)), in.geq.geqBands[b]);
-        r.Peq(ch, in.peq);
-        const wxString comp = ch + "/Compressor";
-        PresetCompressorBlock& c = in.compressor;
-        r.Bypass(P(comp, "Enable"), c.bypass);
-        r.Word(P(comp, "Soft-knee"), c.softKnee);
-        r.Float(P(comp, "Threshold"), c.threshold);
-        r.Float(P(comp, "Make-up"), c.makeUp);
-        r.Float(P(comp, "Ratio"), c.ratio);
-        r.Float(P(comp, "Attack"), c.attack);
-        r.Float(P(comp, "Release"), c.release);
-        r.Word(P(comp, "Side-chain"), c.sideChain);
-        r.Delay(ch + "/Delay", in.delay);
-    }
-
-    PresetTrailer& t = image.trailer;
-    for (int o = 0; o < outputs; ++o) {
-        const wxString ch = OutputPath(o);
-        PresetOutput& out = image.outputs[o];
-        r.Text(OutputLabelPath(o), out.label, 16);
-        r.BoolWord(P(ch + "/Mute", "Mute"), out.mute);
-        r.Gain(ch, out.gain);
-        r.Peq(ch, out.peq);
-        PresetXoverBlock& x = out.xover;
-        r.Bypass(P(ch + "/X-over/High-pass", "Enable"), x.hpBypass);
-        r.Float(P(ch + "/X-over/High-pass", "Frequency"), x.hpFrequency);
-        r.Word(P(ch + "/X-over/High-pass", "Type"), x.hpType);
-        r.Bypass(P(ch + "/X-over/Low-pass", "Enable"), x.lpBypass);
-        r.Float(P(ch + "/X-over/Low-pass", "Frequency"), x.lpFrequency);
-        r.Word(P(ch + "/X-over/Low-pass", "Type"), x.lpType);
-        r.Fir(ch, out.fir);
-        const wxString lim = ch + "/Limiter";
-        PresetLimiterBlock& l = out.limiter;
-        // No limiter switch in the tree: the limiter is taken as active.
-        l.bypass = 0;
-        r.Bypass(P(lim, "Enable"), l.bypass);
-        r.Float(P(lim, "RMS Threshold"), l.rmsThreshold);
-        r.Float(P(lim, "Peak Threshold"), l.peakThreshold);
-        r.Float(P(lim, "Attack"), l.attack);
-        r.Float(P(lim, "Release"), l.release);
-        r.Float(P(lim, "Peak release"), l.peakRelease);
-        r.Delay(ch + "/Delay", out.delay);
-        r.Delay(ch + "/Drv Align", out.drvAlign);
-        // All four inputs for every model: crossings that do not exist keep
-        // their defaults.
-        for (int i = 0; i < preset::kMaxInputs; ++i) {
-            const gum::Path cross = RouteElement(o, i);
-            gum::Path route = cross, level = cross;
-            route.SetProperty(gum::Intern("Route"));
-            level.SetProperty(gum::Intern("Level"));
-            r.Word(route, t.route[i][o]);
-            r.Float(level, t.level[i][o]);
-        }
-    }
-
-    r.Byte(P("Audio/Local IO/Inputs", kInputModes[0]), t.inABMode);
-    r.Byte(P("Audio/Local IO/Inputs", kInputModes[1]), t.inCDMode);
-    std::uint8_t* outModes[] = {&t.out12Mode, &t.out34Mode, &t.out56Mode, &t.out78Mode};
-    for (int k = 0; k < 4; ++k) r.Byte(P("Audio/Local IO/Outputs", kOutputModes[k]), *outModes[k]);
-    r.Byte(P("Settings/Audio Sync", "Sample rate"), t.sampleRate);
-    std::int8_t maxLevel;
-    // The device stores the maximum level shifted by one: tree 0 is 3, 1 is 0.
-    if (tree.Get(P("Audio/Local IO/Inputs", "Max level"), maxLevel))
-        t.inputMaxLevel = static_cast<std::uint8_t>(((maxLevel + 3) % 4 + 4) % 4);
-    if (tree.Get(P("Audio/Local IO/Outputs", "Max level"), maxLevel))
-        t.outputMaxLevel = static_cast<std::uint8_t>(((maxLevel + 3) % 4 + 4) % 4);
-    r.BoolWord(P("Audio/Local IO/Inputs", "AES AB SRC"), t.aesABSource);
-    r.BoolWord(P("Audio/Local IO/Inputs", "AES CD SRC"), t.aesCDSource);
-    for (int g = 0; g < preset::kInputGroupMasks; ++g)
-        r.Word(Q("Audio/Ganging", wxString::Format("In group %d", g)), t.inputGroups[g]);
-    for (int g = 0; g < preset::kOutputGroupMasks; ++g)
-        r.Word(Q("Audio/Ganging", wxString::Format("Out group %d", g)), t.outputGroups[g]);
-    r.Word(P("Audio/Outputs", "Layout"), t.layout);
+    Capture io(tree);
+    TransferHeader(io, image, wxString());
+    TransferChannels(io, image, std::clamp(inputs, 0, preset::kMaxInputs), std::clamp(outputs, 0, preset::kMaxOutputs),
+                     true);
 }
 
 void WritePresetImageFields(PresetTreeAccess& tree, const PresetImage& image, int inputs, int outputs,
                             int dataModel, bool channelsOnly, const wxString& presetSource) {
-    Writer w(tree);
-    inputs = std::clamp(inputs, 0, preset::kMaxInputs);
-    outputs = std::clamp(outputs, 0, preset::kMaxOutputs);
-    const PresetTrailer& t = image.trailer;
-    const PresetHeader& h = image.header;
-
+    Apply io(tree);
     // No gang may act while the channels are written one by one.
-    for (int g = 0; g < preset::kInputGroupMasks; ++g)
-        w.Int(Q("Audio/Ganging", wxString::Format("In group %d", g)), 0);
-    for (int g = 0; g < preset::kOutputGroupMasks; ++g)
-        w.Int(Q("Audio/Ganging", wxString::Format("Out group %d", g)), 0);
+    for (int g = 0; g < preset::kInputGroupMasks; ++g) tree.Set(GroupPath("In", g), std::int32_t{0});
+    for (int g = 0; g < preset::kOutputGroupMasks; ++g) tree.Set(GroupPath("Out", g), std::int32_t{0});
 
     if (!channelsOnly) {
-        w.Text(P("About", "Label"), h.label);
-        w.Bool(P("About", "Virtual device"), true);
-        w.Text(P("About", "Preset description"), h.description);
-        tree.Set(P("About", "Preset source"), presetSource);
-        w.Bool(P("About", "Online"), true);
-        w.Text(P("Presets/Current", "Label"), h.label);
-        w.Text(P("Presets/Current", "Description"), h.description);
-        w.Text(P("Presets/Current", "Owner"), h.owner, 16);
-        w.Text(P("Presets/Current", "Password"), h.password, 8);
-        tree.Set(P("Presets/Current", "Timestamp"), static_cast<std::int64_t>(h.timestamp));
+        TransferHeader(io, image, presetSource);
         std::array<std::uint64_t, 13> words{};
         for (int k = 0; k < 13; ++k) words[k] = GetPresetAccessWord(image, k);
         tree.WriteAccessWords(words);
     }
-
-    for (int i = 0; i < inputs; ++i) {
-        const wxString ch = InputPath(i);
-        const PresetInput& in = image.inputs[i];
-        w.Text(InputLabelPath(i), in.label);
-        w.Bool(P(ch + "/Mute", "Mute"), in.mute != 0);
-        w.Gain(ch, in.gain);
-        w.Enable(P(ch + "/GEQ", "Enable"), in.geq.geqBypass);
-        w.Int(P(ch + "/GEQ", "Mode"), in.geq.geqMode);
-        for (int b = 0; b < preset::kGeqBands; ++b)
-            w.Float(Q(ch + "/GEQ", wxString::Format("Band %d", b + 1)), in.geq.geqBands[b]);
-        w.Peq(ch, in.peq);
-        const wxString comp = ch + "/Compressor";
-        const PresetCompressorBlock& c = in.compressor;
-        w.Enable(P(comp, "Enable"), c.bypass);
-        w.Int(P(comp, "Soft-knee"), c.softKnee);
-        w.Float(P(comp, "Threshold"), c.threshold);
-        w.Float(P(comp, "Make-up"), c.makeUp);
-        w.Float(P(comp, "Ratio"), c.ratio);
-        w.Float(P(comp, "Attack"), c.attack);
-        w.Float(P(comp, "Release"), c.release);
-        w.Int(P(comp, "Side-chain"), c.sideChain);
-        w.Delay(ch + "/Delay", in.delay);
-    }
-
-    for (int o = 0; o < outputs; ++o) {
-        const wxString ch = OutputPath(o);
-        const PresetOutput& out = image.outputs[o];
-        w.Text(OutputLabelPath(o), out.label);
-        w.Bool(P(ch + "/Mute", "Mute"), out.mute != 0);
-        w.Gain(ch, out.gain);
-        w.Peq(ch, out.peq);
-        const PresetXoverBlock& x = out.xover;
-        w.Enable(P(ch + "/X-over/High-pass", "Enable"), x.hpBypass);
-        w.Float(P(ch + "/X-over/High-pass", "Frequency"), x.hpFrequency);
-        w.Int(P(ch + "/X-over/High-pass", "Type"), x.hpType);
-        w.Enable(P(ch + "/X-over/Low-pass", "Enable"), x.lpBypass);
-        w.Float(P(ch + "/X-over/Low-pass", "Frequency"), x.lpFrequency);
-        w.Int(P(ch + "/X-over/Low-pass", "Type"), x.lpType);
-        const wxString lim = ch + "/Limiter";
-        const PresetLimiterBlock& l = out.limiter;
-        w.Enable(P(lim, "Enable"), l.bypass);
-        w.Float(P(lim, "RMS Threshold"), l.rmsThreshold);
-        w.Float(P(lim, "Peak Threshold"), l.peakThreshold);
-        w.Float(P(lim, "Attack"), l.attack);
-        w.Float(P(lim, "Release"), l.release);
-        w.Float(P(lim, "Peak release"), l.peakRelease);
-        w.Delay(ch + "/Delay", out.delay);
-        w.Delay(ch + "/Drv Align", out.drvAlign);
-        for (int i = 0; i < preset::kMaxInputs; ++i) {
-            const gum::Path cross = RouteElement(o, i);
-            gum::Path route = cross, level = cross;
-            route.SetProperty(gum::Intern("Route"));
-            level.SetProperty(gum::Intern("Level"));
-            w.Bool(route, t.route[i][o] != 0);
-            w.Float(level, t.level[i][o]);
-        }
-    }
-
-    w.Int(P("Audio/Local IO/Inputs", kInputModes[0]), t.inABMode);
-    w.Int(P("Audio/Local IO/Inputs", kInputModes[1]), t.inCDMode);
-    const std::uint8_t outModes[] = {t.out12Mode, t.out34Mode, t.out56Mode, t.out78Mode};
-    for (int k = 0; k < 4; ++k) w.Int(P("Audio/Local IO/Outputs", kOutputModes[k]), outModes[k]);
-    w.Int(P("Settings/Audio Sync", "Sample rate"), t.sampleRate);
     // Model-3 presets store the inputs' maximum level differently.
-    if (dataModel != 3) w.Int(P("Audio/Local IO/Inputs", "Max level"), (t.inputMaxLevel + 1) & 3);
-    w.Int(P("Audio/Local IO/Outputs", "Max level"), (t.outputMaxLevel + 1) & 3);
-    w.Int(P("Audio/Local IO/Inputs", "AES AB SRC"), static_cast<std::int32_t>(t.aesABSource));
-    w.Int(P("Audio/Local IO/Inputs", "AES CD SRC"), static_cast<std::int32_t>(t.aesCDSource));
-    w.Int(P("Audio/Outputs", "Layout"), t.layout);
-
-    for (int g = 0; g < preset::kInputGroupMasks; ++g)
-        w.Int(Q("Audio/Ganging", wxString::Format("In group %d", g)),
-              static_cast<std::int32_t>(t.inputGroups[g]));
-    for (int g = 0; g < preset::kOutputGroupMasks; ++g)
-        w.Int(Q("Audio/Ganging", wxString::Format("Out group %d", g)),
-              static_cast<std::int32_t>(t.outputGroups[g]));
+    TransferChannels(io, image, std::clamp(inputs, 0, preset::kMaxInputs), std::clamp(outputs, 0, preset::kMaxOutputs),
+                     dataModel != 3);
 }
 
 std::uint64_t CurrentLocalFileTime() {

@@ -50,9 +50,9 @@ bool Insert(NamedList<T>& c, const std::shared_ptr<T>& object, const Messages& m
   return true;
 }
 
+// Erases the entry at `pos` (npos: there is none).
 template <typename T>
-bool RemoveObject(NamedList<T>& c, const std::shared_ptr<T>& object, const Messages& m, Error* err) {
-  const std::size_t pos = object ? c.FindObject(object.get()) : NamedList<T>::npos;
+bool EraseAt(NamedList<T>& c, std::size_t pos, const Messages& m, Error* err) {
   if (pos == NamedList<T>::npos) {
     SetError(err, m.notFound);
     return false;
@@ -65,16 +65,13 @@ bool RemoveObject(NamedList<T>& c, const std::shared_ptr<T>& object, const Messa
 }
 
 template <typename T>
+bool RemoveObject(NamedList<T>& c, const std::shared_ptr<T>& object, const Messages& m, Error* err) {
+  return EraseAt(c, object ? c.FindObject(object.get()) : NamedList<T>::npos, m, err);
+}
+
+template <typename T>
 bool RemoveName(NamedList<T>& c, const wxString& name, const Messages& m, Error* err) {
-  const std::size_t pos = c.Find(Lookup(name));
-  if (pos == NamedList<T>::npos) {
-    SetError(err, m.notFound);
-    return false;
-  }
-  const std::shared_ptr<T> keep = c[pos].ptr;
-  c.Erase(pos);
-  SetError(err, kSuccess, m.removed);
-  return true;
+  return EraseAt(c, c.Find(Lookup(name)), m, err);
 }
 
 // Renames an entry in place; it keeps its position in the insertion order.

@@ -148,7 +148,13 @@ TEST(PresetTreeTest, ACapturedDeviceAppliedToAnotherOfItsModelGivesTheSameTree) 
         EXPECT_TRUE(diffs.empty()) << all;
         EXPECT_EQ(Value<wxString>(target, "About", "Label"), Value<wxString>(source, "About", "Label"));
         EXPECT_EQ(Value<wxString>(target, "Presets/Current", "Label"), Value<wxString>(source, "About", "Label"));
+        EXPECT_EQ(Value<wxString>(target, "About", "Preset description"),
+                  Value<wxString>(source, "About", "Preset description"));
+        EXPECT_EQ(Value<wxString>(target, "Presets/Current", "Description"),
+                  Value<wxString>(source, "About", "Preset description"));
         EXPECT_EQ(Value<wxString>(target, "Presets/Current", "Owner"), Value<wxString>(source, "Presets/Current", "Owner"));
+        EXPECT_EQ(Value<std::int32_t>(target, "Settings/Audio Sync", "Sample rate"),
+                  Value<std::int32_t>(source, "Settings/Audio Sync", "Sample rate"));
         EXPECT_EQ(Value<std::int64_t>(target, "Presets/Current", "Timestamp"),
                   Value<std::int64_t>(source, "Presets/Current", "Timestamp"));
         EXPECT_EQ(Value<wxString>(target, "About", "Preset source"), "file:x.svp");
@@ -176,6 +182,11 @@ TEST(PresetTreeTest, ConvertsGainsMaximumLevelsFirListsAndBandTypes) {
     EXPECT_EQ(image->inputs[0].peq.bands[2].type, 12);
     EXPECT_EQ(image->trailer.inputMaxLevel, 3);
     EXPECT_EQ(image->trailer.outputMaxLevel, 0);
+    // Captured delays carry their distance unit and a captured limiter is
+    // active, although the default image has neither.
+    EXPECT_EQ(image->inputs[3].delay.unit, 5);
+    EXPECT_EQ(image->outputs[7].drvAlign.unit, 5);
+    EXPECT_EQ(image->outputs[5].limiter.bypass, 0u);
 
     // And back: a gain of -0.5 is -6.02 dB reversed; stored 3 is 0, 0 is 1.
     image->outputs[0].gain = -0.5f;
