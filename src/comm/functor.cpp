@@ -169,6 +169,11 @@ void FunctorQueue::QueueFunctor(FunctorPtr functor)
                 }
         }
         if (victim != m_entries.end()) {
+            const ProxyFunctor& waiting = *victim->functor;
+            if (waiting.Writer() == m_writer && waiting.Origin() == m_origin && waiting.SameResult(*functor)) {
+                ++m_replacedCount;  // the waiting one keeps its place
+                return;
+            }
             Take(victim);
             ++m_replacedCount;
         }

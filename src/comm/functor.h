@@ -50,6 +50,16 @@ public:
     // names are compared as written). The queue's index relies on exactly
     // this rule, so it is not meant to be changed by subclasses.
     bool IsSameTarget(const ProxyFunctor& other) const;
+    // Whether `newer`, queued for this functor's target, would write exactly
+    // what this one writes. The queue then keeps this one where it waits
+    // instead of replacing it at the back: amplifiers repeat their values
+    // in every beacon, and a result moved to the back at every repetition
+    // would never reach the front of a congested queue.
+    virtual bool SameResult(const ProxyFunctor& newer) const
+    {
+        (void)newer;
+        return false;
+    }
 
     const gum::Path& Target() const { return m_target; }
     int Kind() const { return m_kind; }

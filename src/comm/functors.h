@@ -14,6 +14,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 namespace IComm {
@@ -26,6 +27,12 @@ public:
     setsimpleprop(const gum::Path& target, const T& value, int kind = kFunctorOrdinary)
         : ProxyFunctor(target, kind), m_value(value) {}
     void operator()() override;
+    bool SameResult(const ProxyFunctor& newer) const override
+    {
+        const auto* o = dynamic_cast<const setsimpleprop*>(&newer);
+        return o != nullptr && typeid(*o) == typeid(*this) && o->Kind() == Kind() &&
+               o->Target() == Target() && o->m_value == m_value;
+    }
     const T& Value() const { return m_value; }
 
 private:
@@ -69,6 +76,12 @@ class BlockFunctor : public ProxyFunctor {
 public:
     BlockFunctor(const gum::Path& target, const uint8_t* data, size_t size, size_t blockSize, int kind);
     const Block& Bytes() const { return m_block; }
+    bool SameResult(const ProxyFunctor& newer) const override
+    {
+        const auto* o = dynamic_cast<const BlockFunctor*>(&newer);
+        return o != nullptr && typeid(*o) == typeid(*this) && o->Kind() == Kind() &&
+               o->Target() == Target() && o->m_block == m_block;
+    }
 
 protected:
     Block m_block;
@@ -116,6 +129,12 @@ public:
     setgainprops(const gum::Path& target, float factor, int kind = kFunctorOrdinary)
         : ProxyFunctor(target, kind), m_factor(factor) {}
     void operator()() override;
+    bool SameResult(const ProxyFunctor& newer) const override
+    {
+        const auto* o = dynamic_cast<const setgainprops*>(&newer);
+        return o != nullptr && typeid(*o) == typeid(*this) && o->Kind() == Kind() &&
+               o->Target() == Target() && o->m_factor == m_factor;
+    }
 
 private:
     float m_factor;

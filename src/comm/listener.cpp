@@ -453,6 +453,11 @@ void Listener::HandleKnown(const std::shared_ptr<Device>& device, const Header& 
 
     if (!device->IsOnline() && isBeacon && beacon.address != 0 && beacon.commandPort != 0) {
         device->SetOnline(true);
+        // Heard just now. Without this the supervision, still seeing the old
+        // silence, took the device offline again before its first request
+        // could be answered, and a returning device could stay away for as
+        // long as that race kept being lost.
+        device->Touch();
         device->SetConfigCounter(header.sequence);
         device->SetCounterAtOnline(header.sequence);
         m_decoder.ForgetAccessBlocks(*device);

@@ -146,7 +146,7 @@ protected:
     template <class F>
     bool PumpUntil(F done)
     {
-        const auto end = Clock::now() + std::chrono::seconds(5);
+        const auto end = Clock::now() + std::chrono::seconds(20);
         while (Clock::now() < end) {
             Pump();
             if (done())

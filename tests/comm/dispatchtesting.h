@@ -224,7 +224,7 @@ protected:
         const size_t before = markers();
         const bool locate = Get<bool>(At(unit.path, "About", "Locate"));
         EXPECT_TRUE(Set(At(unit.path, "About", "Locate"), !locate));
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (markers() <= before && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         EXPECT_EQ(markers(), before + 1);

@@ -1,6 +1,7 @@
 // The hand-over of results to the GUI thread: replacement in the queue,
 // exec-always functors, the adaptive flush with its load and shedding.
 #include "comm/functor.h"
+#include "comm/functors.h"
 
 #include "gum/name.h"
 #include "gum/path.h"
@@ -10,6 +11,7 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -250,6 +252,91 @@ TEST(FunctorQueue, QuotaAtLoadThirty)
     ASSERT_EQ(gui.batches.size(), 2u);
     EXPECT_EQ(gui.batches[1]->size(), 150u);
     EXPECT_EQ(q.Size(), 50u);
+}
+
+// A result carrying a value: an equal value for the same target is the
+// same result.
+class Reading : public ProxyFunctor {
+public:
+    Reading(Log& log, std::string name, int value)
+        : ProxyFunctor(Dev("0x1", "A", name.c_str()), kFunctorOrdinary), m_log(log), m_name(std::move(name)),
+          m_value(value) {}
+    void operator()() override { m_log.executed.push_back(m_name + "=" + std::to_string(m_value)); }
+    bool SameResult(const ProxyFunctor& newer) const override
+    {
+        const auto* o = dynamic_cast<const Reading*>(&newer);
+        return o != nullptr && o->Target() == Target() && o->m_value == m_value;
+    }
+
+private:
+    Log& m_log;
+    std::string m_name;
+    int m_value;
+};
+
+TEST(FunctorQueue, AnIdenticalResultKeepsTheWaitingOnesPlace)
+{
+    Log log;
+    Gui gui;
+    FunctorQueue q(gui.Deliver());
+    q.PostFunctor(std::make_unique<Reading>(log, "mute", 1));
+    q.PostFunctor(std::make_unique<Reading>(log, "gain", 5));
+    q.PostFunctor(std::make_unique<Reading>(log, "mute", 1));  // the same: stays in front
+    q.Flush();
+    gui.Handle(q);
+    EXPECT_EQ(log.executed, (std::vector<std::string>{"mute=1", "gain=5"}));
+
+    // Another value still replaces it at the back.
+    log.executed.clear();
+    q.PostFunctor(std::make_unique<Reading>(log, "mute", 1));
+    q.PostFunctor(std::make_unique<Reading>(log, "gain", 5));
+    q.PostFunctor(std::make_unique<Reading>(log, "mute", 0));
+    q.Flush();
+    gui.Handle(q);
+    EXPECT_EQ(log.executed, (std::vector<std::string>{"gain=5", "mute=0"}));
+}
+
+TEST(FunctorQueue, RepeatedValuesReachACongestedGui)
+{
+    // The GUI takes three quarters of the queue per tick (load 30) while
+    // every tick the amplifiers report the same 200 values again: each of
+    // them is executed within two ticks.
+    Log log;
+    Gui gui;
+    FunctorQueue q(gui.Deliver());
+    q.PostFunctor(std::make_unique<Note>(log, "x", Dev("0x1", "B", "x")));
+    q.Flush();
+    for (int i = 0; i < 11; ++i)
+        q.Flush();  // unconsumed: load 33
+    gui.Handle(q);
+    q.Flush();
+    q.Flush();  // 31
+    log.executed.clear();
+    for (int tick = 0; tick < 2; ++tick) {
+        for (int i = 0; i < 200; ++i)
+            q.PostFunctor(std::make_unique<Reading>(log, std::to_string(i), i));
+        q.Flush();
+        gui.Handle(q);
+    }
+    std::set<std::string> seen(log.executed.begin(), log.executed.end());
+    EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(FunctorQueue, ResultsOfEqualValuesAreTheSameResult)
+{
+    using namespace Command;
+    const gum::Path mute = Dev("0x1", "Audio/Inputs/In A/Mute", "Mute");
+    const gum::Path gain = Dev("0x1", "Audio/Inputs/In A/Gain", "Gain");
+    EXPECT_TRUE(setsimpleprop<bool>(mute, true).SameResult(setsimpleprop<bool>(mute, true)));
+    EXPECT_FALSE(setsimpleprop<bool>(mute, true).SameResult(setsimpleprop<bool>(mute, false)));
+    EXPECT_FALSE(setsimpleprop<bool>(mute, true).SameResult(setsimpleprop_force<bool>(mute, true)));
+    EXPECT_FALSE(setsimpleprop<bool>(mute, true).SameResult(setsimpleprop<bool>(mute, true, kFunctorMetering)));
+    EXPECT_TRUE(setgainprops(gain, 0.5f).SameResult(setgainprops(gain, 0.5f)));
+    EXPECT_FALSE(setgainprops(gain, 0.5f).SameResult(setgainprops(gain, -0.5f)));
+    const Block a(kGeqBlockSize, 1), b(kGeqBlockSize, 2);
+    EXPECT_TRUE(setgeqprops(gain, a).SameResult(setgeqprops(gain, a)));
+    EXPECT_FALSE(setgeqprops(gain, a).SameResult(setgeqprops(gain, b)));
+    EXPECT_FALSE(setgeqprops(gain, a).SameResult(setpeqprops(gain, a)));
 }
 
 TEST(FunctorQueue, ShareTable)

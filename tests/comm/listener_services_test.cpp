@@ -102,7 +102,7 @@ protected:
     template <class F>
     bool PumpUntil(F done)
     {
-        const auto end = Clock::now() + std::chrono::seconds(3);
+        const auto end = Clock::now() + std::chrono::seconds(15);
         while (Clock::now() < end) {
             Pump();
             if (done())

@@ -514,9 +514,14 @@ TEST_F(ListenerTest, SupervisionTakesASilentDeviceOfflineAtExactlyTheLimit)
     ASSERT_TRUE(PumpUntil([&] { return QueueDrained(); }));
     EXPECT_TRUE(m_observer->changes.empty()) << m_observer->changes.front();
 
-    // Its next beacon brings it back and asks for the firmware again.
+    // Its next beacon brings it back and asks for the firmware again. The
+    // beacon counts as hearing it: a scan before its first answer keeps it
+    // online instead of sending it away for the old silence.
     const size_t gets = CountCode(*amp, ampsim::kCmdGetProperty);
     amp->SendBeacon();
+    ASSERT_TRUE(PumpUntil([&] { return device->IsOnline(); }));
+    m_listener->Supervise();
+    EXPECT_TRUE(device->IsOnline());
     ASSERT_TRUE(PumpUntil([&] { return device->IsOnline() && device->IsResponding(); }));
     EXPECT_GT(CountCode(*amp, ampsim::kCmdGetProperty), gets);
 }

@@ -109,14 +109,21 @@ protected:
             m_listener->Results().Execute(*b);
     }
 
+    // Pumps every few milliseconds, as an idle GUI thread would, and asks
+    // `done` every `checkMs`: a costly check asked at every pump would keep
+    // the GUI thread from the results it is waiting for.
     template <class F>
-    bool PumpUntil(F done, int seconds = 10)
+    bool PumpUntil(F done, int seconds = 10, int checkMs = 0)
     {
         const auto end = Clock::now() + std::chrono::seconds(seconds);
+        auto nextCheck = Clock::now();
         while (Clock::now() < end) {
             Pump();
-            if (done())
-                return true;
+            if (Clock::now() >= nextCheck) {
+                if (done())
+                    return true;
+                nextCheck = Clock::now() + std::chrono::milliseconds(checkMs);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         Pump();
@@ -228,8 +235,15 @@ TEST_F(ScaleTest, ThousandChangesOverSixteenAmplifiersAllArriveThroughTwentyPerc
     }
 
     // The simulator's final state equals the tree's.
+    std::string report;  // the first few wrong values, for the failure message
     auto differences = [&] {
         size_t wrong = 0;
+        report.clear();
+        auto note = [&](const Channel& ch, const char* what, double tree, double amp) {
+            if (++wrong <= 8)
+                report += wxString::Format("\n  amp %zu %s %s: tree %g, amplifier %g", ch.amp,
+                                           ch.Element(), what, tree, amp).ToStdString();
+        };
         for (const Channel& ch : touched) {
             auto& amp = *m_amps[ch.amp];
             const uint64_t id = amp.DeviceId();
@@ -243,14 +257,14 @@ TEST_F(ScaleTest, ThousandChangesOverSixteenAmplifiersAllArriveThroughTwentyPerc
             uint32_t muted = 0;
             const float expected = GainFactor(db, reverse);
             if (!amp.GetFloat(gainId, factor) || std::fabs(factor - expected) > 1e-6f * std::fabs(expected))
-                ++wrong;
+                note(ch, "gain factor", expected, factor);
             if (!amp.GetU32(muteId, muted) || (muted != 0) != mute)
-                ++wrong;
+                note(ch, "mute", mute, muted);
         }
         return wrong;
     };
-    EXPECT_TRUE(PumpUntil([&] { return differences() == 0; }, 30))
-        << differences() << " of " << 2 * touched.size() << " values differ";
+    EXPECT_TRUE(PumpUntil([&] { return differences() == 0; }, 30, 250))
+        << differences() << " of " << 2 * touched.size() << " values differ:" << report;
     for (const auto& amp : m_amps)
         EXPECT_TRUE(m_listener->FindDevice(amp->DeviceId())->IsOnline()) << std::hex << amp->DeviceId();
 }
