@@ -12,6 +12,7 @@
 // amplifier costs this side and the listener thread's allocations.
 //
 //   scale_bench [--benchmark_...]        (SD_SCALE_AMPS overrides 256)
+//   SD_SCALE_DEBUG=1 lists each amplifier that did not answer in time.
 #include "comm/listener.h"
 #include "comm/setproperty.h"
 #include "comm/treewrite.h"
@@ -86,6 +87,7 @@ struct Figures {
     double simKibPerAmp = 0;
     uint64_t results = 0;      // results made in the steady run (executed, shed or replaced)
     uint64_t allocations = 0;  // by the listener thread in the steady run
+    double steadySeconds = 0;
 };
 
 double Median(std::vector<double> v)
@@ -214,6 +216,13 @@ Figures Run(int count)
             silent += !d->IsResponding();
             pending += d->IsRegistrationPending();
             syncing += d->IsSynchronising();
+            if (std::getenv("SD_SCALE_DEBUG") && !d->IsResponding()) {
+                const auto reqs = amp->Requests();
+                std::printf("  %llx: online %d, heard %.1f s ago, port %u/%u, %zu requests received, last code %u\n",
+                            (unsigned long long)amp->DeviceId(), int(d->IsOnline()),
+                            double(listener->NowMicros() - d->LastHeard()) / 1e6, unsigned(d->CommandPort()),
+                            unsigned(amp->CommandPort()), reqs.size(), reqs.empty() ? 0u : unsigned(reqs.back().code));
+            }
         }
         std::printf("not online: %d not added, %d offline, %d not responding, %d awaiting "
                     "registration, %d synchronising\n",
@@ -265,6 +274,7 @@ Figures Run(int count)
     steady(10.0);
     fig.listenerCpu = double(listenerCpu.load() - cpuA) / 1e6 / Seconds(Clock::now() - tA);
     fig.results = produced() - resultsA;
+    fig.steadySeconds = Seconds(Clock::now() - tA);
     fig.allocations = g_listenerAllocations.load() - allocA;
 
     // A GUI stall of 1.5 s, then recovery: metering of the other devices is
@@ -333,13 +343,14 @@ void LoadRun(benchmark::State& state)
         "                            %llu results replaced by newer ones\n"
         "  parameters lost           %zu of %zu changes sent\n"
         "  memory per device         %.0f KiB this side (the simulator: %.0f KiB per amplifier)\n"
-        "  listener allocations      %.2f per result over %llu results (the result itself is one)\n\n",
+        "  listener allocations      %.0f a second in the steady run (each result is one;\n"
+        "                            %llu results handed over, a device's waiting meters counting as one)\n\n",
         f.amps, std::thread::hardware_concurrency(), f.onlineSeconds,
         f.onlineSeconds < 0 ? " (not all online within 30 s)" : "", f.listenerCpu * 100,
         f.listenerCpuBringUp * 100, f.batchMaxMs, f.batchMedianMs, f.batches,
         f.batchMaxSteadyMs, f.batchMedianSteadyMs, (unsigned long long)f.meteringShed,
         (unsigned long long)f.replaced, f.parametersLost, f.changesSent, f.kibPerDevice,
-        f.simKibPerAmp, f.results ? double(f.allocations) / double(f.results) : 0.0,
+        f.simKibPerAmp, f.steadySeconds > 0 ? double(f.allocations) / f.steadySeconds : 0.0,
         (unsigned long long)f.results);
 }
 

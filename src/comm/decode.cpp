@@ -15,7 +15,11 @@
 #include <wx/log.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <climits>
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -230,6 +234,106 @@ private:
     std::shared_ptr<std::atomic<int64_t>> m_copy;
 };
 
+// Readings per metering record at most (the newest output meter has five).
+constexpr size_t kReadingsPerMeter = 8;
+
+int64_t SteadyMicros()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+// The newest reading of each meter of one device, waiting for the GUI
+// thread. The listener thread puts readings (stamped as if queued); the GUI
+// thread takes them all at once through the one result queued for them.
+class MeteringSlot {
+public:
+    static constexpr size_t kSize = (kMeterLast - kMeterFirst + 1) * kReadingsPerMeter;
+
+    void Put(size_t key, FunctorPtr reading)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_waiting += !m_latest[key];
+        m_latest[key].swap(reading);
+        // The reading replaced is destroyed after the lock is released.
+    }
+    // Whether a result is to be queued now: readings wait and none is
+    // queued. The caller then queues one.
+    bool MarkQueued()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_queued || m_waiting == 0)
+            return false;
+        m_queued = true;
+        return true;
+    }
+    // The queued result was destroyed without being executed (shed under
+    // load, or the listener is going): the readings stay for the next one.
+    void Abandon()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queued = false;
+    }
+    void Clear()
+    {
+        std::array<FunctorPtr, kSize> old;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        old.swap(m_latest);
+        m_waiting = 0;
+    }
+    // GUI thread: writes the waiting readings, in meter order. They are
+    // taken out first, so the tree's notifications may reach anything
+    // (even the listener thread's queue) without this slot's lock held.
+    void Execute()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_executing.swap(m_latest);
+            m_waiting = 0;
+            m_queued = false;
+        }
+        for (FunctorPtr& reading : m_executing) {
+            if (reading) {
+                (*reading)();
+                reading.reset();
+            }
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::array<FunctorPtr, kSize> m_latest;
+    std::array<FunctorPtr, kSize> m_executing;  // GUI thread only
+    size_t m_waiting = 0;
+    bool m_queued = false;
+};
+
+namespace {
+
+// The one result that writes a device's waiting meter readings; a metering
+// result like each of them (shed under load like them).
+class setwaitingmeters : public ProxyFunctor {
+public:
+    setwaitingmeters(const gum::Path& target, std::shared_ptr<MeteringSlot> slot)
+        : ProxyFunctor(target, kFunctorMetering), m_slot(std::move(slot)) {}
+    ~setwaitingmeters() override
+    {
+        if (!m_executed)
+            m_slot->Abandon();
+    }
+    void operator()() override
+    {
+        m_executed = true;
+        m_slot->Execute();
+    }
+
+private:
+    std::shared_ptr<MeteringSlot> m_slot;
+    bool m_executed = false;
+};
+
 }  // namespace
 
 bool IsMeteringId(uint32_t id)
@@ -264,18 +368,53 @@ RecordDecoder::DeviceState& RecordDecoder::StateOf(const std::shared_ptr<Device>
     return state;
 }
 
-void RecordDecoder::ForgetAccessBlocks(const Device& device)
+void RecordDecoder::DeviceCameOnline(const Device& device)
 {
     const auto it = m_devices.find(&device);
     if (it == m_devices.end())
         return;
     it->second.deviceAccess.reset();
     it->second.presetAccess.reset();
+    if (it->second.metering)
+        it->second.metering->Clear();
+}
+
+void RecordDecoder::SetMeteringThinning(int64_t periodMicros, std::function<int64_t()> clock)
+{
+    m_meteringPeriod = periodMicros;
+    m_clock = std::move(clock);
+}
+
+void RecordDecoder::QueueMeter(const Record& rec, size_t ordinal, FunctorPtr functor)
+{
+    if (!m_thinMetering || ordinal >= kReadingsPerMeter) {
+        Queue(std::move(functor));
+        return;
+    }
+    if (!m_state->metering)
+        m_state->metering = std::make_shared<MeteringSlot>();
+    functor->Stamp(m_results.Writer(), m_results.Origin());
+    m_state->metering->Put((rec.id - kMeterFirst) * kReadingsPerMeter + ordinal, std::move(functor));
+}
+
+void RecordDecoder::QueueWaitingMetering(const RecordArea& area, DeviceState& state)
+{
+    if (!state.metering)
+        return;
+    const int64_t now = m_clock ? m_clock() : SteadyMicros();
+    if (state.meteringQueued && now - state.meteringQueuedAt < m_meteringPeriod)
+        return;
+    if (!state.metering->MarkQueued())
+        return;
+    state.meteringQueued = true;
+    state.meteringQueuedAt = now;
+    static const gum::Path where("Audio", "Waiting meters");
+    Queue(std::make_unique<setwaitingmeters>(area.devicePath + where, state.metering));
 }
 
 void RecordDecoder::DecodeAccess(const RecordArea& area, const Record& rec, bool deviceBlock, int kind)
 {
-    DeviceState& state = StateOf(area.device);
+    DeviceState& state = *m_state;
     const uint64_t epoch = m_accessEpoch.load();
     // Always written through the listener itself, whose handling of lock
     // changes must not send the amplifier's own block back.
@@ -309,6 +448,8 @@ void RecordDecoder::HandleRecords(const RecordArea& area, const std::vector<uint
     if (!area.device || area.records == nullptr || area.length == 0)
         return;
     m_resting = m_results.Writer();
+    m_state = &StateOf(area.device);
+    m_thinMetering = m_meteringPeriod > 0 && !m_results.IsSelectedDeviceName(area.devicePath.GetLast());
     RecordReader reader(area.records, area.length);
     PropertyRecord r;
     while (reader.Next(r)) {
@@ -316,6 +457,9 @@ void RecordDecoder::HandleRecords(const RecordArea& area, const std::vector<uint
             r.source != 0 && std::find(ownAddresses.begin(), ownAddresses.end(), r.source) != ownAddresses.end();
         HandleRecord(area, Record{r.id, r.source, r.value, r.length}, fromThisPc, commands);
     }
+    if (m_thinMetering)
+        QueueWaitingMetering(area, *m_state);
+    m_state = nullptr;
 }
 
 void RecordDecoder::HandleRecord(const RecordArea& area, const Record& rec, bool fromThisPc,
@@ -530,8 +674,12 @@ bool RecordDecoder::DecodeMetering(const RecordArea& area, const Record& rec)
     const bool newest = word >= 0x107;
     const bool oldest = word <= 0x103;
     auto at = [v](int k) { return LoadF32(v + 4 * k); };
+    // Each reading of the record in turn: its place among the device's
+    // waiting readings.
+    size_t ordinal = 0;
+    auto put = [&](FunctorPtr reading) { QueueMeter(rec, ordinal++, std::move(reading)); };
     auto meter = [&](const gum::Path& path, gum::PathName property, float value) {
-        Queue(std::make_unique<Command::setsimpleprop<float>>(WithProperty(path, property), value, kFunctorMetering));
+        put(std::make_unique<Command::setsimpleprop<float>>(WithProperty(path, property), value, kFunctorMetering));
     };
     auto need = [&](size_t bytes) {
         if (rec.length >= bytes)
@@ -569,11 +717,11 @@ bool RecordDecoder::DecodeMetering(const RecordArea& area, const Record& rec)
             Block b(Command::kLegacyMeteringSize, 0);
             std::copy(v + 8, v + 12, b.begin() + 8);
             StoreF32(&b[20], 1.0f);
-            Queue(std::make_unique<Command::setcompmetering>(target, b, kFunctorMetering));
+            put(std::make_unique<Command::setcompmetering>(target, b, kFunctorMetering));
         } else {
             if (!need(Command::kLegacyMeteringSize))
                 return false;
-            Queue(std::make_unique<Command::setcompmetering>(target, v, rec.length, kFunctorMetering));
+            put(std::make_unique<Command::setcompmetering>(target, v, rec.length, kFunctorMetering));
         }
         return true;
     case Enc::CompressorOutMeter:
@@ -581,7 +729,7 @@ bool RecordDecoder::DecodeMetering(const RecordArea& area, const Record& rec)
             return false;  // carried by the compressor meter
         if (!need(12))
             return false;
-        Queue(std::make_unique<Command::setsimpleprop<double>>(target, double(MeanSquare(at(2))), kFunctorMetering));
+        put(std::make_unique<Command::setsimpleprop<double>>(target, double(MeanSquare(at(2))), kFunctorMetering));
         return true;
     case Enc::OutputMeter:
         if (newest) {
@@ -590,7 +738,7 @@ bool RecordDecoder::DecodeMetering(const RecordArea& area, const Record& rec)
             const gum::Path limiter = Child(target, N().limiter);
             const gum::Path meters = Child(target, N().meter);
             meter(limiter, N().meterGr, Factor(at(1)));
-            Queue(std::make_unique<Command::setsimpleprop<bool>>(WithProperty(limiter, N().peakGr), LoadU32(v + 16) != 0,
+            put(std::make_unique<Command::setsimpleprop<bool>>(WithProperty(limiter, N().peakGr), LoadU32(v + 16) != 0,
                                                         kFunctorMetering));
             meter(meters, N().rms, MeanSquare(at(7)));
             meter(meters, N().peakHold, Level(at(6)));
@@ -603,11 +751,11 @@ bool RecordDecoder::DecodeMetering(const RecordArea& area, const Record& rec)
             std::copy(v, v + 4, b.begin());
             std::copy(v + 12, v + 16, b.begin() + 12);
             StoreF32(&b[20], 1.0f);
-            Queue(std::make_unique<Command::setoutmeterprops>(target, b, kFunctorMetering));
+            put(std::make_unique<Command::setoutmeterprops>(target, b, kFunctorMetering));
         } else {
             if (!need(Command::kLegacyMeteringSize))
                 return false;
-            Queue(std::make_unique<Command::setoutmeterprops>(target, v, rec.length, kFunctorMetering));
+            put(std::make_unique<Command::setoutmeterprops>(target, v, rec.length, kFunctorMetering));
         }
         return true;
     default:
@@ -617,7 +765,7 @@ bool RecordDecoder::DecodeMetering(const RecordArea& area, const Record& rec)
 
 void RecordDecoder::DecodeCurrentPreset(const RecordArea& area, int32_t slot, std::vector<CommandPtr>& commands)
 {
-    const auto copy = StateOf(area.device).currentPreset;
+    const auto copy = m_state->currentPreset;
     if (copy->load() == slot)
         return;  // the tree holds it already: nothing to ask
     const gum::Path presets = Child(area.devicePath, N().presets);

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -46,6 +47,14 @@ enum : uint32_t {
 
 // Metering records: decoded without the echo check, as droppable results.
 bool IsMeteringId(uint32_t id);
+
+// How often the meters of a device other than the selected one reach the
+// GUI thread: hundreds of amplifiers report their meters twenty times a
+// second, far more than anyone reads off the meters of a device that is not
+// being looked at.
+constexpr int64_t kUnselectedMeteringPeriodMicros = 200'000;
+
+class MeteringSlot;
 
 // The protocol word the record layouts are chosen by: the datagram's
 // (format << 8) | generation, except 0x104 for firmware 1.2.1.0, which
@@ -85,11 +94,21 @@ public:
     // from the last ones decoded for that device, when they resynchronise
     // it, and once after each of the two calls below.
     // Listener thread, under the functor-queue mutex: the device came
-    // online or registered again.
-    void ForgetAccessBlocks(const Device& device);
+    // online or registered again. Meter readings still waiting from before
+    // are dropped as well.
+    void DeviceCameOnline(const Device& device);
     // Any thread: this PC changed locks in the tree; every device's next
     // blocks are written, so that one the amplifier did not take is undone.
     void InvalidateAccessBlocks() { m_accessEpoch.fetch_add(1); }
+
+    // The meters of a device other than the selected one are not queued
+    // reading by reading: the newest reading of each meter waits in one
+    // slot per device, and one result that writes them all is queued at
+    // most once per `periodMicros` (0: every reading is queued, as for the
+    // selected device). The readings of a datagram that falls inside the
+    // period wait for the next datagram of that device after it. `clock`
+    // gives microseconds (default: the steady clock). Before decoding.
+    void SetMeteringThinning(int64_t periodMicros, std::function<int64_t()> clock = {});
 
 private:
     struct Record {
@@ -126,11 +145,22 @@ private:
         std::optional<PresetAccessWords> presetAccess;
         uint64_t deviceAccessEpoch = 0;
         uint64_t presetAccessEpoch = 0;
+        // Meter readings waiting for the GUI thread, and when their last
+        // result was queued.
+        std::shared_ptr<MeteringSlot> metering;
+        int64_t meteringQueuedAt = 0;
+        bool meteringQueued = false;  // ever
     };
     DeviceState& StateOf(const std::shared_ptr<Device>& device);
+    void QueueMeter(const Record& rec, size_t ordinal, FunctorPtr functor);
+    void QueueWaitingMetering(const RecordArea& area, DeviceState& state);
     void DecodeAccess(const RecordArea& area, const Record& rec, bool deviceBlock, int kind);
     std::unordered_map<const Device*, DeviceState> m_devices;
     std::atomic<uint64_t> m_accessEpoch{0};
+    DeviceState* m_state = nullptr;  // of the area being decoded
+    bool m_thinMetering = false;     // for the area being decoded
+    int64_t m_meteringPeriod = kUnselectedMeteringPeriodMicros;
+    std::function<int64_t()> m_clock;
 };
 
 // The value a current-preset copy holds while the tree's value is unknown.

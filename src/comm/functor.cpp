@@ -90,6 +90,12 @@ void FunctorQueue::SetSelectedDevice(gum::PathName name)
     m_selected = name;
 }
 
+bool FunctorQueue::IsSelectedDeviceName(gum::PathName device) const
+{
+    std::lock_guard<std::mutex> lock(m_selectedMutex);
+    return !gum::IsEmptyName(m_selected) && device == m_selected;
+}
+
 bool FunctorQueue::IsSelectedDevice(const gum::Path& target) const
 {
     // /Global/Project/Devices/<selected>/... with at least one more component.

@@ -156,10 +156,14 @@ public:
     void SetWriter(gum::Proxy* writer) { m_writer = writer; }
     gum::Proxy* Writer() const { return m_writer; }
     void SetOrigin(uint64_t origin) { m_origin = origin; }
+    uint64_t Origin() const { return m_origin; }
 
     // The selected device's element name (GUI thread, any time): its
     // results go first and its metering is never shed.
     void SetSelectedDevice(gum::PathName name);
+    // Whether `device` (an element name below /Global/Project/Devices) is
+    // the selected device; any thread.
+    bool IsSelectedDeviceName(gum::PathName device) const;
 
     // Functors queued from now on are destroyed unexecuted.
     void SetShuttingDown();

@@ -215,6 +215,7 @@ void Listener::Run()
             m_multicastAdapters.push_back(address);
             m_ownAddresses.push_back(address);
         }
+        m_ownAddressesVersion.fetch_add(1);
     }
     if (m_multicastAdapters.empty()) {
         wxLogWarning("No (usable) network interfaces found.");
@@ -460,7 +461,7 @@ void Listener::HandleKnown(const std::shared_ptr<Device>& device, const Header& 
         device->Touch();
         device->SetConfigCounter(header.sequence);
         device->SetCounterAtOnline(header.sequence);
-        m_decoder.ForgetAccessBlocks(*device);
+        m_decoder.DeviceCameOnline(*device);
         if (device->SetIP(beacon.address, beacon.commandPort))
             QueueAddressWrites(path, beacon.address, beacon.commandPort);
         commands.push_back({device, std::make_unique<get_firmware_version>(path, m_sink)});
@@ -516,7 +517,7 @@ void Listener::QueueBundle(const std::shared_ptr<Device>& device, const gum::Pat
     // registration that fits between two beacons never makes.
     device->SetCounterAtOnline(kNoConfigCounter);
     // The tree gets the amplifier's locks again, changed or not.
-    m_decoder.ForgetAccessBlocks(*device);
+    m_decoder.DeviceCameOnline(*device);
     auto add = [&](CommandPtr c) { commands.push_back({device, std::move(c)}); };
     const gum::Path network = path + gum::Path("Settings/Network");
     const gum::Path environment = path + gum::Path("Settings/Environment");
@@ -559,7 +560,12 @@ void Listener::Decode(uint64_t id, const std::shared_ptr<Device>& device, const 
         area.group = group;
         area.initial = initial;
         std::vector<CommandPtr> made;
-        m_decoder.HandleRecords(area, OwnAddresses(), made);
+        if (m_decodingAddressesVersion != m_ownAddressesVersion.load()) {
+            std::lock_guard<std::mutex> lock(m_addressMutex);
+            m_decodingAddresses = m_ownAddresses;
+            m_decodingAddressesVersion = m_ownAddressesVersion.load();
+        }
+        m_decoder.HandleRecords(area, m_decodingAddresses, made);
         for (CommandPtr& c : made)
             commands.push_back({device, std::move(c)});
     }

@@ -252,6 +252,11 @@ private:
     mutable std::mutex m_addressMutex;
     std::vector<uint32_t> m_multicastAdapters;
     std::vector<uint32_t> m_ownAddresses;
+    // Counts the changes of m_ownAddresses; the datagram handling keeps its
+    // own copy and refreshes it only when this has moved on.
+    std::atomic<uint64_t> m_ownAddressesVersion{0};
+    std::vector<uint32_t> m_decodingAddresses;  // datagram handling only
+    uint64_t m_decodingAddressesVersion = 0;
 
     mutable std::mutex m_mapMutex;
     std::map<uint64_t, std::shared_ptr<Device>> m_active;

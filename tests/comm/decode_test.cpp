@@ -540,6 +540,7 @@ protected:
         m_queue = std::make_unique<FunctorQueue>([this](std::unique_ptr<FunctorBatch> b) { m_batch = std::move(b); });
         m_queue->SetWriter(m_listenerProxy.get());
         m_decoder = std::make_unique<RecordDecoder>(*m_queue, m_recent, m_commProxy.get());
+        m_decoder->SetMeteringThinning(0);  // every reading queued; one test thins
         m_path = gum::Path("/Global/Project/Devices/0x9");
         ASSERT_TRUE(m_listenerProxy->AddElement(m_path, wxString::FromUTF8("Sorvani-K³ 48")));
         DeviceOptions o;
@@ -779,7 +780,7 @@ TEST_F(DecoderTest, AccessBlocksReachTheTreeOnlyWhenTheyChangeOrMustBeRewritten)
         {"a lock taken on the amplifier", {}, block(locked), false, 1},
         {"unchanged", {}, block(locked), false, 0},
         {"resynchronising beacon", {}, block(locked), true, 1},
-        {"device came online again", [&] { m_decoder->ForgetAccessBlocks(*m_device); }, block(locked), false, 1},
+        {"device came online again", [&] { m_decoder->DeviceCameOnline(*m_device); }, block(locked), false, 1},
         {"this PC changed a lock", [&] { m_decoder->InvalidateAccessBlocks(); }, block(locked), false, 1},
         {"unchanged after that", {}, block(locked), false, 0},
         {"preset block, first", {}, Record(kIdPresetAccess, EncodePresetAccess(words)), false, 1},
@@ -805,6 +806,74 @@ TEST_F(DecoderTest, AccessBlocksReachTheTreeOnlyWhenTheyChangeOrMustBeRewritten)
     m_device = Device::Create(0x7F000001, 9, 3, m_path.GetLast(), kMagicTolm, o);
     Decode(block(locked));
     EXPECT_EQ(Take().size(), 1u);
+}
+
+TEST_F(DecoderTest, MetersOfUnselectedDevicesWaitMergedWhileParametersGoAtOnce)
+{
+    int64_t now = 1'000'000;
+    m_decoder->SetMeteringThinning(200'000, [&] { return now; });
+    const auto meter = [](uint32_t id, float peak) { return Record(id, Bytes(12).F(0, peak)); };
+    const auto both = [](Packet a, const Packet& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const auto peak = [&](const char* input) {
+        return Get<float>(wxString::Format("Audio/Inputs/%s/Meter:Peak", input));
+    };
+    struct Step {
+        const char* what;
+        int64_t advanceMs;
+        Packet records;
+        size_t results;         // queued by the datagram
+        bool execute;           // false: destroyed unexecuted, as when shed
+        float inA, inB;         // dBFS afterwards
+    };
+    const float silent = model::kSilentLevel;
+    const Step steps[] = {
+        {"a parameter and a reading", 0, both(Record(0x2060, F32(0.5f)), meter(0x20D2, kHalf)), 2, true,
+         float(kMinus6), silent},
+        {"within the period: the parameter alone", 50, both(Record(0x2064, U32(1)), both(meter(0x20D2, kQuarter), meter(0x20D3, kHalf))),
+         1, true, float(kMinus6), silent},
+        {"still within", 50, meter(0x20D2, kFullScale), 0, true, float(kMinus6), silent},
+        {"after the period: the newest of each", 150, meter(0x20D3, kQuarter), 1, true, 0.0f, float(kMinus12)},
+        {"shed: the readings stay", 200, meter(0x20D2, kQuarter), 1, false, 0.0f, float(kMinus12)},
+        {"and go with the next datagram", 200, Record(0x2064, U32(0)), 2, true, float(kMinus12), float(kMinus12)},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        now += step.advanceMs * 1000;
+        Decode(step.records);
+        FunctorBatch f = Take();
+        EXPECT_EQ(f.size(), step.results);
+        if (step.execute)
+            for (auto& functor : f)
+                (*functor)();
+        f.clear();
+        EXPECT_NEAR(peak("In A"), step.inA, 0.01);
+        EXPECT_NEAR(peak("In B"), step.inB, 0.01);
+    }
+    EXPECT_FALSE(Get<bool>("Audio/Inputs/In A/Mute:Mute"));
+    EXPECT_NEAR(Get<float>("Audio/Inputs/In A/Gain:Gain"), kMinus6, 0.01);
+
+    // The selected device's readings go one by one, every time.
+    m_queue->SetSelectedDevice(m_path.GetLast());
+    for (int i = 0; i < 2; ++i) {
+        now += 10'000;
+        Decode(meter(0x20D2, kHalf));
+        EXPECT_EQ(Take().size(), 3u);  // peak, peak hold, mean square
+    }
+    // Readings from before a device came online again are not written.
+    m_queue->SetSelectedDevice(gum::PathName());
+    now += 300'000;
+    Decode(meter(0x20D2, kHalf));
+    Apply();
+    now += 50'000;
+    Decode(meter(0x20D2, kQuarter));
+    m_decoder->DeviceCameOnline(*m_device);
+    now += 300'000;
+    Decode(Record(0x2064, U32(1)));
+    EXPECT_EQ(Take().size(), 1u);
+    EXPECT_NEAR(peak("In A"), kMinus6, 0.01);
 }
 
 TEST_F(DecoderTest, CurrentPresetOutsideTheLibraryAsksNothing)
