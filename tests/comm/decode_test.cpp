@@ -3,6 +3,8 @@
 // changes, channel groups, the echo window, the current preset) and, for
 // the choice of writer and the value encodings, on the decoder alone over a
 // real device tree.
+#include "loopbacktesting.h"
+
 #include "comm/accessflags.h"
 #include "comm/decode.h"
 #include "comm/functors.h"
@@ -14,21 +16,15 @@
 #include "gum/tree.h"
 #include "model/levels.h"
 #include "model/registry.h"
-#include "tools/ampsim/sim.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <thread>
 
-using namespace IComm;
-using Clock = std::chrono::steady_clock;
+using namespace loopbacktest;
 
 namespace {
 
@@ -74,27 +70,17 @@ constexpr float kQuarter = kFullScale / 4;  // -12.04 dBFS
 constexpr double kMinus6 = -6.0206;
 constexpr double kMinus12 = -12.0412;
 
-size_t CountCode(const ampsim::Amplifier& amp, uint32_t code)
-{
-    size_t n = 0;
-    for (const auto& r : amp.Requests())
-        n += r.code == code;
-    return n;
-}
-
 std::vector<uint32_t> PropertyReads(const ampsim::Amplifier& amp)
 {
-    std::vector<uint32_t> ids;
-    for (const auto& r : amp.Requests())
-        if (r.code == ampsim::kCmdGetProperty && r.args.size() >= 4)
-            ids.push_back(LoadU32(r.args.data()));
-    return ids;
+    return FirstArguments(amp, ampsim::kCmdGetProperty);
 }
 
 // ---------------------------------------------------------------- listener
 
-class DecodeTest : public ::testing::Test {
+class DecodeTest : public ::testing::Test, protected LoopbackListener {
 protected:
+    DecodeTest() : LoopbackListener(20) { m_now = 1'700'000'000'000'000; }
+
     void SetUp() override
     {
         gum::Init();
@@ -111,50 +97,15 @@ protected:
     // the tree, the listener's change handling keeps the gang lists.
     void Start(const char* deviceAddress = "127.0.0.1", bool gangsOfTheTree = false)
     {
-        ListenerOptions o;
-        o.port = 0;
-        o.bindAddress = "127.0.0.1";
-        o.adapters = [] { return std::vector<AdapterChoice>{{"127.0.0.2", true}}; };
-        o.wallClockMicros = [this] { return m_now.load(); };
+        ListenerOptions o = LoopbackOptions({{"127.0.0.2", true}}, true);
         o.deviceOptions.localAddress = deviceAddress;
-        o.supervisionTimer = false;
-        o.deliver = [this](std::unique_ptr<FunctorBatch> batch) {
-            std::lock_guard<std::mutex> lock(m_batchMutex);
-            m_batches.push_back(std::move(batch));
-        };
         if (!gangsOfTheTree)
             o.deviceGangGroup = [this](const gum::Path& name) {
             std::lock_guard<std::mutex> lock(m_groupMutex);
             const auto it = m_groups.find(name.GetLast().Text());
             return it == m_groups.end() ? -1 : it->second;
         };
-        m_listener = std::make_unique<Listener>(std::move(o));
-        ASSERT_EQ(m_listener->WaitUntilStarted(3000), Listener::State::Running);
-        m_sim = std::make_unique<ampsim::Simulator>("127.0.0.1", m_listener->BoundPort());
-    }
-
-    void Pump()
-    {
-        std::deque<std::unique_ptr<FunctorBatch>> batches;
-        {
-            std::lock_guard<std::mutex> lock(m_batchMutex);
-            batches.swap(m_batches);
-        }
-        for (auto& b : batches)
-            m_listener->Results().Execute(*b);
-    }
-    template <class F>
-    bool PumpUntil(F done)
-    {
-        const auto end = Clock::now() + std::chrono::seconds(20);
-        while (Clock::now() < end) {
-            Pump();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        }
-        Pump();
-        return done();
+        StartListener(std::move(o));
     }
 
     // An amplifier discovered, registered and synchronised. Model 3
@@ -184,15 +135,6 @@ protected:
         Select(id);
         return amp;
     }
-    bool Drained()
-    {
-        std::lock_guard<std::mutex> lock(m_listener->Results().Mutex());
-        std::lock_guard<std::mutex> batches(m_batchMutex);
-        return m_listener->Results().Size() == 0 && m_listener->Results().Consumed() && m_batches.empty();
-    }
-    // Results of the selected device are never shed when the test machine
-    // is slow to execute batches.
-    void Select(uint64_t id) { m_listener->Results().SetSelectedDevice(gum::Intern(Listener::DeviceName(id))); }
 
     // Reports the changes set so far, then a marker label, and waits for
     // the marker: whatever came before it has been decoded and applied.
@@ -205,25 +147,13 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return Get<wxString>(amp->DeviceId(), "About:Label") == mark; }));
     }
 
-    static gum::Path At(uint64_t id, const wxString& relative)
-    {
-        return Listener::DevicePath(id) + gum::Path(relative.BeforeFirst(':'), relative.AfterFirst(':'));
-    }
+    // A device's property at the listener's level; it must be readable.
     template <class T>
     static T Get(uint64_t id, const wxString& relative)
     {
         T v{};
-        EXPECT_TRUE(gum::GuardedGet<T>(gum::Tree::Get(), Listener::kLevel, At(id, relative),
-                                       &gum::Property::GetValue, v))
-            << relative;
+        EXPECT_TRUE(TreeGet(At(id, relative), v, Listener::kLevel)) << relative;
         return v;
-    }
-    template <class T>
-    static void Put(uint64_t id, const wxString& relative, const T& v)
-    {
-        ASSERT_TRUE(gum::GuardedSet<T>(gum::Tree::Get(), Listener::kLevel, nullptr, At(id, relative),
-                                       &gum::Property::SetValue, v))
-            << relative;
     }
     void SetGroup(uint64_t id, int group)
     {
@@ -231,14 +161,9 @@ protected:
         m_groups[Listener::DeviceName(id)] = group;
     }
 
-    std::atomic<int64_t> m_now{1'700'000'000'000'000};
-    std::mutex m_batchMutex;
-    std::deque<std::unique_ptr<FunctorBatch>> m_batches;
     std::mutex m_groupMutex;
     std::map<wxString, int> m_groups;
     int m_marks = 0;
-    std::unique_ptr<Listener> m_listener;
-    std::unique_ptr<ampsim::Simulator> m_sim;
 };
 
 TEST_F(DecodeTest, RecordsReachTheTreeInTheLayoutOfEachProtocolGeneration)

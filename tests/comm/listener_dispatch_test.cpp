@@ -1,28 +1,23 @@
 // The listener's change handling end to end: amplifiers simulated over
 // loopback are discovered into the tree, and what the GUI changes there,
 // or what one amplifier reports, reaches the amplifiers.
-#include "comm/listener.h"
+#include "loopbacktesting.h"
+
 #include "comm/treewrite.h"
-#include "gum/guarded.h"
-#include "gum/tree.h"
 #include "model/names.h"
 #include "model/device_model.h"
 #include "model/registry.h"
-#include "tools/ampsim/sim.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <thread>
 
-using namespace IComm;
+using namespace loopbacktest;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Sent {
     uint32_t id;
@@ -38,26 +33,16 @@ std::vector<Sent> SetRequests(const ampsim::Amplifier& amp)
     return out;
 }
 
-class ListenerDispatch : public ::testing::Test {
+class ListenerDispatch : public ::testing::Test, protected LoopbackListener {
 protected:
+    ListenerDispatch() : LoopbackListener(15) {}
+
     void SetUp() override
     {
         gum::Init();
         model::InstallTemplates();
         m_gui = std::make_unique<gum::Proxy>();
-        ListenerOptions o;
-        o.port = 0;
-        o.bindAddress = "127.0.0.1";
-        o.adapters = [] { return std::vector<AdapterChoice>{{"127.0.0.1", true}}; };
-        o.deviceOptions.localAddress = "127.0.0.1";
-        o.supervisionTimer = false;
-        o.deliver = [this](std::unique_ptr<FunctorBatch> batch) {
-            std::lock_guard<std::mutex> lock(m_batchMutex);
-            m_batches.push_back(std::move(batch));
-        };
-        m_listener = std::make_unique<Listener>(std::move(o));
-        ASSERT_EQ(m_listener->WaitUntilStarted(3000), Listener::State::Running);
-        m_sim = std::make_unique<ampsim::Simulator>("127.0.0.1", m_listener->BoundPort());
+        StartListener(LoopbackOptions({{"127.0.0.1", true}}, false));
     }
     void TearDown() override
     {
@@ -65,29 +50,6 @@ protected:
         m_sim.reset();
         m_gui.reset();
         gum::Shutdown();
-    }
-
-    void Pump()
-    {
-        std::deque<std::unique_ptr<FunctorBatch>> batches;
-        {
-            std::lock_guard<std::mutex> lock(m_batchMutex);
-            batches.swap(m_batches);
-        }
-        for (auto& b : batches)
-            m_listener->Results().Execute(*b);
-    }
-    template <class F>
-    bool PumpUntil(F done)
-    {
-        const auto end = Clock::now() + std::chrono::seconds(15);
-        while (Clock::now() < end) {
-            Pump();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return done();
     }
 
     // An amplifier found by its beacon, its element in the tree and its
@@ -113,33 +75,17 @@ protected:
         auto device = m_listener->FindDevice(amp.DeviceId());
         ASSERT_TRUE(device);
         amp.SendBeacon();  // the registration bundle
-        ASSERT_TRUE(PumpUntil([&] {
-            for (const auto& r : amp.Requests())
-                if (r.code == ampsim::kCmdHeartbeatPeriod)
-                    return true;
-            return false;
-        }));
+        ASSERT_TRUE(PumpUntil([&] { return CountCode(amp, ampsim::kCmdHeartbeatPeriod) > 0; }));
         amp.SendBeacon();  // its counter moved with the registration
         ASSERT_TRUE(PumpUntil([&] { return !device->IsSynchronising(); }));
         amp.ClearRequests();
     }
 
-    static gum::Path At(uint64_t id, const char* element, const char* property)
-    {
-        return Listener::DevicePath(id) + gum::Path(element, property);
-    }
+    // A change made in a pane: a guarded write at the GUI's level.
     template <class T>
     bool Set(const gum::Path& path, const T& value)
     {
-        return gum::GuardedSet<T>(gum::Tree::Get(), gum::kLevelGui, m_gui.get(), path, &gum::Property::SetValue,
-                                  value);
-    }
-    template <class T>
-    static T Get(const gum::Path& path)
-    {
-        T v{};
-        gum::GuardedGet<T>(gum::Tree::Get(), gum::kLevelInternal, path, &gum::Property::GetValue, v);
-        return v;
+        return loopbacktest::Set(path, value, gum::kLevelGui, m_gui.get());
     }
     // The set-property requests an amplifier has received once `n` arrived
     // (or three seconds passed).
@@ -151,11 +97,7 @@ protected:
         return SetRequests(amp);
     }
 
-    std::mutex m_batchMutex;
-    std::deque<std::unique_ptr<FunctorBatch>> m_batches;
     std::unique_ptr<gum::Proxy> m_gui;
-    std::unique_ptr<Listener> m_listener;
-    std::unique_ptr<ampsim::Simulator> m_sim;
 };
 
 TEST_F(ListenerDispatch, AGainChangeLeavesAsItsLinearFactor)

@@ -3,26 +3,23 @@
 // when locks change, removing devices, and lookups by element name.
 #include "comm/listener.h"
 
+#include "loopbacktesting.h"
+
 #include "comm/firmwarepackage.h"
 #include "comm/presetrequests.h"
 #include "comm/requests.h"
-#include "gum/guarded.h"
-#include "gum/tree.h"
 #include "model/names.h"
 #include "model/registry.h"
-#include "tools/ampsim/sim.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <mutex>
 #include <thread>
 
-using namespace IComm;
-using Clock = std::chrono::steady_clock;
+using namespace loopbacktest;
 
 namespace {
 
@@ -62,55 +59,21 @@ public:
     int count = 0;
 };
 
-class ServicesTest : public ::testing::Test {
+class ServicesTest : public ::testing::Test, protected LoopbackListener {
 protected:
+    ServicesTest() : LoopbackListener(15) {}
+
     void SetUp() override
     {
         gum::Init();
         model::InstallTemplates();
-        ListenerOptions o;
-        o.port = 0;
-        o.bindAddress = "127.0.0.1";
-        o.adapters = [] { return std::vector<AdapterChoice>{{"127.0.0.1", true}}; };
-        o.deviceOptions.localAddress = "127.0.0.1";
-        o.supervisionTimer = false;
-        o.deliver = [this](std::unique_ptr<FunctorBatch> batch) {
-            std::lock_guard<std::mutex> lock(m_batchMutex);
-            m_batches.push_back(std::move(batch));
-        };
-        m_listener = std::make_unique<Listener>(std::move(o));
-        ASSERT_EQ(m_listener->WaitUntilStarted(3000), Listener::State::Running);
-        m_sim = std::make_unique<ampsim::Simulator>("127.0.0.1", m_listener->BoundPort());
+        StartListener(LoopbackOptions({{"127.0.0.1", true}}, false));
     }
     void TearDown() override
     {
         m_listener.reset();
         m_sim.reset();
         gum::Shutdown();
-    }
-
-    void Pump()
-    {
-        std::deque<std::unique_ptr<FunctorBatch>> batches;
-        {
-            std::lock_guard<std::mutex> lock(m_batchMutex);
-            batches.swap(m_batches);
-        }
-        for (auto& b : batches)
-            m_listener->Results().Execute(*b);
-    }
-    template <class F>
-    bool PumpUntil(F done)
-    {
-        const auto end = Clock::now() + std::chrono::seconds(15);
-        while (Clock::now() < end) {
-            Pump();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        Pump();
-        return done();
     }
 
     // An amplifier discovered and answering (its firmware version known);
@@ -141,11 +104,6 @@ protected:
     }
 
     static wxString Name(uint64_t id) { return Listener::DeviceName(id); }
-
-    std::mutex m_batchMutex;
-    std::deque<std::unique_ptr<FunctorBatch>> m_batches;
-    std::unique_ptr<Listener> m_listener;
-    std::unique_ptr<ampsim::Simulator> m_sim;
 };
 
 // ------------------------------------------------------------------ upload

@@ -2,12 +2,12 @@
 // bring-up and registration, supervision with an injected clock, and
 // shutting down.
 #include "comm/listener.h"
+
+#include "loopbacktesting.h"
+
 #include "comm/requests.h"
 #include "comm/treewrite.h"
-#include "gum/guarded.h"
-#include "gum/tree.h"
 #include "model/registry.h"
-#include "tools/ampsim/sim.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,7 @@
 #include <mutex>
 #include <thread>
 
-using namespace IComm;
-using Clock = std::chrono::steady_clock;
+using namespace loopbacktest;
 
 namespace {
 
@@ -76,25 +75,19 @@ private:
     std::vector<wxString> m_warnings;
 };
 
-size_t CountCode(const ampsim::Amplifier& amp, uint32_t code)
-{
-    size_t n = 0;
-    for (const auto& r : amp.Requests())
-        n += r.code == code;
-    return n;
-}
-
 std::vector<uint32_t> RegisteredIds(const ampsim::Amplifier& amp)
 {
-    std::vector<uint32_t> ids;
-    for (const auto& r : amp.Requests())
-        if (r.code == ampsim::kCmdRegister && r.args.size() >= 4)
-            ids.push_back(LoadU32(r.args.data()));
-    return ids;
+    return FirstArguments(amp, ampsim::kCmdRegister);
 }
 
-class ListenerTest : public ::testing::Test {
+class ListenerTest : public ::testing::Test, protected LoopbackListener {
 protected:
+    // Building a device's tree stalls this thread; on a busy host the stall
+    // can drive the queue's load up, and with few results waiting the queue
+    // then hands nothing over until the load has fallen again (up to 3 s):
+    // PumpUntil waits ten seconds.
+    ListenerTest() : LoopbackListener(10) {}
+
     void SetUp() override
     {
         gum::Init();
@@ -109,30 +102,8 @@ protected:
         gum::Shutdown();
     }
 
-    ListenerOptions Options()
-    {
-        ListenerOptions o;
-        o.port = 0;
-        o.bindAddress = "127.0.0.1";
-        o.adapters = [] {
-            return std::vector<AdapterChoice>{{"127.0.0.1", false}, {"127.0.0.2", true}};
-        };
-        o.wallClockMicros = [this] { return m_now.load(); };
-        o.deviceOptions.localAddress = "127.0.0.1";
-        o.supervisionTimer = false;
-        o.deliver = [this](std::unique_ptr<FunctorBatch> batch) {
-            std::lock_guard<std::mutex> lock(m_batchMutex);
-            m_batches.push_back(std::move(batch));
-        };
-        return o;
-    }
-
-    void Start(ListenerOptions o)
-    {
-        m_listener = std::make_unique<Listener>(std::move(o));
-        ASSERT_EQ(m_listener->WaitUntilStarted(3000), Listener::State::Running);
-        m_sim = std::make_unique<ampsim::Simulator>("127.0.0.1", m_listener->BoundPort());
-    }
+    ListenerOptions Options() { return LoopbackOptions({{"127.0.0.1", false}, {"127.0.0.2", true}}, true); }
+    void Start(ListenerOptions o) { StartListener(std::move(o)); }
     void Start() { Start(Options()); }
 
     std::shared_ptr<ampsim::Amplifier> Amp(uint64_t id, int model = 1, uint8_t generation = 9)
@@ -142,36 +113,6 @@ protected:
         c.model = model;
         c.generation = generation;
         return m_sim->Add(c);
-    }
-
-    // The GUI thread's part: executes the batches handed over so far.
-    void Pump()
-    {
-        std::deque<std::unique_ptr<FunctorBatch>> batches;
-        {
-            std::lock_guard<std::mutex> lock(m_batchMutex);
-            batches.swap(m_batches);
-        }
-        for (auto& b : batches)
-            m_listener->Results().Execute(*b);
-    }
-
-    // Pumps until `done` holds or ten seconds have passed. Building a
-    // device's tree stalls this thread; on a busy host the stall can drive
-    // the queue's load up, and with few results waiting the queue then
-    // hands nothing over until the load has fallen again (up to 3 s).
-    template <class F>
-    bool PumpUntil(F done)
-    {
-        const auto end = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < end) {
-            Pump();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        Pump();
-        return done();
     }
 
     // Discovers the amplifier and waits until it answered its firmware
@@ -202,48 +143,13 @@ protected:
         }));
     }
 
-    // A property below a device: "Element/Path:Property".
-    static gum::Path At(uint64_t id, const wxString& relative)
-    {
-        return Listener::DevicePath(id) +
-               gum::Path(relative.BeforeFirst(':'), relative.AfterFirst(':'));
-    }
-    // Its value in the tree, read at the listener's level.
-    template <class T>
-    static T Get(uint64_t id, const wxString& relative)
-    {
-        T v{};
-        gum::GuardedGet<T>(gum::Tree::Get(), Listener::kLevel, At(id, relative),
-                           &gum::Property::GetValue, v);
-        return v;
-    }
-    template <class T>
-    static void Put(uint64_t id, const wxString& relative, const T& v)
-    {
-        ASSERT_TRUE(gum::GuardedSet<T>(gum::Tree::Get(), Listener::kLevel, nullptr, At(id, relative),
-                                       &gum::Property::SetValue, v))
-            << relative;
-    }
-    // Nothing waits in the queue and the last batch has been executed.
-    bool QueueDrained()
-    {
-        std::lock_guard<std::mutex> lock(m_listener->Results().Mutex());
-        std::lock_guard<std::mutex> batches(m_batchMutex);
-        return m_listener->Results().Size() == 0 && m_listener->Results().Consumed() &&
-               m_batches.empty();
-    }
     size_t Heard(uint64_t id, const wxString& relative) const
     {
         const wxString key = At(id, relative).ToString();
         return std::count(m_observer->changes.begin(), m_observer->changes.end(), key);
     }
 
-    std::atomic<int64_t> m_now{1'000'000'000};
-    std::mutex m_batchMutex;
-    std::deque<std::unique_ptr<FunctorBatch>> m_batches;
     std::unique_ptr<Observer> m_observer;
-    std::unique_ptr<Listener> m_listener;
-    std::unique_ptr<ampsim::Simulator> m_sim;
 };
 
 TEST_F(ListenerTest, BeaconOfANewDeviceAddsItsElementOnce)
@@ -405,7 +311,7 @@ TEST_P(Registration, SendsTheTableThenTheGangGroupsAndComesOnlineAfterTheCounter
     // synchronisation.
     amp->SendBeacon();
     ASSERT_TRUE(PumpUntil([&] { return Get<bool>(id, "About:Online"); }));
-    ASSERT_TRUE(PumpUntil([&] { return QueueDrained(); }));  // a batch may hold only a share
+    ASSERT_TRUE(PumpUntil([&] { return Drained(); }));  // a batch may hold only a share
     EXPECT_FALSE(Get<bool>(id, "About:First init"));
     EXPECT_FALSE(device->IsSynchronising());
 }
@@ -473,7 +379,7 @@ TEST_F(ListenerTest, SupervisionTakesASilentDeviceOfflineAtExactlyTheLimit)
     ASSERT_TRUE(Get<bool>(0x60, "About:Online"));
     // The rest of the bring-up's results (its Locate among them) are
     // applied before the test writes its own values.
-    ASSERT_TRUE(PumpUntil([&] { return QueueDrained(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Drained(); }));
     // Meters showing a signal and a located device.
     const char* meters[] = {"Audio/Inputs/In A/Meter:Peak", "Audio/Inputs/In D/Compressor:Meter GR",
                             "Audio/Outputs/Out 8/Limiter:Meter GR", "Audio/Outputs/Out 3/Meter:RMS"};
@@ -511,7 +417,7 @@ TEST_F(ListenerTest, SupervisionTakesASilentDeviceOfflineAtExactlyTheLimit)
     m_now = heard + 3 * kOfflineAfterMicros;
     m_listener->Supervise();
     m_listener->Supervise();
-    ASSERT_TRUE(PumpUntil([&] { return QueueDrained(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Drained(); }));
     EXPECT_TRUE(m_observer->changes.empty()) << m_observer->changes.front();
 
     // Its next beacon brings it back and asks for the firmware again. The

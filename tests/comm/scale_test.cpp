@@ -1,52 +1,35 @@
 // The listener and the device links with many simulated amplifiers over
 // loopback, under faults: parameter changes through a lossy network, and an
 // amplifier that is killed among live ones and comes back.
-#include "comm/listener.h"
+#include "loopbacktesting.h"
+
 #include "comm/requests.h"
 #include "comm/setproperty.h"
 #include "comm/treewrite.h"
-#include "gum/guarded.h"
-#include "gum/tree.h"
 #include "model/registry.h"
-#include "tools/ampsim/sim.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/log.h>
 
-#include <atomic>
 #include <cmath>
 #include <set>
 #include <tuple>
 #include <chrono>
-#include <deque>
 #include <map>
-#include <mutex>
 #include <random>
 #include <thread>
 
-using namespace IComm;
-using Clock = std::chrono::steady_clock;
+using namespace loopbacktest;
 
 namespace {
 
-gum::Path At(uint64_t id, const char* element, const char* property)
-{
-    return Listener::DevicePath(id) + gum::Path(element, property);
-}
-
-template <class T>
-T Get(const gum::Path& path)
-{
-    T v{};
-    gum::GuardedGet<T>(gum::Tree::Get(), gum::kLevelInternal, path, &gum::Property::GetValue, v);
-    return v;
-}
-
 // The listener over the object tree with many amplifiers; this thread is
 // the GUI thread, which executes the results and makes the panes' changes.
-class ScaleTest : public ::testing::Test {
+class ScaleTest : public ::testing::Test, protected LoopbackListener {
 protected:
+    ScaleTest() : LoopbackListener(10) {}
+
     void SetUp() override
     {
         gum::Init();
@@ -67,21 +50,9 @@ protected:
     // calls it. Otherwise both are real.
     void Start(bool manualClock)
     {
-        ListenerOptions o;
-        o.port = 0;
-        o.bindAddress = "127.0.0.1";
-        o.adapters = [] { return std::vector<AdapterChoice>{{"127.0.0.1", true}}; };
-        if (manualClock)
-            o.wallClockMicros = [this] { return m_now.load(); };
+        ListenerOptions o = LoopbackOptions({{"127.0.0.1", true}}, manualClock);
         o.supervisionTimer = !manualClock;
-        o.deviceOptions.localAddress = "127.0.0.1";
-        o.deliver = [this](std::unique_ptr<FunctorBatch> batch) {
-            std::lock_guard<std::mutex> lock(m_batchMutex);
-            m_batches.push_back(std::move(batch));
-        };
-        m_listener = std::make_unique<Listener>(std::move(o));
-        ASSERT_EQ(m_listener->WaitUntilStarted(3000), Listener::State::Running);
-        m_sim = std::make_unique<ampsim::Simulator>("127.0.0.1", m_listener->BoundPort());
+        StartListener(std::move(o));
     }
 
     ampsim::Config AmpConfig(size_t index, bool metering) const
@@ -95,39 +66,6 @@ protected:
         c.followDataChangePeriod = true;
         c.metering = metering;
         return c;
-    }
-
-    // The GUI thread's part: executes the batches handed over so far.
-    void Pump()
-    {
-        std::deque<std::unique_ptr<FunctorBatch>> batches;
-        {
-            std::lock_guard<std::mutex> lock(m_batchMutex);
-            batches.swap(m_batches);
-        }
-        for (auto& b : batches)
-            m_listener->Results().Execute(*b);
-    }
-
-    // Pumps every few milliseconds, as an idle GUI thread would, and asks
-    // `done` every `checkMs`: a costly check asked at every pump would keep
-    // the GUI thread from the results it is waiting for.
-    template <class F>
-    bool PumpUntil(F done, int seconds = 10, int checkMs = 0)
-    {
-        const auto end = Clock::now() + std::chrono::seconds(seconds);
-        auto nextCheck = Clock::now();
-        while (Clock::now() < end) {
-            Pump();
-            if (Clock::now() >= nextCheck) {
-                if (done())
-                    return true;
-                nextCheck = Clock::now() + std::chrono::milliseconds(checkMs);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        Pump();
-        return done();
     }
 
     // Starts `count` amplifiers of all models and waits until every one is
@@ -152,16 +90,10 @@ protected:
     template <class T>
     bool Set(const gum::Path& path, const T& value)
     {
-        return gum::GuardedSet<T>(gum::Tree::Get(), gum::kLevelGui, m_gui.get(), path,
-                                  &gum::Property::SetValue, value);
+        return loopbacktest::Set(path, value, gum::kLevelGui, m_gui.get());
     }
 
-    std::atomic<int64_t> m_now{1'000'000'000};
-    std::mutex m_batchMutex;
-    std::deque<std::unique_ptr<FunctorBatch>> m_batches;
     std::unique_ptr<gum::Proxy> m_gui;
-    std::unique_ptr<Listener> m_listener;
-    std::unique_ptr<ampsim::Simulator> m_sim;
     std::vector<std::shared_ptr<ampsim::Amplifier>> m_amps;
 };
 

@@ -3,23 +3,17 @@
 // loopback are asked for their FIR filters when their status counters move.
 #include "logic/fir_manager.h"
 
+#include "comm/loopbacktesting.h"
+
 #include "comm/listener.h"
 #include "comm/requests.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "model/names.h"
-#include "tools/ampsim/sim.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <deque>
-#include <mutex>
-#include <thread>
-
-using namespace IComm;
-using Clock = std::chrono::steady_clock;
+using namespace loopbacktest;
 
 namespace {
 
@@ -74,7 +68,7 @@ protected:
         // Stands for the device links and the panes: the level they write at.
         m_writer = std::make_unique<gum::Proxy>();
         m_writer->SetLevel(6);
-        m_manager = std::make_unique<FirManager>(m_listener);
+        m_manager = std::make_unique<FirManager>();
     }
 
     void TearDown() override
@@ -113,7 +107,6 @@ protected:
         ASSERT_TRUE(Write<int32_t>(rate, Read<int32_t>(rate) == 1 ? 3 : 1));
     }
 
-    IComm::Listener* m_listener = nullptr;
     std::unique_ptr<gum::Proxy> m_writer;
     std::unique_ptr<FirManager> m_manager;
 };
@@ -168,64 +161,26 @@ TEST_F(FirManagerTreeTest, WatchesEachDeviceNodeWhileItExists)
 // The manager against a listener and simulated amplifiers on loopback. The
 // listener adds the device elements and writes its results into the tree
 // when they are executed in this thread, as the GUI thread does.
-class FirManagerNetTest : public FirManagerTreeTest {
+class FirManagerNetTest : public FirManagerTreeTest, protected LoopbackListener {
 protected:
+    FirManagerNetTest() : LoopbackListener(5) {}
+
     void SetUp() override
     {
         gum::Init();
         m_writer = std::make_unique<gum::Proxy>();
         m_writer->SetLevel(6);
-
-        ListenerOptions o;
-        o.port = 0;
-        o.bindAddress = "127.0.0.1";
-        o.adapters = [] { return std::vector<AdapterChoice>{{"127.0.0.2", true}}; };
-        o.wallClockMicros = [this] { return m_now.load(); };
-        o.deviceOptions.localAddress = "127.0.0.1";
-        o.supervisionTimer = false;
-        o.deliver = [this](std::unique_ptr<FunctorBatch> batch) {
-            std::lock_guard<std::mutex> lock(m_batchMutex);
-            m_batches.push_back(std::move(batch));
-        };
-        m_owned = std::make_unique<Listener>(std::move(o));
-        m_listener = m_owned.get();
-        ASSERT_EQ(m_listener->WaitUntilStarted(3000), Listener::State::Running);
-        m_sim = std::make_unique<ampsim::Simulator>("127.0.0.1", m_listener->BoundPort());
-        m_manager = std::make_unique<FirManager>(m_listener);
+        StartListener(LoopbackOptions({{"127.0.0.2", true}}, true));
+        m_manager = std::make_unique<FirManager>(m_listener.get());
     }
 
     void TearDown() override
     {
         m_manager.reset();
-        m_owned.reset();
+        m_listener.reset();
         m_sim.reset();
         m_writer.reset();
         gum::Shutdown();
-    }
-
-    void Pump()
-    {
-        std::deque<std::unique_ptr<FunctorBatch>> batches;
-        {
-            std::lock_guard<std::mutex> lock(m_batchMutex);
-            batches.swap(m_batches);
-        }
-        for (auto& b : batches)
-            m_listener->Results().Execute(*b);
-    }
-
-    template <class F>
-    bool PumpUntil(F done)
-    {
-        const auto end = Clock::now() + std::chrono::seconds(5);
-        while (Clock::now() < end) {
-            Pump();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        Pump();
-        return done();
     }
 
     std::shared_ptr<ampsim::Amplifier> Amp(uint64_t id, uint32_t firmware = 0x02040100, int model = 1)
@@ -258,20 +213,11 @@ protected:
         if (!device)
             return nullptr;
         amp->SendBeacon();  // starts the registration
-        EXPECT_TRUE(PumpUntil([&] { return Heartbeats(*amp) == 1; }));
+        EXPECT_TRUE(PumpUntil([&] { return CountCode(*amp, ampsim::kCmdHeartbeatPeriod) == 1; }));
         amp->SendBeacon();  // its counter moved with the registration
         EXPECT_TRUE(PumpUntil([&] { return !device->IsSynchronising(); }));
-        // Its results are never shed when the test machine is slow.
-        m_listener->Results().SetSelectedDevice(gum::Intern(Listener::DeviceName(amp->DeviceId())));
+        Select(amp->DeviceId());
         return device;
-    }
-
-    static size_t Heartbeats(const ampsim::Amplifier& amp)
-    {
-        size_t n = 0;
-        for (const auto& r : amp.Requests())
-            n += r.code == ampsim::kCmdHeartbeatPeriod;
-        return n;
     }
 
     // What the decoding of a data change does when the amplifier's
@@ -288,21 +234,15 @@ protected:
     // reached the amplifier when that request has.
     std::vector<uint32_t> FirInfoChannelsSoFar(Device& device, ampsim::Amplifier& amp)
     {
-        const size_t before = Heartbeats(amp);
+        const size_t before = CountCode(amp, ampsim::kCmdHeartbeatPeriod);
         EXPECT_TRUE(device.Queue(std::make_unique<sethbperiod>(2000)));
-        EXPECT_TRUE(PumpUntil([&] { return Heartbeats(amp) > before; }));
+        EXPECT_TRUE(PumpUntil([&] { return CountCode(amp, ampsim::kCmdHeartbeatPeriod) > before; }));
         std::vector<uint32_t> channels;
         for (const auto& r : amp.Catalogue().firRequests)
             if (r.code == kCmdFirInfo)
                 channels.push_back(r.channel);
         return channels;
     }
-
-    std::unique_ptr<Listener> m_owned;
-    std::unique_ptr<ampsim::Simulator> m_sim;
-    std::atomic<int64_t> m_now{1'000'000'000};
-    std::mutex m_batchMutex;
-    std::deque<std::unique_ptr<FunctorBatch>> m_batches;
 };
 
 TEST_F(FirManagerNetTest, StatusChangeReadsEveryOutputsFirIntoTheTree)
