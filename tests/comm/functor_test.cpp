@@ -231,19 +231,28 @@ TEST(FunctorQueue, StalledGuiRaisesTheLoadShedsMeteringAndWarnsOnce)
     EXPECT_EQ(warnings, 1);
 }
 
+// A GUI that left one event unhandled for eleven ticks (load 33), then
+// handled it; two empty ticks later the load is 31.
+void StallToLoadThirtyOne(FunctorQueue& q, Gui& gui, Log& log)
+{
+    q.PostFunctor(std::make_unique<Note>(log, "x", Dev("0x1", "A", "x")));
+    q.Flush();
+    for (int i = 0; i < 11; ++i)
+        q.Flush();  // unconsumed
+    EXPECT_EQ(q.Load(), 33u);
+    gui.Handle(q);
+    q.Flush();
+    q.Flush();  // empty queue: 32, 31
+    EXPECT_EQ(q.Load(), 31u);
+    log.executed.clear();
+}
+
 TEST(FunctorQueue, QuotaAtLoadThirty)
 {
     Log log;
     Gui gui;
     FunctorQueue q(gui.Deliver());
-    q.PostFunctor(std::make_unique<Note>(log, "x", Dev("0x1", "A", "x")));
-    q.Flush();
-    for (int i = 0; i < 11; ++i)
-        q.Flush();  // unconsumed: load 33
-    EXPECT_EQ(q.Load(), 33u);
-    gui.Handle(q);
-    q.Flush();
-    q.Flush();  // empty queue: 32, 31
+    StallToLoadThirtyOne(q, gui, log);
     for (int i = 0; i < 200; ++i)
         q.PostFunctor(std::make_unique<Note>(log, "n", Dev("0x1", "A", std::to_string(i).c_str())));
     q.Flush();
@@ -304,14 +313,7 @@ TEST(FunctorQueue, RepeatedValuesReachACongestedGui)
     Log log;
     Gui gui;
     FunctorQueue q(gui.Deliver());
-    q.PostFunctor(std::make_unique<Note>(log, "x", Dev("0x1", "B", "x")));
-    q.Flush();
-    for (int i = 0; i < 11; ++i)
-        q.Flush();  // unconsumed: load 33
-    gui.Handle(q);
-    q.Flush();
-    q.Flush();  // 31
-    log.executed.clear();
+    StallToLoadThirtyOne(q, gui, log);
     for (int tick = 0; tick < 2; ++tick) {
         for (int i = 0; i < 200; ++i)
             q.PostFunctor(std::make_unique<Reading>(log, std::to_string(i), i));
