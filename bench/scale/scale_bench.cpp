@@ -12,7 +12,8 @@
 // amplifier costs this side and the listener thread's allocations.
 //
 //   scale_bench [--benchmark_...]        (SD_SCALE_AMPS overrides 256)
-//   SD_SCALE_DEBUG=1 lists each amplifier that did not answer in time.
+//   SD_SCALE_DEBUG=1 logs to stderr (debug messages included) and lists each
+//   amplifier that did not answer in time.
 #include "comm/listener.h"
 #include "comm/setproperty.h"
 #include "comm/treewrite.h"
@@ -102,7 +103,14 @@ Figures Run(int count)
 {
     Figures fig;
     fig.amps = count;
-    wxLogNull quiet;
+    std::unique_ptr<wxLogNull> quiet;
+    if (!std::getenv("SD_SCALE_DEBUG")) {
+        quiet = std::make_unique<wxLogNull>();
+    } else {
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+        wxLog::SetLogLevel(wxLOG_Max);
+        wxLog::SetVerbose(true);
+    }
     gum::Init();
     model::InstallTemplates();
 

@@ -274,6 +274,7 @@ void FunctorQueue::Flush(const std::function<bool()>& targetGone)
 
 void FunctorQueue::Execute(FunctorBatch& batch)
 {
+    m_executingBatch = ++m_batchSerial;
     for (auto& f : batch) {
         if (!f)
             continue;
@@ -281,6 +282,7 @@ void FunctorQueue::Execute(FunctorBatch& batch)
         (*f)();
     }
     m_executingOrigin = 0;
+    m_executingBatch = 0;
     m_consumed.store(true);
 }
 

@@ -180,6 +180,9 @@ public:
 
     // The origin of the functor being executed (GUI thread).
     uint64_t ExecutingOrigin() const { return m_executingOrigin; }
+    // GUI thread: a number of the batch being executed, new for each
+    // batch; 0 outside Execute.
+    uint64_t ExecutingBatch() const { return m_executingBatch; }
 
     // State for diagnostics and tests (take Mutex() for a consistent view).
     unsigned Load() const { return m_load; }
@@ -255,6 +258,8 @@ private:
     gum::Proxy* m_writer = nullptr;
     uint64_t m_origin = 0;
     uint64_t m_executingOrigin = 0;
+    uint64_t m_executingBatch = 0;
+    uint64_t m_batchSerial = 0;
     mutable std::mutex m_selectedMutex;
     gum::PathName m_selected;
 };

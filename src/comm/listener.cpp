@@ -429,7 +429,11 @@ void Listener::HandleNew(const Header& header, const uint8_t* data, size_t size,
             Device::Create(beacon.address, beacon.commandPort, model, path.GetLast(),
                            header.magic, m_options.deviceOptions);
     }
-    const uint64_t id = header.deviceId;
+    PostAddDevice(header.deviceId, path);
+}
+
+void Listener::PostAddDevice(uint64_t id, const gum::Path& path)
+{
     m_results.PostFunctor(std::make_unique<CallFunctor>(path, kFunctorFirst, [this, id, path] {
         AddDevice(id, path);
     }));
@@ -585,6 +589,24 @@ int Listener::GangGroupOf(const gum::Path& path) const
 
 void Listener::AddDevice(uint64_t id, const gum::Path& path)
 {
+    // Within a batch, a bounded number of devices is added; the rest are
+    // posted again and added by the next batches, in the order they came.
+    if (const uint64_t batch = m_results.ExecutingBatch(); batch != 0) {
+        const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count();
+        if (batch != m_addingBatch) {
+            m_addingBatch = batch;
+            m_addedInBatch = 0;
+            m_addingSinceMicros = now;
+        } else if (m_addedInBatch >= kMaxNewDevicesPerBatch ||
+                   now - m_addingSinceMicros >= kNewDevicesMicrosPerBatch) {
+            if (IsPending(id))
+                PostAddDevice(id, path);
+            return;
+        }
+        ++m_addedInBatch;
+    }
     std::shared_ptr<Device> device;
     {
         std::lock_guard<std::mutex> lock(m_mapMutex);

@@ -61,6 +61,12 @@ struct AdapterChoice {
 // less).
 constexpr int kListenerReceiveBuffer = 4 * 1024 * 1024;
 
+// Building a device's element takes milliseconds: of many amplifiers found
+// at once, one batch of results adds at most this many, and no more once it
+// has spent this long adding; the others wait for the next batches.
+constexpr int kMaxNewDevicesPerBatch = 16;
+constexpr int64_t kNewDevicesMicrosPerBatch = 8'000;
+
 // Silence after which the supervision takes a device offline.
 constexpr int64_t kOfflineAfterMicros = 5'001'000;
 
@@ -219,6 +225,8 @@ private:
                      const uint8_t* data, size_t size, const gum::Path& path,
                      std::vector<Pending>& commands);
     void HandleNew(const Header& header, const uint8_t* data, size_t size, const gum::Path& path);
+    // Posts the result that adds a pending device (kind 0, first in a batch).
+    void PostAddDevice(uint64_t id, const gum::Path& path);
     void QueueBundle(const std::shared_ptr<Device>& device, const gum::Path& path,
                      uint8_t generation, std::vector<Pending>& commands);
     void QueueAddressWrites(const gum::Path& path, uint32_t address, uint16_t port);
@@ -264,6 +272,11 @@ private:
     // Element paths of the devices that have sent datagrams since they
     // were added (listener thread only).
     std::unordered_map<uint64_t, gum::Path> m_knownPaths;
+
+    // Devices added in the batch being executed (GUI thread).
+    uint64_t m_addingBatch = 0;
+    int m_addedInBatch = 0;
+    int64_t m_addingSinceMicros = 0;
 
     std::unique_ptr<ChangeDispatcher> m_dispatch;
     std::unique_ptr<Io> m_io;

@@ -212,6 +212,38 @@ TEST_F(ListenerTest, BeaconOfANewDeviceAddsItsElementOnce)
     EXPECT_EQ(CountCode(*amp, ampsim::kCmdGetProperty), 5u);
 }
 
+TEST_F(ListenerTest, ManyAmplifiersFoundAtOnceAreAddedOverSeveralBatches)
+{
+    std::map<uint64_t, int> perBatch;  // devices added by each batch
+    std::vector<uint64_t> added;
+    ListenerOptions o = Options();
+    o.addElement = [&](uint64_t id, const gum::Path&, ModelType) {
+        ++perBatch[m_listener->Results().ExecutingBatch()];
+        added.push_back(id);
+        return true;
+    };
+    Start(std::move(o));
+    constexpr int kAmps = 40;
+    std::vector<std::shared_ptr<ampsim::Amplifier>> amps;
+    for (int i = 0; i < kAmps; ++i)
+        amps.push_back(Amp(0x200 + i));
+    for (auto& amp : amps)
+        amp->SendBeacon();
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (m_listener->PendingCount() < size_t(kAmps) && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(m_listener->PendingCount(), size_t(kAmps));
+    ASSERT_TRUE(PumpUntil([&] { return m_listener->ActiveCount() == size_t(kAmps); }));
+
+    EXPECT_EQ(m_listener->PendingCount(), 0u);
+    EXPECT_EQ(added.size(), size_t(kAmps));  // each once
+    EXPECT_GE(perBatch.size(), size_t((kAmps + kMaxNewDevicesPerBatch - 1) / kMaxNewDevicesPerBatch));
+    for (const auto& [batch, count] : perBatch) {
+        EXPECT_NE(batch, 0u);
+        EXPECT_LE(count, kMaxNewDevicesPerBatch);
+    }
+}
+
 TEST_F(ListenerTest, ForeignAndUnlistedDatagramsCreateNothing)
 {
     Start();
