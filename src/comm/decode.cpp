@@ -313,11 +313,12 @@ private:
 namespace {
 
 // The one result that writes a device's waiting meter readings; a metering
-// result like each of them (shed under load like them).
-class setwaitingmeters : public ProxyFunctor {
+// result like each of them (shed under load like them). At most one waits
+// per device, so it neither replaces another result nor is replaced.
+class setwaitingmeters : public ProxyFunctorExecAlways {
 public:
     setwaitingmeters(const gum::Path& target, std::shared_ptr<MeteringSlot> slot)
-        : ProxyFunctor(target, kFunctorMetering), m_slot(std::move(slot)) {}
+        : ProxyFunctorExecAlways(target, kFunctorMetering), m_slot(std::move(slot)) {}
     ~setwaitingmeters() override
     {
         if (!m_executed)
