@@ -259,6 +259,30 @@ public:
         m_latest[key].swap(reading);
         // The reading replaced is destroyed after the lock is released.
     }
+    // A simple reading put without allocating: the waiting reading of that
+    // meter, or the one executed last, takes the new value when it is a
+    // result of the same type for the same target. False: nothing to reuse.
+    template <class T>
+    bool PutValue(size_t key, const gum::Path& target, const T& value, gum::Proxy* writer, uint64_t origin)
+    {
+        auto reusable = [&](const FunctorPtr& f) -> Command::setsimpleprop<T>* {
+            auto* r = dynamic_cast<Command::setsimpleprop<T>*>(f.get());
+            return r != nullptr && r->Target() == target ? r : nullptr;
+        };
+        std::lock_guard<std::mutex> lock(m_mutex);
+        FunctorPtr& waiting = m_latest[key];
+        FunctorPtr& spare = m_spare[key];
+        Command::setsimpleprop<T>* r = reusable(waiting);
+        if (r == nullptr && !waiting && (r = reusable(spare)) != nullptr) {
+            waiting.swap(spare);
+            ++m_waiting;
+        }
+        if (r == nullptr)
+            return false;
+        r->SetValue(value);
+        r->Stamp(writer, origin);
+        return true;
+    }
     // Whether a result is to be queued now: readings wait and none is
     // queued. The caller then queues one.
     bool MarkQueued()
@@ -294,18 +318,23 @@ public:
             m_waiting = 0;
             m_queued = false;
         }
-        for (FunctorPtr& reading : m_executing) {
-            if (reading) {
+        for (FunctorPtr& reading : m_executing)
+            if (reading)
                 (*reading)();
-                reading.reset();
-            }
-        }
+        // Kept for the next readings of the same meters.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (size_t key = 0; key < kSize; ++key)
+            if (m_executing[key] && !m_spare[key])
+                m_spare[key].swap(m_executing[key]);
+        for (FunctorPtr& reading : m_executing)
+            reading.reset();
     }
 
 private:
     std::mutex m_mutex;
     std::array<FunctorPtr, kSize> m_latest;
     std::array<FunctorPtr, kSize> m_executing;  // GUI thread only
+    std::array<FunctorPtr, kSize> m_spare;      // executed, for reuse
     size_t m_waiting = 0;
     bool m_queued = false;
 };
@@ -396,6 +425,16 @@ void RecordDecoder::QueueMeter(const Record& rec, size_t ordinal, FunctorPtr fun
         m_state->metering = std::make_shared<MeteringSlot>();
     functor->Stamp(m_results.Writer(), m_results.Origin());
     m_state->metering->Put((rec.id - kMeterFirst) * kReadingsPerMeter + ordinal, std::move(functor));
+}
+
+template <class T>
+void RecordDecoder::QueueMeterValue(const Record& rec, size_t ordinal, const gum::Path& target, T value)
+{
+    if (m_thinMetering && ordinal < kReadingsPerMeter && m_state->metering &&
+        m_state->metering->PutValue<T>((rec.id - kMeterFirst) * kReadingsPerMeter + ordinal, target, value,
+                                       m_results.Writer(), m_results.Origin()))
+        return;
+    QueueMeter(rec, ordinal, std::make_unique<Command::setsimpleprop<T>>(target, value, kFunctorMetering));
 }
 
 void RecordDecoder::QueueWaitingMetering(const RecordArea& area, DeviceState& state)
@@ -680,7 +719,7 @@ bool RecordDecoder::DecodeMetering(const RecordArea& area, const Record& rec)
     size_t ordinal = 0;
     auto put = [&](FunctorPtr reading) { QueueMeter(rec, ordinal++, std::move(reading)); };
     auto meter = [&](const gum::Path& path, gum::PathName property, float value) {
-        put(std::make_unique<Command::setsimpleprop<float>>(WithProperty(path, property), value, kFunctorMetering));
+        QueueMeterValue<float>(rec, ordinal++, WithProperty(path, property), value);
     };
     auto need = [&](size_t bytes) {
         if (rec.length >= bytes)
@@ -730,7 +769,7 @@ bool RecordDecoder::DecodeMetering(const RecordArea& area, const Record& rec)
             return false;  // carried by the compressor meter
         if (!need(12))
             return false;
-        put(std::make_unique<Command::setsimpleprop<double>>(target, double(MeanSquare(at(2))), kFunctorMetering));
+        QueueMeterValue<double>(rec, ordinal++, target, double(MeanSquare(at(2))));
         return true;
     case Enc::OutputMeter:
         if (newest) {
@@ -739,8 +778,7 @@ bool RecordDecoder::DecodeMetering(const RecordArea& area, const Record& rec)
             const gum::Path limiter = Child(target, N().limiter);
             const gum::Path meters = Child(target, N().meter);
             meter(limiter, N().meterGr, Factor(at(1)));
-            put(std::make_unique<Command::setsimpleprop<bool>>(WithProperty(limiter, N().peakGr), LoadU32(v + 16) != 0,
-                                                        kFunctorMetering));
+            QueueMeterValue<bool>(rec, ordinal++, WithProperty(limiter, N().peakGr), LoadU32(v + 16) != 0);
             meter(meters, N().rms, MeanSquare(at(7)));
             meter(meters, N().peakHold, Level(at(6)));
             meter(meters, N().peak, Level(at(5)));

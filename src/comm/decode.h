@@ -153,6 +153,8 @@ private:
     };
     DeviceState& StateOf(const std::shared_ptr<Device>& device);
     void QueueMeter(const Record& rec, size_t ordinal, FunctorPtr functor);
+    template <class T>
+    void QueueMeterValue(const Record& rec, size_t ordinal, const gum::Path& target, T value);
     void QueueWaitingMetering(const RecordArea& area, DeviceState& state);
     void DecodeAccess(const RecordArea& area, const Record& rec, bool deviceBlock, int kind);
     std::unordered_map<const Device*, DeviceState> m_devices;

@@ -27,6 +27,8 @@ public:
     setsimpleprop(const gum::Path& target, const T& value, int kind = kFunctorOrdinary)
         : ProxyFunctor(target, kind), m_value(value) {}
     void operator()() override;
+    // A result reused for a newer value of its target (not while queued).
+    void SetValue(const T& value) { m_value = value; }
     bool SameResult(const ProxyFunctor& newer) const override
     {
         const auto* o = dynamic_cast<const setsimpleprop*>(&newer);

@@ -254,7 +254,10 @@ bool Listener::OpenSocket()
     if (!ParseDotted(m_options.bindAddress, bindAddress))
         return false;
     s.open(udp::v4(), ec);
-    if (!ec)
+    // Only a fixed port is bound for reuse: the system may hand one
+    // ephemeral port to several sockets that all allow reuse, and another
+    // socket on the listener's port would take datagrams meant for it.
+    if (!ec && m_options.port != 0)
         s.set_option(asio::socket_base::reuse_address(true), ec);
     if (!ec)
         s.set_option(asio::socket_base::receive_buffer_size(kListenerReceiveBuffer), ec);
