@@ -101,14 +101,16 @@ bool Device::OpenSocket()
 {
     boost::system::error_code ec;
     m_socket.open(udp::v4(), ec);
-    if (!ec)
-        m_socket.set_option(asio::socket_base::reuse_address(true), ec);
+    // No address reuse: with it, links binding port 0 can be given one and
+    // the same port, and one of them then receives the other's replies.
     if (!ec) {
         asio::ip::address_v4 local = asio::ip::address_v4::any();
         if (!m_options.localAddress.empty())
             local = asio::ip::make_address_v4(m_options.localAddress, ec);
         if (!ec)
             m_socket.bind(udp::endpoint(local, 0), ec);
+        if (!ec)
+            m_localPort.store(m_socket.local_endpoint(ec).port());
     }
     if (ec) {
         wxLogError("Unable to open the socket for the device at %s: %s",

@@ -96,6 +96,9 @@ public:
     bool SetIP(uint32_t address, uint16_t commandPort);
     uint32_t Address() const { return static_cast<uint32_t>(m_endpoint.load() >> 16); }
     uint16_t CommandPort() const { return static_cast<uint16_t>(m_endpoint.load() & 0xFFFF); }
+    // The port this link sends from and hears its replies on; 0 when its
+    // socket could not be opened.
+    uint16_t LocalPort() const { return m_localPort.load(); }
 
     // Sets the last-heard time to now.
     void Touch() { m_lastHeard.store(NowMicros()); }
@@ -178,6 +181,7 @@ private:
     std::atomic<bool> m_accepting{false};
     std::atomic<bool> m_workerDone{false};
     std::atomic<uint64_t> m_endpoint;  // address << 16 | command port
+    std::atomic<uint16_t> m_localPort{0};
     std::atomic<int64_t> m_lastHeard{0};
     std::atomic<bool> m_online{false};
     std::atomic<bool> m_responding{false};

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <set>
 #include <vector>
 
 using namespace IComm;
@@ -343,12 +344,32 @@ TEST_F(DeviceLink, StopIsPromptAndDeliversNothing)
     EXPECT_TRUE(dev->Stop());  // a second stop returns at once
 }
 
+TEST_F(DeviceLink, EveryLinkHearsOnAPortOfItsOwn)
+{
+    // Links that shared a port would take each other's replies.
+    std::vector<std::shared_ptr<Device>> links;
+    std::set<uint16_t> ports;
+    for (int i = 0; i < 600; ++i) {
+        links.push_back(Device::Create(kLoopback, 9, 1, gum::Intern("0x3"), kMagicTolm));
+        ASSERT_NE(links.back()->LocalPort(), 0);
+        ports.insert(links.back()->LocalPort());
+    }
+    EXPECT_EQ(ports.size(), links.size());
+    auto latch = std::make_shared<StopLatch>();
+    for (auto& link : links) {
+        latch->Add();
+        link->QueueShutdown(latch);
+    }
+    EXPECT_TRUE(latch->WaitFor(10000));
+}
+
 TEST_F(DeviceLink, StopOfADeviceWhoseSocketNeverOpened)
 {
     DeviceOptions o;
     o.localAddress = "192.0.2.1";  // not an address of this host: the bind fails
     auto dev = Device::Create(kLoopback, 9, 1, gum::Intern("0x2"), kMagicTolm, o);
     dev->SetOnline(true);
+    EXPECT_EQ(dev->LocalPort(), 0);
     auto out = std::make_shared<Outcome>();
     EXPECT_FALSE(dev->Queue(std::make_unique<ReadProps>(10, std::vector<uint32_t>{0}, out)));
     const auto start = Clock::now();
