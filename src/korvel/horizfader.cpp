@@ -10,6 +10,7 @@
 #include "korvel/shapes.h"
 #include "korvel/text.h"
 #include "korvel/window.h"
+#include "widgets/focus.h"
 #include "widgets/resprov.h"
 
 using namespace korvel;
@@ -508,16 +509,10 @@ void HorizFader::OnMouse(wxMouseEvent& event) {
 }
 
 void HorizFader::OnKeyDown(wxKeyEvent& event) {
+  // Tab and the vertical arrows move the focus on; the horizontal ones
+  // step the fader.
+  if (NavigateByKey(*this, event, kNavigateByUpDown)) return;
   switch (event.GetKeyCode()) {
-    case WXK_TAB:
-      Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
-      break;
-    case WXK_UP:
-      Navigate(wxNavigationKeyEvent::IsBackward);
-      break;
-    case WXK_DOWN:
-      Navigate(wxNavigationKeyEvent::IsForward);
-      break;
     case WXK_LEFT:
       if (!m_leftButton->m_pressed) {
         m_leftButton->m_pressed = true;
