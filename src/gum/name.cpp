@@ -1,44 +1,19 @@
 #include "gum/name.h"
 
-#include <deque>
-#include <mutex>
-#include <string_view>
 #include <unordered_map>
+
+#include "gum/intern_pool.h"
 
 namespace gum {
 namespace {
 
-struct Table {
-  std::mutex lock;
-  std::deque<detail::NameEntry> entries;  // never moved or removed
-  std::unordered_map<std::wstring_view, const detail::NameEntry*> index;
+using Table = detail::InternPool<detail::NameEntry>;
 
-  const detail::NameEntry* Find(const wxString& text) {
-    const std::wstring_view key(text.wx_str(), text.length());
-    std::lock_guard<std::mutex> guard(lock);
-    auto it = index.find(key);
-    return it == index.end() ? nullptr : it->second;
-  }
-
-  const detail::NameEntry* Insert(const wxString& text) {
-    const std::wstring_view key(text.wx_str(), text.length());
-    std::lock_guard<std::mutex> guard(lock);
-    auto it = index.find(key);
-    if (it != index.end()) return it->second;
-    detail::NameEntry& e = entries.emplace_back();
-    e.text = text;
-    e.text.Shrink();
-    e.variable = !text.empty() && text[0] == '$';
-    e.wildcard = text == wxS("*");
-    try {
-      index.emplace(std::wstring_view(e.text.wx_str(), e.text.length()), &e);
-    } catch (...) {
-      entries.pop_back();
-      throw;
-    }
-    return &e;
-  }
-};
+// Marks a newly stored name by what its text is.
+void Classify(detail::NameEntry& e) {
+  e.variable = !e.text.empty() && e.text[0] == '$';
+  e.wildcard = e.text == wxS("*");
+}
 
 // Created on first use, also during static initialisation, and deliberately
 // never destroyed: names must stay valid in static destructors at exit.
@@ -57,7 +32,7 @@ std::unordered_map<PathName, PathName, PathNameHash>& Variables() {
 
 namespace detail {
 const NameEntry* EmptyEntry() {
-  static const NameEntry* empty = TheTable().Insert(wxString());
+  static const NameEntry* empty = TheTable().Insert(wxString(), Classify);
   return empty;
 }
 }  // namespace detail
@@ -66,13 +41,11 @@ void NameTable::Create() { (void)TheTable(); }
 
 PathName NameTable::Insert(const wxString& text) { return Intern(text); }
 
-std::size_t NameTable::Size() {
-  Table& t = TheTable();
-  std::lock_guard<std::mutex> guard(t.lock);
-  return t.entries.size();
-}
+std::size_t NameTable::Size() { return TheTable().Size(); }
 
-PathName Intern(const wxString& text) { return PathName(TheTable().Insert(text)); }
+PathName Intern(const wxString& text) {
+  return PathName(TheTable().Insert(text, Classify));
+}
 
 bool FindName(const wxString& text, PathName& out) {
   const detail::NameEntry* e = TheTable().Find(text);
