@@ -156,10 +156,12 @@ void FunctorQueue::QueueFunctor(FunctorPtr functor)
 {
     if (!functor || m_shuttingDown)
         return;
-    if (!functor->ExecAlways()) {
+    const bool irregular = IsIrregular(functor->Target());
+    const bool execAlways = functor->ExecAlways();
+    if (!execAlways) {
         // The oldest waiting functor with the same target is replaced.
         List::iterator victim = m_entries.end();
-        if (!IsIrregular(functor->Target())) {
+        if (!irregular) {
             auto found = m_index.find(functor->Target());
             if (found != m_index.end() && !found->second.empty())
                 victim = found->second.front();
@@ -175,18 +177,14 @@ void FunctorQueue::QueueFunctor(FunctorPtr functor)
                 }
         }
         if (victim != m_entries.end()) {
-            const ProxyFunctor& waiting = *victim->functor;
-            if (waiting.Writer() == m_writer && waiting.Origin() == m_origin && waiting.SameResult(*functor)) {
-                ++m_replacedCount;  // the waiting one keeps its place
-                return;
-            }
-            Take(victim);
             ++m_replacedCount;
+            const ProxyFunctor& waiting = *victim->functor;
+            if (waiting.Writer() == m_writer && waiting.Origin() == m_origin && waiting.SameResult(*functor))
+                return;  // the waiting one keeps its place
+            Take(victim);
         }
     }
     functor->Stamp(m_writer, m_origin);
-    const bool irregular = IsIrregular(functor->Target());
-    const bool execAlways = functor->ExecAlways();
     if (!m_spare.empty()) {
         m_entries.splice(m_entries.end(), m_spare, m_spare.begin());
         m_entries.back() = Entry{std::move(functor), m_serial++, irregular};

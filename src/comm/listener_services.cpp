@@ -10,6 +10,7 @@
 #include "gum/guarded.h"
 #include "gum/pathgroups.h"
 #include "gum/tree.h"
+#include "gum/utils.h"
 
 #include <algorithm>
 #include <chrono>
@@ -193,17 +194,7 @@ void Listener::SetCategoryName(const wxString& name, uint32_t category, const wx
     auto d = FindDevice(name);
     if (!d)
         return;
-    std::u16string units;
-    for (wxUniChar ch : text) {
-        const uint32_t cp = ch.GetValue();
-        if (cp >= 0x10000) {
-            units += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-            units += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            units += static_cast<char16_t>(cp);
-        }
-    }
-    d->Queue(MakeSetText(kIdCategoryName + category, units));
+    d->Queue(MakeSetText(kIdCategoryName + category, ::ToUtf16(text)));
 }
 
 void Listener::DeletePreset(const wxString& name, uint32_t category, uint32_t preset)
@@ -241,6 +232,14 @@ gum::Path PresetLabel(const gum::Path& device, uint32_t c, uint32_t p)
     return device + gum::Path(wxString::Format("Presets/Category %u/Preset %u", c, p), "Label");
 }
 
+// The device's element in the tree.
+gum::Path ElementOf(const Device& d)
+{
+    gum::Path device = DevicesRoot();
+    device.Append(d.NodeName());
+    return device;
+}
+
 }  // namespace
 
 void Listener::RequestAllPresetInfo(const wxString& name)
@@ -248,8 +247,7 @@ void Listener::RequestAllPresetInfo(const wxString& name)
     auto d = FindDevice(name);
     if (!d)
         return;
-    gum::Path device = DevicesRoot();
-    device.Append(d->NodeName());
+    const gum::Path device = ElementOf(*d);
     auto sink = std::make_shared<FunctorSink>(m_results);
     for (uint32_t c = 0; c < 10; ++c) {
         d->Queue(std::make_unique<get_preset_category>(c, CategoryLabel(device, c), sink));
@@ -263,8 +261,7 @@ void Listener::RequestPresetInfo(const wxString& name, uint32_t category, uint32
     auto d = FindDevice(name);
     if (!d)
         return;
-    gum::Path device = DevicesRoot();
-    device.Append(d->NodeName());
+    const gum::Path device = ElementOf(*d);
     auto sink = std::make_shared<FunctorSink>(m_results);
     d->Queue(std::make_unique<get_preset_category>(category, CategoryLabel(device, category), sink));
     d->Queue(std::make_unique<get_preset_info>(Slot(category, preset), PresetLabel(device, category, preset),
