@@ -9,6 +9,7 @@
 #include "gum/proxy.h"
 #include "gum/tree.h"
 #include "model/registry.h"
+#include "tests/comm/decodertesting.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,16 +30,10 @@ struct Bench {
             gum::Init();
             model::InstallTemplates();
         }
-        listener = std::make_unique<gum::Proxy>();
-        comm = std::make_unique<gum::Proxy>();
-        listener->SetLevel(6);
-        comm->SetLevel(6);
-        queue = std::make_unique<FunctorQueue>([this](std::unique_ptr<FunctorBatch> b) { batch = std::move(b); });
-        queue->SetWriter(listener.get());
-        decoder = std::make_unique<RecordDecoder>(*queue, recent, comm.get());
+        rig = std::make_unique<decodertest::DecoderRig>();
         path = gum::Path("/Global/Project/Devices/0x1");
         if (tree)
-            listener->AddElement(path, wxString::FromUTF8("Sorvani-K³ 48"));
+            rig->listener->AddElement(path, wxString::FromUTF8("Sorvani-K³ 48"));
         DeviceOptions o;
         o.localAddress = "127.0.0.1";
         device = Device::Create(0x7F000001, 9, 3, path.GetLast(), kMagicTolm, o);
@@ -46,10 +41,7 @@ struct Bench {
     ~Bench()
     {
         device->Stop();
-        decoder.reset();
-        queue.reset();
-        comm.reset();
-        listener.reset();
+        rig.reset();
         if (gum::Tree::Get())
             gum::Shutdown();
     }
@@ -62,25 +54,12 @@ struct Bench {
         area.length = records.size();
         area.protocolWord = 0x109;
         std::vector<CommandPtr> commands;
-        std::lock_guard<std::mutex> lock(queue->Mutex());
-        decoder->HandleRecords(area, {0x7F000002}, commands);
+        std::lock_guard<std::mutex> lock(rig->queue->Mutex());
+        rig->decoder->HandleRecords(area, {0x7F000002}, commands);
     }
-    void Apply()
-    {
-        while (queue->Size() > 0) {
-            queue->Flush();
-            if (batch) {
-                queue->Execute(*batch);
-                batch.reset();
-            }
-        }
-    }
+    void Apply() { rig->ExecuteQueued(); }
 
-    std::unique_ptr<gum::Proxy> listener, comm;
-    std::unique_ptr<FunctorQueue> queue;
-    std::unique_ptr<FunctorBatch> batch;
-    RecentChanges recent;
-    std::unique_ptr<RecordDecoder> decoder;
+    std::unique_ptr<decodertest::DecoderRig> rig;
     gum::Path path;
     std::shared_ptr<Device> device;
 };

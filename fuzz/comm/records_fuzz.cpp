@@ -11,6 +11,7 @@
 #include "gum/proxy.h"
 #include "gum/tree.h"
 #include "model/registry.h"
+#include "tests/comm/decodertesting.h"
 
 #include <wx/log.h>
 
@@ -29,30 +30,19 @@ struct World {
         wxLog::EnableLogging(false);
         gum::Init();
         model::InstallTemplates();
-        listener = std::make_unique<gum::Proxy>();
-        comm = std::make_unique<gum::Proxy>();
-        listener->SetLevel(6);
-        comm->SetLevel(6);
-        queue = std::make_unique<FunctorQueue>([this](std::unique_ptr<FunctorBatch> b) { batch = std::move(b); });
-        queue->SetWriter(listener.get());
-        decoder = std::make_unique<RecordDecoder>(*queue, recent, comm.get());
+        rig = std::make_unique<decodertest::DecoderRig>();
         const char* models[2] = {"Sorvani-K³ 48", "Sorvani-K² 26"};
         const int indexes[2] = {3, 0};
         for (int i = 0; i < 2; ++i) {
             paths[i] = gum::Path(wxString::Format("/Global/Project/Devices/0x%d", i + 1));
-            listener->AddElement(paths[i], wxString::FromUTF8(models[i]));
+            rig->listener->AddElement(paths[i], wxString::FromUTF8(models[i]));
             DeviceOptions o;
             o.localAddress = "127.0.0.1";
             devices[i] = Device::Create(0x7F000001, 9, indexes[i], paths[i].GetLast(), kMagicTolm, o);
         }
     }
 
-    std::unique_ptr<gum::Proxy> listener;
-    std::unique_ptr<gum::Proxy> comm;
-    std::unique_ptr<FunctorQueue> queue;
-    std::unique_ptr<FunctorBatch> batch;
-    RecentChanges recent;
-    std::unique_ptr<RecordDecoder> decoder;
+    std::unique_ptr<decodertest::DecoderRig> rig;  // after the tree: its proxies register with it
     gum::Path paths[2];
     std::shared_ptr<Device> devices[2];
 };
@@ -77,15 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     w.devices[which]->ClearGanging();
     std::vector<CommandPtr> commands;  // never sent
     {
-        std::lock_guard<std::mutex> lock(w.queue->Mutex());
-        w.decoder->HandleRecords(area, {0x7F000002}, commands);
+        std::lock_guard<std::mutex> lock(w.rig->queue->Mutex());
+        w.rig->decoder->HandleRecords(area, {0x7F000002}, commands);
     }
-    for (int i = 0; i < 64 && w.queue->Size() > 0; ++i) {
-        w.queue->Flush();
-        if (w.batch) {
-            w.queue->Execute(*w.batch);
-            w.batch.reset();
-        }
-    }
+    w.rig->ExecuteQueued(64);
     return 0;
 }

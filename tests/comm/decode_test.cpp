@@ -3,6 +3,7 @@
 // changes, channel groups, the echo window, the current preset) and, for
 // the choice of writer and the value encodings, on the decoder alone over a
 // real device tree.
+#include "decodertesting.h"
 #include "loopbacktesting.h"
 
 #include "comm/accessflags.h"
@@ -458,16 +459,10 @@ protected:
     {
         gum::Init();
         model::InstallTemplates();
-        m_listenerProxy = std::make_unique<gum::Proxy>();
-        m_commProxy = std::make_unique<gum::Proxy>();
-        m_listenerProxy->SetLevel(6);
-        m_commProxy->SetLevel(6);
-        m_queue = std::make_unique<FunctorQueue>([this](std::unique_ptr<FunctorBatch> b) { m_batch = std::move(b); });
-        m_queue->SetWriter(m_listenerProxy.get());
-        m_decoder = std::make_unique<RecordDecoder>(*m_queue, m_recent, m_commProxy.get());
-        m_decoder->SetMeteringThinning(0);  // every reading queued; one test thins
+        m_rig = std::make_unique<decodertest::DecoderRig>();
+        m_rig->decoder->SetMeteringThinning(0);  // every reading queued; one test thins
         m_path = gum::Path("/Global/Project/Devices/0x9");
-        ASSERT_TRUE(m_listenerProxy->AddElement(m_path, wxString::FromUTF8("Sorvani-K³ 48")));
+        ASSERT_TRUE(m_rig->listener->AddElement(m_path, wxString::FromUTF8("Sorvani-K³ 48")));
         DeviceOptions o;
         o.localAddress = "127.0.0.1";
         m_device = Device::Create(0x7F000001, 9, 3, m_path.GetLast(), kMagicTolm, o);
@@ -476,10 +471,7 @@ protected:
     {
         m_device->Stop();
         m_device.reset();
-        m_decoder.reset();
-        m_queue.reset();
-        m_commProxy.reset();
-        m_listenerProxy.reset();
+        m_rig.reset();
         gum::Shutdown();
     }
 
@@ -495,20 +487,20 @@ protected:
         area.protocolWord = word;
         area.group = group;
         area.initial = initial;
-        std::lock_guard<std::mutex> lock(m_queue->Mutex());
-        m_decoder->HandleRecords(area, {kOwnAddress}, m_commands);
+        std::lock_guard<std::mutex> lock(m_rig->queue->Mutex());
+        m_rig->decoder->HandleRecords(area, {kOwnAddress}, m_commands);
     }
     FunctorBatch Take()
     {
         FunctorBatch all;
-        for (int i = 0; i < 100 && m_queue->Size() > 0; ++i) {
-            m_queue->Flush();
-            if (m_batch) {
-                for (auto& f : *m_batch)
+        for (int i = 0; i < 100 && m_rig->queue->Size() > 0; ++i) {
+            m_rig->queue->Flush();
+            if (m_rig->batch) {
+                for (auto& f : *m_rig->batch)
                     all.push_back(std::move(f));
-                m_batch->clear();
-                m_queue->Execute(*m_batch);  // marks it consumed
-                m_batch.reset();
+                m_rig->batch->clear();
+                m_rig->queue->Execute(*m_rig->batch);  // marks it consumed
+                m_rig->batch.reset();
             }
         }
         return all;
@@ -535,12 +527,7 @@ protected:
         return p;
     }
 
-    std::unique_ptr<gum::Proxy> m_listenerProxy;
-    std::unique_ptr<gum::Proxy> m_commProxy;
-    std::unique_ptr<FunctorQueue> m_queue;
-    std::unique_ptr<FunctorBatch> m_batch;
-    RecentChanges m_recent;
-    std::unique_ptr<RecordDecoder> m_decoder;
+    std::unique_ptr<decodertest::DecoderRig> m_rig;
     std::vector<CommandPtr> m_commands;
     gum::Path m_path;
     std::shared_ptr<Device> m_device;
@@ -548,8 +535,8 @@ protected:
 
 TEST_F(DecoderTest, WriterProxyFollowsTheRecordsOrigin)
 {
-    gum::Proxy* const listener = m_listenerProxy.get();
-    gum::Proxy* const comm = m_commProxy.get();
+    gum::Proxy* const listener = m_rig->listener.get();
+    gum::Proxy* const comm = m_rig->comm.get();
     struct Row {
         const char* what;
         uint32_t id;
@@ -580,7 +567,7 @@ TEST_F(DecoderTest, WriterProxyFollowsTheRecordsOrigin)
         ASSERT_EQ(f.size(), 1u);
         EXPECT_EQ(f[0]->Writer(), r.writer);
         // The writer at rest is back for whatever is queued next.
-        EXPECT_EQ(m_queue->Writer(), listener);
+        EXPECT_EQ(m_rig->queue->Writer(), listener);
     }
 }
 
@@ -705,8 +692,8 @@ TEST_F(DecoderTest, AccessBlocksReachTheTreeOnlyWhenTheyChangeOrMustBeRewritten)
         {"a lock taken on the amplifier", {}, block(locked), false, 1},
         {"unchanged", {}, block(locked), false, 0},
         {"resynchronising beacon", {}, block(locked), true, 1},
-        {"device came online again", [&] { m_decoder->DeviceCameOnline(*m_device); }, block(locked), false, 1},
-        {"this PC changed a lock", [&] { m_decoder->InvalidateAccessBlocks(); }, block(locked), false, 1},
+        {"device came online again", [&] { m_rig->decoder->DeviceCameOnline(*m_device); }, block(locked), false, 1},
+        {"this PC changed a lock", [&] { m_rig->decoder->InvalidateAccessBlocks(); }, block(locked), false, 1},
         {"unchanged after that", {}, block(locked), false, 0},
         {"preset block, first", {}, Record(kIdPresetAccess, EncodePresetAccess(words)), false, 1},
         {"preset block, unchanged", {}, Record(kIdPresetAccess, EncodePresetAccess(words)), false, 0},
@@ -719,7 +706,7 @@ TEST_F(DecoderTest, AccessBlocksReachTheTreeOnlyWhenTheyChangeOrMustBeRewritten)
         const FunctorBatch f = Take();
         EXPECT_EQ(f.size(), step.written);
         for (const auto& functor : f) {
-            EXPECT_EQ(functor->Writer(), m_listenerProxy.get());
+            EXPECT_EQ(functor->Writer(), m_rig->listener.get());
             (*functor)();
         }
     }
@@ -736,7 +723,7 @@ TEST_F(DecoderTest, AccessBlocksReachTheTreeOnlyWhenTheyChangeOrMustBeRewritten)
 TEST_F(DecoderTest, MetersOfUnselectedDevicesWaitMergedWhileParametersGoAtOnce)
 {
     int64_t now = 1'000'000;
-    m_decoder->SetMeteringThinning(200'000, [&] { return now; });
+    m_rig->decoder->SetMeteringThinning(200'000, [&] { return now; });
     const auto meter = [](uint32_t id, float peak) { return Record(id, Bytes(12).F(0, peak)); };
     const auto both = [](Packet a, const Packet& b) {
         a.insert(a.end(), b.begin(), b.end());
@@ -781,20 +768,20 @@ TEST_F(DecoderTest, MetersOfUnselectedDevicesWaitMergedWhileParametersGoAtOnce)
     EXPECT_NEAR(Get<float>("Audio/Inputs/In A/Gain:Gain"), kMinus6, 0.01);
 
     // The selected device's readings go one by one, every time.
-    m_queue->SetSelectedDevice(m_path.GetLast());
+    m_rig->queue->SetSelectedDevice(m_path.GetLast());
     for (int i = 0; i < 2; ++i) {
         now += 10'000;
         Decode(meter(0x20D2, kHalf));
         EXPECT_EQ(Take().size(), 3u);  // peak, peak hold, mean square
     }
     // Readings from before a device came online again are not written.
-    m_queue->SetSelectedDevice(gum::PathName());
+    m_rig->queue->SetSelectedDevice(gum::PathName());
     now += 300'000;
     Decode(meter(0x20D2, kHalf));
     Apply();
     now += 50'000;
     Decode(meter(0x20D2, kQuarter));
-    m_decoder->DeviceCameOnline(*m_device);
+    m_rig->decoder->DeviceCameOnline(*m_device);
     now += 300'000;
     Decode(Record(0x2064, U32(1)));
     EXPECT_EQ(Take().size(), 1u);
