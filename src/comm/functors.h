@@ -31,8 +31,10 @@ public:
     void SetValue(const T& value) { m_value = value; }
     bool SameResult(const ProxyFunctor& newer) const override
     {
-        const auto* o = dynamic_cast<const setsimpleprop*>(&newer);
-        return o != nullptr && typeid(*o) == typeid(*this) && o->Kind() == Kind() &&
+        if (typeid(newer) != typeid(*this))
+            return false;
+        const auto* o = static_cast<const setsimpleprop*>(&newer);
+        return o->Kind() == Kind() &&
                o->Target() == Target() && o->m_value == m_value;
     }
     const T& Value() const { return m_value; }
@@ -80,8 +82,10 @@ public:
     const Block& Bytes() const { return m_block; }
     bool SameResult(const ProxyFunctor& newer) const override
     {
-        const auto* o = dynamic_cast<const BlockFunctor*>(&newer);
-        return o != nullptr && typeid(*o) == typeid(*this) && o->Kind() == Kind() &&
+        if (typeid(newer) != typeid(*this))
+            return false;
+        const auto* o = static_cast<const BlockFunctor*>(&newer);
+        return o->Kind() == Kind() &&
                o->Target() == Target() && o->m_block == m_block;
     }
 
@@ -133,8 +137,10 @@ public:
     void operator()() override;
     bool SameResult(const ProxyFunctor& newer) const override
     {
-        const auto* o = dynamic_cast<const setgainprops*>(&newer);
-        return o != nullptr && typeid(*o) == typeid(*this) && o->Kind() == Kind() &&
+        if (typeid(newer) != typeid(*this))
+            return false;
+        const auto* o = static_cast<const setgainprops*>(&newer);
+        return o->Kind() == Kind() &&
                o->Target() == Target() && o->m_factor == m_factor;
     }
 

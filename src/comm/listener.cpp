@@ -45,11 +45,6 @@ bool ParseDotted(const std::string& text, uint32_t& out)
     return true;
 }
 
-const gum::Path& DevicesRoot()
-{
-    static const gum::Path root("/Global/Project/Devices");
-    return root;
-}
 
 }  // namespace
 
@@ -184,7 +179,7 @@ wxString Listener::DeviceIdText(uint64_t id)
 
 gum::Path Listener::DevicePath(uint64_t id)
 {
-    gum::Path p = DevicesRoot();
+    gum::Path p = gum::DevicesPath;
     p.Append(gum::Intern(DeviceName(id)));
     return p;
 }
@@ -697,7 +692,7 @@ void Listener::Supervise()
 
 void Listener::PostOfflineResults(const Device& device)
 {
-    gum::Path path = DevicesRoot();
+    gum::Path path = gum::DevicesPath;
     path.Append(device.NodeName());
     std::lock_guard<std::mutex> lock(m_results.Mutex());
     auto reset = [&](const gum::Path& element, const char* property, TreeValue type) {

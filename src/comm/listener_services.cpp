@@ -38,11 +38,6 @@ uint32_t ByteSum(const uint8_t* p, size_t n)
     return s;
 }
 
-const gum::Path& DevicesRoot()
-{
-    static const gum::Path root("/Global/Project/Devices");
-    return root;
-}
 
 // The longest a transfer waits for one of its commands: every attempt of
 // the device link with room to spare. The link ends each command well
@@ -123,7 +118,7 @@ void Listener::OnElementChanged(const gum::Path& changed)
     gum::Path device;
     for (size_t i = 0; i < 4; ++i)
         device.Append(c[i]);
-    if (device.WithoutLast() != DevicesRoot())
+    if (device.WithoutLast() != gum::DevicesPath)
         return;
     const wxString area = c[4].Text();
     if (area == "Audio")
@@ -235,7 +230,7 @@ gum::Path PresetLabel(const gum::Path& device, uint32_t c, uint32_t p)
 // The device's element in the tree.
 gum::Path ElementOf(const Device& d)
 {
-    gum::Path device = DevicesRoot();
+    gum::Path device = gum::DevicesPath;
     device.Append(d.NodeName());
     return device;
 }

@@ -513,10 +513,14 @@ void unregisterprop::HandleReply(const Reply* reply, int status, PacketPtr&)
 const uint32_t kFirmwareComponentIds[5] = {0, 0x1003, 0x1004, 0x1005, 0x1006};
 const char* const kFirmwareComponentNames[5] = {"ARM", "DSP 0", "DSP 1", "FPGA", "Front"};
 
+namespace {
+// An amplifier reporting firmware 2.4.0.0 runs 2.4.1.0: it is shown and compared as that.
+uint32_t CorrectedFirmwareVersion(uint32_t v) { return v == 0x02040000 ? 0x02040100 : v; }
+}  // namespace
+
 wxString FirmwareVersionText(uint32_t v)
 {
-    if (v == 0x02040000)
-        v = 0x02040100;
+    v = CorrectedFirmwareVersion(v);
     return wxString::Format("%d.%d.%d.%d", int(v >> 24 & 0xFF), int(v >> 16 & 0xFF), int(v >> 8 & 0xFF),
                             int(v & 0xFF));
 }
@@ -560,7 +564,7 @@ void get_firmware_version::HandleReply(const Reply* reply, int status, PacketPtr
     if (m_sink)
         m_sink->SetText(At("About/Version", kFirmwareComponentNames[m_component]), FirmwareVersionText(v));
     if (m_component == 0) {
-        const uint32_t stored = v == 0x02040000 ? 0x02040100 : v;
+        const uint32_t stored = CorrectedFirmwareVersion(v);
         const uint32_t masked = stored & kMask;
         if (Device* d = GetDevice()) {
             d->SetFirmwareVersion(stored);
