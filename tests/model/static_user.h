@@ -7,3 +7,6 @@
 const gum::Path& StaticallyBuiltOnlinePath();
 const gum::Path& StaticallyBuiltGainPath();
 bool StaticallyComparedMute();
+
+// A copy of the GUI's "Current function" path made by a static initialiser.
+const gum::Path& StaticallyCopiedCurrentFunctionPath();
