@@ -1,9 +1,9 @@
 #include "comm/firmwareupdater.h"
 
 #include "comm/device.h"
-#include "comm/presetconvert.h"
-#include "comm/presetformat.h"
-#include "comm/presetimage.h"
+#include "preset/presetconvert.h"
+#include "preset/presetformat.h"
+#include "preset/presetimage.h"
 #include "gum/utils.h"
 
 #include <wx/log.h>

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "comm/command.h"
-#include "comm/firmwarepackage.h"
+#include "preset/firmwarepackage.h"
 #include "comm/functor.h"
 
 #include <functional>

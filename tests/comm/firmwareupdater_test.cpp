@@ -6,9 +6,9 @@
 
 #include "comm/device.h"
 #include "comm/functor.h"
-#include "comm/presetformat.h"
+#include "preset/presetformat.h"
 #include "gum/utils.h"
-#include "presettesting.h"
+#include "preset/presettesting.h"
 #include "tools/ampsim/sim.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "loopbacktesting.h"
 
-#include "comm/firmwarepackage.h"
+#include "preset/firmwarepackage.h"
 #include "comm/presetrequests.h"
 #include "comm/requests.h"
 #include "model/names.h"

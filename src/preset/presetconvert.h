@@ -7,8 +7,8 @@
 // and leaves the rest at the image's defaults.
 #pragma once
 
-#include "comm/presetbytes.h"
-#include "comm/presetimage.h"
+#include "preset/presetbytes.h"
+#include "preset/presetimage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "comm/presetfile.h"
+#include "preset/presetfile.h"
 
-#include "comm/presetbytes.h"
-#include "comm/presetconvert.h"
-#include "comm/presetformat.h"
+#include "preset/presetbytes.h"
+#include "preset/presetconvert.h"
+#include "preset/presetformat.h"
 #include "gum/utils.h"
 
 #include <wx/ffile.h>

@@ -1,4 +1,4 @@
-#include "comm/presetformat.h"
+#include "preset/presetformat.h"
 
 #include "gum/utils.h"
 #include "presettesting.h"

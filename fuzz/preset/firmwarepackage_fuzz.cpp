@@ -2,7 +2,7 @@
 //
 // An accepted package must be consistent: every job counts exactly the files
 // it holds, and every factory preset carries a CRC-8 that checks.
-#include "comm/firmwarepackage.h"
+#include "preset/firmwarepackage.h"
 #include "gum/utils.h"
 
 #include <wx/log.h>

@@ -1,4 +1,4 @@
-#include "comm/presetimage.h"
+#include "preset/presetimage.h"
 
 #include "gum/utils.h"
 

@@ -1,7 +1,7 @@
-#include "comm/presetfile.h"
+#include "preset/presetfile.h"
 
-#include "comm/presetconvert.h"
-#include "comm/presetformat.h"
+#include "preset/presetconvert.h"
+#include "preset/presetformat.h"
 #include "gum/utils.h"
 #include "presettesting.h"
 

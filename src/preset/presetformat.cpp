@@ -1,6 +1,6 @@
-#include "comm/presetformat.h"
+#include "preset/presetformat.h"
 
-#include "comm/presetblocks.h"
+#include "preset/presetblocks.h"
 #include "gum/utils.h"
 
 #include <wx/log.h>

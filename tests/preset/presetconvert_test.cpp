@@ -1,6 +1,6 @@
-#include "comm/presetconvert.h"
+#include "preset/presetconvert.h"
 
-#include "comm/presetformat.h"
+#include "preset/presetformat.h"
 #include "presettesting.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // The input is read as a whole preset file; an accepted file is decoded and
 // packed again. The same bytes, after a two-byte prefix choosing the model and
 // the format, are also handed to the device preset conversion directly.
-#include "comm/presetconvert.h"
-#include "comm/presetfile.h"
-#include "comm/presetformat.h"
+#include "preset/presetconvert.h"
+#include "preset/presetfile.h"
+#include "preset/presetformat.h"
 
 #include <wx/log.h>
 

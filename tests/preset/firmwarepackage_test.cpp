@@ -1,4 +1,4 @@
-#include "comm/firmwarepackage.h"
+#include "preset/firmwarepackage.h"
 
 #include "firmwaretesting.h"
 #include "gum/utils.h"

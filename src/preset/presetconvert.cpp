@@ -1,7 +1,7 @@
-#include "comm/presetconvert.h"
+#include "preset/presetconvert.h"
 
-#include "comm/presetblocks.h"
-#include "comm/presetformat.h"
+#include "preset/presetblocks.h"
+#include "preset/presetformat.h"
 
 using namespace preset;
 

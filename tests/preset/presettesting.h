@@ -2,9 +2,9 @@
 // pokes at byte offsets, and a log target that records warnings.
 #pragma once
 
-#include "comm/presetblocks.h"
-#include "comm/presetformat.h"
-#include "comm/presetimage.h"
+#include "preset/presetblocks.h"
+#include "preset/presetformat.h"
+#include "preset/presetimage.h"
 
 #include <wx/log.h>
 

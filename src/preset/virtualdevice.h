@@ -2,7 +2,7 @@
 // devices made from them. GUI thread only.
 #pragma once
 
-#include "comm/presetimage.h"
+#include "preset/presetimage.h"
 #include "gum/path.h"
 
 #include <wx/string.h>

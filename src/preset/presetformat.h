@@ -4,8 +4,8 @@
 // and model 5 carries its output layout byte.
 #pragma once
 
-#include "comm/presetbytes.h"
-#include "comm/presetimage.h"
+#include "preset/presetbytes.h"
+#include "preset/presetimage.h"
 
 #include <cstddef>
 #include <cstdint>

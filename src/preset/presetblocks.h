@@ -4,8 +4,8 @@
 // so the order of the fields is written down only once.
 #pragma once
 
-#include "comm/presetbytes.h"
-#include "comm/presetimage.h"
+#include "preset/presetbytes.h"
+#include "preset/presetimage.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // Preset images read from and written into real device trees built by the
 // model templates.
-#include "comm/presettree.h"
+#include "preset/presettree.h"
 
-#include "comm/presetformat.h"
+#include "preset/presetformat.h"
 #include "model/device_model.h"
 #include "presettesting.h"
 

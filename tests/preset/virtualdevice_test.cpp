@@ -1,8 +1,8 @@
 // Preset images of devices in the process-wide tree, and virtual devices.
-#include "comm/virtualdevice.h"
+#include "preset/virtualdevice.h"
 
-#include "comm/presetformat.h"
-#include "comm/presettree.h"
+#include "preset/presetformat.h"
+#include "preset/presettree.h"
 #include "gum/guarded.h"
 #include "gum/proxy.h"
 #include "gum/tree.h"

@@ -1,7 +1,7 @@
-#include "comm/presettree.h"
+#include "preset/presettree.h"
 
-#include "comm/presetconvert.h"
-#include "comm/presetformat.h"
+#include "preset/presetconvert.h"
+#include "preset/presetformat.h"
 #include "gum/utils.h"
 #include "platform/filetime.h"
 #include "model/device_model.h"

@@ -8,7 +8,7 @@
 // its access checks and change notification.
 #pragma once
 
-#include "comm/presetimage.h"
+#include "preset/presetimage.h"
 #include "gum/element.h"
 #include "gum/path.h"
 #include "gum/property.h"

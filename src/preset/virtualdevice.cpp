@@ -1,8 +1,8 @@
-#include "comm/virtualdevice.h"
+#include "preset/virtualdevice.h"
 
-#include "comm/accessflags.h"
-#include "comm/presetformat.h"
-#include "comm/presettree.h"
+#include "preset/accesslocks.h"
+#include "preset/presetformat.h"
+#include "preset/presettree.h"
 #include "gum/guarded.h"
 #include "gum/proxy.h"
 #include "gum/tree.h"
@@ -28,12 +28,9 @@ public:
         words = IComm::ReadPresetAccessFlags(proxy_, device_);
         return true;
     }
-    // As the amplifier's own report would: a preset-flags result executed
-    // at once with this call's client as writer.
+    // As the amplifier's own report would, with this call's client as writer.
     void WriteAccessWords(const std::array<std::uint64_t, 13>& words) override {
-        IComm::Command::setpresetflags apply(device_, words);
-        apply.Stamp(&proxy_, 0);
-        apply();
+        IComm::WritePresetAccessFlags(proxy_, device_, words);
     }
 
 private:

@@ -8,7 +8,7 @@
 // truncated or damaged stream) with a message; nothing it refuses is returned.
 #pragma once
 
-#include "comm/presetimage.h"
+#include "preset/presetimage.h"
 
 #include <wx/string.h>
 

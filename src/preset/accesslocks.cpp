@@ -1,0 +1,360 @@
+#include "preset/accesslocks.h"
+
+#include "gum/guarded.h"
+#include "gum/proxy.h"
+#include "gum/tree.h"
+
+#include <wx/string.h>
+
+namespace IComm {
+
+namespace {
+
+// One lockable element below a channel and its bit pair.
+struct LockBits {
+    const char* element;
+    uint64_t read;
+    uint64_t write;
+};
+
+constexpr uint64_t Bit(int n) { return uint64_t{1} << n; }
+
+constexpr LockBits kInputLocks[] = {
+    {"Gain", 0x10, 0x20},           {"Polarity", 0x40, 0x80},         {"Delay", 0x100, 0x200},
+    {"GEQ", 0x1000, 0x2000},        {"Compressor", Bit(56), Bit(57)},
+};
+constexpr LockBits kOutputLocks[] = {
+    {"Gain", 0x10, 0x20},           {"Polarity", 0x40, 0x80},       {"Delay", 0x100, 0x200},
+    {"Drv Align", 0x400, 0x800},    {"FIR filter", Bit(52), Bit(53)}, {"Limiter", Bit(58), Bit(59)},
+};
+constexpr LockBits kXoverLocks[] = {{"High-pass", Bit(48), Bit(49)}, {"Low-pass", Bit(50), Bit(51)}};
+constexpr int kPeqLockBands = 12;
+constexpr uint64_t kMixRead = Bit(60);
+constexpr uint64_t kMixWrite = Bit(61);
+constexpr uint64_t kLocalIoRead = 1;   // bit 0 of a channel word
+constexpr uint64_t kLocalIoWrite = 2;  // bit 1
+
+const gum::Path& Triggers()
+{
+    static const gum::Path p("/Local/GUI/Triggers", "Refresh ganging panel");
+    return p;
+}
+
+gum::Path Child(const gum::Path& parent, const wxString& name)
+{
+    gum::Path p = parent;
+    p.Append(gum::Intern(name));
+    return p;
+}
+
+gum::Path Sub(const gum::Path& device, const char* relative) { return device + gum::Path(relative); }
+
+wxString InputName(int i) { return wxString::Format("In %c", static_cast<char>('A' + i)); }
+wxString OutputName(int n) { return wxString::Format("Out %d", n); }
+wxString BandName(int b) { return wxString::Format("Band %d", b); }
+
+template <class T>
+T ReadOr(gum::Proxy& reader, const gum::Path& path, T fallback)
+{
+    T value{};
+    gum::Tree* tree = gum::Tree::Get();
+    if (tree && gum::GuardedGet<T>(tree, reader.GetLevel(), path, &gum::Property::GetValue, value))
+        return value;
+    return fallback;
+}
+
+template <class T>
+void Write(gum::Proxy& writer, const gum::Path& path, const T& value)
+{
+    if (gum::Tree* tree = gum::Tree::Get())
+        gum::GuardedSet<T>(tree, writer.GetLevel(), &writer, path, &gum::Property::SetValue, value);
+}
+
+// 2 inputs and 6 outputs for the one 2 x 6 model, 4 and 8 for the others
+// (the elements of outputs a model lacks simply do not exist).
+void ChannelCounts(gum::Proxy& proxy, const gum::Path& device, int& inputs, int& outputs)
+{
+    const wxString model = ReadOr<wxString>(proxy, device + gum::Path("About", "Model"), wxString());
+    const bool small = model == wxString::FromUTF8("Tolm Sorvani-K² 26");
+    inputs = small ? 2 : 4;
+    outputs = small ? 6 : 8;
+}
+
+void ElementLevels(gum::Proxy& proxy, const gum::Path& element, uint32_t& read, uint32_t& write)
+{
+    if (!proxy.GetElementReadLevel(element, read))
+        read = 0;
+    if (!proxy.GetElementWriteLevel(element, write))
+        write = 0;
+}
+
+// Sets an element's levels (read first); true when either changed.
+bool SetLevels(gum::Proxy& writer, const gum::Path& element, uint32_t read, uint32_t write)
+{
+    uint32_t oldRead = 0, oldWrite = 0;
+    if (!writer.GetElementReadLevel(element, oldRead) || !writer.GetElementWriteLevel(element, oldWrite))
+        return false;  // an element the model lacks
+    writer.SetElementReadLevel(element, read);
+    writer.SetElementWriteLevel(element, write);
+    uint32_t newRead = oldRead, newWrite = oldWrite;
+    writer.GetElementReadLevel(element, newRead);
+    writer.GetElementWriteLevel(element, newWrite);
+    return newRead != oldRead || newWrite != oldWrite;
+}
+
+bool ApplyLock(gum::Proxy& writer, const gum::Path& parent, const wxString& name, uint64_t flags,
+               uint64_t readBits, uint64_t writeBits)
+{
+    const uint32_t read = (flags & readBits) != 0 ? kLevelPresetLock : 0;
+    const uint32_t write = (flags & (readBits | writeBits)) != 0 ? kLevelPresetLock : 0;
+    return SetLevels(writer, Child(parent, name), read, write);
+}
+
+// The locks of one channel's functions: forward (collect) or backward (apply).
+uint64_t CollectChannel(gum::Proxy& reader, const gum::Path& channel, const LockBits* locks, size_t count,
+                        uint64_t word)
+{
+    for (size_t k = 0; k < count; ++k)
+        word = AddAccessBits(reader, channel, locks[k].element, word, locks[k].read, locks[k].write);
+    const gum::Path peq = Child(channel, "PEQ");
+    for (int b = 1; b <= kPeqLockBands; ++b)
+        word = AddAccessBits(reader, peq, BandName(b), word, Bit(16 + 2 * (b - 1)), Bit(17 + 2 * (b - 1)));
+    return word;
+}
+
+bool ApplyChannel(gum::Proxy& writer, const gum::Path& channel, const LockBits* locks, size_t count,
+                  uint64_t word)
+{
+    bool changed = false;
+    for (size_t k = 0; k < count; ++k)
+        changed |= ApplyLock(writer, channel, locks[k].element, word, locks[k].read, locks[k].write);
+    const gum::Path peq = Child(channel, "PEQ");
+    for (int b = 1; b <= kPeqLockBands; ++b)
+        changed |= ApplyLock(writer, peq, BandName(b), word, Bit(16 + 2 * (b - 1)), Bit(17 + 2 * (b - 1)));
+    return changed;
+}
+
+// The Local IO lock pair that starts every channel word.
+uint64_t LocalIoWord(gum::Proxy& reader, const gum::Path& localIo)
+{
+    uint32_t read = 0, write = 0;
+    ElementLevels(reader, localIo, read, write);
+    const bool readLock = read > 0;
+    const bool writeLock = write > 0 || readLock;
+    return (readLock ? kLocalIoRead : 0) | (writeLock ? kLocalIoWrite : 0);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ tree -> block
+
+uint64_t AddAccessBits(gum::Proxy& reader, const gum::Path& parent, const wxString& name, uint64_t flags,
+                       uint64_t readBits, uint64_t writeBits)
+{
+    uint32_t read = 0, write = 0;
+    ElementLevels(reader, Child(parent, name), read, write);
+    if (read > 0)
+        return flags | readBits | writeBits;
+    if (write > 0)
+        return flags | writeBits;
+    return flags;
+}
+
+DeviceAccessFlags ReadDeviceAccessFlags(gum::Proxy& reader, const gum::Path& device)
+{
+    DeviceAccessFlags f;
+    const gum::Path security = Sub(device, "Security");
+    auto flag = [&](const char* name, bool fallback) {
+        gum::Path p = security;
+        p.SetProperty(gum::Intern(name));
+        return ReadOr<bool>(reader, p, fallback);
+    };
+    if (flag("Front locked", false))
+        f.flags |= kAccessFrontLocked;
+    if (flag("Allow recall", true))
+        f.flags |= kAccessAllowRecall;
+    if (flag("Allow mute", true))
+        f.flags |= kAccessAllowMute;
+    f.flags = AddAccessBits(reader, Sub(device, "Settings"), "Network", f.flags, kAccessNetworkRead,
+                            kAccessNetworkWrite);
+    f.flags = AddAccessBits(reader, Sub(device, "Settings/Audio Sync"), "Sources", f.flags, kAccessSourcesRead,
+                            kAccessSourcesWrite);
+    // Category 0 (the factory presets) always travels locked for changes.
+    f.recall[0] = 0x0000;
+    f.modify[0] = 0xFFFF;
+    f.erase[0] = 0xFFFF;
+    for (int c = 1; c <= 9; ++c) {
+        for (int p = 0; p <= 9; ++p) {
+            const gum::Path slot = device + gum::Path(wxString::Format("Presets/Category %d/Preset %d", c, p));
+            auto allowed = [&](const char* name) {
+                gum::Path q = slot;
+                q.SetProperty(gum::Intern(name));
+                return ReadOr<bool>(reader, q, true);
+            };
+            const uint16_t bit = static_cast<uint16_t>(1u << p);
+            if (!allowed("Recall"))
+                f.recall[c] |= bit;
+            if (!allowed("Modify"))
+                f.modify[c] |= bit;
+            if (!allowed("Erase"))
+                f.erase[c] |= bit;
+        }
+    }
+    return f;
+}
+
+PresetAccessWords ReadPresetAccessFlags(gum::Proxy& reader, const gum::Path& device)
+{
+    PresetAccessWords words{};
+    int inputs = 0, outputs = 0;
+    ChannelCounts(reader, device, inputs, outputs);
+    const gum::Path localIo = Sub(device, "Audio/Local IO");
+
+    uint64_t& wide = words[kDeviceWideWord];
+    wide = AddAccessBits(reader, localIo, "Inputs", wide, kLocalInputsRead, kLocalInputsWrite);
+    const uint64_t inputLocks = LocalIoWord(reader, Child(localIo, "Inputs"));
+    for (int i = 0; i < inputs; ++i)
+        words[i] = CollectChannel(reader, Child(Sub(device, "Audio/Inputs"), InputName(i)), kInputLocks,
+                                  std::size(kInputLocks), inputLocks);
+
+    const gum::Path mix = Sub(device, "Audio/Mix Mtx");
+    for (int n = 1; n <= outputs; ++n)
+        words[3 + n] = AddAccessBits(reader, mix, OutputName(n), 0, kMixRead, kMixWrite);
+
+    wide = AddAccessBits(reader, localIo, "Outputs", wide, kLocalOutputsRead, kLocalOutputsWrite);
+    const uint64_t outputLocks = LocalIoWord(reader, Child(localIo, "Outputs"));
+    for (int n = 1; n <= outputs; ++n) {
+        const gum::Path channel = Child(Sub(device, "Audio/Outputs"), OutputName(n));
+        uint64_t word = CollectChannel(reader, channel, kOutputLocks, std::size(kOutputLocks), outputLocks);
+        const gum::Path xover = Child(channel, "X-over");
+        for (const LockBits& x : kXoverLocks)
+            word = AddAccessBits(reader, xover, x.element, word, x.read, x.write);
+        words[3 + n] |= word;
+    }
+
+    const gum::Path rate("Settings/Audio Sync", "Sample rate");
+    uint32_t read = 0, write = 0;
+    if (!reader.GetPropertyReadLevel(device + rate, read))
+        read = 0;
+    if (!reader.GetPropertyWriteLevel(device + rate, write))
+        write = 0;
+    if (read > 0)
+        wide |= 3;
+    else if (write > 0)
+        wide |= 2;
+    return words;
+}
+
+// ------------------------------------------------------------ block -> tree
+
+void RefreshGangingPanel(gum::Proxy& proxy) { proxy.TriggerProperty(Triggers()); }
+
+namespace Command {
+
+bool SetAccessLevels(gum::Proxy& writer, const gum::Path& parent, const wxString& name, uint64_t flags,
+                     uint64_t readBits, uint64_t writeBits)
+{
+    const bool changed = ApplyLock(writer, parent, name, flags, readBits, writeBits);
+    if (changed)
+        RefreshGangingPanel(writer);
+    return changed;
+}
+
+}  // namespace Command
+
+void WriteDeviceAccessFlags(gum::Proxy& writer, const gum::Path& device, const DeviceAccessFlags& f)
+{
+    const gum::Path security = Sub(device, "Security");
+    auto flag = [&](const char* name, bool value) {
+        gum::Path p = security;
+        p.SetProperty(gum::Intern(name));
+        Write<bool>(writer, p, value);
+    };
+    flag("Front locked", (f.flags & kAccessFrontLocked) != 0);
+    flag("Allow recall", (f.flags & kAccessAllowRecall) != 0);
+    flag("Allow mute", (f.flags & kAccessAllowMute) != 0);
+    auto levels = [&](const char* element, uint64_t readBit, uint64_t writeBit) {
+        const uint32_t read = (f.flags & readBit) != 0 ? kLevelDeviceLock : 0;
+        const uint32_t write = (f.flags & (readBit | writeBit)) != 0 ? kLevelDeviceLock : 0;
+        SetLevels(writer, Sub(device, element), read, write);
+    };
+    levels("Settings/Network", kAccessNetworkRead, kAccessNetworkWrite);
+    levels("Settings/Audio Sync/Sources", kAccessSourcesRead, kAccessSourcesWrite);
+    for (int c = 1; c <= 9; ++c) {
+        for (int p = 0; p <= 9; ++p) {
+            const gum::Path slot = device + gum::Path(wxString::Format("Presets/Category %d/Preset %d", c, p));
+            const uint16_t bit = static_cast<uint16_t>(1u << p);
+            auto allow = [&](const char* name, uint16_t locks) {
+                gum::Path q = slot;
+                q.SetProperty(gum::Intern(name));
+                Write<bool>(writer, q, (locks & bit) == 0);
+            };
+            allow("Recall", f.recall[c]);
+            allow("Modify", f.modify[c]);
+            allow("Erase", f.erase[c]);
+        }
+    }
+}
+
+bool WritePresetAccessFlags(gum::Proxy& writer, const gum::Path& device, const PresetAccessWords& words)
+{
+    int inputs = 0, outputs = 0;
+    ChannelCounts(writer, device, inputs, outputs);
+    bool changed = false;
+
+    bool inputRead = false, inputWrite = false;
+    for (int i = 0; i < inputs; ++i) {
+        const uint64_t w = words[i];
+        changed |= ApplyChannel(writer, Child(Sub(device, "Audio/Inputs"), InputName(i)), kInputLocks,
+                                std::size(kInputLocks), w);
+        inputRead |= (w & kLocalIoRead) != 0;
+        inputWrite |= (w & kLocalIoWrite) != 0;
+    }
+    const gum::Path mix = Sub(device, "Audio/Mix Mtx");
+    for (int n = 1; n <= outputs; ++n)
+        changed |= ApplyLock(writer, mix, OutputName(n), words[3 + n], kMixRead, kMixWrite);
+
+    bool outputRead = false, outputWrite = false;
+    for (int n = 1; n <= outputs; ++n) {
+        const uint64_t w = words[3 + n];
+        const gum::Path channel = Child(Sub(device, "Audio/Outputs"), OutputName(n));
+        changed |= ApplyChannel(writer, channel, kOutputLocks, std::size(kOutputLocks), w);
+        const gum::Path xover = Child(channel, "X-over");
+        for (const LockBits& x : kXoverLocks)
+            changed |= ApplyLock(writer, xover, x.element, w, x.read, x.write);
+        outputRead |= (w & kLocalIoRead) != 0;
+        outputWrite |= (w & kLocalIoWrite) != 0;
+    }
+
+    // A Local IO lock in any channel word locks the whole Local IO element:
+    // the channel words and the device-wide word are merged.
+    uint64_t wide = words[kDeviceWideWord];
+    if (inputRead)
+        wide |= kLocalInputsRead;
+    if (inputWrite)
+        wide |= kLocalInputsWrite;
+    if (outputRead)
+        wide |= kLocalOutputsRead;
+    if (outputWrite)
+        wide |= kLocalOutputsWrite;
+    const gum::Path localIo = Sub(device, "Audio/Local IO");
+    changed |= ApplyLock(writer, localIo, "Inputs", wide, kLocalInputsRead, kLocalInputsWrite);
+    changed |= ApplyLock(writer, localIo, "Outputs", wide, kLocalOutputsRead, kLocalOutputsWrite);
+
+    const gum::Path rate = device + gum::Path("Settings/Audio Sync", "Sample rate");
+    uint32_t oldRead = 0, oldWrite = 0;
+    if (writer.GetPropertyReadLevel(rate, oldRead) && writer.GetPropertyWriteLevel(rate, oldWrite)) {
+        writer.SetPropertyReadLevel(rate, (wide & 1) != 0 ? kLevelPresetLock : 0);
+        writer.SetPropertyWriteLevel(rate, (wide & 3) != 0 ? kLevelPresetLock : 0);
+        uint32_t read = oldRead, write = oldWrite;
+        writer.GetPropertyReadLevel(rate, read);
+        writer.GetPropertyWriteLevel(rate, write);
+        changed |= read != oldRead || write != oldWrite;
+    }
+    // One refresh of the ganging pane for the whole block.
+    if (changed)
+        RefreshGangingPanel(writer);
+    return changed;
+}
+
+}  // namespace IComm
