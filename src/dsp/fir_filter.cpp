@@ -1,6 +1,8 @@
 #include "dsp/fir_filter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 FilterFIR::FilterFIR(const FilterParams& params, std::vector<double> coefficients)
     : Filter(params), m_coefficients(std::move(coefficients))
@@ -53,42 +55,88 @@ FilterFIR::Sums FilterFIR::Evaluate(std::complex<double> z) const
     return sums;
 }
 
+namespace {
+// Points evaluated together: their running sums stay in registers through all
+// taps, so a tap costs a few multiply-adds per point and no memory traffic,
+// and the points' independent chains keep the floating-point units busy.
+constexpr std::size_t kBlock = 16;
+
+#if defined(__GNUC__)
+// Four doubles as one value (two SSE2 or one AVX register). On x86-64 with
+// GCC the kernel is also built for AVX2 and the best version is chosen when
+// the program starts.
+typedef double Lane __attribute__((vector_size(32)));
+constexpr std::size_t kLanes = 4;
+#if !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define SD_FIR_KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+#else
+typedef double Lane;
+constexpr std::size_t kLanes = 1;
+#endif
+#ifndef SD_FIR_KERNEL_CLONES
+#define SD_FIR_KERNEL_CLONES
+#endif
+constexpr std::size_t kGroups = kBlock / kLanes;
+
+// sum c_k w^k over k for kBlock points (Horner's rule from the last tap). With
+// `weighted` each tap is multiplied by its index first (the derivative sum
+// that gives the group delay).
+template <bool weighted>
+SD_FIR_KERNEL_CLONES void HornerBlock(const double* c, std::size_t taps, const double* wr, const double* wi,
+                                      double* outR, double* outI)
+{
+    Lane xr[kGroups], xi[kGroups], ar[kGroups], ai[kGroups];
+    std::memcpy(xr, wr, sizeof xr);
+    std::memcpy(xi, wi, sizeof xi);
+    for (std::size_t g = 0; g < kGroups; ++g)
+        ar[g] = ai[g] = Lane{};
+    for (std::size_t k = taps; k-- > 0;) {
+        const double ck = weighted ? static_cast<double>(k) * c[k] : c[k];
+        for (std::size_t g = 0; g < kGroups; ++g) {
+            const Lane r = ar[g] * xr[g] - ai[g] * xi[g] + ck;
+            ai[g] = ar[g] * xi[g] + ai[g] * xr[g];
+            ar[g] = r;
+        }
+    }
+    std::memcpy(outR, ar, sizeof ar);
+    std::memcpy(outI, ai, sizeof ai);
+}
+
+template <bool weighted>
+void HornerGrid(const std::vector<double>& c, const std::vector<double>& wr, const std::vector<double>& wi,
+                ComplexVector& out)
+{
+    const std::size_t n = out.size();
+    double pr[kBlock], pi[kBlock], rr[kBlock], ri[kBlock];
+    for (std::size_t first = 0; first < n; first += kBlock) {
+        const std::size_t count = std::min(kBlock, n - first);
+        // The last block is padded with the point z = 1; its sums are dropped.
+        for (std::size_t j = 0; j < kBlock; ++j) {
+            pr[j] = j < count ? wr[first + j] : 1.0;
+            pi[j] = j < count ? wi[first + j] : 0.0;
+        }
+        HornerBlock<weighted>(c.data(), c.size(), pr, pi, rr, ri);
+        for (std::size_t j = 0; j < count; ++j)
+            out[first + j] = {rr[j], ri[j]};
+    }
+}
+}  // namespace
+
 void FilterFIR::EvaluateGrid(const ComplexVector& grid, ComplexVector& a, ComplexVector* b) const
 {
     const std::size_t n = grid.size();
-    std::vector<double> wr(n), wi(n), ar(n, 0.0), ai(n, 0.0), br, bi;
+    std::vector<double> wr(n), wi(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::complex<double> w = 1.0 / grid[i];
         wr[i] = w.real();
         wi[i] = w.imag();
     }
-    if (b) {
-        br.assign(n, 0.0);
-        bi.assign(n, 0.0);
-    }
-    for (std::size_t k = m_coefficients.size(); k-- > 0;) {
-        const double c = m_coefficients[k];
-        for (std::size_t i = 0; i < n; ++i) {
-            const double r = ar[i] * wr[i] - ai[i] * wi[i] + c;
-            ai[i] = ar[i] * wi[i] + ai[i] * wr[i];
-            ar[i] = r;
-        }
-        if (b) {
-            const double d = static_cast<double>(k) * c;
-            for (std::size_t i = 0; i < n; ++i) {
-                const double r = br[i] * wr[i] - bi[i] * wi[i] + d;
-                bi[i] = br[i] * wi[i] + bi[i] * wr[i];
-                br[i] = r;
-            }
-        }
-    }
     a.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        a[i] = {ar[i], ai[i]};
+    HornerGrid<false>(m_coefficients, wr, wi, a);
     if (b) {
         b->resize(n);
-        for (std::size_t i = 0; i < n; ++i)
-            (*b)[i] = {br[i], bi[i]};
+        HornerGrid<true>(m_coefficients, wr, wi, *b);
     }
 }
 
