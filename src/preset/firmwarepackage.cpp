@@ -11,6 +11,7 @@
 #include <wx/zipstrm.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -89,6 +90,31 @@ wxString InfoText(const std::vector<std::uint8_t>& data) {
     wxString text(reinterpret_cast<const char*>(data.data()), conv, data.size());
     if (text.empty()) text = wxString(reinterpret_cast<const char*>(data.data()), wxConvISO8859_1, data.size());
     return text;
+}
+
+// Windows-1252 from 0x80 to 0x9F; the rest of the code page is Latin-1. The
+// five unassigned bytes keep their own value, as Windows decodes them.
+constexpr wchar_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// The update procedure's HTML, up to its first 0 byte: UTF-8 when the bytes
+// are valid UTF-8, else Windows-1252, the code page the packages are made on.
+wxString ProcedureText(const std::vector<std::uint8_t>& bytes) {
+    const std::size_t length =
+        static_cast<std::size_t>(std::find(bytes.begin(), bytes.end(), std::uint8_t{0}) - bytes.begin());
+    if (length == 0) return wxString();
+    const wxString utf8 = wxString::FromUTF8(reinterpret_cast<const char*>(bytes.data()), length);
+    if (!utf8.empty()) return utf8;
+    std::wstring text;
+    text.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::uint8_t b = bytes[i];
+        text.push_back(b >= 0x80 && b <= 0x9F ? kWindows1252High[b - 0x80] : static_cast<wchar_t>(b));
+    }
+    return wxString(text);
 }
 
 std::vector<wxString> Words(const wxString& text) {
@@ -261,9 +287,7 @@ bool FirmwarePackage::ReadInfoFrom(const StreamSource& open) {
         if (name == kInfoEntry) {
             infoData = std::move(bytes);
         } else {
-            // HTML of the package makers: UTF-8, else the 8-bit code page.
-            bytes.push_back(0);
-            procedure = wxString(reinterpret_cast<const char*>(bytes.data()), wxConvWhateverWorks);
+            procedure = ProcedureText(bytes);
         }
     }
     if (zip.GetLastError() != wxSTREAM_EOF) return Fail(damaged);

@@ -4,6 +4,7 @@
 #include "preset/presetconvert.h"
 #include "preset/presetformat.h"
 #include "gum/utils.h"
+#include "platform/savefile.h"
 
 #include <wx/ffile.h>
 #include <wx/filefn.h>
@@ -182,17 +183,25 @@ PresetFileReadResult Parse(Inflater& inflater) {
     return result;
 }
 
-// Writes the bytes to a file next to path and moves it over path once it has
-// been written, flushed and closed without error.
+// Writes the bytes to a file next to the one path names and moves it over
+// that file once it has been written, flushed and closed without error. A
+// symbolic link at path is written through: its target gets the new
+// content and the link stays. A file marked read-only, or one the user may
+// not write, is left alone.
 bool WriteFileReplacing(const wxString& path, std::span<const std::uint8_t> bytes) {
     wxLogNull quiet;  // failures are reported to the caller, who tells the user
-    const wxString temp = path + ".tmp";
+    wxString target;
+    if (!platform::ResolveSaveTarget(path, target) || platform::IsWriteProtected(target)) return false;
+    const bool replacing = wxFileExists(target);
+    const wxString temp = target + ".tmp";
     wxFFile file;
     if (!file.Open(temp, "wb")) return false;
     bool ok = file.Write(bytes.data(), bytes.size()) == bytes.size();
     ok = file.Flush() && ok;
     ok = file.Close() && ok;
-    if (ok) ok = wxRenameFile(temp, path, true);
+    // The new content keeps who may read and write the file it replaces.
+    if (ok && replacing) ok = platform::CopyFilePermissions(target, temp);
+    if (ok) ok = wxRenameFile(temp, target, true);
     if (!ok) wxRemoveFile(temp);
     return ok;
 }

@@ -76,9 +76,11 @@ PresetFileMessage MessageForPresetFileStatus(PresetFileStatus status);
 PresetFileData OpenPresetFile(PresetFileUi& ui, wxString& chosenPath);
 
 // Writes the data as a zlib-compressed preset file (level 9), replacing the
-// file at path only once the whole file has been written. False when the data
-// holds no bytes or the file cannot be written completely; an existing file is
-// then left as it was.
+// file at path only once the whole file has been written. A symbolic link at
+// path is written through to its target. False when the data holds no bytes,
+// the file is write-protected (marked read-only, or not writable by the
+// user) or it cannot be written completely; an existing file is then left as
+// it was.
 bool WritePresetFile(const PresetFileData& data, const wxString& path);
 
 // Writes the bytes of the data unchanged, without compression or container,

@@ -203,6 +203,28 @@ TEST_F(FirmwarePackageTest, ReadInfoReadsOnlyTheInfoAndTheProcedure) {
     EXPECT_TRUE(package.modelFiles[0].empty());
 }
 
+// The procedure page is taken as UTF-8 when it is valid UTF-8, else as
+// Windows-1252 (dashes, quotes and the euro sign included); it ends at a
+// 0 byte.
+TEST_F(FirmwarePackageTest, TheProcedureIsUtf8ElseWindows1252) {
+    const struct {
+        std::string bytes;
+        std::wstring text;
+    } cases[] = {
+        {"Step 1 \xE2\x80\x94 5 \xE2\x82\xAC, caf\xC3\xA9", L"Step 1 \u2014 5 \u20AC, caf\u00E9"},
+        {"Step 1 \x97 5 \x80, caf\xE9", L"Step 1 \u2014 5 \u20AC, caf\u00E9"},
+        {"\x93quoted\x94 \x85 \x99 \x9F", L"\u201Cquoted\u201D \u2026 \u2122 \u0178"},
+        {"unassigned \x81\x8D\x8F\x90\x9D, Latin-1 \xA0\xFF", L"unassigned \u0081\u008D\u008F\u0090\u009D, Latin-1 \u00A0\u00FF"},
+        {std::string("end\x97\0after", 10), L"end\u2014"},
+        {"", L""},
+    };
+    for (const auto& c : cases) {
+        WriteZip(PackagePath(), {{"procedure.html", c.bytes}, {"info", "1 1020304"}});
+        ASSERT_TRUE(package.ReadInfo(PackagePath().string())) << c.bytes;
+        EXPECT_EQ(package.procedure.ToStdWstring(), c.text) << c.bytes;
+    }
+}
+
 struct RefusedCase {
     const char* label;
     std::vector<ZipEntry> entries;

@@ -328,6 +328,63 @@ TEST_F(PresetFileTest, WritersReplaceFilesAndReportFailures) {
 }
 
 #ifndef _WIN32
+// A file marked read-only is not replaced, through a link neither: both
+// writers refuse and the file keeps its content and its permissions.
+TEST_F(PresetFileTest, WriteProtectedFilesAreRefusedAndKept) {
+    auto image = BusyImage(4, 1);
+    const PresetFileData data = BuildPresetFileData(*image, 4);
+    const wxString path = Path("locked.svp");
+    const std::vector<std::uint8_t> before(64, 0x5A);
+    WriteBytes(path, before);
+    fs::permissions(dir_ / "locked.svp", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_symlink("locked.svp", dir_ / "link.svp");
+
+    for (const wxString& target : {path, Path("link.svp")}) {
+        EXPECT_FALSE(WritePresetFile(data, target)) << target;
+        EXPECT_FALSE(WriteRawPresetFile(data, target)) << target;
+    }
+    EXPECT_EQ(ReadBytes(path), before);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.svp"));
+    EXPECT_EQ(fs::status(dir_ / "locked.svp").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+// A symbolic link is written through: the file it leads to (relative to the
+// link's folder, through a chain of links, or not yet existing) gets the new
+// content and keeps its permissions; the links stay links. A link loop is a
+// failure.
+TEST_F(PresetFileTest, SymbolicLinksAreWrittenThrough) {
+    auto image = BusyImage(5, 3);
+    const PresetFileData data = BuildPresetFileData(*image, 5);
+    fs::create_directories(dir_ / "store");
+    WriteBytes(Path("store/show.svp"), std::vector<std::uint8_t>(100000, 0x42));
+    fs::permissions(dir_ / "store/show.svp", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("store/show.svp", dir_ / "show.svp");
+    fs::create_symlink(dir_ / "show.svp", dir_ / "chain.svp");  // absolute, to the link
+    fs::create_symlink("store/new.svp", dir_ / "new.svp");      // target not there yet
+
+    ASSERT_TRUE(WritePresetFile(data, Path("chain.svp")));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "chain.svp"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "show.svp"));
+    const PresetFileReadResult read = ReadPresetFile(Path("store/show.svp"));
+    ASSERT_EQ(read.status, PresetFileStatus::Ok);
+    EXPECT_EQ(read.data.bytes, data.bytes);
+    EXPECT_EQ(fs::status(dir_ / "store/show.svp").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    ASSERT_TRUE(WriteRawPresetFile(data, Path("new.svp")));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "new.svp"));
+    EXPECT_EQ(ReadBytes(Path("store/new.svp")), data.bytes);
+
+    fs::create_symlink("loop-b.svp", dir_ / "loop-a.svp");
+    fs::create_symlink("loop-a.svp", dir_ / "loop-b.svp");
+    EXPECT_FALSE(WritePresetFile(data, Path("loop-a.svp")));
+    // Nothing is left behind: the three links, two loop links, the folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 6);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "store"), fs::directory_iterator()), 2);
+}
+
 // A disk that fills up while the file is written: the writer says so and the
 // file that was there before is kept whole.
 TEST_F(PresetFileTest, AFullDiskIsAFailureAndKeepsTheOldFile) {
