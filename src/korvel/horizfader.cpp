@@ -1,5 +1,6 @@
 #include "korvel/horizfader.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <wx/dcbuffer.h>
@@ -11,6 +12,7 @@
 #include "korvel/text.h"
 #include "korvel/window.h"
 #include "widgets/focus.h"
+#include "widgets/gesture.h"
 #include "widgets/resprov.h"
 
 using namespace korvel;
@@ -29,7 +31,7 @@ HorizFader::HorizFader(wxWindow* parent, wxWindowID id, const wxString& label, c
 }
 
 HorizFader::~HorizFader() {
-  if (HasCapture()) ReleaseMouse();
+  ReleaseGesture(*this, {&m_increaseAction, &m_decreaseAction});
   // The scene goes first: its window primitive destroys the value box while
   // the fader is still a whole window.
   DeleteAll();
@@ -46,9 +48,16 @@ bool HorizFader::Create(wxWindow* parent, wxWindowID id, double min, double def,
   if (parent) SetBackgroundColour(parent->GetBackgroundColour());
   wxControl::SetLabel(label);
 
-  m_min = min;
-  m_value = m_default = def;
-  m_max = max;
+  // A range that is not finite or runs backwards is refused: the fader
+  // keeps its own 0..10 (the default then clamped into it).
+  if (std::isfinite(min) && std::isfinite(max) && min <= max) {
+    m_min = min;
+    m_max = max;
+  }
+  m_value = m_default = std::isfinite(def) ? std::clamp(def, m_min, m_max) : m_min;
+  min = m_min;
+  max = m_max;
+  def = m_default;
   m_style = style;
   m_law.reset(Law::Create(lawType, min, def, max));
 
@@ -92,7 +101,7 @@ bool HorizFader::Create(wxWindow* parent, wxWindowID id, double min, double def,
   m_scale->SetPosition(95, 30);
   m_scale->SetSize(250, 62);
   m_scale->m_law = m_law.get();
-  m_scale->m_marks = DefaultFaderMarks(min, max, static_cast<int>((max - min) / 10));
+  m_scale->m_marks = DefaultFaderMarks(min, max);
   m_scale->m_labelPart = (style & FADER_NO_LABELS) ? 0 : 18;
   m_scale->m_tickPart = 50;
   Add(m_scale);
@@ -166,7 +175,7 @@ void HorizFader::WriteValueText() {
 }
 
 void HorizFader::SetValue(double v) {
-  if (v == m_value) return;
+  if (!std::isfinite(v) || v == m_value) return;
   m_value = std::clamp(v, m_min, m_max);
   WriteValueText();
   PlaceKnob();
@@ -176,7 +185,7 @@ void HorizFader::SetValue(double v) {
 bool HorizFader::SetValueAndNotify(double v) {
   // The comparison comes before the clamping: a step beyond an end while at
   // that end still stores the end value and notifies.
-  if (v == m_value) return false;
+  if (!std::isfinite(v) || v == m_value) return false;
   m_value = std::clamp(v, m_min, m_max);
   WriteValueText();
   PlaceKnob();
@@ -192,7 +201,7 @@ void HorizFader::ResetValue() {
 }
 
 void HorizFader::SetPrecision(int n) {
-  m_precision = n;
+  m_precision = std::clamp(n, 0, 15);
   WriteValueText();
 }
 
@@ -268,6 +277,32 @@ void HorizFader::SetLabel(const wxString& label) {
   }
 }
 
+void HorizFader::DoEnable(bool enable) {
+  wxControl::DoEnable(enable);
+  if (!enable) EndGesture();
+}
+
+bool HorizFader::Show(bool show) {
+  if (!show) EndGesture();
+  return wxControl::Show(show);
+}
+
+void HorizFader::SetScaleMarks(const ScaleMarkList& marks) {
+  m_scale->m_marks = marks;
+  m_scale->Invalidate();
+  Refresh();
+}
+
+const std::vector<ScaleMark>& HorizFader::GetScaleMarks() const { return m_scale->m_marks; }
+
+void HorizFader::SetScaleColour(const wxColour& colour) {
+  if (!colour.IsOk()) return;
+  m_scale->m_colour = colour;
+  Refresh();
+}
+
+wxColour HorizFader::GetScaleColour() const { return m_scale->m_colour; }
+
 bool HorizFader::Enable(bool enable) {
   if (!wxControl::Enable(enable)) return false;
   m_leftButton->SetEnabled(enable);
@@ -303,6 +338,7 @@ void HorizFader::OnPaint(wxPaintEvent&) {
 
 void HorizFader::OnFocus(wxFocusEvent& event) {
   const bool focused = event.GetEventType() == wxEVT_SET_FOCUS;
+  if (!focused) EndGesture();
   m_leftButton->SetFocused(focused);
   m_rightButton->SetFocused(focused);
   m_knob->SetFocused(focused);
@@ -347,10 +383,15 @@ void HorizFader::DisconnectInput() {
   Unbind(wxEVT_MOUSEWHEEL, &HorizFader::OnMouse, this);
   m_input &= ~kInputConnected;
   // A lock in the middle of a gesture ends it.
-  m_increaseAction.Release();
-  m_decreaseAction.Release();
-  m_leftButton->m_pressed = m_rightButton->m_pressed = false;
+  EndGesture();
+}
+
+void HorizFader::EndGesture() {
+  ReleaseGesture(*this, {&m_increaseAction, &m_decreaseAction});
+  const bool flags = AnyHoverOrPressed() || (m_input & (kDragging | kTouch | kGrabbedByPress | kGrabbedBySlide));
+  ClearHoverAndPressed();
   EndGrab();
+  if (flags && IsShownOnScreen()) Refresh();
 }
 
 bool HorizFader::AnyHoverOrPressed() const {
@@ -504,6 +545,10 @@ void HorizFader::OnMouse(wxMouseEvent& event) {
 
   // Drag: the knob's centre follows the pointer, less the grab offset.
   if ((m_input & kDragging) && event.ButtonIsDown(wxMOUSE_BTN_ANY)) {
+    if (!TakesInput(*this)) {
+      EndGesture();
+      return;
+    }
     if (SetValueAndNotify(ValueAtPixel(x))) Redraw();
   }
 }
@@ -554,12 +599,23 @@ void HorizFader::OnKeyUp(wxKeyEvent& event) {
 
 void HorizFader::OnRepeat(RepeatActionEvent& event) {
   int direction;
-  if (event.GetId() == m_increaseAction.GetId())
+  RepeatAction* action;
+  if (event.GetId() == m_increaseAction.GetId()) {
     direction = 1;
-  else if (event.GetId() == m_decreaseAction.GetId())
+    action = &m_increaseAction;
+  } else if (event.GetId() == m_decreaseAction.GetId()) {
     direction = -1;
-  else
+    action = &m_decreaseAction;
+  } else {
     return;
+  }
+  // A parent hidden or disabled in the middle of a held arrow ends it; a
+  // repeat queued before the arrow was let go is dropped.
+  if (!TakesInput(*this)) {
+    EndGesture();
+    return;
+  }
+  if (event.IsRepeated() && action->GetState() == 0) return;
   if (!event.IsRepeated()) {
     if (SetValueAndNotify(m_value + direction * m_fineStep)) Redraw();
   } else {

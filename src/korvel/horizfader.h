@@ -51,16 +51,32 @@ class HorizFader : public wxControl, public korvel::korCanvas, public WidgetLock
   bool Create(wxWindow* parent, wxWindowID id, double min, double def, double max, int lawType,
               const wxString& label, const wxPoint& pos, const wxSize& size, int style);
 
-  // Programmatic change: clamps, stores, shows; posts nothing.
+  // Programmatic change: clamps, stores, shows; posts nothing. A value that
+  // is not finite is refused (the value stays).
   virtual void SetValue(double v);
   // Back to the default value, as a user change.
   virtual void ResetValue();
   void SetLocked(bool locked) override;
   void ShowValue(bool visible) override;
   // User change: clamps, stores, shows and posts a FaderEvent. Returns false
-  // (and does nothing) only when v equals the current value before
-  // clamping, so a request beyond an end while at that end still notifies.
+  // (and does nothing) when v is not finite or equals the current value
+  // before clamping, so a request beyond an end while at that end still
+  // notifies.
   virtual bool SetValueAndNotify(double v);
+  // Ends a drag or a held arrow (button or key) in progress: the mouse is
+  // given back, the repeats stop, the pressed, hover and drag state is
+  // cleared. Losing the focus, disabling, locking, hiding and destroying the
+  // fader end a gesture this way.
+  void EndGesture();
+
+  // The scale: marks (a copy is kept; by default one per 10 units of the
+  // range, thinned by pixel spacing when drawn) and the colour of its ticks
+  // and labels (black by default; a pane without plates gives a colour that
+  // reads on its own background).
+  void SetScaleMarks(const ScaleMarkList& marks);
+  const std::vector<ScaleMark>& GetScaleMarks() const;
+  void SetScaleColour(const wxColour& colour);
+  wxColour GetScaleColour() const;
 
   // Repaints at once.
   void Redraw();
@@ -80,6 +96,7 @@ class HorizFader : public wxControl, public korvel::korCanvas, public WidgetLock
   // Toolkit operations.
   void SetLabel(const wxString& label) override;
   bool Enable(bool enable = true) override;
+  bool Show(bool show = true) override;
   bool AcceptsFocus() const override;
 
   // The scene, for owners and tests that need to know where things are.
@@ -92,6 +109,8 @@ class HorizFader : public wxControl, public korvel::korCanvas, public WidgetLock
 
  protected:
   wxSize DoGetBestSize() const override;
+  // Called for the fader's own Enable and for a parent's.
+  void DoEnable(bool enable) override;
 
   ColorTextCtrl* m_valueBox = nullptr;
   double m_value = 0, m_min = 0, m_default = 0, m_max = 10;

@@ -7,6 +7,7 @@
 
 #include "widgets/drawing.h"
 #include "widgets/focus.h"
+#include "widgets/gesture.h"
 #include "widgets/resprov.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(BandSelectorEvent, wxCommandEvent);
@@ -32,13 +33,38 @@ BandSelector::BandSelector(wxWindow* parent, wxWindowID id, int count, const wxP
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &BandSelector::OnCaptureLost, this);
     Bind(wxEVT_KEY_DOWN, &BandSelector::OnKeyDown, this);
     Bind(wxEVT_KEY_UP, &BandSelector::OnKeyUp, this);
+    Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+        EndGesture();
+        e.Skip();
+    });
     RepaintOnFocusChange(*this);
 }
 
 BandSelector::~BandSelector() {
     // Destroyed while a band is pressed: give the pointer back.
-    if (HasCapture())
-        ReleaseMouse();
+    ReleaseGesture(*this, {});
+}
+
+void BandSelector::EndGesture() {
+    ReleaseGesture(*this, {});
+    stateBits &= ~(kPressed | kKeyLatch);
+    if (hover != -1) {
+        hover = -1;
+        if (IsShownOnScreen())
+            Refresh();
+    }
+}
+
+void BandSelector::DoEnable(bool enable) {
+    wxWindow::DoEnable(enable);
+    if (!enable)
+        EndGesture();
+}
+
+bool BandSelector::Show(bool show) {
+    if (!show)
+        EndGesture();
+    return wxWindow::Show(show);
 }
 
 bool BandSelector::SetSelection(int index) {
@@ -356,6 +382,9 @@ void BandSelector::OnMouse(wxMouseEvent& event) {
         stateBits &= ~kPressed;
         if (HasCapture())
             ReleaseMouse();
+    } else if (t == wxEVT_MOTION && (stateBits & kPressed) && !TakesInput(*this)) {
+        // A parent hidden or disabled in the middle of a drag ends it.
+        EndGesture();
     } else if (t == wxEVT_MOTION && (stateBits & kPressed)) {
         Band& b = bands[size_t(selection)];
         const bool locked = b.flags & Band::kLocked;

@@ -74,6 +74,17 @@ public:
     void LayoutBands();
     void Draw(wxDC& dc);
 
+    // Ends a press or drag on a band (and a held Enter or Space) in
+    // progress: the mouse is given back and the pressed state cleared.
+    // Losing the focus, disabling, hiding and destroying the selector end it
+    // this way.
+    void EndGesture();
+    bool Show(bool show = true) override;
+
+protected:
+    // Called for the selector's own Enable and for a parent's.
+    void DoEnable(bool enable) override;
+
 private:
     bool Valid(int index) const { return index >= 0 && size_t(index) < bands.size(); }
     void MoveBands();

@@ -1,29 +1,55 @@
 #include "widgets/fader.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include <wx/dcbuffer.h>
 
 #include "widgets/drawing.h"
 #include "widgets/focus.h"
+#include "widgets/gesture.h"
 #include "widgets/resprov.h"
 #include "widgets/valuebox.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(FaderEvent, wxCommandEvent);
 wxDEFINE_EVENT(EVT_FADER, FaderEvent);
 
+namespace {
+constexpr unsigned kMostDefaultSteps = 10000;
+// Ticks closer than this many pixels are thinned out.
+constexpr double kTickSpacing = 2;
+}  // namespace
+
 ScaleMarkList DefaultFaderMarks(double min, double max, int n) {
     ScaleMarkList marks;
-    // n is taken as unsigned: 0 gives an infinite step (one mark at min),
-    // and a zero range with n = 0 an undefined one that ends the walk.
-    const double step = (max - min) / double(unsigned(n));
-    for (double v = min; v <= max; v += step) {
-        marks.Add(ScaleMark{v, 0, wxString::FromCDouble(v, 1)});
-        if (!std::isfinite(step) || step <= 0 || marks.size() > 10000)
-            break;
+    if (!std::isfinite(min) || !std::isfinite(max) || max < min)
+        return marks;
+    auto add = [&marks](double v) {
+        // Rounding far from 0 can give the same value twice: keep the first.
+        if (marks.empty() || v > marks.back().value)
+            marks.push_back(ScaleMark{v, 0, wxString::FromCDouble(v, 1)});
+    };
+    if (n <= 0 || max == min) {
+        add(min);
+        return marks;
     }
+    const unsigned steps = unsigned(n);
+    const unsigned k = steps > kMostDefaultSteps ? (steps + kMostDefaultSteps - 1) / kMostDefaultSteps : 1;
+    const double step = (max - min) / double(steps);
+    marks.reserve(steps / k + 2);
+    // Each value from min by multiplication, so no rounding accumulates.
+    for (unsigned i = 0; i < steps; i += k)
+        add(min + double(i) * step);
+    add(max);
     return marks;
+}
+
+ScaleMarkList DefaultFaderMarks(double min, double max) {
+    if (!std::isfinite(min) || !std::isfinite(max) || max < min)
+        return ScaleMarkList();
+    const double tens = (max - min) / 10;
+    return DefaultFaderMarks(min, max, tens >= double(INT_MAX) ? INT_MAX : int(tens));
 }
 
 VertFader::VertFader(wxWindow* parent, wxWindowID id, double min, double def, double max, int lawType,
@@ -47,8 +73,33 @@ VertFader::VertFader(wxWindow* parent, wxWindowID id, double min, double def, do
 
 VertFader::~VertFader() {
     // A fader destroyed in the middle of a drag gives the pointer back.
-    if (HasCapture())
-        ReleaseMouse();
+    ReleaseGesture(*this, {&m_upAction, &m_downAction});
+}
+
+void VertFader::EndGesture() {
+    ReleaseGesture(*this, {&m_upAction, &m_downAction});
+    const bool flags = (m_input & (kDragging | kTouch | kGrabbed | kSlideGrab)) || AnyHover();
+    m_input &= ~(kDragging | kTouch | kGrabbed | kSlideGrab);
+    m_hoverUp = m_upPressed = m_hoverDown = m_downPressed = m_hoverThumb = false;
+    if (flags && IsShownOnScreen())
+        Refresh();
+}
+
+void VertFader::DoEnable(bool enable) {
+    wxControl::DoEnable(enable);
+    if (!enable)
+        EndGesture();
+}
+
+bool VertFader::Show(bool show) {
+    if (!show)
+        EndGesture();
+    return wxControl::Show(show);
+}
+
+void VertFader::OnKillFocus(wxFocusEvent& event) {
+    EndGesture();
+    event.Skip();
 }
 
 bool VertFader::Create(wxWindow* parent, wxWindowID id, double min, double def, double max, int lawType,
@@ -60,12 +111,16 @@ bool VertFader::Create(wxWindow* parent, wxWindowID id, double min, double def, 
     if (parent)
         SetBackgroundColour(parent->GetBackgroundColour());
     wxControl::SetLabel(label);
-    m_min = min;
-    m_value = m_default = def;
-    m_max = max;
-    if (Law* law = Law::Create(lawType, min, def, max))
+    // A range that is not finite or runs backwards is refused: the fader
+    // keeps its own 0..10 (the default then clamped into it).
+    if (std::isfinite(min) && std::isfinite(max) && min <= max) {
+        m_min = min;
+        m_max = max;
+    }
+    m_value = m_default = std::isfinite(def) ? std::clamp(def, m_min, m_max) : m_min;
+    if (Law* law = Law::Create(lawType, m_min, m_default, m_max))
         m_law.reset(law);
-    m_marks = DefaultFaderMarks(min, max, int((max - min) / 10));
+    m_marks = DefaultFaderMarks(m_min, m_max);
     m_clientWidth = size.x > 0 ? size.x : DoGetBestSize().x;
     m_clientHeight = size.y > 0 ? size.y : DoGetBestSize().y;
     LayoutFader();
@@ -74,6 +129,7 @@ bool VertFader::Create(wxWindow* parent, wxWindowID id, double min, double def, 
     Bind(wxEVT_SIZE, &VertFader::OnSize, this);
     Bind(wxEVT_PAINT, &VertFader::OnPaint, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &VertFader::OnCaptureLost, this);
+    Bind(wxEVT_KILL_FOCUS, &VertFader::OnKillFocus, this);
     RepaintOnFocusChange(*this);
     Bind(wxEVT_CONTEXT_MENU, &VertFader::OnContextMenu, this);
     SetInitialSize(size);
@@ -113,6 +169,8 @@ wxString VertFader::ValueText() const {
 }
 
 void VertFader::SetValue(double v) {
+    if (!std::isfinite(v))
+        return;
     v = std::clamp(v, m_min, m_max);
     if (v == m_value)
         return;
@@ -124,7 +182,7 @@ void VertFader::SetValue(double v) {
 }
 
 bool VertFader::SetValueAndNotify(double v) {
-    if (std::isnan(v))
+    if (!std::isfinite(v))
         return false;
     v = std::clamp(v, m_min, m_max);
     if (v == m_value)
@@ -148,6 +206,7 @@ void VertFader::ResetValue() {
 void VertFader::SetLocked(bool locked) {
     WidgetLocker::SetLocked(locked);
     if (locked) {
+        EndGesture();
         if (m_input & kConnected)
             DisconnectInput();
     } else if (!(m_input & kConnected)) {
@@ -236,13 +295,6 @@ void VertFader::LayoutFader() {
     m_scaleFont.SetPixelSize(wxSize(0, std::max(g.scaleFont, 1)));
 
     wxClientDC dc(this);
-    m_labelWidth = 0;
-    if (!(m_style & FADER_NO_LABELS)) {
-        dc.SetFont(m_scaleFont);
-        for (const ScaleMark& m : m_marks)
-            if (!m.label.empty())
-                m_labelWidth = std::max(m_labelWidth, dc.GetTextExtent(m.label).x);
-    }
     dc.SetFont(m_titleFont);
     const int titleWidth = GetLabel().empty() ? 0 : dc.GetTextExtent(GetLabel()).x;
     g.title = wxPoint((B - titleWidth) / 2 + X, 12 - g.titleFont);
@@ -283,6 +335,14 @@ void VertFader::LayoutFader() {
     g.labelX = (m_style & FADER_SCALE_LEFT) ? g.tickX - 2 : g.tickX + g.tickWidth + 2;
     // Hit tests before the first paint use the value's row as well.
     g.thumb.y = RowOfValue(m_value) - thumbH / 2;
+    // The widest label that can be drawn (only those the spacing keeps are
+    // measured: a wide range has thousands of default marks).
+    m_labelWidth = 0;
+    if (!(m_style & FADER_NO_LABELS)) {
+        dc.SetFont(m_scaleFont);
+        for (size_t i : SpacedMarks(m_marks, [this](double v) { return RowOfValue(v); }, g.scaleFont + 1, true))
+            m_labelWidth = std::max(m_labelWidth, dc.GetTextExtent(m_marks[i].label).x);
+    }
 }
 
 void VertFader::PlaceValueBox() {
@@ -344,16 +404,24 @@ void VertFader::Paint(wxDC& dc) {
     if (!(m_style & FADER_NO_LABELS))
         dc.SetFont(m_scaleFont);
     if (H >= 91) {
-        for (const ScaleMark& m : m_marks) {
-            const int y = RowOfValue(m.value);
-            if (!(m_style & FADER_NO_TICKS) && g.tickWidth > 0) {
+        // Marks closer than the ticks or labels can show apart are thinned
+        // out (the ends stay); a table's marks are normally far enough apart
+        // to be drawn whole.
+        const auto row = [this](double v) { return double(RowOfValue(v)); };
+        if (!(m_style & FADER_NO_TICKS) && g.tickWidth > 0) {
+            for (size_t i : SpacedMarks(m_marks, row, kTickSpacing)) {
+                const ScaleMark& m = m_marks[i];
+                const int y = RowOfValue(m.value);
                 if (m.flags & ScaleMark::kMajor)
                     dc.DrawRectangle(g.tickX, y, g.tickWidth, H < 121 ? 1 : 2);
                 else if (H >= 121)
                     dc.DrawRectangle(g.tickX, y, g.tickWidth, 1);
             }
-            if (!(m_style & FADER_NO_LABELS) && !m.label.empty() && H >= 211 && W > 30) {
-                const int ty = y - g.scaleFont / 2 - 1;
+        }
+        if (!(m_style & FADER_NO_LABELS) && H >= 211 && W > 30) {
+            for (size_t i : SpacedMarks(m_marks, row, g.scaleFont + 1, true)) {
+                const ScaleMark& m = m_marks[i];
+                const int ty = RowOfValue(m.value) - g.scaleFont / 2 - 1;
                 if (m_style & FADER_SCALE_LEFT)
                     dc.DrawText(m.label, g.labelX - dc.GetTextExtent(m.label).x, ty);
                 else
@@ -426,6 +494,10 @@ void VertFader::OnMouse(wxMouseEvent& e) {
             return true;
         }
         if (t == wxEVT_MOTION && e.ButtonIsDown(wxMOUSE_BTN_ANY)) {
+            if (!TakesInput(*this)) {
+                EndGesture();
+                return true;
+            }
             if (SetValueAndNotify(ValueOfRow(y, gr)))
                 Redraw();
         }
@@ -613,6 +685,15 @@ void VertFader::OnContextMenu(wxContextMenuEvent& e) {
 }
 
 void VertFader::OnRepeat(RepeatActionEvent& e) {
+    // A parent hidden or disabled in the middle of a held arrow ends it; a
+    // repeat queued before the arrow was let go is dropped.
+    if (!TakesInput(*this)) {
+        EndGesture();
+        return;
+    }
+    if (e.IsRepeated() && ((e.GetId() == m_upAction.GetId() && m_upAction.GetState() == 0) ||
+                           (e.GetId() == m_downAction.GetId() && m_downAction.GetState() == 0)))
+        return;
     bool changed = false;
     if (e.GetId() == m_upAction.GetId()) {
         if (e.IsRepeated())

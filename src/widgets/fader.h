@@ -46,8 +46,16 @@ private:
 wxDECLARE_EVENT(EVT_FADER, FaderEvent);
 
 // The default scale of a fader: marks from min in steps of (max - min) / n
-// up to max, labelled with one decimal. n = 0 gives a single mark at min.
+// up to max, labelled with one decimal, built in order in linear time. n = 0
+// (or less) gives a single mark at min; a range that is not finite or runs
+// backwards gives none. Beyond 10000 steps every k-th step is taken (k the
+// smallest whole number that keeps to 10000) and max is always the last
+// mark: the scale always spans the whole range. Drawing thins the marks
+// further by their pixel spacing.
 ScaleMarkList DefaultFaderMarks(double min, double max, int n);
+// The same with one step per 10 units of the range (n = (max - min) / 10,
+// truncated), as a new fader has.
+ScaleMarkList DefaultFaderMarks(double min, double max);
 
 class VertFader : public wxControl, public WidgetLocker {
 public:
@@ -71,15 +79,22 @@ public:
         : VertFader(parent, id, 0, 0, 10, Law::kLinear, label, pos, size) {}
     ~VertFader() override;
 
-    // Program change: clamped, no event.
+    // Program change: clamped, no event. A value that is not finite is
+    // refused (the value stays).
     virtual void SetValue(double v);
     virtual void ResetValue();
     // Locking disconnects every input handler and empties the value box
     // while the value is hidden; no repaint.
     void SetLocked(bool locked) override;
-    // User change: clamped; false when the value stays the same, else the
-    // value is stored, the box updated and a FaderEvent posted.
+    // User change: clamped; false when the value stays the same or is not
+    // finite, else the value is stored, the box updated and a FaderEvent
+    // posted.
     virtual bool SetValueAndNotify(double v);
+    // Ends a drag or a held arrow (button or key) in progress: the mouse is
+    // given back, the repeats stop, the held, hover and drag flags are
+    // cleared. Losing the focus, disabling, locking, hiding and destroying
+    // the fader end a gesture this way.
+    void EndGesture();
 
     double GetValue() const { return m_value; }
     double GetMin() const { return m_min; }
@@ -105,6 +120,7 @@ public:
 
     void SetLabel(const wxString& label) override;
     bool Enable(bool enable = true) override;
+    bool Show(bool show = true) override;
     bool AcceptsFocus() const override { return !IsLocked(); }
 
     void Paint(wxDC& dc);
@@ -115,6 +131,8 @@ public:
 
 protected:
     wxSize DoGetBestSize() const override;
+    // Called for the fader's own Enable and for a parent's.
+    void DoEnable(bool enable) override;
 
 private:
     enum Input : unsigned { kDragging = 1, kTouch = 2, kGrabbed = 4, kSlideGrab = 16, kConnected = 32 };
@@ -132,6 +150,7 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnMouse(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnKillFocus(wxFocusEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);

@@ -8,6 +8,7 @@
 
 #include "widgets/drawing.h"
 #include "widgets/focus.h"
+#include "widgets/gesture.h"
 #include "widgets/resprov.h"
 #include "widgets/valuebox.h"
 
@@ -38,8 +39,42 @@ Rotary::Rotary(wxWindow* parent, wxWindowID id, double min, double mid, double m
 
 Rotary::~Rotary() {
     // A knob destroyed in the middle of a drag gives the pointer back.
-    if (HasCapture())
-        ReleaseMouse();
+    ReleaseGesture(*this, {&m_incAction, &m_decAction});
+}
+
+void Rotary::EndGesture() {
+    ReleaseGesture(*this, {&m_incAction, &m_decAction});
+    const unsigned bits = Dragging | kLookBits;
+    const bool flags = m_state & bits;
+    m_state &= ~bits;
+    if (flags && IsShownOnScreen())
+        Refresh();
+}
+
+void Rotary::DoEnable(bool enable) {
+    wxControl::DoEnable(enable);
+    if (!enable)
+        EndGesture();
+}
+
+bool Rotary::Show(bool show) {
+    if (!show)
+        EndGesture();
+    return wxControl::Show(show);
+}
+
+bool Rotary::SetStep(double step) {
+    if (!std::isfinite(step) || step < 0)
+        return false;
+    m_step = step;
+    return true;
+}
+
+bool Rotary::SetIncrement(double inc) {
+    if (!std::isfinite(inc))
+        return false;
+    m_increment = inc;
+    return true;
 }
 
 bool Rotary::Create(wxWindow* parent, wxWindowID id, double min, double mid, double max, int lawType,
@@ -52,9 +87,16 @@ bool Rotary::Create(wxWindow* parent, wxWindowID id, double min, double mid, dou
     if (parent)
         SetBackgroundColour(parent->GetBackgroundColour());
     wxControl::SetLabel(label);
-    m_min = min;
-    m_mid = mid;
-    m_max = max;
+    // A range that is not finite or not in order is refused: the knob keeps
+    // its own 0..10 with the middle at 0.
+    if (std::isfinite(min) && std::isfinite(mid) && std::isfinite(max) && min <= mid && mid <= max) {
+        m_min = min;
+        m_mid = mid;
+        m_max = max;
+    }
+    min = m_min;
+    mid = m_mid;
+    max = m_max;
     m_value = mid;
     if (Law* law = Law::Create(lawType, min, mid, max)) {
         m_law.reset(law);
@@ -73,6 +115,8 @@ bool Rotary::Create(wxWindow* parent, wxWindowID id, double min, double mid, dou
     m_height = initial.y;
     Relayout();
     m_valueBox = m_typing.Create(m_geo.valueBox);
+    // Below 50 pixels the knob draws nothing, so its value box goes too.
+    m_valueBox->Show(m_width >= 50 && m_height >= 50);
     Bind(wxEVT_SIZE, &Rotary::OnSize, this);
     Bind(wxEVT_PAINT, &Rotary::OnPaint, this);
     Bind(wxEVT_SET_FOCUS, &Rotary::OnFocus, this);
@@ -159,7 +203,7 @@ void Rotary::PostValueEvent() {
 }
 
 void Rotary::SetValue(double value, bool notify) {
-    if (std::isnan(value))
+    if (!std::isfinite(value))
         return;
     Quantize(value);
     if (value == m_value)
@@ -175,7 +219,7 @@ void Rotary::SetValue(double value, bool notify) {
 }
 
 bool Rotary::ApplyUserValue(double v) {
-    if (std::isnan(v))
+    if (!std::isfinite(v))
         return false;
     Quantize(v);
     if (!CommitValue(v))
@@ -201,6 +245,7 @@ void Rotary::StepPosition(int n) {
 void Rotary::SetLocked(bool locked) {
     WidgetLocker::SetLocked(locked);
     if (locked) {
+        EndGesture();
         if (m_connected)
             DisconnectInputHandlers();
     } else if (!m_connected) {
@@ -210,7 +255,7 @@ void Rotary::SetLocked(bool locked) {
 }
 
 bool Rotary::SetRange(double min, double mid, double max) {
-    if (!(min < max) || min > mid || mid > max)
+    if (!std::isfinite(min) || !std::isfinite(mid) || !std::isfinite(max) || !(min < max) || min > mid || mid > max)
         return false;
     m_min = min;
     m_mid = mid;
@@ -326,8 +371,10 @@ void Rotary::OnSize(wxSizeEvent& event) {
     m_height = sz.y;
     m_state |= BackgroundStale;
     Relayout();
-    if (m_valueBox)
+    if (m_valueBox) {
         m_valueBox->SetSize(m_geo.valueBox);
+        m_valueBox->Show(m_width >= 50 && m_height >= 50);
+    }
     Refresh();
     event.Skip();
 }
@@ -570,6 +617,8 @@ void Rotary::SetHover(unsigned bit) {
 }
 
 void Rotary::OnFocus(wxFocusEvent& event) {
+    if (event.GetEventType() == wxEVT_KILL_FOCUS)
+        EndGesture();
     Redraw();
     event.Skip();
 }
@@ -661,6 +710,10 @@ void Rotary::OnMouse(wxMouseEvent& e) {
             return;
         if (!(m_state & Dragging))
             return;
+        if (!TakesInput(*this)) {
+            EndGesture();
+            return;
+        }
         // Rotation: follow the pointer's angular motion around the centre.
         const double a = angle;
         if (dist2 < R2)
@@ -730,6 +783,15 @@ void Rotary::OnMouse(wxMouseEvent& e) {
 }
 
 void Rotary::OnRepeatAction(RepeatActionEvent& e) {
+    // A parent hidden or disabled in the middle of a held arrow ends it; a
+    // repeat queued before the arrow was let go is dropped.
+    if (!TakesInput(*this)) {
+        EndGesture();
+        return;
+    }
+    if (e.IsRepeated() && ((e.GetId() == m_incAction.GetId() && m_incAction.GetState() == 0) ||
+                           (e.GetId() == m_decAction.GetId() && m_decAction.GetState() == 0)))
+        return;
     bool changed = false;
     if (e.GetId() == m_incAction.GetId()) {
         if (e.IsRepeated())

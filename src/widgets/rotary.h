@@ -75,17 +75,28 @@ public:
         : Rotary(parent, id, 0, 0, 10, Law::kLinear, label, pos, size, style) {}
     ~Rotary() override;
 
-    // Program change (quantised, never offered to CommitValue).
+    // Program change (quantised, never offered to CommitValue); a value that
+    // is not finite is refused.
     virtual void SetValue(double value, bool notify = false);
     // Asked before a user change is applied; false cancels it.
     virtual bool CommitValue(double value) { return true; }
     void SetLocked(bool locked) override;
+    // Ends a drag or a held arrow (button or key) in progress: the mouse is
+    // given back, the repeats stop, the held, hover and drag bits are
+    // cleared. Losing the focus, disabling, locking, hiding and destroying
+    // the knob end a gesture this way.
+    void EndGesture();
 
+    // Refused (false, nothing changes) unless all three are finite and
+    // min < max, min <= mid <= max.
     bool SetRange(double min, double mid, double max);
     void SetPrecision(int decimals);
     void Quantize(double& value) const;
-    void SetStep(double step) { m_step = step; }
-    void SetIncrement(double inc) { m_increment = inc; }
+    // A step of 0 quantises nothing; a step that is negative or not finite
+    // is refused (false, the step stays).
+    bool SetStep(double step);
+    // An increment that is not finite is refused (false, it stays).
+    bool SetIncrement(double inc);
     void SetOptions(int options);
     void SetScaleMarks(const ScaleMarkList& marks);
     bool SetLawType(int type);
@@ -109,6 +120,7 @@ public:
 
     void SetLabel(const wxString& label) override;
     bool Enable(bool enable = true) override;
+    bool Show(bool show = true) override;
     bool AcceptsFocus() const override { return !IsLocked(); }
 
     void Redraw();
@@ -120,6 +132,8 @@ public:
 
 protected:
     wxSize DoGetBestSize() const override { return wxSize(320, 246); }
+    // Called for the knob's own Enable and for a parent's.
+    void DoEnable(bool enable) override;
     // Every user change ends here; true when the value changed.
     bool ApplyUserValue(double v);
     void StepPosition(int n);

@@ -1,6 +1,7 @@
 #include "widgets/scale.h"
 
 #include <algorithm>
+#include <cmath>
 
 ScaleMarkList::ScaleMarkList(const ScaleMark* marks, size_t n) {
     for (size_t i = 0; i < n; ++i)
@@ -8,11 +9,53 @@ ScaleMarkList::ScaleMarkList(const ScaleMark* marks, size_t n) {
 }
 
 void ScaleMarkList::Add(const ScaleMark& mark) {
-    for (const ScaleMark& m : *this)
-        if (m.value == mark.value)
-            return;
-    push_back(mark);
-    std::stable_sort(begin(), end(), [](const ScaleMark& a, const ScaleMark& b) { return a.value < b.value; });
+    // A mark that is not finite has no place on a scale.
+    if (!std::isfinite(mark.value))
+        return;
+    // Marks given in order (the usual case) are appended at once; others
+    // are inserted at their place. The list stays sorted, so an equal value
+    // is found by a binary search.
+    if (empty() || back().value < mark.value) {
+        push_back(mark);
+        return;
+    }
+    auto at = std::lower_bound(begin(), end(), mark.value, [](const ScaleMark& m, double v) { return m.value < v; });
+    if (at != end() && at->value == mark.value)
+        return;
+    insert(at, mark);
+}
+
+std::vector<size_t> SpacedMarks(const std::vector<ScaleMark>& marks, const std::function<double(double)>& pixel,
+                                double spacing, bool labelled) {
+    std::vector<size_t> kept;
+    std::vector<double> at;  // pixel of each kept mark
+    size_t last = marks.size();
+    for (size_t i = marks.size(); i-- > 0;)
+        if (!labelled || !marks[i].label.empty()) {
+            last = i;
+            break;
+        }
+    for (size_t i = 0; i < marks.size(); ++i) {
+        if (labelled && marks[i].label.empty())
+            continue;
+        const double p = pixel(marks[i].value);
+        if (i == last) {
+            while (kept.size() > 1 && std::fabs(p - at.back()) < spacing) {
+                kept.pop_back();
+                at.pop_back();
+            }
+            if (kept.empty() || std::fabs(p - at.back()) >= spacing) {
+                kept.push_back(i);
+                at.push_back(p);
+            }
+            break;
+        }
+        if (kept.empty() || std::fabs(p - at.back()) >= spacing) {
+            kept.push_back(i);
+            at.push_back(p);
+        }
+    }
+    return kept;
 }
 
 namespace {

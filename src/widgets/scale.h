@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include <wx/string.h>
@@ -24,9 +25,23 @@ public:
     ScaleMarkList() = default;
     // Builds the list from n marks: a mark whose value is already present is
     // skipped (the first one wins), the others are kept in ascending order.
+    // Marks given in ascending order take linear time.
     ScaleMarkList(const ScaleMark* marks, size_t n);
+    // Adds a mark at its place unless its value is already present or is not
+    // finite.
     void Add(const ScaleMark& mark);
 };
+
+// The marks to draw along a travel when each needs `spacing` pixels from
+// the one drawn before it: `pixel` gives a mark's pixel coordinate (rising
+// or falling with the value). Only marks with a label take part when
+// `labelled` is set. The first mark is kept; a later one is kept when it
+// lies `spacing` or more beyond the last kept one. The last mark is always
+// kept: kept marks before it that lie too close give way (never the first).
+// Linear in the number of marks; a list whose marks are all far enough
+// apart comes back whole.
+std::vector<size_t> SpacedMarks(const std::vector<ScaleMark>& marks, const std::function<double(double)>& pixel,
+                                double spacing, bool labelled = false);
 
 // The 23 scale tables, read-only.
 constexpr int kScaleTableCount = 23;

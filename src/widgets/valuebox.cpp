@@ -6,6 +6,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/valtext.h>
 
+#include "widgets/gesture.h"
 #include "widgets/repeataction.h"
 #include "widgets/resprov.h"
 
@@ -146,15 +147,50 @@ void ControlValueBox::OnNavigation(wxNavigationKeyEvent& event) {
 SpinCtrlDouble::SpinCtrlDouble() = default;
 SpinCtrlDouble::~SpinCtrlDouble() = default;
 
+void SpinCtrlDouble::EndGesture() {
+    if (m_up && m_down)
+        ReleaseGesture(*this, {m_up.get(), m_down.get()});
+}
+
+void SpinCtrlDouble::DoEnable(bool enable) {
+    wxPanel::DoEnable(enable);
+    if (!enable)
+        EndGesture();
+}
+
+bool SpinCtrlDouble::Show(bool show) {
+    if (!show)
+        EndGesture();
+    return wxPanel::Show(show);
+}
+
+void SpinCtrlDouble::OnRepeat(RepeatActionEvent& e) {
+    // A parent hidden or disabled in the middle of a held arrow ends it; a
+    // repeat queued before the arrow was let go is dropped.
+    if (!TakesInput(*this)) {
+        EndGesture();
+        return;
+    }
+    RepeatAction* action = e.GetId() == m_up->GetId() ? m_up.get() : e.GetId() == m_down->GetId() ? m_down.get() : nullptr;
+    if (!action || (e.IsRepeated() && action->GetState() == 0))
+        return;
+    Step(action == m_up.get() ? m_increment : -m_increment);
+}
+
 bool SpinCtrlDouble::Create(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
                             const wxSize& size, long style, double min, double max, double initial, double inc) {
     if (!wxPanel::Create(parent, id, pos, size, wxBORDER_NONE | (style & wxSP_WRAP) | wxTAB_TRAVERSAL,
                          "SpinCtrlDouble"))
         return false;
-    m_min = min;
-    m_max = max;
-    SetIncrement(inc);
-    m_value = std::clamp(initial, std::min(min, max), std::max(min, max));
+    // A range that is not finite or runs backwards is refused (0..100 is
+    // kept); so are an increment and a start value that are not finite.
+    if (std::isfinite(min) && std::isfinite(max) && min <= max) {
+        m_min = min;
+        m_max = max;
+    }
+    if (!SetIncrement(inc))
+        SetIncrement(1);
+    m_value = std::isfinite(initial) ? std::clamp(initial, m_min, m_max) : m_min;
     m_text = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     m_spin = new wxWindow(this, wxID_ANY, wxDefaultPosition, wxSize(16, -1), wxBORDER_NONE);
     m_spin->SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -177,12 +213,7 @@ bool SpinCtrlDouble::Create(wxWindow* parent, wxWindowID id, const wxString& val
     m_spin->Bind(wxEVT_LEFT_UP, &SpinCtrlDouble::OnArrowRelease, this);
     m_spin->Bind(wxEVT_LEAVE_WINDOW, &SpinCtrlDouble::OnArrowRelease, this);
     m_spin->Bind(wxEVT_PAINT, &SpinCtrlDouble::OnArrowPaint, this);
-    Bind(EVT_REPEAT_ACTION, [this](RepeatActionEvent& e) {
-        if (e.GetId() == m_up->GetId())
-            Step(m_increment);
-        else if (e.GetId() == m_down->GetId())
-            Step(-m_increment);
-    });
+    Bind(EVT_REPEAT_ACTION, &SpinCtrlDouble::OnRepeat, this);
     Bind(wxEVT_SIZE, &SpinCtrlDouble::OnSize, this);
     SetInitialSize(size);
     Layout2();
@@ -210,7 +241,9 @@ void SpinCtrlDouble::OnSize(wxSizeEvent& event) {
     event.Skip();
 }
 
-void SpinCtrlDouble::SetIncrement(double inc) {
+bool SpinCtrlDouble::SetIncrement(double inc) {
+    if (!std::isfinite(inc))
+        return false;
     m_increment = inc;
     // As many decimals as the increment needs (0.5 shows one), at most 20.
     unsigned digits = 0;
@@ -221,6 +254,7 @@ void SpinCtrlDouble::SetIncrement(double inc) {
         SetDigits(digits);
     else
         m_digits = digits;
+    return true;
 }
 
 wxString SpinCtrlDouble::Format(double value) const {
@@ -235,10 +269,13 @@ void SpinCtrlDouble::SetDigits(unsigned digits) {
     m_edited = false;
 }
 
-void SpinCtrlDouble::SetRange(double min, double max) {
+bool SpinCtrlDouble::SetRange(double min, double max) {
+    if (!std::isfinite(min) || !std::isfinite(max) || min > max)
+        return false;
     m_min = min;
     m_max = max;
     DoSetValue(m_value);
+    return true;
 }
 
 void SpinCtrlDouble::SetValue(double value) {
@@ -344,6 +381,9 @@ void SpinCtrlDouble::OnText(wxCommandEvent&) {
 }
 
 void SpinCtrlDouble::OnTextKillFocus(wxFocusEvent& event) {
+    // The focus going anywhere but to the arrows ends a held arrow.
+    if (event.GetWindow() != m_spin)
+        EndGesture();
     SetFieldColour(*wxWHITE);
     if (SyncFromText())
         SendSpinEvent();
@@ -352,7 +392,10 @@ void SpinCtrlDouble::OnTextKillFocus(wxFocusEvent& event) {
 }
 
 void SpinCtrlDouble::OnArrowPress(wxMouseEvent& event) {
-    // Upper half steps up, lower half down; held, the step repeats.
+    // Upper half steps up, lower half down; held, the step repeats. The
+    // field takes the focus, as a spin field's own arrows give it.
+    if (!m_text->HasFocus())
+        m_text->SetFocus();
     (event.GetY() < m_spin->GetClientSize().y / 2 ? m_up : m_down)->Press();
 }
 

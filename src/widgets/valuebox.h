@@ -119,12 +119,21 @@ public:
     wxString GetTextValue() const { return m_text ? m_text->GetValue() : wxString(); }
     wxTextCtrl* GetText() const { return m_text; }
 
-    // Sets the value (clamped, no event); the shown text follows.
+    // Sets the value (clamped, no event); the shown text follows. A value
+    // that is not finite (or a text that is not a number) is refused.
     void SetValue(double value);
     void SetValue(const wxString& text);
-    void SetRange(double min, double max);
+    // Refused (false, nothing changes) unless both ends are finite and
+    // min <= max.
+    bool SetRange(double min, double max);
     // Also sets the number of decimals shown to what the increment needs.
-    void SetIncrement(double inc);
+    // An increment that is not finite is refused (false).
+    bool SetIncrement(double inc);
+    // Ends a held arrow: its repeat stops. Losing the focus, disabling,
+    // hiding and destroying the field end it this way.
+    void EndGesture();
+
+    bool Show(bool show = true) override;
     void SetDigits(unsigned digits);
 
     // The text the value is shown with.
@@ -132,9 +141,12 @@ public:
 
 protected:
     wxSize DoGetBestSize() const override;
+    // Called for the field's own Enable and for a parent's.
+    void DoEnable(bool enable) override;
 
 private:
     void OnChar(wxKeyEvent& event);
+    void OnRepeat(class RepeatActionEvent& event);
     void OnTextKillFocus(wxFocusEvent& event);
     void OnText(wxCommandEvent& event);
     void OnArrowPress(wxMouseEvent& event);

@@ -1,0 +1,87 @@
+// Creating faders over a wide range with their default scale marks: the
+// marks alone, a vertical fader and a horizontal fader over 0..100000 (one
+// mark per 10 units asked for), each laid out and drawn once.
+//
+// Run under a display:  xvfb-run -a build/<dir>/bench/korvel/fader_bench
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
+#include "korvel/horizfader.h"
+#include "widgets/fader.h"
+#include "widgets/resprov.h"
+
+namespace {
+
+constexpr double kMax = 100000;
+
+wxFrame* Frame() {
+  static wxFrame* frame = [] {
+    auto* f = new wxFrame(nullptr, wxID_ANY, "fader bench", wxDefaultPosition, wxSize(600, 500));
+    f->Show();
+    return f;
+  }();
+  return frame;
+}
+
+void BM_DefaultMarks(benchmark::State& state) {
+  for (auto _ : state) {
+    ScaleMarkList marks = DefaultFaderMarks(0, kMax, int(kMax / 10));
+    benchmark::DoNotOptimize(marks.data());
+  }
+}
+BENCHMARK(BM_DefaultMarks)->Unit(benchmark::kMillisecond);
+
+void BM_CreateVertFader(benchmark::State& state) {
+  wxBitmap bmp(60, 350, 24);
+  for (auto _ : state) {
+    auto* f = new VertFader(Frame(), wxID_ANY, 0, 0, kMax, Law::kLinear, "Wide", wxDefaultPosition, wxSize(60, 350));
+    {
+      wxMemoryDC dc(bmp);
+      f->Paint(dc);
+    }
+    f->Destroy();
+  }
+}
+BENCHMARK(BM_CreateVertFader)->Unit(benchmark::kMillisecond);
+
+void BM_CreateHorizFader(benchmark::State& state) {
+  wxBitmap bmp(440, 97, 24);
+  for (auto _ : state) {
+    auto* f = new HorizFader(Frame(), wxID_ANY, 0, 0, kMax, Law::kLinear, "Wide", wxDefaultPosition, wxSize(440, 97));
+    f->SetPixelSize(440, 97);
+    {
+      wxMemoryDC dc(bmp);
+      f->korCanvas::Draw(dc);
+    }
+    f->Destroy();
+  }
+}
+BENCHMARK(BM_CreateHorizFader)->Unit(benchmark::kMillisecond);
+
+class BenchApp : public wxApp {
+ public:
+  bool OnInit() override { return true; }
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+
+int main(int argc, char** argv) {
+  if (!wxEntryStart(argc, argv)) return 2;
+  wxTheApp->CallOnInit();
+  wxInitAllImageHandlers();
+  ResProv().LoadResources();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  Frame()->Destroy();
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return 0;
+}
