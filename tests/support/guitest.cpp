@@ -9,11 +9,13 @@
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #ifdef SD_GUITEST_X11
 // guitest_x11.cpp (kept apart: the X11 headers define FocusIn and friends).
 bool CaptureFromX11(int x, int y, int w, int h, wxImage& out);
+void SyncX11();
 #endif
 
 namespace guitest {
@@ -224,6 +226,30 @@ wxImage Capture(wxWindow* w) {
         mem.Blit(0, 0, sz.x, sz.y, &screen, origin.x, origin.y);
     }
     return bmp.ConvertToImage();
+}
+
+bool ServerClick(wxWindow* w, wxPoint pt, const std::function<bool()>& received) {
+#ifdef SD_GUITEST_X11
+    wxUIActionSimulator sim;
+    if (!sim.MouseMove(w->ClientToScreen(pt)))
+        return false;
+    SyncX11();
+    Pump();
+    if (!sim.MouseClick())
+        return false;
+    // The server turns the fake input into events for this program; each
+    // round trip lets them arrive before the queue is pumped again.
+    for (int round = 0; round < 200 && !received(); ++round) {
+        SyncX11();
+        Pump();
+    }
+    return received();
+#else
+    (void)w;
+    (void)pt;
+    (void)received;
+    return false;
+#endif
 }
 
 std::string SaveShot(const wxImage& img, const std::string& name) {

@@ -62,6 +62,13 @@ void Wheel(wxWindow* w, wxPoint pt, int rotation, int delta = 120, int modifiers
 void Enter(wxWindow* w, wxPoint pt);
 void Leave(wxWindow* w);
 
+// A left click made through the X server (XTest), as a user's click: unlike
+// the helpers above it goes where the server sends it, so a window that still
+// holds the mouse takes it instead of `w`. The queue is pumped until
+// `received` says the click arrived or a bounded number of rounds passed;
+// returns what `received` says then. False where there is no X server.
+bool ServerClick(wxWindow* w, wxPoint pt, const std::function<bool()>& received);
+
 // --- keyboard ----------------------------------------------------------------
 void KeyDown(wxWindow* w, int keyCode, int modifiers = 0);
 void KeyUp(wxWindow* w, int keyCode, int modifiers = 0);

@@ -25,3 +25,9 @@ bool CaptureFromX11(int x, int y, int w, int h, wxImage& out) {
     out = img;
     return true;
 }
+
+// Waits until the server has handled every request sent so far.
+void SyncX11() {
+    if (Display* display = wxGetX11Display())
+        XSync(display, False);
+}

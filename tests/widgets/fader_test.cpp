@@ -282,6 +282,23 @@ TEST(FaderMarks, DefaultMarks) {
     EXPECT_EQ(values(DefaultFaderMarks(0, 10, 1)), (std::vector<double>{0, 10}));
     EXPECT_EQ(values(DefaultFaderMarks(0, 5, 0)), std::vector<double>{0});
     EXPECT_EQ(values(DefaultFaderMarks(3, 3, 0)), std::vector<double>{3});
+    EXPECT_TRUE(DefaultFaderMarks(10, 0, 1).empty());
+
+    // Wide ranges: every step up to 10000 steps, beyond that every k-th, and
+    // always the whole range in ascending order (nothing cut off).
+    struct Wide {
+        double max;
+        size_t count;
+    };
+    for (const Wide& w : {Wide{1e5, 10001}, Wide{1e6, 10001}, Wide{2.5e5, 8335}, Wide{1e12, 10001}}) {
+        SCOPED_TRACE(w.max);
+        const ScaleMarkList marks = DefaultFaderMarks(0, w.max);
+        EXPECT_EQ(marks.size(), w.count);
+        EXPECT_EQ(marks.front().value, 0);
+        EXPECT_EQ(marks.back().value, w.max);
+        for (size_t i = 1; i < marks.size(); ++i)
+            ASSERT_LT(marks[i - 1].value, marks[i].value);
+    }
 }
 
 }  // namespace

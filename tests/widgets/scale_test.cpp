@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "widgets/scale.h"
 
 namespace {
@@ -18,6 +22,48 @@ TEST(ScaleMarkList, KeepsAscendingOrderAndTheFirstOfEqualValues) {
     ASSERT_EQ(dup.size(), 1u);
     EXPECT_EQ(dup[0].label, "0");
     EXPECT_EQ(dup[0].flags, 12);
+}
+
+TEST(ScaleMarkList, MarksOutOfOrderAndNotFinite) {
+    ScaleMarkList list;
+    for (double v : {1.0, 3.0, 2.0, std::nan(""), 3.0, -1.0, HUGE_VAL})
+        list.Add(ScaleMark{v, 0, ""});
+    std::vector<double> values;
+    for (const ScaleMark& m : list)
+        values.push_back(m.value);
+    EXPECT_EQ(values, (std::vector<double>{-1, 1, 2, 3}));
+}
+
+TEST(ScaleMarks, SpacedByPixels) {
+    // Marks at 0..n with a pixel per value unit times `scale`.
+    auto marks = [](int n, const std::vector<int>& labelled = {}) {
+        std::vector<ScaleMark> m;
+        for (int i = 0; i <= n; ++i)
+            m.push_back(ScaleMark{double(i), 0, labelled.empty() || std::count(labelled.begin(), labelled.end(), i)
+                                                    ? wxString::Format("%d", i)
+                                                    : wxString()});
+        return m;
+    };
+    struct Case {
+        const char* what;
+        std::vector<ScaleMark> marks;
+        double scale, spacing;
+        bool labelled;
+        std::vector<size_t> want;
+    };
+    const Case cases[] = {
+        {"far enough apart: all", marks(4), 10, 10, false, {0, 1, 2, 3, 4}},
+        {"every third", marks(9), 1, 3, false, {0, 3, 6, 9}},
+        {"the last displaces a close one", marks(10), 1, 4, false, {0, 4, 10}},
+        {"falling pixels (a vertical travel)", marks(9), -1, 3, false, {0, 3, 6, 9}},
+        {"two ends too close: the first", marks(1), 1, 5, false, {0}},
+        {"labelled only, the last label kept", marks(6, {0, 1, 5, 6}), 1, 2, true, {0, 6}},
+        {"no marks", {}, 1, 2, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SpacedMarks(c.marks, [&c](double v) { return v * c.scale; }, c.spacing, c.labelled), c.want);
+    }
 }
 
 TEST(ScaleTables, SizesOrderAndFlags) {
