@@ -303,11 +303,33 @@ TEST_F(FirManagerNetTest, OnlyFirmwareAbove2_0_255_255IsAsked)
     }
 }
 
+// A heartbeat-period request whose end the test can wait for: once its reply
+// has been handled, so has every command queued before it.
+class QueueBarrier : public IComm::SynchronousCommand {
+public:
+    explicit QueueBarrier(std::shared_ptr<IComm::SyncWaiter> waiter)
+        : SynchronousCommand(0x7E0000B1, std::move(waiter))
+    {
+    }
+    IComm::PacketPtr BuildRequest() override { return m_request.BuildRequest(); }
+    wxString Describe() const override { return "Queue barrier"; }
+    void HandleReply(const IComm::Reply*, int status, IComm::PacketPtr&) override { Complete(status, 0, [] {}); }
+
+private:
+    IComm::sethbperiod m_request{2000};
+};
+
 TEST_F(FirManagerNetTest, DevicesNotAnsweringOrUnknownAreNotAsked)
 {
     auto amp = Amp(0x61);
     auto device = Discover(amp);
     ASSERT_TRUE(device);
+    // Replies to the bring-up's requests still on their way would mark the
+    // link as answering again: let them all arrive first.
+    auto waiter = std::make_shared<IComm::SyncWaiter>();
+    ASSERT_TRUE(device->Queue(std::make_unique<QueueBarrier>(waiter)));
+    ASSERT_TRUE(waiter->WaitFor(20000));
+    ASSERT_TRUE(waiter->completed);
     // As after an address change: still online, but not answering yet.
     device->SetResponding(false);
     ReportStatusChange(0x61);
