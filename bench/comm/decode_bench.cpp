@@ -28,7 +28,7 @@ struct Bench {
         wxLog::EnableLogging(false);
         if (tree) {
             gum::Init();
-            model::InstallTemplates();
+            model::RegisterTemplates();
         }
         rig = std::make_unique<decodertest::DecoderRig>();
         path = gum::Path("/Global/Project/Devices/0x1");

@@ -3,6 +3,7 @@
 // heap in use.
 #include "model/device_model.h"
 #include "model/names.h"
+#include "model/registry.h"
 
 #include "gum/tree.h"
 
@@ -71,6 +72,7 @@ void RemoveDevices()
 void BM_Build100Devices4x8(benchmark::State& state)
 {
     gum::Init();
+    model::RegisterTemplates();
     const wxString model = wxString::FromUTF8("Sorvani-K² 48");
     double seconds = 0.0;
     double bytes = 0.0;

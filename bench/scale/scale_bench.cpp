@@ -112,7 +112,7 @@ Figures Run(int count)
         wxLog::SetVerbose(true);
     }
     gum::Init();
-    model::InstallTemplates();
+    model::RegisterTemplates();
 
     std::mutex batchMutex;
     std::condition_variable batchCond;

@@ -29,7 +29,7 @@ struct World {
     {
         wxLog::EnableLogging(false);
         gum::Init();
-        model::InstallTemplates();
+        model::RegisterTemplates();
         rig = std::make_unique<decodertest::DecoderRig>();
         const char* models[2] = {"Sorvani-K³ 48", "Sorvani-K² 26"};
         const int indexes[2] = {3, 0};

@@ -20,11 +20,6 @@ std::map<wxString, ElementBuilder>& Templates() {
   return *registry;
 }
 
-std::vector<TemplateInstaller>& Installers() {
-  static auto* installers = new std::vector<TemplateInstaller>;
-  return *installers;
-}
-
 ElementPtr MakeFolder(const wxString& name, const wxString& description, uint32_t writeLevel) {
   ElementPtr e = Tree::CreateElement(name, wxS("Folder"));
   if (e) {
@@ -73,13 +68,6 @@ void Shutdown() {
   ClearVariables();
 }
 
-void AddTemplateInstaller(TemplateInstaller installer) {
-  auto& list = Installers();
-  if (std::find(list.begin(), list.end(), installer) != list.end()) return;
-  list.push_back(installer);
-  if (g_tree) installer();
-}
-
 Tree* Tree::Get() { return g_tree; }
 
 Tree::Tree() : m_serial(++g_treeSerial) {
@@ -120,7 +108,6 @@ Tree::Tree() : m_serial(++g_treeSerial) {
       triggers->InsertProperty(refresh, &err);
     }
   }
-  RegisterTemplates();
 }
 
 Tree::~Tree() {
@@ -254,16 +241,18 @@ ElementPtr Tree::CreateElement(const wxString& name, const wxString& exType, Err
                  wxString::Format(wxS("the template \"%s\" built no element"), exType));
         return nullptr;
       }
+    } else if (IsTemplateType(exType)) {
+      SetError(err, kInvalidParameter,
+               wxString::Format(wxS("no builder is registered for the element template \"%s\" "
+                                    "(the templates are registered at start-up)"),
+                                exType));
+      return nullptr;
     } else {
       result = std::make_shared<Element>(name, exType);
     }
     SetError(err, kSuccess, wxS("element successfully created"));
     return result;
   });
-}
-
-void Tree::RegisterTemplates() {
-  for (TemplateInstaller installer : Installers()) installer();
 }
 
 bool Tree::RegisterTemplate(const wxString& exType, ElementBuilder builder) {
@@ -274,6 +263,25 @@ bool Tree::RegisterTemplate(const wxString& exType, ElementBuilder builder) {
 bool Tree::UnregisterTemplate(const wxString& exType) { return Templates().erase(exType) > 0; }
 
 bool Tree::HasTemplate(const wxString& exType) { return Templates().count(exType) > 0; }
+
+const std::vector<wxString>& Tree::TemplateTypes() {
+  static const auto* types = [] {
+    const char* const keys[] = {
+        "Network adapter", "GEQ", "PEQ", "X-over", "Compressor", "Limiter", "FIR filter",
+        "Sorvani-K\u00b2 26", "Sorvani-K\u00b2 48", "Sorvani-K\u00b3 48", "Sorvani-T\u00b3 10",
+        "Pellan W44", "Sorvani-M\u00b2",
+    };
+    auto* list = new std::vector<wxString>;
+    for (const char* key : keys) list->push_back(wxString::FromUTF8(key));
+    return list;
+  }();
+  return *types;
+}
+
+bool Tree::IsTemplateType(const wxString& exType) {
+  const auto& types = TemplateTypes();
+  return std::find(types.begin(), types.end(), exType) != types.end();
+}
 
 int32_t CountElementsOf(const Element& element, bool recursive) {
   int32_t n = static_cast<int32_t>(element.ElementCount());

@@ -30,8 +30,6 @@ namespace gum {
 
 // Builds a complete, detached element subtree named `name`.
 using ElementBuilder = std::function<ElementPtr(const wxString& name)>;
-// Registers a family of templates (with Tree::RegisterTemplate).
-using TemplateInstaller = void (*)();
 
 // Builds the object model: the tree with its fixed layout and the project
 // folders, and an empty variable map. A tree that exists is kept.
@@ -39,10 +37,6 @@ void Init();
 // Frees the tree and the variables (never the name table). Proxies still
 // alive are forgotten without being called.
 void Shutdown();
-
-// Adds a template family that every tree construction registers; families
-// added after a tree exists are registered into it at once.
-void AddTemplateInstaller(TemplateInstaller installer);
 
 // Number of descendant elements / of properties in the subtree.
 int32_t CountElementsOf(const Element& element, bool recursive);
@@ -80,12 +74,24 @@ class Tree {
   static PropertyPtr CreateProperty(int typeId, const wxString& name, const wxString& exType,
                                     Error* err = nullptr);
   // A registered extended type runs its builder; a builder that gives
-  // nothing is a failure (code 2).
+  // nothing is a failure (code 2). An element template without a builder
+  // (see IsTemplateType) is a failure too (code 2, naming the template),
+  // never a plain element: a device must not appear with an empty subtree.
+  // Any other extended type makes a plain element.
   static ElementPtr CreateElement(const wxString& name, const wxString& exType, Error* err = nullptr);
-  static void RegisterTemplates();
+
+  // The template registry: static data that outlives every tree, empty
+  // until the program registers its builders at start-up (the device-model
+  // library's model::RegisterTemplates). A builder already registered for
+  // an extended type stays (false).
   static bool RegisterTemplate(const wxString& exType, ElementBuilder builder);
   static bool UnregisterTemplate(const wxString& exType);
   static bool HasTemplate(const wxString& exType);
+  // The extended types that are element templates: "Network adapter",
+  // "GEQ", "PEQ", "X-over", "Compressor", "Limiter", "FIR filter" and the
+  // six model names, in registration order. Exact, case-sensitive text.
+  static const std::vector<wxString>& TemplateTypes();
+  static bool IsTemplateType(const wxString& exType);
 
   // --- element forms of the structural operations (no test, no notification)
   static bool InsertElement(Element& parent, const ElementPtr& child, Error* err = nullptr);

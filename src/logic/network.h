@@ -20,7 +20,8 @@ struct NetworkStart {
 };
 
 // GUI thread, once the object tree exists and `target` (the main window,
-// or any event handler) can take events: lists the adapters under
+// or any event handler) can take events: registers the element templates
+// (model::RegisterTemplates), lists the adapters under
 // /Local/Network/Adapters, then creates the listener, whose results arrive
 // at `target` as network events. Nothing happens when the listener exists
 // already. Returns the listener.

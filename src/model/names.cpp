@@ -1,7 +1,5 @@
 #include "model/names.h"
 
-#include "model/registry.h"
-
 #include <new>
 #include <wx/string.h>
 
@@ -481,9 +479,6 @@ NameConstantsInit::NameConstantsInit()
     if (s_initCount++ == 0) {
         BuildNames();
         BuildPaths();
-        // Whoever addresses devices by these names also gets the device
-        // trees from the template registry.
-        InstallTemplates();
     }
 }
 

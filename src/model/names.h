@@ -183,10 +183,8 @@ constexpr std::size_t kPathConstantCount = 98;
 std::vector<const gum::PathName*> AllNameConstants();
 std::vector<const gum::Path*> AllPathConstants();
 
-// Builds every constant on first construction (and installs the device-model
-// templates in the object model's registry, see model/registry.h) and
-// destroys the paths when the last one goes at process exit (the "nifty
-// counter" idiom).
+// Builds every constant on first construction and destroys the paths when
+// the last one goes at process exit (the "nifty counter" idiom).
 class NameConstantsInit {
 public:
     NameConstantsInit();

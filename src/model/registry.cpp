@@ -23,9 +23,4 @@ void RegisterTemplates()
     }
 }
 
-void InstallTemplates()
-{
-    gum::AddTemplateInstaller(&RegisterTemplates);
-}
-
 } // namespace model

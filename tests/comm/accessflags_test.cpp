@@ -11,6 +11,7 @@
 #include "gum/proxy.h"
 #include "gum/tree.h"
 #include "model/device_model.h"
+#include "model/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,7 @@ protected:
     void SetUp() override
     {
         gum::Init();
-        for (const auto& info : model::kDeviceModels)
-            if (!gum::Tree::HasTemplate(wxString::FromUTF8(info.key)))
-                gum::Tree::RegisterTemplate(wxString::FromUTF8(info.key), info.builder);
+        model::RegisterTemplates();
         comm_ = std::make_unique<gum::Proxy>();
         comm_->SetLevel(6);
     }

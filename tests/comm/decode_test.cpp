@@ -85,7 +85,7 @@ protected:
     void SetUp() override
     {
         gum::Init();
-        model::InstallTemplates();
+        model::RegisterTemplates();
     }
     void TearDown() override
     {
@@ -458,7 +458,7 @@ protected:
     void SetUp() override
     {
         gum::Init();
-        model::InstallTemplates();
+        model::RegisterTemplates();
         m_rig = std::make_unique<decodertest::DecoderRig>();
         m_rig->decoder->SetMeteringThinning(0);  // every reading queued; one test thins
         m_path = gum::Path("/Global/Project/Devices/0x9");

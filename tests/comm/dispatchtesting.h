@@ -13,6 +13,7 @@
 #include "gum/tree.h"
 #include "model/device_model.h"
 #include "model/names.h"
+#include "model/registry.h"
 #include "tools/ampsim/sim.h"
 
 #include <boost/asio/ip/udp.hpp>
@@ -115,9 +116,7 @@ protected:
     DispatchWorld() : m_sink(m_io, boost::asio::ip::udp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), 0))
     {
         gum::Init();
-        for (const auto& info : model::kDeviceModels)
-            if (!gum::Tree::HasTemplate(wxString::FromUTF8(info.key)))
-                gum::Tree::RegisterTemplate(wxString::FromUTF8(info.key), info.builder);
+        model::RegisterTemplates();
         m_gui = std::make_unique<gum::Proxy>();
         m_comm = std::make_unique<CommClient>();
         DispatchHooks hooks;

@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         gum::Init();
-        model::InstallTemplates();
+        model::RegisterTemplates();
         m_writer = std::make_unique<gum::Proxy>();
         m_observer = std::make_unique<Observer>();
     }

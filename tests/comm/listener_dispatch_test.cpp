@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         gum::Init();
-        model::InstallTemplates();
+        model::RegisterTemplates();
         m_gui = std::make_unique<gum::Proxy>();
         StartListener(LoopbackOptions({{"127.0.0.1", true}}, false));
     }
@@ -234,7 +234,7 @@ public:
 TEST(ListenerAccessChanges, OnlyTheSampleRateIsTakenAsAnElementChange)
 {
     gum::Init();
-    model::InstallTemplates();
+    model::RegisterTemplates();
     {
         ListenerOptions o;
         o.port = 0;

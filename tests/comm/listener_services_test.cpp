@@ -66,7 +66,7 @@ protected:
     void SetUp() override
     {
         gum::Init();
-        model::InstallTemplates();
+        model::RegisterTemplates();
         StartListener(LoopbackOptions({{"127.0.0.1", true}}, false));
     }
     void TearDown() override

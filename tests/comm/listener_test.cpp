@@ -91,7 +91,7 @@ protected:
     void SetUp() override
     {
         gum::Init();
-        model::InstallTemplates();
+        model::RegisterTemplates();
         m_observer = std::make_unique<Observer>();
     }
     void TearDown() override

@@ -3,6 +3,7 @@
 
 #include "gum/guarded.h"
 #include "gum/tree.h"
+#include "model/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ public:
 TEST(NetManager, ListsWiredAndWirelessAdaptersWithTheirCommFlag)
 {
     gum::Init();
+    model::RegisterTemplates();
     {
         NetManager manager([](std::vector<platform::NetAdapter>& out) {
             using platform::AdapterType;

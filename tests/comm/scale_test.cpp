@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         gum::Init();
-        model::InstallTemplates();
+        model::RegisterTemplates();
         m_gui = std::make_unique<gum::Proxy>();
     }
     void TearDown() override

@@ -205,23 +205,31 @@ TEST_F(TreeTest, CreatingElementsThroughTemplates) {
   EXPECT_FALSE(Tree::UnregisterTemplate("Limiter"));
 }
 
-int g_installed = 0;
-void InstallTestTemplates() {
-  ++g_installed;
-  Tree::RegisterTemplate("Installed", [](const wxString& n) { return std::make_shared<Element>(n, "Installed"); });
-}
-
-TEST_F(TreeTest, TemplateInstallersRunForEveryTree) {
-  g_installed = 0;
-  AddTemplateInstaller(&InstallTestTemplates);
-  EXPECT_EQ(g_installed, 1);  // a tree exists: installed at once
-  AddTemplateInstaller(&InstallTestTemplates);
-  EXPECT_EQ(g_installed, 1);
-  Shutdown();
-  Init();
-  EXPECT_EQ(g_installed, 2);
-  EXPECT_TRUE(Tree::HasTemplate("Installed"));
-  Tree::UnregisterTemplate("Installed");
+// The element templates are registered by an explicit call of the program
+// (this library alone registers none): until then, a template's extended
+// type is refused with a message that names it, never made into a plain
+// element, while every other extended type still makes a plain element.
+TEST_F(TreeTest, TemplateTypesWithoutBuilderAreRefused) {
+  ASSERT_EQ(Tree::TemplateTypes().size(), 13u);
+  for (const wxString& type : Tree::TemplateTypes()) {
+    ASSERT_FALSE(Tree::HasTemplate(type)) << type;
+    Error err;
+    EXPECT_EQ(Tree::CreateElement("0x12", type, &err), nullptr) << type;
+    EXPECT_EQ(err.m_code, 2) << type;
+    EXPECT_TRUE(err.m_message.Contains("\"" + type + "\"")) << err.m_message;
+  }
+  EXPECT_TRUE(Tree::IsTemplateType(wxString::FromUTF8("Sorvani-K\u00b2 26")));
+  EXPECT_TRUE(Tree::IsTemplateType("Pellan W44"));
+  for (const char* plain : {"W44", "PEQ band", "geq", "Folder"}) {
+    EXPECT_FALSE(Tree::IsTemplateType(plain)) << plain;
+    Error err;
+    EXPECT_TRUE(Tree::CreateElement("E", plain, &err)) << plain;
+    EXPECT_EQ(err.m_code, 0);
+  }
+  // Registered, the same type builds its subtree.
+  ASSERT_TRUE(Tree::RegisterTemplate("GEQ", [](const wxString& n) { return std::make_shared<Element>(n, "GEQ"); }));
+  EXPECT_TRUE(Tree::CreateElement("G", "GEQ"));
+  EXPECT_TRUE(Tree::UnregisterTemplate("GEQ"));
 }
 
 TEST_F(TreeTest, Counting) {

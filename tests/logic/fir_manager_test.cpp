@@ -10,6 +10,7 @@
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "model/names.h"
+#include "model/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,7 @@ protected:
     void SetUp() override
     {
         gum::Init();
+        model::RegisterTemplates();
         // Stands for the device links and the panes: the level they write at.
         m_writer = std::make_unique<gum::Proxy>();
         m_writer->SetLevel(6);
@@ -168,6 +170,7 @@ protected:
     void SetUp() override
     {
         gum::Init();
+        model::RegisterTemplates();
         m_writer = std::make_unique<gum::Proxy>();
         m_writer->SetLevel(6);
         StartListener(LoopbackOptions({{"127.0.0.2", true}}, true));

@@ -27,7 +27,7 @@ protected:
     {
         ASSERT_TRUE(m_wx.IsOk());
         gum::Init();
-        model::InstallTemplates();
+        model::RegisterTemplates();
     }
     void TearDown() override
     {

@@ -3,6 +3,7 @@
 #include "model/secrets.h"
 
 #include "model/names.h"
+#include "model/registry.h"
 #include "model/templates.h"
 
 #include "gum/guarded.h"
@@ -239,11 +240,24 @@ TEST(DeviceModelSecrets, OnlyThePasswordsAreMarkedSecret)
 
 namespace {
 
-// Creating an element by extended type goes through the registry; the
-// templates are installed by whoever uses the model's name constants.
-TEST(TemplateRegistry, EveryTemplateAndModelIsRegisteredUnderItsKey)
+// Creating an element by extended type goes through the registry, which the
+// program fills with one explicit call at start-up: using the model's name
+// constants registers nothing.
+TEST(TemplateRegistry, TheStartUpCallRegistersEveryTemplateAndModelUnderItsKey)
 {
     gum::Init();
+    // The registry as a program has it before its start-up call.
+    for (const wxString& type : gum::Tree::TemplateTypes())
+        gum::Tree::UnregisterTemplate(type);
+    gum::Error refused;
+    EXPECT_FALSE(gum::Tree::CreateElement("0x1", wxString::FromUTF8("Sorvani-K² 26"), &refused));
+    EXPECT_EQ(refused.m_code, 2);
+    EXPECT_TRUE(refused.m_message.Contains(wxString::FromUTF8("Sorvani-K² 26"))) << refused.m_message;
+
+    model::RegisterTemplates();
+    model::RegisterTemplates(); // a second call keeps what is there
+    for (const wxString& type : gum::Tree::TemplateTypes())
+        EXPECT_TRUE(gum::Tree::HasTemplate(type)) << type;
     const struct {
         const char* key;
         const char* exType;

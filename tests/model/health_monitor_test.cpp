@@ -1,6 +1,7 @@
 #include "model/health_monitor.h"
 
 #include "model/names.h"
+#include "model/registry.h"
 
 #include "gum/guarded.h"
 #include "gum/health.h"
@@ -26,6 +27,7 @@ protected:
     void SetUp() override
     {
         gum::Init();
+        model::RegisterTemplates();
         m_monitor = std::make_unique<HealthMonitor>();
         m_writer = std::make_unique<gum::Proxy>();
         m_writer->SetLevel(6); // the communication layer's level

@@ -1,6 +1,7 @@
 #include "model/virtual_ganging.h"
 
 #include "model/names.h"
+#include "model/registry.h"
 
 #include "gum/guarded.h"
 #include "gum/tree.h"
@@ -21,6 +22,7 @@ protected:
     void SetUp() override
     {
         gum::Init();
+        model::RegisterTemplates();
         m_ganging = std::make_unique<VirtualDeviceGanging>();
         m_pane = std::make_unique<gum::Proxy>(); // level 5, like a pane
     }

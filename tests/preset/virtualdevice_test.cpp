@@ -7,6 +7,7 @@
 #include "gum/proxy.h"
 #include "gum/tree.h"
 #include "model/device_model.h"
+#include "model/registry.h"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +40,7 @@ protected:
     void SetUp() override {
         gum::Init();
         writer_ = std::make_unique<gum::Proxy>();
-        for (const auto& info : model::kDeviceModels)
-            if (!gum::Tree::HasTemplate(wxString::FromUTF8(info.key)))
-                gum::Tree::RegisterTemplate(wxString::FromUTF8(info.key), info.builder);
+        model::RegisterTemplates();
     }
     void TearDown() override {
         writer_.reset();

@@ -15,7 +15,7 @@ wxString ModelName(int modelIndex) {
 
 void DeviceTreeTest::SetUp() {
     gum::Init();
-    model::InstallTemplates();
+    model::RegisterTemplates();
     FrameTest::SetUp();
 }
 
