@@ -1,4 +1,5 @@
 #include "platform/netadapters.h"
+#include "platform/netadapters_sysfs.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -7,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -40,18 +42,57 @@ bool Exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// Kernel link types: ARPHRD_ETHER is 1; a wireless device has a
-// "wireless" or "phy80211" entry beside it.
-AdapterType TypeOf(const std::string& name)
+bool IsAggregate(const std::string& base)
 {
-    const std::string base = "/sys/class/net/" + name;
+    if (Exists(base + "/bridge") || Exists(base + "/bonding"))
+        return true;
+    std::ifstream in(base + "/uevent");
+    std::string line;
+    while (std::getline(in, line))
+        if (line == "DEVTYPE=bridge" || line == "DEVTYPE=bond" || line == "DEVTYPE=vlan")
+            return true;
+    return false;
+}
+
+// Kernel link types: ARPHRD_ETHER is 1. `depth` bounds the walk down
+// through stacked bridges, bonds and VLANs.
+AdapterType TypeBelow(const std::string& dir, const std::string& name, int depth)
+{
+    const std::string base = dir + "/" + name;
     if (Exists(base + "/wireless") || Exists(base + "/phy80211"))
         return AdapterType::Wireless;
     if (ReadLine(base + "/type") != "1")
         return AdapterType::Other;
-    // Virtual Ethernet-like links (bridges, veth, tunnels) have no device.
-    return Exists(base + "/device") ? AdapterType::Ethernet : AdapterType::Other;
+    if (Exists(base + "/device"))
+        return AdapterType::Ethernet;
+    if (depth >= 4 || !IsAggregate(base))
+        return AdapterType::Other;  // veth, tap, dummy...
+    // A bridge, bond or VLAN is what the links below it are.
+    AdapterType found = AdapterType::Other;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entryName = it->path().filename().string();
+        if (entryName.rfind("lower_", 0) != 0)
+            continue;
+        const AdapterType lower = TypeBelow(dir, entryName.substr(6), depth + 1);
+        if (lower == AdapterType::Ethernet)
+            return lower;
+        if (lower == AdapterType::Wireless)
+            found = lower;
+    }
+    return found;
 }
+
+}  // namespace
+
+AdapterType SysfsAdapterType(const std::string& classNetDir, const std::string& name)
+{
+    return TypeBelow(classNetDir, name, 0);
+}
+
+namespace {
+
+AdapterType TypeOf(const std::string& name) { return SysfsAdapterType("/sys/class/net", name); }
 
 std::vector<uint8_t> HardwareAddressOf(const std::string& name)
 {
