@@ -228,8 +228,11 @@ std::shared_ptr<Device> ChangeDispatcher::UsableDevice(uint64_t id) const
 
 bool ChangeDispatcher::DirectSend(const gum::Path& changed, uint64_t deviceId, uint32_t id)
 {
-    std::lock_guard<std::mutex> lock(*m_hooks.deviceMapMutex);
-    const std::shared_ptr<Device> device = UsableDevice(deviceId);
+    std::shared_ptr<Device> device;
+    {
+        std::lock_guard<std::mutex> lock(*m_hooks.deviceMapMutex);
+        device = UsableDevice(deviceId);
+    }
     if (!device)
         return false;  // a virtual device, or one that went meanwhile
     SendChange(changed, *device, changed, id, false, GangKey::kNone);
@@ -272,14 +275,19 @@ void ChangeDispatcher::FanOutToDevices(int32_t group, const gum::Path& changed, 
                                        const std::set<gum::Path>& members)
 {
     const bool record = ExecutingOrigin() == 0;
-    std::lock_guard<std::mutex> lock(*m_hooks.deviceMapMutex);
-    for (const gum::Path& member : members) {
-        const std::shared_ptr<Device> device = UsableDevice(ParseDeviceId(FirstComponent(member).Text()));
-        if (!device)
-            continue;
-        const gum::Path target = WithComponent(changed, 3, device->NodeName());
-        SendChange(changed, *device, target, id, record, group);
+    std::vector<Target> targets;
+    {
+        std::lock_guard<std::mutex> lock(*m_hooks.deviceMapMutex);
+        for (const gum::Path& member : members) {
+            std::shared_ptr<Device> device = UsableDevice(ParseDeviceId(FirstComponent(member).Text()));
+            if (!device)
+                continue;
+            gum::Path target = WithComponent(changed, 3, device->NodeName());
+            targets.push_back({std::move(device), std::move(target), id});
+        }
     }
+    for (Target& t : targets)
+        SendChange(changed, *t.device, std::move(t.path), t.id, record, group);
 }
 
 void ChangeDispatcher::FanOutToGang(int32_t group, const gum::Path& changed, bool function)
@@ -289,11 +297,18 @@ void ChangeDispatcher::FanOutToGang(int32_t group, const gum::Path& changed, boo
     const bool polarity = changed.Size() > 7 && changed.GetComponent(5) != kNameMixMtx &&
                           changed.GetComponent(7) == kNamePolarity;
     const gum::PathGroups& groups = function ? m_functionGangs : m_channelGangs;
-    std::lock_guard<std::mutex> lock(*m_hooks.deviceMapMutex);
-    for (const gum::Path& member : groups.at(static_cast<size_t>(group))) {
-        const std::shared_ptr<Device> device = UsableDevice(ParseDeviceId(FirstComponent(member).Text()));
-        if (!device)
-            continue;
+    std::vector<Target> targets;
+    {
+        std::lock_guard<std::mutex> lock(*m_hooks.deviceMapMutex);
+        for (const gum::Path& member : groups.at(static_cast<size_t>(group))) {
+            std::shared_ptr<Device> device = UsableDevice(ParseDeviceId(FirstComponent(member).Text()));
+            if (device)
+                targets.push_back({std::move(device), member, 0});
+        }
+    }
+    for (Target& t : targets) {
+        const gum::Path& member = t.path;
+        Device* device = t.device.get();
         gum::Path target = changed;
         for (size_t i = 0; i < member.Size(); ++i)
             target = WithComponent(target, 3 + i, gum::ResolveName(member.GetComponent(i)));

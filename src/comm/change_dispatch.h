@@ -24,6 +24,7 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 namespace gum {
 class Proxy;
@@ -86,12 +87,21 @@ public:
     const gum::PathGroups& FunctionGangs() const { return m_functionGangs; }
 
     // Applies one change to one device: `origin` changed, `target` is the
-    // property of `device` that takes its value. Called with the
-    // device-map mutex held, for an active device that accepts commands.
+    // property of `device` that takes its value. Called without the
+    // device-map mutex (the device is held by its shared pointer), for an
+    // active device that accepts commands: the tree copies made here notify
+    // other clients, which may call any listener service.
     void SendChange(const gum::Path& origin, Device& device, gum::Path target, uint32_t id, bool record,
                     int32_t gangKey);
 
 private:
+    // A device a change goes to, found under the device-map mutex and sent
+    // to after it is released.
+    struct Target {
+        std::shared_ptr<Device> device;
+        gum::Path path;  // the target property, or the gang member
+        uint32_t id;
+    };
     void Dispatch(const gum::Path& changed);
     uint64_t ExecutingOrigin() const;
     void FanOutToDevices(int32_t group, const gum::Path& changed, uint32_t id, const gum::PathGroup& members);

@@ -1,5 +1,7 @@
 #include "comm/decode.h"
 
+#include "comm/clock.h"
+
 #include "comm/accessflags.h"
 
 #include "comm/functors.h"
@@ -236,12 +238,6 @@ private:
 
 // Readings per metering record at most (the newest output meter has five).
 constexpr size_t kReadingsPerMeter = 8;
-
-int64_t SteadyMicros()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "comm/device.h"
 
+#include "comm/clock.h"
 #include "gum/utils.h"
 
 #include <boost/asio/ip/address_v4.hpp>
@@ -32,12 +33,6 @@ int OutputCount(ModelType model)
 }
 
 namespace {
-
-int64_t SystemMicros()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 uint64_t PackEndpoint(uint32_t address, uint16_t port) { return uint64_t(address) << 16 | port; }
 
@@ -94,7 +89,7 @@ Device::~Device()
 
 int64_t Device::NowMicros() const
 {
-    return m_options.wallClockMicros ? m_options.wallClockMicros() : SystemMicros();
+    return m_options.clockMicros ? m_options.clockMicros() : SteadyMicros();
 }
 
 bool Device::OpenSocket()
@@ -146,22 +141,31 @@ bool Device::Queue(CommandPtr command)
         m_queueCond.notify_all();
         return true;
     }
-    if (!m_accepting.load())
-        return false;
-    if (!m_online.load()) {
+    // Whether the worker will take the command is decided under the queue's
+    // lock, where the worker takes its shutdown and drains the queue: a
+    // command let in just after that would wait in a queue nobody reads
+    // until the device is destroyed.
+    bool refused = !m_online.load();
+    if (!refused) {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        refused = !m_accepting.load() || m_stopping.load() || m_workerDone.load();
+        if (!refused) {
+            for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+                if ((*it)->QueueKey() == command->QueueKey() && !(*it)->Keep()) {
+                    (*it)->Finish(nullptr, kCommIgnored);
+                    m_queue.erase(it);
+                    break;
+                }
+            }
+            m_queue.push_back(std::move(command));
+        }
+    }
+    if (refused) {
+        // Ends at once, outside the lock (its handler may queue again). A
+        // device that is stopping delivers no result; a synchronous
+        // command's waiter is woken with the offline status either way.
         command->Finish(nullptr, kCommOffline);
         return false;
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
-            if ((*it)->QueueKey() == command->QueueKey() && !(*it)->Keep()) {
-                (*it)->Finish(nullptr, kCommIgnored);
-                m_queue.erase(it);
-                break;
-            }
-        }
-        m_queue.push_back(std::move(command));
     }
     m_queueCond.notify_all();
     return true;

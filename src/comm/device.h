@@ -48,8 +48,9 @@ constexpr int64_t kHeardRecentlyMicros = 5'001'000;
 constexpr uint32_t kNoConfigCounter = 0xFFFFFFFF;
 
 struct DeviceOptions {
-    // The local wall clock in microseconds, for the last-heard time.
-    std::function<int64_t()> wallClockMicros;
+    // The clock of the last-heard time, in microseconds; default: the
+    // steady clock (comm/clock.h).
+    std::function<int64_t()> clockMicros;
     // Local address the device's socket binds to (an ephemeral port);
     // empty for any address.
     std::string localAddress;
@@ -74,11 +75,13 @@ public:
     Device& operator=(const Device&) = delete;
 
     // Hands a command to the device (any thread). A shutdown is always
-    // taken. Otherwise: refused (false) while the device does not accept
-    // commands; finished at once with "Device is offline" (false) while it
-    // is offline; else the first waiting command with the same queue key
-    // and no keep flag is finished with "Command ignored" and the new one
-    // is appended (true). A refused command is destroyed without a result.
+    // taken. Otherwise, while the device is offline, stopping (a shutdown
+    // is queued) or no longer accepting commands, the command is finished
+    // at once with "Device is offline" and destroyed (false; a stopping
+    // device delivers no result, and a synchronous command's waiter is
+    // woken); else the first waiting command with the same queue key and no
+    // keep flag is finished with "Command ignored" and the new one is
+    // appended (true).
     bool Queue(CommandPtr command);
 
     // Queues a shutdown that counts `latch` down once the worker has

@@ -1,5 +1,6 @@
 #include "comm/listener.h"
 
+#include "comm/clock.h"
 #include "comm/functors.h"
 #include "comm/requests.h"
 #include "comm/setproperty.h"
@@ -28,12 +29,6 @@ using asio::ip::udp;
 namespace {
 
 std::atomic<Listener*> g_instance{nullptr};
-
-int64_t SystemMicros()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 bool ParseDotted(const std::string& text, uint32_t& out)
 {
@@ -110,13 +105,17 @@ Listener::Listener(ListenerOptions options)
     }
     if (!m_options.adapters)
         m_options.adapters = [this] { return AdaptersFromTree(*this); };
-    if (!m_options.wallClockMicros)
-        m_options.wallClockMicros = SystemMicros;
-    if (!m_options.deviceOptions.wallClockMicros)
-        m_options.deviceOptions.wallClockMicros = m_options.wallClockMicros;
-    m_recentChanges.SetClock(m_options.wallClockMicros);
+    if (!m_options.clockMicros)
+        m_options.clockMicros = SteadyMicros;
+    if (!m_options.deviceOptions.clockMicros)
+        m_options.deviceOptions.clockMicros = m_options.clockMicros;
+    m_recentChanges.SetClock(m_options.clockMicros);
+    m_decoder.SetMeteringThinning(kUnselectedMeteringPeriodMicros, m_options.clockMicros);
     InitDispatch();
     m_decoder.SetCommProxy(&m_commProxy);
+    // A device selected before the listener exists.
+    if (gum::Tree::Get())
+        OnVariableChanged(kNameSelectedDevice);
     // The adapter list lives in the tree, which only the GUI thread reads:
     // take the copy the listener thread works on now.
     if (m_options.adapters)
@@ -132,6 +131,12 @@ Listener::~Listener()
 }
 
 void Listener::OnPropertyChanged(const gum::Path& path) { DispatchChange(path); }
+
+void Listener::OnVariableChanged(gum::PathName variable)
+{
+    if (variable == kNameSelectedDevice)
+        m_results.SetSelectedDevice(gum::ResolveName(kNameSelectedDevice));
+}
 
 void Listener::Create(wxEvtHandler* target, ListenerOptions options)
 {
@@ -165,7 +170,7 @@ void Listener::OnNetworkEvent(NetworkEvent& event)
         m_results.HandleEvent(event);
 }
 
-int64_t Listener::NowMicros() const { return m_options.wallClockMicros(); }
+int64_t Listener::NowMicros() const { return m_options.clockMicros(); }
 
 wxString Listener::DeviceName(uint64_t id)
 {
@@ -357,19 +362,20 @@ std::vector<uint32_t> Listener::OwnAddresses() const
 
 void Listener::ParseDatagram(const uint8_t* data, size_t size)
 {
+    auto drop = [this] { m_droppedDatagrams.fetch_add(1, std::memory_order_relaxed); };
     Header header;
     if (ParseHeader(data, size, header) != ParseResult::Ok)
-        return;
-    // A beacon or data change whose fixed part or records do not fit the
-    // bytes received is dropped whole.
+        return drop();
+    // A beacon or data change whose fields or records do not fit the bytes
+    // received is dropped whole.
     if (header.kind == kKindBeacon) {
         Beacon b;
         if (ParseBeacon(data, size, b) != ParseResult::Ok)
-            return;
+            return drop();
     } else if (header.kind == kKindDataChange) {
         DataChange c;
         if (ParseDataChange(data, size, c) != ParseResult::Ok)
-            return;
+            return drop();
     }
     if (m_shuttingDown.load())
         return;
@@ -381,7 +387,8 @@ void Listener::ParseDatagram(const uint8_t* data, size_t size)
             device = it->second;  // shared: stays valid if removed meanwhile
     }
     if (!device) {
-        HandleNew(header, data, size, DevicePath(header.deviceId));
+        if (!HandleNew(header, data, size))
+            drop();
         return;
     }
     // A known device's path is made once, not for each of its datagrams.
@@ -402,32 +409,48 @@ void Listener::ParseDatagram(const uint8_t* data, size_t size)
         p.device->Queue(std::move(p.command));
 }
 
-void Listener::HandleNew(const Header& header, const uint8_t* data, size_t size,
-                         const gum::Path& path)
+bool Listener::HandleNew(const Header& header, const uint8_t* data, size_t size)
 {
+    // Only a beacon of a listed model with an address and a command port
+    // creates a device. The device's name is interned (for the life of the
+    // process) only once all of that is known: datagrams with made-up ids
+    // must not grow the name table.
     if (header.kind != kKindBeacon)
-        return;
+        return false;
     Beacon beacon;
     if (ParseBeacon(data, size, beacon) != ParseResult::Ok)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(m_mapMutex);
-        if (m_pending.count(header.deviceId))
-            return;  // waits to be added: all its datagrams are dropped
-    }
+        return false;
     const int model = ModelFromTypeCode(beacon.typeCode);
     if (model < 0 || beacon.address == 0 || beacon.commandPort == 0)
-        return;
+        return false;
+    gum::Path path;
+    bool refused = false;
     {
         std::lock_guard<std::mutex> lock(m_mapMutex);
         if (m_shuttingDown.load() || m_pending.count(header.deviceId) ||
             m_active.count(header.deviceId))
-            return;
-        m_pending[header.deviceId] =
-            Device::Create(beacon.address, beacon.commandPort, model, path.GetLast(),
-                           header.magic, m_options.deviceOptions);
+            return false;  // one waiting to be added: all its datagrams are dropped
+        // Each pending device has a worker and a socket: a flood of beacons
+        // with new ids must not start them without bound.
+        if (m_pending.size() >= m_options.maxPendingDevices) {
+            m_refusedDevices.fetch_add(1, std::memory_order_relaxed);
+            refused = true;
+        } else {
+            path = DevicePath(header.deviceId);
+            m_pending[header.deviceId] = Device::Create(beacon.address, beacon.commandPort, model, path.GetLast(),
+                                                        header.magic, m_options.deviceOptions);
+        }
+    }
+    if (refused) {
+        if (!m_refusalLogged) {
+            m_refusalLogged = true;
+            wxLogWarning("%zu new amplifiers wait to be added; further ones are taken once those are added.",
+                         m_options.maxPendingDevices);
+        }
+        return false;
     }
     PostAddDevice(header.deviceId, path);
+    return true;
 }
 
 void Listener::PostAddDevice(uint64_t id, const gum::Path& path)
@@ -590,9 +613,7 @@ void Listener::AddDevice(uint64_t id, const gum::Path& path)
     // Within a batch, a bounded number of devices is added; the rest are
     // posted again and added by the next batches, in the order they came.
     if (const uint64_t batch = m_results.ExecutingBatch(); batch != 0) {
-        const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
-                                std::chrono::steady_clock::now().time_since_epoch())
-                                .count();
+        const int64_t now = SteadyMicros();
         if (batch != m_addingBatch) {
             m_addingBatch = batch;
             m_addedInBatch = 0;

@@ -70,6 +70,13 @@ constexpr int64_t kNewDevicesMicrosPerBatch = 8'000;
 // Silence after which the supervision takes a device offline.
 constexpr int64_t kOfflineAfterMicros = 5'001'000;
 
+// Devices found and not yet added to the tree, at most. Each has a worker
+// thread and a socket of its own; a show has some hundred amplifiers, all
+// of which may be found at once, so the bound is well above that, and only
+// a flood of made-up beacons meets it. Beacons of further new devices are
+// dropped (and counted) until the waiting ones have been added.
+constexpr size_t kMaxPendingDevices = 1024;
+
 struct ListenerOptions {
     uint16_t port = 50000;                     // 0: an ephemeral port (tests)
     std::string bindAddress = "0.0.0.0";
@@ -78,9 +85,11 @@ struct ListenerOptions {
     // Default: those under /Local/Network/Adapters in the tree. The
     // listener thread works on that copy.
     std::function<std::vector<AdapterChoice>()> adapters;
-    // The microsecond wall clock of last-heard times and the supervision;
-    // also given to every device.
-    std::function<int64_t()> wallClockMicros;
+    // The microsecond clock of last-heard times, the supervision, the echo
+    // window and the thinning of meters; also given to every device.
+    // Default: the steady clock (comm/clock.h), which setting the system's
+    // time does not move.
+    std::function<int64_t()> clockMicros;
     DeviceOptions deviceOptions;               // for the devices created
     uint32_t flushPeriodMs = 25;
     uint32_t supervisionPeriodMs = 1000;
@@ -107,6 +116,8 @@ struct ListenerOptions {
     DeviceAccessBlockReader deviceAccessBlock;
     // How long shutting down waits for the device workers and the thread.
     uint32_t shutdownTimeoutMs = 3000;
+    // Devices waiting to be added, at most (see kMaxPendingDevices).
+    size_t maxPendingDevices = kMaxPendingDevices;
 };
 
 // The adapters marked for communication under /Local/Network/Adapters, read
@@ -154,7 +165,7 @@ public:
 
     FunctorQueue& Results() { return m_results; }
     // Values recently sent through gangs: written by the change dispatch,
-    // read by the record decoding to drop their echoes. Uses the wall clock.
+    // read by the record decoding to drop their echoes. Uses the listener's clock.
     RecentChanges& RecentLocalChanges() { return m_recentChanges; }
 
     // The proxy stamped into functors queued from now on: the listener at
@@ -170,6 +181,12 @@ public:
     // GUI thread: the origin of the result being executed (0 between
     // batches); the change handling never sends a value back there.
     uint64_t ExecutingOrigin() const { return m_results.ExecutingOrigin(); }
+
+    // GUI thread: the selected device ($SELECTED_DEVICE) changed. The
+    // result queue hands its results over first and never sheds its
+    // meters; the decoding queues every one of its meter readings instead
+    // of the thinned stream of the other devices.
+    void OnVariableChanged(gum::PathName variable) override;
 
     // Tree notifications (GUI thread): a value change below a device
     // element or of an inter-device gang goes to DispatchChange.
@@ -197,6 +214,13 @@ public:
 
     std::shared_ptr<Device> FindDevice(uint64_t id) const;
     bool IsPending(uint64_t id) const;
+    // Datagrams dropped by the datagram handling (malformed, from a device
+    // that is not known or not yet added, beacons that create no device),
+    // and among them the beacons of new devices refused because too many
+    // were waiting to be added. Counted, not logged: any sender can make
+    // them.
+    uint64_t DroppedDatagrams() const { return m_droppedDatagrams.load(); }
+    uint64_t RefusedNewDevices() const { return m_refusedDevices.load(); }
     size_t ActiveCount() const;
     size_t PendingCount() const;
 
@@ -224,7 +248,8 @@ private:
     void HandleKnown(const std::shared_ptr<Device>& device, const Header& header,
                      const uint8_t* data, size_t size, const gum::Path& path,
                      std::vector<Pending>& commands);
-    void HandleNew(const Header& header, const uint8_t* data, size_t size, const gum::Path& path);
+    // False when the datagram creates no device.
+    bool HandleNew(const Header& header, const uint8_t* data, size_t size);
     // Posts the result that adds a pending device (kind 0, first in a batch).
     void PostAddDevice(uint64_t id, const gum::Path& path);
     void QueueBundle(const std::shared_ptr<Device>& device, const gum::Path& path,
@@ -257,6 +282,9 @@ private:
     std::mutex m_stateMutex;
     std::condition_variable m_stateCond;
     std::atomic<uint16_t> m_boundPort{0};
+    std::atomic<uint64_t> m_droppedDatagrams{0};
+    std::atomic<uint64_t> m_refusedDevices{0};
+    bool m_refusalLogged = false;  // listener thread
     mutable std::mutex m_addressMutex;
     std::vector<uint32_t> m_multicastAdapters;
     std::vector<uint32_t> m_ownAddresses;

@@ -7,10 +7,12 @@
 #include "comm/functors.h"
 #include "comm/presetrequests.h"
 #include "comm/setproperty.h"
+#include "comm/treewrite.h"
 #include "gum/guarded.h"
 #include "gum/pathgroups.h"
 #include "gum/tree.h"
 #include "gum/utils.h"
+#include "model/names.h"
 
 #include <algorithm>
 #include <chrono>
@@ -278,11 +280,21 @@ void Listener::RecallPreset(const wxString& name, uint32_t category, uint32_t pr
     if (!mute)
         return;
     // Older firmware: the recall, then every output mute (all eight, as the
-    // amplifier ignores those it lacks).
+    // amplifier ignores those it lacks). The amplifier's reports of these
+    // mutes name this PC as their source and are taken for changes the tree
+    // holds already, so the tree is told here, as each is sent: through the
+    // listener itself, whose own change handling does not send them again.
+    // Otherwise the tree would show the outputs open, and the next change
+    // that restores an output's mute state (a FIR load ends with one) would
+    // open it on the amplifier.
+    gum::Path device = gum::DevicesPath;
+    device.Append(d->NodeName());
+    TreeWriter* writer = GetTreeWriter();
     for (uint32_t j = 0; j < 8; ++j) {
         auto m = MakeSetU32(kIdFirstOutputMute + j, 1);
         m->SetReplyTimeoutMs(300);
-        d->Queue(std::move(m));
+        if (d->Queue(std::move(m)) && writer && j < static_cast<uint32_t>(d->Outputs()))
+            writer->Write(this, device + kPathOut[j] + kPathMuteMute, true, TreeWriteMode::Set);
     }
 }
 

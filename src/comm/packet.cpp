@@ -115,18 +115,23 @@ ParseResult ParseBeacon(const uint8_t* data, size_t size, Beacon& out)
         return r;
     if (h.kind != kKindBeacon)
         return ParseResult::WrongKind;
-    if (size < kBeaconRecordsOffset)
+    if (size < kBeaconFieldsEnd)
         return ParseResult::TooShort;
-    const uint32_t recordsLength = LoadU32(data + 68);
-    r = CheckRecordArea(data, size, kBeaconRecordsOffset, recordsLength);
-    if (r != ParseResult::Ok)
-        return r;
+    uint32_t recordsLength = 0;
+    if (h.length >= kBeaconRecordsFromLength) {
+        if (size < kBeaconRecordsOffset)
+            return ParseResult::TooShort;
+        recordsLength = LoadU32(data + 68);
+        r = CheckRecordArea(data, size, kBeaconRecordsOffset, recordsLength);
+        if (r != ParseResult::Ok)
+            return r;
+    }
     out.header = h;
     out.typeCode = LoadU16(data + 40);
     out.address = LoadIPv4(data + 56);
     out.commandPort = LoadU16(data + 64);
     out.locate = data[66] != 0;
-    out.records = data + kBeaconRecordsOffset;
+    out.records = recordsLength > 0 ? data + kBeaconRecordsOffset : nullptr;
     out.recordsLength = recordsLength;
     return ParseResult::Ok;
 }
@@ -139,14 +144,17 @@ ParseResult ParseDataChange(const uint8_t* data, size_t size, DataChange& out)
         return r;
     if (h.kind != kKindDataChange)
         return ParseResult::WrongKind;
-    if (size < kDataChangeRecordsOffset)
-        return ParseResult::TooShort;
-    const uint32_t recordsLength = LoadU32(data + 52);
-    r = CheckRecordArea(data, size, kDataChangeRecordsOffset, recordsLength);
-    if (r != ParseResult::Ok)
-        return r;
+    uint32_t recordsLength = 0;
+    if (h.length >= kDataChangeRecordsFromLength) {
+        if (size < kDataChangeRecordsOffset)
+            return ParseResult::TooShort;
+        recordsLength = LoadU32(data + 52);
+        r = CheckRecordArea(data, size, kDataChangeRecordsOffset, recordsLength);
+        if (r != ParseResult::Ok)
+            return r;
+    }
     out.header = h;
-    out.records = data + kDataChangeRecordsOffset;
+    out.records = recordsLength > 0 ? data + kDataChangeRecordsOffset : nullptr;
     out.recordsLength = recordsLength;
     return ParseResult::Ok;
 }

@@ -24,6 +24,13 @@ constexpr size_t kReplyDataOffset = 56;     // reply data starts here
 constexpr size_t kReplyValueOffset = 64;    // a single value read starts here
 constexpr size_t kBeaconRecordsOffset = 72;
 constexpr size_t kDataChangeRecordsOffset = 56;
+// A beacon's fields end with its locate byte: a beacon without records needs
+// no more.
+constexpr size_t kBeaconFieldsEnd = 67;
+// The length fields from which a beacon's and a data-change packet's
+// records are read.
+constexpr uint32_t kBeaconRecordsFromLength = 32;
+constexpr uint32_t kDataChangeRecordsFromLength = 16;
 constexpr size_t kRecordHeaderSize = 12;
 constexpr size_t kMaxDatagram = 2048;       // receive buffers; longer is not handled
 
@@ -164,11 +171,14 @@ struct Beacon {
     uint32_t recordsLength = 0;
 
     // Records are decoded only when the length field is 32 or more.
-    bool HasRecords() const { return header.length >= 32 && recordsLength > 0; }
+    bool HasRecords() const { return header.length >= kBeaconRecordsFromLength && recordsLength > 0; }
 };
 
-// A beacon needs its 72-byte fixed part; its record area must lie inside
-// the datagram and hold whole records.
+// A beacon needs its fields up to the locate byte (67 bytes). Its records
+// are read only when its length field is 32 or more: then the records
+// length (offset 68) must have been received, and the record area must lie
+// inside the datagram and hold whole records. With a smaller length field
+// the beacon has no records, whatever follows.
 ParseResult ParseBeacon(const uint8_t* data, size_t size, Beacon& out);
 
 struct DataChange {
@@ -177,9 +187,12 @@ struct DataChange {
     uint32_t recordsLength = 0;
 
     // Decoded only when the length field is 16 or more.
-    bool Decodable() const { return header.length >= 16; }
+    bool Decodable() const { return header.length >= kDataChangeRecordsFromLength; }
 };
 
+// A data-change packet whose length field is below 16 carries no records
+// and needs only the common header; otherwise the records length (offset
+// 52) and the record area are checked as for a beacon.
 ParseResult ParseDataChange(const uint8_t* data, size_t size, DataChange& out);
 
 // Model index (0..5) of a beacon's device type code; -1 for another code.

@@ -1,25 +1,15 @@
 #include "comm/recentchanges.h"
 
-#include <chrono>
+#include "comm/clock.h"
 
 namespace IComm {
 
-namespace {
-
-int64_t SystemUtcMicros()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
-
-RecentChanges::RecentChanges(Clock clock) : m_clock(clock ? std::move(clock) : Clock(SystemUtcMicros)) {}
+RecentChanges::RecentChanges(Clock clock) : m_clock(clock ? std::move(clock) : Clock(SteadyMicros)) {}
 
 void RecentChanges::SetClock(Clock clock)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_clock = clock ? std::move(clock) : Clock(SystemUtcMicros);
+    m_clock = clock ? std::move(clock) : Clock(SteadyMicros);
 }
 
 int64_t RecentChanges::Now() const

@@ -37,9 +37,9 @@ public:
     // suppresses a report and is removed when looked up.
     static constexpr int64_t kInvalidTime = INT64_MIN;
 
-    using Clock = std::function<int64_t()>;  // UTC, microseconds
+    using Clock = std::function<int64_t()>;  // microseconds
 
-    // Without a clock the system's UTC clock is used.
+    // Without a clock the steady clock (comm/clock.h) is used.
     explicit RecentChanges(Clock clock = {});
     RecentChanges(const RecentChanges&) = delete;
     RecentChanges& operator=(const RecentChanges&) = delete;

@@ -8,6 +8,7 @@
 #include <wx/arrstr.h>
 
 #include <cmath>
+#include <future>
 #include <set>
 
 using namespace dispatchtest;
@@ -404,6 +405,72 @@ TEST_F(Dispatch, ChangesMadeWhileACopyIsHeardFollowIt)
     EXPECT_TRUE(Get<bool>(At(a.path, "Audio/Outputs/Out 4/Mute", "Mute")));
     for (Unit* u : {&a, &b})
         EXPECT_EQ(Ids(Drain(*u)), (std::vector<uint32_t>{0x206A, 0x206B}));
+}
+
+// The copies into ganged channels and devices notify the tree's other
+// clients; such a client may call any listener service, which takes the
+// device map. The map must not be held while the copies are made.
+TEST_F(Dispatch, GangCopiesAreMadeWithoutHoldingTheDeviceMap)
+{
+    struct Case {
+        const char* what;
+        const gum::Path* list;  // null: the gang on the changed device itself
+        const char* gangs;
+        const char* changed;    // on the first device
+        const char* copied;     // on the second device (on the first without a list)
+        float value;            // written unless the change is a mute
+    };
+    const Case cases[] = {
+        {"device gang", &kPathLocalGangingInterDevice, "/0xc1,/0xc2", "Audio/Outputs/Out 3/Mute:Mute",
+         "Audio/Outputs/Out 3/Mute:Mute", 0.0f},
+        {"channel gang", &kPathLocalGangingInterDeviceChannel, "/0xc1/Audio/Outputs/Out 5,/0xc2/Audio/Outputs/Out 6",
+         "Audio/Outputs/Out 5/Limiter:Release", "Audio/Outputs/Out 6/Limiter:Release", 100.0f},
+        {"function gang", &kPathLocalGangingInterDeviceFunction,
+         "/0xc1/Audio/Inputs/In A/Gain,/0xc2/Audio/Inputs/In C/Gain", "Audio/Inputs/In A/Gain:Gain",
+         "Audio/Inputs/In C/Gain:Gain", -3.0f},
+        {"channels ganged on the device", nullptr, "", "Audio/Inputs/In B/Gain:Gain", "Audio/Inputs/In A/Gain:Gain",
+         -6.0f},
+    };
+    Unit& a = Add(0xC1);
+    Unit& b = Add(0xC2);
+    a.device->SetGangWord(Device::InputGangWord(0, 0), 0b0011);
+    // A client that, when told of the copy, asks another thread to take the
+    // map, as a service called from its handler would in this thread.
+    struct Prober : gum::Proxy {
+        void OnPropertyChanged(const gum::Path&) override
+        {
+            ++heard;
+            auto took = std::async(std::launch::async, [this] {
+                std::unique_lock<std::mutex> lock(*map, std::try_to_lock);
+                return lock.owns_lock();
+            });
+            mapFree = mapFree && took.get();
+        }
+        std::mutex* map = nullptr;
+        int heard = 0;
+        bool mapFree = true;
+    };
+    auto split = [](const Unit& u, const char* relative) {
+        const wxString text = wxString::FromUTF8(relative);
+        return u.path + gum::Path(text.BeforeFirst(':'), text.AfterFirst(':'));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Only this case's gang (a list already empty does not change).
+        for (const gum::Path* list : {&kPathLocalGangingInterDevice, &kPathLocalGangingInterDeviceChannel,
+                                      &kPathLocalGangingInterDeviceFunction})
+            Set(*list, list == c.list ? wxString::FromUTF8(c.gangs) : wxString());
+        Prober prober;
+        prober.map = &m_mapMutex;
+        prober.Subscribe(split(c.list ? b : a, c.copied));
+        const gum::Path changed = split(a, c.changed);
+        if (changed.GetProperty() == kNameMute)
+            ASSERT_TRUE(Set(changed, true));
+        else
+            ASSERT_TRUE(Set(changed, c.value));
+        EXPECT_EQ(prober.heard, 1);
+        EXPECT_TRUE(prober.mapFree);
+    }
 }
 
 TEST_F(Dispatch, ADeviceGangWinsOverAChannelGang)

@@ -364,6 +364,57 @@ TEST_F(DecodeTest, EchoOfAGangedChangeIsDroppedForThreeHundredMilliseconds)
     EXPECT_NEAR(Get<float>(0x400, "Audio/Inputs/In A/Meter:Peak"), kMinus6, 0.01);
 }
 
+// The device the GUI selects through $SELECTED_DEVICE has every meter
+// reading of its amplifier applied, at the rate the amplifier reports; the
+// meters of the other devices wait merged and reach the tree at most once
+// per thinning period (the listener's clock stands still here).
+TEST_F(DecodeTest, TheSelectedDeviceFollowsTheTreeAndItsMetersAreNotThinned)
+{
+    Start();
+    auto a = Ready(0x500);
+    auto b = Ready(0x501);
+    struct PeakCounter : gum::Proxy {
+        PeakCounter() { Subscribe(gum::Path("/Global/Project/Devices/*/Audio/Inputs/In A/Meter", "Peak")); }
+        void OnPropertyChanged(const gum::Path& path) override { ++heard[path.GetComponent(3).Text()]; }
+        std::map<wxString, int> heard;
+    } peaks;
+    auto meter = [&](const std::shared_ptr<ampsim::Amplifier>& amp, int step) {
+        amp->SetProperty(0x20D2, Bytes(ampsim::MeterRecordBytes(0x20D2, 9)).F(0, kFullScale / float(2 << step)));
+        Report(amp);
+    };
+    // As the GUI selects a device.
+    auto select = [](uint64_t id) {
+        gum::Tree::Get()->SetVariable(kNameSelectedDevice, gum::Intern(Listener::DeviceName(id)));
+    };
+    const wxString aName = Listener::DeviceName(0x500), bName = Listener::DeviceName(0x501);
+
+    select(0x500);
+    for (int step = 0; step < 5; ++step) {
+        meter(a, step);
+        meter(b, step);
+    }
+    EXPECT_EQ(peaks.heard[aName], 5);
+    EXPECT_LE(peaks.heard[bName], 1);
+    EXPECT_NEAR(Get<float>(0x500, "Audio/Inputs/In A/Meter:Peak"), -6.0206 * 5, 0.01);
+
+    // Once the period has passed, the other device's newest reading comes
+    // with its next report.
+    m_now += kUnselectedMeteringPeriodMicros;
+    meter(b, 5);
+    EXPECT_NEAR(Get<float>(0x501, "Audio/Inputs/In A/Meter:Peak"), -6.0206 * 6, 0.01);
+
+    // The selection moves: now the other device's every reading comes, and
+    // the first one's are merged.
+    select(0x501);
+    peaks.heard.clear();
+    for (int step = 0; step < 4; ++step) {
+        meter(b, step);
+        meter(a, step);
+    }
+    EXPECT_EQ(peaks.heard[bName], 4);
+    EXPECT_LE(peaks.heard[aName], 1);
+}
+
 TEST_F(DecodeTest, StaleReportOfADeviceGangChangeIsDroppedUntilTheWindowEnds)
 {
     // Generation 4 amplifiers report this PC's own changes back; the links

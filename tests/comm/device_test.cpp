@@ -344,6 +344,68 @@ TEST_F(DeviceLink, StopIsPromptAndDeliversNothing)
     EXPECT_TRUE(dev->Stop());  // a second stop returns at once
 }
 
+// A command handed over while the link is stopping (its shutdown queued,
+// the worker still busy) would wait in a queue the worker never reads
+// again: it ends at once instead, and its waiter hears "Device is offline"
+// without waiting out its time.
+TEST_F(DeviceLink, ACommandQueuedWhileTheLinkStopsEndsAtOnce)
+{
+    auto amp = Amp();
+    auto dev = Connect(amp);
+    // Holds the worker inside a command until released.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable cond;
+        bool entered = false, released = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    class Held : public DeviceCommand {
+    public:
+        explicit Held(std::shared_ptr<Gate> gate) : DeviceCommand(20), m_gate(std::move(gate)) {}
+        PacketPtr BuildRequest() override
+        {
+            std::unique_lock<std::mutex> lock(m_gate->mutex);
+            m_gate->entered = true;
+            m_gate->cond.notify_all();
+            m_gate->cond.wait(lock, [&] { return m_gate->released; });
+            return nullptr;
+        }
+        wxString Describe() const override { return "held"; }
+
+    private:
+        std::shared_ptr<Gate> m_gate;
+    };
+    class SyncRead : public SynchronousCommand {
+    public:
+        using SynchronousCommand::SynchronousCommand;
+        PacketPtr BuildRequest() override { return MakeRequest(2, 3, 0, 4); }
+        wxString Describe() const override { return "sync"; }
+    };
+    auto release = [&] {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->released = true;
+        gate->cond.notify_all();
+    };
+    ASSERT_TRUE(dev->Queue(std::make_unique<Held>(gate)));
+    {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        ASSERT_TRUE(gate->cond.wait_for(lock, std::chrono::seconds(3), [&] { return gate->entered; }));
+    }
+    auto latch = std::make_shared<StopLatch>();
+    latch->Add();
+    dev->QueueShutdown(latch);
+
+    auto waiter = std::make_shared<SyncWaiter>();
+    EXPECT_FALSE(dev->Queue(std::make_unique<SyncRead>(21, waiter)));
+    const bool woken = waiter->WaitFor(1000);
+    release();
+    EXPECT_TRUE(woken);
+    EXPECT_FALSE(waiter->completed);
+    EXPECT_EQ(waiter->commStatus, kCommOffline);
+    EXPECT_TRUE(latch->WaitFor(3000));
+    EXPECT_EQ(amp->RequestCount(), 0u);
+}
+
 TEST_F(DeviceLink, EveryLinkHearsOnAPortOfItsOwn)
 {
     // Links that shared a port would take each other's replies.

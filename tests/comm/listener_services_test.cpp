@@ -344,6 +344,14 @@ TEST_F(ServicesTest, RecallWithMuteDependsOnTheFirmware)
         EXPECT_EQ(LoadU32(&requests[1 + j].args[0]), 0x2068 + j);
         EXPECT_EQ(LoadU32(&requests[1 + j].args[8]), 1u);
     }
+    // The tree shows the outputs muted (the amplifier's reports of these
+    // mutes come from this PC's address and are not applied), and writing
+    // it sent nothing more.
+    for (int o = 1; o <= 4; ++o)
+        EXPECT_TRUE(Get<bool>(0x60, wxString::Format("Audio/Outputs/Out %d/Mute:Mute", o))) << o;
+    ASSERT_TRUE(PumpUntil([&] { return Drained(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(old->Requests().size(), 9u);
 
     auto newer = Online(0x61, 1, 0x01030102);
     m_listener->RecallPreset(Name(0x61), 2, 3, true);

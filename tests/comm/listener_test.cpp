@@ -266,6 +266,116 @@ TEST_F(ListenerTest, ForeignAndUnlistedDatagramsCreateNothing)
     EXPECT_EQ(m_listener->PendingCount(), 0u);
 }
 
+// A beacon's fields end with its locate byte: a beacon without records
+// (its length field below 32) may end there, and a data-change packet
+// without records (its length field below 16) after the common header.
+// Both still tell that the amplifier is there.
+TEST_F(ListenerTest, BeaconsAndDataChangesWithoutRecordsAreHeard)
+{
+    Start();
+    auto amp = Amp(0x74, 1);
+    auto shortBeacon = [&] {
+        BeaconFields f;
+        f.deviceId = 0x74;
+        f.configCounter = amp->ConfigCounter();
+        f.typeCode = TypeCodeFromModel(1);
+        f.address = 0x7F000001;
+        f.commandPort = amp->CommandPort();
+        Packet p = BuildBeacon(f, Packet());
+        p.resize(kBeaconFieldsEnd);
+        StoreU32(p.data() + 20, static_cast<uint32_t>(kBeaconFieldsEnd - kHeaderSize));
+        return p;
+    };
+    // A new amplifier.
+    amp->SendRaw(shortBeacon());
+    ASSERT_TRUE(PumpUntil([&] { return m_listener->FindDevice(0x74) != nullptr; }));
+    auto device = m_listener->FindDevice(0x74);
+    EXPECT_EQ(Get<int>(0x74, "Settings/Network:P2P RX port"), amp->CommandPort());
+    ASSERT_TRUE(PumpUntil([&] { return device->IsRegistrationPending(); }));
+    BringUp(amp, device, 7);
+
+    // Heard from through a data-change packet without records.
+    m_now += 2'000'000;
+    Header h;
+    h.kind = kKindDataChange;
+    h.generation = 9;
+    h.deviceId = 0x74;
+    Packet change(kHeaderSize);
+    WriteHeader(change.data(), h);
+    amp->SendRaw(change);
+    ASSERT_TRUE(PumpUntil([&] { return device->LastHeard() == m_now.load(); }));
+
+    // Taken offline by the supervision, back with a beacon without records.
+    m_now += kOfflineAfterMicros;
+    m_listener->Supervise();
+    ASSERT_FALSE(device->IsOnline());
+    amp->SendRaw(shortBeacon());
+    EXPECT_TRUE(PumpUntil([&] { return device->IsOnline(); }));
+}
+
+// Any sender may make up device ids. Datagrams that create no device leave
+// nothing behind (no name, no link; they are counted), and a flood of
+// beacons of new amplifiers starts at most the configured number of links
+// until those have been added.
+TEST_F(ListenerTest, MadeUpDeviceIdsGrowNothingAndNewDevicesAreBounded)
+{
+    WarningRecorder log;
+    ListenerOptions o = Options();
+    o.maxPendingDevices = 5;
+    Start(std::move(o));
+    auto amp = Amp(0x80);
+    auto beacon = [&](uint64_t id, uint16_t typeCode, uint32_t address, uint16_t port) {
+        BeaconFields f;
+        f.deviceId = id;
+        f.typeCode = typeCode;
+        f.address = address;
+        f.commandPort = port;
+        return BuildBeacon(f, Packet());
+    };
+    const uint16_t code = TypeCodeFromModel(1);
+    const uint16_t port = amp->CommandPort();
+    const size_t names = gum::NameTable::Size();
+    uint64_t dropped = m_listener->DroppedDatagrams();
+    for (uint64_t burst = 0; burst < 20; ++burst) {
+        for (uint64_t i = 0; i < 5; ++i) {
+            const uint64_t id = 0x5000000 + burst * 16 + i;
+            Header h;
+            h.kind = kKindDataChange;
+            h.generation = 9;
+            h.deviceId = id;
+            Packet change(kHeaderSize);
+            WriteHeader(change.data(), h);
+            amp->SendRaw(change);                            // never beaconed
+            amp->SendRaw(beacon(id, 0x7777, 0x7F000001, port));  // no model for this code
+            amp->SendRaw(beacon(id, code, 0, port));            // no address
+            amp->SendRaw(beacon(id, code, 0x7F000001, 0));      // no port
+        }
+        dropped += 20;
+        ASSERT_TRUE(PumpUntil([&] { return m_listener->DroppedDatagrams() == dropped; }));
+    }
+    EXPECT_EQ(gum::NameTable::Size(), names);
+    EXPECT_EQ(m_listener->ActiveCount() + m_listener->PendingCount(), 0u);
+
+    // Eight new amplifiers at once while the GUI thread adds nothing.
+    for (uint64_t id = 0x90; id < 0x98; ++id)
+        amp->SendRaw(beacon(id, code, 0x7F000001, port));
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (m_listener->RefusedNewDevices() < 3 && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(m_listener->PendingCount(), 5u);
+    EXPECT_EQ(m_listener->RefusedNewDevices(), 3u);
+    EXPECT_EQ(m_listener->DroppedDatagrams(), dropped + 3);
+    // Once those are added, the others' next beacons are taken.
+    ASSERT_TRUE(PumpUntil([&] { return m_listener->ActiveCount() == 5; }));
+    for (uint64_t id = 0x90; id < 0x98; ++id)
+        amp->SendRaw(beacon(id, code, 0x7F000001, port));
+    EXPECT_TRUE(PumpUntil([&] { return m_listener->ActiveCount() == 8; }));
+    EXPECT_EQ(m_listener->RefusedNewDevices(), 3u);
+    // One line about the refusals, none about the other datagrams.
+    EXPECT_EQ(log.Warnings(),
+              std::vector<wxString>{"5 new amplifiers wait to be added; further ones are taken once those are added."});
+}
+
 TEST_F(ListenerTest, NoUsableAdapterLeavesTheListenerInert)
 {
     WarningRecorder log;

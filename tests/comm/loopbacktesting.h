@@ -8,6 +8,7 @@
 #include "comm/listener.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
+#include "model/names.h"
 #include "tools/ampsim/sim.h"
 
 #include <gtest/gtest.h>
@@ -118,7 +119,7 @@ protected:
         o.bindAddress = "127.0.0.1";
         o.adapters = [adapters = std::move(adapters)] { return adapters; };
         if (manualClock)
-            o.wallClockMicros = [this] { return m_now.load(); };
+            o.clockMicros = [this] { return m_now.load(); };
         o.deviceOptions.localAddress = "127.0.0.1";
         o.supervisionTimer = false;
         o.deliver = [this](std::unique_ptr<FunctorBatch> batch) {
@@ -183,9 +184,18 @@ protected:
         return m_listener->Results().Size() == 0 && m_listener->Results().Consumed() && m_batches.empty();
     }
 
+    // Selects the device as the GUI does, through the tree's variable
+    // $SELECTED_DEVICE (without a tree, on the listener's queue directly).
     // Results of the selected device are never shed when the test machine
-    // is slow to execute batches.
-    void Select(uint64_t id) { m_listener->Results().SetSelectedDevice(gum::Intern(Listener::DeviceName(id))); }
+    // is slow to execute batches, and its meters are not thinned.
+    void Select(uint64_t id)
+    {
+        const gum::PathName name = gum::Intern(Listener::DeviceName(id));
+        if (gum::Tree* tree = gum::Tree::Get())
+            tree->SetVariable(kNameSelectedDevice, name);
+        else
+            m_listener->Results().SetSelectedDevice(name);
+    }
 
     std::atomic<int64_t> m_now{1'000'000'000};  // microseconds, with a manual clock
     std::mutex m_batchMutex;

@@ -182,7 +182,7 @@ TEST(PacketBeacon, LengthsAreCheckedAgainstTheBytesReceived)
     };
     const Case cases[] = {
         {"no records", 0, 0, 0, 72, ParseResult::Ok},
-        {"fixed part cut", 0, 0, 0, 71, ParseResult::TooShort},
+        {"records length cut", 0, 0, 0, 71, ParseResult::TooShort},
         {"records length beyond the datagram", 64, 16, 4, 88, ParseResult::BadLength},
         {"value length beyond the area", 16, 16, 5, 88, ParseResult::BadRecords},
         {"huge value length", 16, 16, 0xFFFFFFF8u, 88, ParseResult::BadRecords},
@@ -196,7 +196,32 @@ TEST(PacketBeacon, LengthsAreCheckedAgainstTheBytesReceived)
         Beacon b;
         EXPECT_EQ(ParseBeacon(d.b.data(), c.received, b), c.expected) << c.what;
     }
-    // A beacon whose length field is below 32 carries no records to decode.
+    // A beacon whose length field is below 32 has no records: it needs its
+    // fields up to the locate byte only, and what follows is not read.
+    const struct {
+        const char* what;
+        size_t received;
+        uint32_t lengthField;
+        uint32_t recordsLength;
+        ParseResult expected;
+    } short_cases[] = {
+        {"ends after the locate byte", 67, 27, 0, ParseResult::Ok},
+        {"cut before the locate byte", 66, 26, 0, ParseResult::TooShort},
+        {"length field 31, records length beyond", 72, 31, 0xFFFF, ParseResult::Ok},
+        {"length field 32, records length cut", 70, 32, 0, ParseResult::TooShort},
+    };
+    for (const auto& c : short_cases) {
+        Bytes d = BeaconBytes(c.recordsLength, 0);
+        d.u32(20, c.lengthField);
+        Beacon b;
+        ASSERT_EQ(ParseBeacon(d.b.data(), c.received, b), c.expected) << c.what;
+        if (c.expected == ParseResult::Ok) {
+            EXPECT_FALSE(b.HasRecords()) << c.what;
+            EXPECT_EQ(b.recordsLength, 0u) << c.what;
+            EXPECT_EQ(b.commandPort, 4321) << c.what;
+            EXPECT_TRUE(b.locate) << c.what;
+        }
+    }
     Bytes d = BeaconBytes(0, 0);
     Beacon b;
     ASSERT_EQ(ParseBeacon(d.b.data(), d.b.size(), b), ParseResult::Ok);
@@ -229,8 +254,17 @@ TEST(PacketDataChange, RecordsAndLengthGate)
     EXPECT_FALSE(dc.Decodable());
 
     d.u32(52, 17);
+    EXPECT_EQ(ParseDataChange(d.b.data(), d.b.size(), dc), ParseResult::Ok);  // not read
+    d.u32(20, 16);
     EXPECT_EQ(ParseDataChange(d.b.data(), d.b.size(), dc), ParseResult::BadLength);
     EXPECT_EQ(ParseDataChange(d.b.data(), 55, dc), ParseResult::TooShort);
+
+    // Without records it may end after the common header.
+    Bytes bare(40);
+    bare.header("TOLM", kKindDataChange, 1, 8);
+    ASSERT_EQ(ParseDataChange(bare.b.data(), bare.b.size(), dc), ParseResult::Ok);
+    EXPECT_FALSE(dc.Decodable());
+    EXPECT_EQ(dc.recordsLength, 0u);
 }
 
 TEST(PacketReply, FieldsAndBounds)

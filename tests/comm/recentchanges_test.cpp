@@ -1,11 +1,13 @@
 // The record of recent local changes: the echo window, its boundary, the
 // removal of stale entries and the separation of keys.
+#include "comm/clock.h"
 #include "comm/listener.h"
 #include "comm/recentchanges.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace IComm;
@@ -71,18 +73,50 @@ TEST(RecentChanges, DefaultCallsUseTheInjectedClock)
     EXPECT_FALSE(r.IsEcho(0x207C, GangKey::kEnvironment));
 }
 
-TEST(RecentChanges, ListenerRecordRunsOnTheListenersWallClock)
+TEST(RecentChanges, ListenerRecordRunsOnTheListenersClock)
 {
     std::atomic<int64_t> now{42'000'000};
     ListenerOptions o;
     o.port = 0;
     o.bindAddress = "127.0.0.1";
-    o.wallClockMicros = [&] { return now.load(); };
+    o.clockMicros = [&] { return now.load(); };
     Listener listener(o);  // no adapters: inert, but the record works
     listener.RecentLocalChanges().Record(0x2061, 0);
     int64_t time = 0;
     ASSERT_TRUE(listener.RecentLocalChanges().Lookup(0x2061, 0, time));
     EXPECT_EQ(time, 42'000'000);
+}
+
+// The echo window, the last-heard times and the supervision measure time
+// on the steady clock: when the system's date and time are set (by hand or
+// by a time service), reports must not all look like echoes and amplifiers
+// must not all go offline at once.
+TEST(RecentChanges, WithoutAnInjectedClockTheCommunicationRunsOnTheSteadyClock)
+{
+    ListenerOptions o;
+    o.port = 0;
+    o.bindAddress = "127.0.0.1";
+    Listener listener(o);  // no adapters: inert
+    RecentChanges record;
+    DeviceOptions d;
+    d.localAddress = "127.0.0.1";
+    const struct {
+        const char* what;
+        std::function<int64_t()> now;
+    } clocks[] = {
+        {"echo record", [&] { return record.Now(); }},
+        {"listener's record", [&] { return listener.RecentLocalChanges().Now(); }},
+        {"listener (supervision)", [&] { return listener.NowMicros(); }},
+        {"device (last heard)",
+         [&] { return Device::Create(0x7F000001, 9, 1, gum::Intern("0x9"), kMagicTolm, d)->LastHeard(); }},
+    };
+    for (const auto& c : clocks) {
+        const int64_t before = SteadyMicros();
+        const int64_t now = c.now();
+        const int64_t after = SteadyMicros();
+        EXPECT_GE(now, before) << c.what;
+        EXPECT_LE(now, after) << c.what;
+    }
 }
 
 TEST(RecentChanges, ConcurrentRecordAndLookUpStayConsistent)
