@@ -1,12 +1,12 @@
 // The record of recent local changes: the echo window, its boundary, the
 // removal of stale entries and the separation of keys.
-#include "comm/clock.h"
 #include "comm/listener.h"
 #include "comm/recentchanges.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -110,10 +110,14 @@ TEST(RecentChanges, WithoutAnInjectedClockTheCommunicationRunsOnTheSteadyClock)
         {"device (last heard)",
          [&] { return Device::Create(0x7F000001, 9, 1, gum::Intern("0x9"), kMagicTolm, d)->LastHeard(); }},
     };
+    auto steady = [] {
+        using namespace std::chrono;
+        return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+    };
     for (const auto& c : clocks) {
-        const int64_t before = SteadyMicros();
+        const int64_t before = steady();
         const int64_t now = c.now();
-        const int64_t after = SteadyMicros();
+        const int64_t after = steady();
         EXPECT_GE(now, before) << c.what;
         EXPECT_LE(now, after) << c.what;
     }
