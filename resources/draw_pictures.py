@@ -631,6 +631,44 @@ def models():
     ]
 
 
+
+# ---------------------------------------------------------------- About box
+
+def about():
+    """The picture at the top of the About box: 410 x 140, fading into the
+    box's background (the window background's light shade) at the bottom."""
+    W, H = 410, 140
+    p = Pic(W, H)
+    top = np.array((4, 10, 18), np.float64)
+    bottom = np.array((12, 30, 46), np.float64)
+    rows = np.linspace(0.0, 1.0, H * SS)[:, None, None]
+    shade = top + (bottom - top) * rows
+    bg = np.concatenate([np.repeat(shade, W * SS, axis=1), np.full((H * SS, W * SS, 1), 255.0)], axis=2)
+    p.img = Image.fromarray(bg.astype(np.uint8), "RGBA")
+    p.d = ImageDraw.Draw(p.img)
+    # a frequency response drawn over a faint grid
+    for k in range(0, 9):
+        x = 20 + k * 36
+        p.line([(x, 18), (x, 112)], (30, 52, 72, 255), 1, round_caps=False)
+    for y in (18, 42, 66, 90, 112):
+        p.line([(20, y), (308, y)], (30, 52, 72, 255), 1, round_caps=False)
+    pts = []
+    for i in range(0, 289):
+        f = i / 288.0
+        g = 10 * math.exp(-((f - 0.18) / 0.08) ** 2) - 7 * math.exp(-((f - 0.55) / 0.12) ** 2) \
+            + 5 * math.exp(-((f - 0.86) / 0.05) ** 2)
+        pts.append((20 + i, 66 - g * 2.6))
+    p.line(pts, (0, 120, 171, 255), 5)
+    p.line(pts, BLUE, 2.2)
+    # the maker's mark: a ring with a wave through it
+    cx, cy = 358, 52
+    p.circle(cx, cy, 20, outline=LIGHT, width=3)
+    wave = [(cx - 14 + t, cy - 7 * math.sin(t / 28 * 2 * math.pi)) for t in range(0, 29)]
+    p.line(wave, ORANGE, 3)
+    p.text(cx, cy + 34, "MORVEK", 10, LIGHT, bold=True)
+    p.text(cx, cy + 47, "ACOUSTICS", 7, (135, 150, 165, 255), bold=False)
+    return p.result()
+
 # ---------------------------------------------------------------- the list
 
 def pictures():
@@ -710,9 +748,11 @@ def main(argv):
     pics = pictures()
     for name, img in pics:
         img.save(os.path.join(out, name + ".png"), optimize=True)
+    # Not a theme picture: the About box loads it by name.
+    about().save(os.path.join(out, "About.png"), optimize=True)
     if sheet:
         contact_sheet(pics, sheet)
-    print(f"wrote {len(pics)} pictures to {out}")
+    print(f"wrote {len(pics) + 1} pictures to {out}")
 
 
 if __name__ == "__main__":

@@ -162,11 +162,13 @@ void ResProv::LoadResources() {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
     for (int id = 0; id < kImageCount; ++id)
-        LoadImage(id, "resources/" + ImageFileName(id));
+        LoadImage(id, ResourcePath(ImageFileName(id)));
     s.loaded = true;
 }
 
 bool ResProv::IsLoaded() { return S().loaded; }
+
+wxString ResProv::ResourcePath(const wxString& fileName) { return "resources/" + fileName; }
 
 wxColour ResProv::GetColour(int id) {
     auto& p = S().palette;

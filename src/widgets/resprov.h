@@ -100,6 +100,9 @@ public:
     // File name of picture `id` below the resources folder ("Gain.png"),
     // empty for ids outside 0..65.
     static wxString ImageFileName(int id);
+    // Where the program's data files are found: the pictures and the other
+    // files of the "resources" folder ("About.png", "ReleaseNotes.html").
+    static wxString ResourcePath(const wxString& fileName);
 
     // Empties the store (back to the state before loading). For tests.
     static void Reset();

@@ -1,0 +1,62 @@
+#include "gui/dashboard.h"
+
+#include "widgets/invisiblebook.h"
+#include "widgets/resprov.h"
+
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+PlaceholderPage::PlaceholderPage(wxWindow* parent, const wxString& title)
+    : DecoratedPanel(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, kPaneStyle, "DecoratedPanel")
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    auto* label = new wxStaticText(this, wxID_ANY, title);
+    label->SetFont(ResProv::GetFont(4));
+    label->SetForegroundColour(ResProv::GetLightColour(kRoleText));
+    label->SetBackgroundColour(ResProv::GetDarkColour(kRoleWidgetBackground));
+    box->Add(label, 0, wxALL, 12);
+    sizer->Add(box, 0, wxALL, 10);
+    AddDecoration(box);
+    SetSizer(sizer);
+}
+
+DashboardPanel::DashboardPanel(wxWindow* parent)
+    : DecoratedPanel(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle, "DecoratedPanel")
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    m_book = new InvisibleBook(this);
+    sizer->Add(m_book, 1, wxEXPAND, 0);
+
+    // Pages 7 and 8 are appended selected, so page 8 ends up the visible one.
+    auto page = [this](const wxString& title, bool select = false) {
+        m_book->AddPage(new PlaceholderPage(m_book, title), title, select);
+    };
+    page("Presets");
+    page("Settings");
+    page("Ganging");
+    page("Security");
+    page("Local I/O");  // K line
+    page("Local I/O");  // K3 48
+    page("Local I/O");  // four-output amplifiers
+    page("Input Gain", true);  // two inputs
+    page("Input Gain", true);  // four inputs
+    page("Input Delay");  // a delay pane of DelayPanelConfig::InputDelay()
+    page("Input GEQ: %inlabel%");
+    page("Input PEQ: %inlabel%");  // draws the input GEQ page's curve too
+    page("Input Compressor: %inlabel%");
+    page("Mix Matrix");
+    page("Routing Matrix");
+    page("Output Delay");  // a delay pane of DelayPanelConfig::OutputDelay()
+    page("Driver Alignment");  // a delay pane of DelayPanelConfig::DriverAlignment()
+    page("Output X-Over: %outlabel%");
+    page("Output PEQ: %outlabel%");  // draws the crossover page's curve too
+    page("Output Gain");  // four outputs
+    page("Output Gain");  // six outputs
+    page("Output Gain");  // eight outputs
+    page("Output Limiter: %outlabel%");
+
+    SetSizer(sizer);
+}
+
+DashboardPanel::~DashboardPanel() = default;

@@ -1,0 +1,61 @@
+#include "gui/logpanel.h"
+
+#include <wx/log.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+// The toolkit's text-control target, trimmed to the newest lines.
+class LogPaneTarget : public wxLogTextCtrl {
+public:
+    explicit LogPaneTarget(wxTextCtrl* text) : wxLogTextCtrl(text), m_text(text) {}
+
+protected:
+    // Debug and trace records too: the pane shows every level.
+    void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { DoLogText(msg); }
+
+    void DoLogText(const wxString& msg) override
+    {
+        wxLogTextCtrl::DoLogText(msg);
+        // One line per record, more where the message holds line breaks.
+        m_lines += 1 + msg.Freq('\n');
+        if (m_lines <= LogPanel::kMaxLines)
+            return;
+        const long excess = m_lines - LogPanel::kMaxLines;
+        const long end = m_text->XYToPosition(0, excess);
+        if (end > 0) {
+            m_text->Remove(0, end);
+            m_lines = LogPanel::kMaxLines;
+        }
+    }
+
+private:
+    wxTextCtrl* m_text;
+    long m_lines = 0;
+};
+
+} // namespace
+
+LogPanel::LogPanel(wxWindow* parent)
+    : DecoratedPanel(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle, "DecoratedPanel")
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    m_text = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                            wxTE_MULTILINE | wxTE_READONLY, wxDefaultValidator, "text");
+    sizer->Add(m_text, 1, wxEXPAND | wxALL, 5);
+    SetSizer(sizer);
+
+    m_target = new LogPaneTarget(m_text);
+    delete wxLog::SetActiveTarget(m_target);
+    wxLog::SetLogLevel(wxLOG_Max);
+}
+
+LogPanel::~LogPanel()
+{
+    // The target must not outlive the text control, which goes after this
+    // body with the other children. A target put in place of ours since is
+    // left alone.
+    if (wxLog::GetActiveTarget() == m_target)
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+}

@@ -1,0 +1,31 @@
+// The "Log" pane: every record the program logs through the toolkit's log,
+// one per line (time stamp, "Error: " or "Warning: " where it applies, the
+// message), from the moment the pane is made. It becomes the process's log
+// target, so no record opens a message box while it exists; records logged
+// by other threads appear once the GUI thread handles them.
+//
+// The text is read-only (it can be selected and copied) and keeps the newest
+// kMaxLines lines, so a flood of records cannot grow memory without bound.
+// When the pane goes it leaves a standard-error target behind: records of
+// the rest of the shut-down are kept there and open no dialog.
+#pragma once
+
+#include "gumctrl/decoratedpanel.h"
+
+class wxLog;
+class wxTextCtrl;
+
+class LogPanel : public DecoratedPanel {
+public:
+    static constexpr int kMaxLines = 10000;
+
+    explicit LogPanel(wxWindow* parent);
+    ~LogPanel() override;
+
+    // The text control the records go to.
+    wxTextCtrl* GetTextCtrl() const { return m_text; }
+
+private:
+    wxTextCtrl* m_text = nullptr;
+    wxLog* m_target = nullptr;  // owned by the toolkit's log while active
+};

@@ -1,0 +1,138 @@
+#include "gui/dashboard.h"
+#include "gui/panes/delaypanelconfig.h"
+
+#include "gui_test_util.h"
+
+#include "model/names.h"
+#include "widgets/invisiblebook.h"
+
+#include <wx/bookctrl.h>
+
+namespace {
+
+class DashboardTest : public guitest::FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        dashboard = new DashboardPanel(panel);
+        panel->SetSizer(new wxBoxSizer(wxVERTICAL));
+        panel->GetSizer()->Add(dashboard, 1, wxEXPAND);
+        panel->Layout();
+        guitest::Pump();
+        dashboard->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) { changes.push_back(e.GetSelection()); });
+    }
+    guitest::InSourceDir inSource;
+    DashboardPanel* dashboard = nullptr;
+    std::vector<int> changes;
+};
+
+TEST_F(DashboardTest, TwentyThreePagesInOrder)
+{
+    const char* titles[] = {
+        "Presets", "Settings", "Ganging", "Security", "Local I/O", "Local I/O", "Local I/O", "Input Gain",
+        "Input Gain", "Input Delay", "Input GEQ: %inlabel%", "Input PEQ: %inlabel%",
+        "Input Compressor: %inlabel%", "Mix Matrix", "Routing Matrix", "Output Delay", "Driver Alignment",
+        "Output X-Over: %outlabel%", "Output PEQ: %outlabel%", "Output Gain", "Output Gain", "Output Gain",
+        "Output Limiter: %outlabel%",
+    };
+    InvisibleBook* book = dashboard->m_book;
+    ASSERT_EQ(book->GetPageCount(), std::size(titles));
+    ASSERT_EQ(book->GetPageCount(), size_t(DashboardPanel::kPageCount));
+    for (size_t i = 0; i < std::size(titles); ++i) {
+        book->ChangeSelection(i);
+        EXPECT_EQ(book->GetCurrentPageText(), titles[i]) << i;
+        EXPECT_EQ(book->GetPage(i)->GetParent(), book);
+        EXPECT_NE(dynamic_cast<DecoratedPanel*>(book->GetPage(i)), nullptr);
+    }
+}
+
+TEST_F(DashboardTest, PageEightShownAtStartAndSelectionEvents)
+{
+    InvisibleBook* book = dashboard->m_book;
+    EXPECT_EQ(book->GetSelection(), 8);
+    EXPECT_EQ(book->GetCurrentPageText(), "Input Gain");
+    for (size_t i = 0; i < book->GetPageCount(); ++i)
+        EXPECT_EQ(book->GetPage(i)->IsShown(), i == 8) << i;
+
+    struct Step {
+        int value;  // as the main frame passes "Current function" (-1: unreadable)
+        int shown;
+        std::vector<int> events;
+    };
+    const Step steps[] = {
+        {8, 8, {}},     // the current page again
+        {15, 15, {15}}, // another page: one event
+        {-1, 15, {}},   // a failed read
+        {23, 15, {}},   // past the last page
+        {22, 22, {22}},
+        {0, 0, {0}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.value);
+        changes.clear();
+        book->SetSelection(static_cast<size_t>(s.value));
+        guitest::Pump();
+        EXPECT_EQ(book->GetSelection(), s.shown);
+        EXPECT_EQ(changes, s.events);
+        EXPECT_TRUE(book->GetPage(s.shown)->IsShown());
+    }
+    const wxImage shot = guitest::Capture(dashboard);
+    EXPECT_FALSE(guitest::SaveShot(shot, "dashboard-placeholder").empty());
+}
+
+TEST_F(DashboardTest, DelayRecords)
+{
+    struct Expected {
+        DelayPanelConfig config;
+        const char* title;
+        bool speedOfSound, needsSampleRate;
+        int firstId;
+        std::vector<const char*> units;
+        int channels;
+        char first;
+        const gum::PathName& delayName;
+        const gum::Path* channelPaths;
+        const gum::Path* labelPaths;
+        DelayUnitRange ranges[3];
+    };
+    const Expected rows[] = {
+        {DelayPanelConfig::InputDelay(), "Input delays", true, true, 6399, {"Milliseconds", "Metres", "Feet"}, 4, 'A',
+         kNameDelay, kPathIn, kPathLocalIoInLabel, {{1500.0, 0.01, 2}, {550.0, 0.01, 2}, {1800.0, 0.01, 2}}},
+        {DelayPanelConfig::OutputDelay(), "Output delays", true, false, 6499, {"Milliseconds", "Metres", "Feet"}, 8,
+         '1', kNameDelay, kPathOut, kPathLocalIoOutLabel, {{1500.0, 0.01, 2}, {550.0, 0.01, 2}, {1800.0, 0.01, 2}}},
+        {DelayPanelConfig::DriverAlignment(), "Driver alignment", false, false, 6599,
+         {"Milliseconds", "Centimetres", "Inches"}, 8, '1', kNameDrvAlign, kPathOut, kPathLocalIoOutLabel,
+         {{30.0, 0.001, 3}, {1029.0, 0.1, 1}, {405.12, 0.1, 1}}},
+    };
+    for (const Expected& e : rows) {
+        const DelayPanelConfig& c = e.config;
+        SCOPED_TRACE(e.title);
+        EXPECT_EQ(c.title, e.title);
+        EXPECT_EQ(c.speedOfSound, e.speedOfSound);
+        EXPECT_EQ(c.needsSampleRate, e.needsSampleRate);
+        EXPECT_EQ(c.firstId, e.firstId);
+        ASSERT_EQ(c.unitNames.size(), e.units.size());
+        for (size_t i = 0; i < e.units.size(); ++i)
+            EXPECT_EQ(c.unitNames[i], e.units[i]);
+        EXPECT_EQ(c.channelCount, e.channels);
+        EXPECT_EQ(c.firstChannel, e.first);
+        EXPECT_TRUE(c.delayName == e.delayName);
+        EXPECT_EQ(c.channelPaths, e.channelPaths);
+        EXPECT_EQ(c.labelPaths, e.labelPaths);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(c.ranges[i].maximum, e.ranges[i].maximum);
+            EXPECT_EQ(c.ranges[i].increment, e.ranges[i].increment);
+            EXPECT_EQ(c.ranges[i].decimals, e.ranges[i].decimals);
+        }
+    }
+    // The paths the records point to name the channels and their labels.
+    const DelayPanelConfig in = DelayPanelConfig::InputDelay();
+    EXPECT_EQ(in.channelPaths[3].ToString(), "Audio/Inputs/In D:");
+    EXPECT_EQ(in.labelPaths[0].ToString(), "Audio/Local IO/Inputs:Label In A");
+    const DelayPanelConfig out = DelayPanelConfig::DriverAlignment();
+    EXPECT_EQ(out.channelPaths[7].ToString(), "Audio/Outputs/Out 8:");
+    EXPECT_EQ(out.labelPaths[7].ToString(), "Audio/Local IO/Outputs:Label Out 8");
+}
+
+} // namespace
