@@ -38,16 +38,15 @@ bool EraseBlocks(UpdateStatus& status, uint32_t first, uint32_t count) {
     return true;
 }
 
-bool ProgramFile(UpdateStatus& status, const std::u16string& path, uint32_t start, uint32_t limit,
-                 bool patchVector6) {
-    status.SetProgress(0.0f);
+namespace {
+
+// Opens an image file and takes its size, refusing one larger than limit.
+bool OpenImageFile(const std::u16string& path, uint32_t limit, ce::File& file, uint64_t& size) {
     const std::string name = ce::ToUtf8(path);
-    ce::File file;
     if (!file.Open(path, ce::File::Mode::ReadExisting)) {
         ce::DebugPrint("  Could not open file %s\r\n", name.c_str());
         return false;
     }
-    uint64_t size = 0;
     if (!file.Size(&size)) {
         ce::DebugPrint("  Failed to read file %s\r\n", name.c_str());
         return false;
@@ -56,6 +55,32 @@ bool ProgramFile(UpdateStatus& status, const std::u16string& path, uint32_t star
         ce::DebugPrint("  File %s too large to fit on flash\r\n", name.c_str());
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool CheckImageFile(const std::u16string& path, uint32_t limit) {
+    ce::File file;
+    uint64_t size = 0;
+    if (!OpenImageFile(path, limit, file, size))
+        return false;
+    // Programming an empty file writes nothing into the erased region.
+    if (size == 0) {
+        ce::DebugPrint("  File %s is empty\r\n", ce::ToUtf8(path).c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ProgramFile(UpdateStatus& status, const std::u16string& path, uint32_t start, uint32_t limit,
+                 bool patchVector6) {
+    status.SetProgress(0.0f);
+    const std::string name = ce::ToUtf8(path);
+    ce::File file;
+    uint64_t size = 0;
+    if (!OpenImageFile(path, limit, file, size))
+        return false;
     uint8_t page[kPageSize];
     uint8_t check[kPageSize];
     uint32_t writeAddress = start;
@@ -102,20 +127,30 @@ uint32_t EbootConfigCrc(const EbootConfig& config) {
     return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), config.bytes.data(), EbootConfig::kCrcOffset));
 }
 
-bool LoadEbootConfig(UpdateStatus& status, EbootConfig& config) {
-    ce::DebugPrint("  Loading Eboot configuration\r\n");
+EbootConfigState ReadEbootConfig(EbootConfig& config) {
     uint8_t page[kPageSize];
     uint32_t address = kEbootConfigAddress;
-    if (!NANDFlash_DirectRead(address, page, kPageSize, &address)) {
-        ce::DebugPrint("  Error: failed to read Eboot config\r\n");
-        return false;
-    }
+    if (!NANDFlash_DirectRead(address, page, kPageSize, &address))
+        return EbootConfigState::kReadFailed;
     std::memcpy(config.bytes.data(), page, EbootConfig::kSize);
-    if (EbootConfigCrc(config) != GetU32(page + EbootConfig::kCrcOffset)) {
-        ce::DebugPrint("  Error: failed to load Eboot config, wrong CRC\r\n");
-        return false;
+    if (EbootConfigCrc(config) != GetU32(page + EbootConfig::kCrcOffset))
+        return EbootConfigState::kWrongCrc;
+    return EbootConfigState::kValid;
+}
+
+void ReportEbootConfigError(EbootConfigState state) {
+    switch (state) {
+    case EbootConfigState::kValid: break;
+    case EbootConfigState::kReadFailed: ce::DebugPrint("  Error: failed to read Eboot config\r\n"); break;
+    case EbootConfigState::kWrongCrc: ce::DebugPrint("  Error: failed to load Eboot config, wrong CRC\r\n"); break;
     }
-    return true;
+}
+
+bool LoadEbootConfig(UpdateStatus& status, EbootConfig& config) {
+    ce::DebugPrint("  Loading Eboot configuration\r\n");
+    const EbootConfigState state = ReadEbootConfig(config);
+    ReportEbootConfigError(state);
+    return state == EbootConfigState::kValid;
 }
 
 void PrepareEbootConfig(EbootConfig& config) {

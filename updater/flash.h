@@ -40,6 +40,16 @@ uint32_t EbootConfigCrc(const EbootConfig& config);
 // bytes are in config whenever the read succeeded).
 bool LoadEbootConfig(UpdateStatus& status, EbootConfig& config);
 
+// The record as found on the flash, read without messages.
+enum class EbootConfigState { kValid, kReadFailed, kWrongCrc };
+EbootConfigState ReadEbootConfig(EbootConfig& config);
+// The error message LoadEbootConfig prints for a state other than kValid.
+void ReportEbootConfigError(EbootConfigState state);
+
+// The checks of an image file that need no flash: it opens, holds something
+// and fits in limit bytes. Prints the reason when it does not.
+bool CheckImageFile(const std::u16string& path, uint32_t limit);
+
 // Sets the fields the new image needs and the CRC.
 void PrepareEbootConfig(EbootConfig& config);
 

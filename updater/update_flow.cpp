@@ -39,14 +39,18 @@ bool ProgramImage(UpdateStatus& status, const ImageEntry& image) {
         ce::DebugPrint("  File %s not found\r\n", file.c_str());
         return false;
     }
+    // An image that cannot replace the one on the flash is refused before
+    // its region is erased: the unit keeps the image it boots from.
+    const uint32_t regionSize = image.blockCount * kBlockSize;
+    if (!CheckImageFile(image.file, regionSize))
+        return false;
     const std::string name = ce::ToUtf8(image.name);
     for (int attempt = 0; attempt < kProgramAttempts; ++attempt) {
         ce::DebugPrint("  Erasing block %u to %u\r\n", image.firstBlock, image.firstBlock + image.blockCount - 1);
         bool ok = EraseBlocks(status, image.firstBlock, image.blockCount);
         if (ok) {
             ce::DebugPrint("  Programming file %s\r\n", file.c_str());
-            ok = ProgramFile(status, image.file, image.firstBlock * kBlockSize, image.blockCount * kBlockSize,
-                             image.patchVector6);
+            ok = ProgramFile(status, image.file, image.firstBlock * kBlockSize, regionSize, image.patchVector6);
         }
         if (ok)
             return true;
@@ -58,6 +62,19 @@ bool ProgramImage(UpdateStatus& status, const ImageEntry& image) {
 }  // namespace
 
 bool RunUpdate(UpdateStatus& status) {
+    // The update ends by rewriting the boot record, which needs a readable,
+    // valid record to start from: without one nothing is changed at all. The
+    // record is read again when it is rewritten.
+    {
+        EbootConfig current;
+        const EbootConfigState state = ReadEbootConfig(current);
+        if (state != EbootConfigState::kValid) {
+            ce::DebugPrint("\r\nChecking Eboot configuration\r\n");
+            ReportEbootConfigError(state);
+            return Finish(status, false);
+        }
+    }
+
     ce::DebugPrint("\r\nUncompressing %s\r\n", ce::ToUtf8(kArchivePath).c_str());
     // Nothing is flashed from an archive that did not unpack completely: an
     // image left from an earlier update, or a part of this one, must not be

@@ -174,21 +174,99 @@ TEST_F(FlowTest, ThreeFailedAttemptsLeaveTheBootRecord) {
     ExpectFailedEnd();
 }
 
-TEST_F(FlowTest, WrongBootRecordCrcFailsAfterProgramming) {
+// An update whose boot record cannot be rewritten changes nothing: the
+// record is checked before the archive is unpacked or the image erased.
+TEST_F(FlowTest, BootRecordIsCheckedBeforeAnythingChanges) {
+    AddSource("NK.nb0", PseudoRandom(2048, 8));
+    MakeArchive("NK.nb0");
+    auto badRecord = BootLoaderRecord();
+    badRecord[66] ^= 0x01;
+    struct Case {
+        const char* name;
+        bool wrongCrc;  // else the record's page cannot be read
+        const char* message;
+    };
+    const Case cases[] = {
+        {"wrong CRC", true, "  Error: failed to load Eboot config, wrong CRC\r\n"},
+        {"unreadable page", false, "  Error: failed to read Eboot config\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(nand_->Erase(kRecordAddress, 131072));
+        ASSERT_TRUE(nand_->Write(kRecordAddress, (c.wrongCrc ? badRecord : BootLoaderRecord()).data(), 2048));
+        nand_->SetFaultHook([&](Op op, uint32_t address) {
+            return !c.wrongCrc && op == Op::Read && address == kRecordAddress ? Fault::Fail : Fault::None;
+        });
+        const auto before = nand_->GetCounts();
+        ClearLog();
+        EXPECT_FALSE(updater::RunUpdate(status_));
+        EXPECT_EQ(Log(), std::string("\r\nChecking Eboot configuration\r\n") + c.message +
+                             "\r\nUpdate failed, please contact your reseller\r\n\r\n");
+        EXPECT_EQ(nand_->GetCounts().erases, before.erases);
+        EXPECT_EQ(nand_->GetCounts().writes, before.writes);
+        EXPECT_FALSE(fs::exists(Root() / "NK.nb0"));  // not even unpacked
+        EXPECT_TRUE(Sleeps().empty());
+        ExpectFailedEnd();
+    }
+}
+
+// The record is read again when it is rewritten: one that fails only then
+// still ends the update as failed, after the image was programmed.
+TEST_F(FlowTest, BootRecordFailingOnlyWhenRewrittenFailsTheUpdate) {
     const std::string image = PseudoRandom(2048, 8);
     AddSource("NK.nb0", image);
     MakeArchive("NK.nb0");
-    auto record = BootLoaderRecord();
-    record[66] ^= 0x01;
-    ASSERT_TRUE(nand_->Erase(kRecordAddress, 131072));
-    ASSERT_TRUE(nand_->Write(kRecordAddress, record.data(), 2048));
-
+    int recordReads = 0;
+    nand_->SetFaultHook([&](Op op, uint32_t address) {
+        if (op == Op::Read && address == kRecordAddress && ++recordReads == 2)
+            return Fault::Fail;
+        return Fault::None;
+    });
     EXPECT_FALSE(updater::RunUpdate(status_));
-    EXPECT_NE(Log().find("  Error: failed to load Eboot config, wrong CRC\r\n"), std::string::npos);
+    EXPECT_NE(Log().find("\r\nUpdating Eboot configuration\r\n  Loading Eboot configuration\r\n"
+                         "  Error: failed to read Eboot config\r\n"),
+              std::string::npos)
+        << Log();
     auto flash = nand_->Peek(kImageStart, 2048);
     EXPECT_EQ(std::string(flash.begin(), flash.end()), image);
-    EXPECT_EQ(nand_->Peek(kRecordAddress, 2048), record);  // not rewritten
+    EXPECT_EQ(nand_->Peek(kRecordAddress, 2048), BootLoaderRecord());  // not rewritten
     ExpectFailedEnd();
+}
+
+// An image file that cannot replace the image on the flash is refused before
+// its region is erased, without the attempts that could not help.
+TEST_F(FlowTest, ImageThatCannotReplaceTheOldOneIsRefusedBeforeErasing) {
+    AddSource("notes.txt", "notes");
+    MakeArchive("notes.txt");
+    const std::vector<uint8_t> earlier(2048, 0x5A);
+    ASSERT_TRUE(nand_->Write(kImageStart, earlier.data(), 2048));
+    struct Case {
+        const char* name;
+        uintmax_t size;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"one byte larger than its region", 252u * 131072u + 1, "  File /NandFlash/NK.nb0 too large to fit on flash\r\n"},
+        {"empty", 0, "  File /NandFlash/NK.nb0 is empty\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // An image left by an earlier update (a sparse file: its size is what counts).
+        WriteFile(Root() / "NK.nb0", "");
+        fs::resize_file(Root() / "NK.nb0", c.size);
+        const auto before = nand_->GetCounts();
+        ClearLog();
+        EXPECT_FALSE(updater::RunUpdate(status_));
+        EXPECT_NE(Log().find(std::string("\r\nOver-writing WinCE\r\n") + c.message +
+                             "\r\nUpdate failed, please contact your reseller\r\n\r\n"),
+                  std::string::npos)
+            << Log();
+        EXPECT_EQ(nand_->GetCounts().erases, before.erases);
+        EXPECT_EQ(nand_->GetCounts().writes, before.writes);
+        EXPECT_EQ(nand_->Peek(kImageStart, 2048), std::vector<uint8_t>(2048, 0x5A));
+        EXPECT_EQ(nand_->Peek(kRecordAddress, 2048), BootLoaderRecord());
+        ExpectFailedEnd();
+    }
 }
 
 }  // namespace
