@@ -122,6 +122,9 @@ bool ExtractUpdateArchive(UpdateStatus& status, const std::u16string& archivePat
     case sz::kErrorCrc: ce::DebugPrint("  Error: CRC error\r\n"); break;
     default: ce::DebugPrint("  Error: decompressor error %i\r\n", result); break;
     }
+    // What the decoder found, for whoever reads the log; empty after a file error.
+    if (result != sz::kOk && !db.ErrorDetail().empty())
+        ce::DebugPrint("  Detail: %s\r\n", db.ErrorDetail().c_str());
     db.Close();
     file.Close();
     return result == sz::kOk;

@@ -156,32 +156,60 @@ TEST_F(ExtractTest, MissingArchiveChangesNothing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(Root()), fs::directory_iterator()), 1);
 }
 
-TEST_F(ExtractTest, UnreadableArchivesGiveTheirMessages) {
+// Damage of every kind to archives made by the 7z program: the message of
+// the result code, then what the decoder found.
+TEST_F(ExtractTest, DamagedArchivesSayWhatIsWrong) {
+    WriteFile(Src() / "NK.nb0", Compressible(200000, 7));
+    ASSERT_TRUE(Run7z(Src(), tmp_.path() / "good.7z", "NK.nb0"));
+    const std::string good = ReadFile(tmp_.path() / "good.7z");
+    const SevenZipLayout layout = ReadSevenZipLayout(good);
+    ASSERT_GT(layout.headerStart, 1000u);  // the packed data is real LZMA data, not stored bytes
+    ASSERT_EQ(layout.headerStart + layout.headerSize, good.size());
+    auto flipped = [&](uint64_t at) {
+        std::string bytes = good;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x40);
+        return bytes;
+    };
+    // A header that parses as nothing the format knows, with both checksums right.
+    std::string unreadable = good;
+    unreadable[layout.headerStart] = '\x42';
+    ResealSevenZip(unreadable);
     WriteFile(Src() / "a.txt", "secret contents\n");
     ASSERT_TRUE(Run7z(Src(), tmp_.path() / "enc.7z", "-pLetMeIn a.txt"));
-    WriteFile(tmp_.path() / "junk.7z", PseudoRandom(3000, 5));
-    WriteFile(Src() / "big.bin", PseudoRandom(200000, 4));
-    ASSERT_TRUE(Run7z(Src(), tmp_.path() / "full.7z", "big.bin"));
-    const std::string full = ReadFile(tmp_.path() / "full.7z");
-    WriteFile(tmp_.path() / "truncated.7z", full.substr(0, full.size() / 2));
+    const std::string cut = "  Detail: the archive is cut short: it holds " + std::to_string(good.size() - 100) +
+                            " bytes, its header ends at byte " + std::to_string(good.size()) + "\r\n";
 
     struct Case {
-        const char* file;
-        const char* message;
+        const char* name;
+        std::string bytes;
+        std::string message;
     };
     const Case cases[] = {
-        {"enc.7z", "  Error: doesn't support this archive\r\n"},
-        {"junk.7z", "  Error: decompressor error 11\r\n"},
-        {"truncated.7z", "  Error: decompressor error 11\r\n"},
+        {"flipped byte in the compressed data", flipped(layout.headerStart / 2), "  Error: CRC error\r\n  Detail: NK.nb0: "},
+        {"truncated by 100 bytes", good.substr(0, good.size() - 100), "  Error: CRC error\r\n" + cut},
+        {"truncated to half", good.substr(0, good.size() / 2), "  Error: CRC error\r\n  Detail: the archive is cut short"},
+        {"flipped byte in the header", flipped(layout.headerStart + layout.headerSize / 2),
+         "  Error: CRC error\r\n  Detail: the header's checksum does not match\r\n"},
+        {"flipped byte in the start header", flipped(20),
+         "  Error: CRC error\r\n  Detail: the start header's checksum does not match\r\n"},
+        {"unreadable header", unreadable, "  Error: decompressor error 16\r\n  Detail: header: "},
+        {"not an archive", PseudoRandom(3000, 5), "  Error: decompressor error 17\r\n  Detail: not a 7z archive\r\n"},
+        {"empty file", "", "  Error: decompressor error 17\r\n  Detail: not a 7z archive\r\n"},
+        {"encrypted", ReadFile(tmp_.path() / "enc.7z"), "  Error: doesn't support this archive\r\n"},
     };
     for (const Case& c : cases) {
-        fs::copy_file(tmp_.path() / c.file, ArchiveFile(), fs::copy_options::overwrite_existing);
+        SCOPED_TRACE(c.name);
+        WriteFile(ArchiveFile(), c.bytes);
         ClearLog();
-        EXPECT_FALSE(Extract()) << c.file;
-        EXPECT_NE(Log().find(c.message), std::string::npos) << c.file << ": " << Log();
+        EXPECT_FALSE(Extract());
+        EXPECT_NE(Log().find(c.message), std::string::npos) << Log();
+        EXPECT_FALSE(fs::exists(Root() / "NK.nb0"));
+        EXPECT_FALSE(fs::exists(Root() / "a.txt"));
     }
-    EXPECT_FALSE(fs::exists(Root() / "a.txt"));
-    EXPECT_FALSE(fs::exists(Root() / "big.bin"));
+    // The undamaged archive still unpacks.
+    WriteFile(ArchiveFile(), good);
+    EXPECT_TRUE(Extract()) << Log();
+    EXPECT_EQ(ReadFile(Root() / "NK.nb0"), Compressible(200000, 7));
 }
 
 TEST_F(ExtractTest, OutputFileErrors) {

@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -49,6 +50,57 @@ std::string PseudoRandom(size_t size, uint32_t seed) {
         c = static_cast<char>(x >> 24);
     }
     return s;
+}
+
+std::string Compressible(size_t size, uint32_t seed) {
+    const std::string noise = PseudoRandom(4096 * 8, seed);
+    std::vector<std::string> words;
+    for (size_t i = 0; i < 4096; ++i) {
+        std::string w;
+        const size_t length = 2 + static_cast<uint8_t>(noise[i * 8]) % 9;
+        for (size_t k = 0; k < length; ++k)
+            w += static_cast<char>('a' + static_cast<uint8_t>(noise[i * 8 + 1 + k % 7] + k) % 26);
+        words.push_back(w);
+    }
+    std::string out;
+    out.reserve(size + 16);
+    uint32_t x = seed * 2654435761u + 7;
+    while (out.size() < size) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        out += words[x % words.size()];
+        out += ' ';
+    }
+    out.resize(size);
+    return out;
+}
+
+namespace {
+
+uint64_t GetLe(const std::string& bytes, size_t at, int count) {
+    uint64_t v = 0;
+    for (int i = count - 1; i >= 0; --i)
+        v = v << 8 | static_cast<uint8_t>(bytes.at(at + i));
+    return v;
+}
+
+void PutCrc(std::string& bytes, size_t at, uint32_t crc) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(crc >> (8 * i));
+}
+
+}  // namespace
+
+SevenZipLayout ReadSevenZipLayout(const std::string& archive) {
+    return SevenZipLayout{32 + GetLe(archive, 12, 8), GetLe(archive, 20, 8)};
+}
+
+void ResealSevenZip(std::string& archive) {
+    const SevenZipLayout layout = ReadSevenZipLayout(archive);
+    PutCrc(archive, 28,
+           crc32(0, reinterpret_cast<const Bytef*>(archive.data() + layout.headerStart), layout.headerSize));
+    PutCrc(archive, 8, crc32(0, reinterpret_cast<const Bytef*>(archive.data() + 12), 20));
 }
 
 void CopyFonts(const fs::path& root) {

@@ -34,6 +34,19 @@ std::string ReadFile(const fs::path& file);
 void WriteFile(const fs::path& file, const std::string& data);
 // Deterministic bytes that compress poorly.
 std::string PseudoRandom(size_t size, uint32_t seed);
+// Deterministic bytes that compress well (words of a small vocabulary), so
+// that a 7z archive of them holds real compressed data.
+std::string Compressible(size_t size, uint32_t seed);
+
+// The parts of a 7z archive: the 32-byte start header, the packed data from
+// byte 32, and the header at the end, where the start header says.
+struct SevenZipLayout {
+    uint64_t headerStart = 0;  // 32 + the start header's offset
+    uint64_t headerSize = 0;
+};
+SevenZipLayout ReadSevenZipLayout(const std::string& archive);
+// Recomputes both checksums of the start header after a test changed the header.
+void ResealSevenZip(std::string& archive);
 
 // Copies Liberation Sans under the names the display loads into <root>/33685504.
 void CopyFonts(const fs::path& root);

@@ -17,12 +17,17 @@ class File;
 
 namespace sz {
 
-// Result codes.
+// Result codes, the LZMA SDK's numbers. Damaged archive contents (a checksum
+// that does not match, compressed data that does not decode, an archive cut
+// short) are all kErrorCrc; a header that cannot be read although its
+// checksum is right is kErrorArchive.
 inline constexpr int kOk = 0;
 inline constexpr int kErrorMem = 2;
 inline constexpr int kErrorCrc = 3;
 inline constexpr int kErrorUnsupported = 4;
-inline constexpr int kErrorFail = 11;
+inline constexpr int kErrorFail = 11;  // reading the archive file failed, or a caller's error
+inline constexpr int kErrorArchive = 16;
+inline constexpr int kErrorNoArchive = 17;  // not a 7z archive
 
 // No entry may decode to more than this (the whole flash holds no more).
 inline constexpr uint64_t kMaxEntrySize = uint64_t(256) << 20;
@@ -61,6 +66,10 @@ public:
     // Decodes entry index into the cache; its bytes are then
     // cache.buffer[*offset .. *offset + *size). Result code.
     int Extract(uint32_t index, OutputCache& cache, size_t* offset, size_t* size);
+
+    // What the last failing Open or Extract found, in words (the decoder's
+    // own text where it gave one); empty after a success.
+    const std::string& ErrorDetail() const;
 
 private:
     struct Impl;
