@@ -168,9 +168,13 @@ void UpdateDisplay::Run() {
     }
     SendLcdConfig();
     while (KeepRunning()) {
+        // Reset before reading: a change made while this frame is drawn wakes the next wait.
+        status_.ResetChanged();
         DrawUpdateScreen();
         SendFrame();
-        Sleep(200);
+        // A real wait, also when the update's own sleeps are skipped: the
+        // display never redraws an unchanged screen without pause.
+        WaitForStopOr(status_.Changed(), kFramePeriodMs);
     }
     // Asked to stop (the host runner at the end of the update): show the final state.
     DrawUpdateScreen();

@@ -1,7 +1,8 @@
 #pragma once
 // The front-panel display of the update: a thread that opens and configures
-// the panel "FPB1:", then every 200 ms draws the update screen from the
-// shared status into a 240 x 64 grey canvas and sends it as one frame.
+// the panel "FPB1:", then draws the update screen from the shared status into
+// a 240 x 64 grey canvas and sends it as one frame whenever the status shows
+// something new, and at least every 200 ms.
 
 #include <array>
 #include <atomic>
@@ -32,6 +33,8 @@ public:
     // pause between them (about a second in all).
     static constexpr int kModeAckReads = 100;
     static constexpr uint32_t kModeAckPauseMs = 10;
+    // The longest time between two frames; a change of the status is drawn at once.
+    static constexpr uint32_t kFramePeriodMs = 200;
 
     // Builds the canvas and loads the two fonts; the panel is opened by the thread.
     explicit UpdateDisplay(UpdateStatus& status);

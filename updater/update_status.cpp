@@ -1,10 +1,18 @@
 #include "updater/update_status.h"
 
+#include <cmath>
+
 namespace updater {
 
 void UpdateStatus::SetStepText(std::u16string_view text) {
-    ce::Lock lock(lock_);
-    stepText_.assign(text);
+    bool changed;
+    {
+        ce::Lock lock(lock_);
+        changed = stepText_ != text;
+        stepText_.assign(text);
+    }
+    if (changed)
+        changed_.Set();
 }
 
 void UpdateStatus::GetStepText(std::u16string& out) {
@@ -13,8 +21,14 @@ void UpdateStatus::GetStepText(std::u16string& out) {
 }
 
 void UpdateStatus::SetProgress(float percent) {
-    ce::Lock lock(lock_);
-    progress_ = percent;
+    bool changed;
+    {
+        ce::Lock lock(lock_);
+        changed = std::floor(percent) != std::floor(progress_);
+        progress_ = percent;
+    }
+    if (changed)
+        changed_.Set();
 }
 
 float UpdateStatus::GetProgress() {
@@ -23,8 +37,14 @@ float UpdateStatus::GetProgress() {
 }
 
 void UpdateStatus::SetResult(int result) {
-    ce::Lock lock(lock_);
-    result_ = result;
+    bool changed;
+    {
+        ce::Lock lock(lock_);
+        changed = result_ != result;
+        result_ = result;
+    }
+    if (changed)
+        changed_.Set();
 }
 
 int UpdateStatus::GetResult() {

@@ -1,6 +1,8 @@
 // The front-panel display: the update screen, the frames sent to the panel
 // and the panel's set-up, against the simulated panel "FPB1:".
+#include <chrono>
 #include <cstring>
+#include <functional>
 
 #include "helpers.h"
 #include "updater/platform/fpb_sim.h"
@@ -107,7 +109,9 @@ TEST_F(DisplayTest, PanelIsSetUpAndGetsInvertedFrames) {
     status_.SetStepText(u"Over-writing WinCE");
     UpdateDisplay display(status_);
     ASSERT_TRUE(display.Start());
-    ASSERT_TRUE(WaitFrames(2));
+    ASSERT_TRUE(WaitFrames(1));
+    status_.SetStepText(u"Updating Eboot configuration");  // drawn without waiting for the period
+    ASSERT_TRUE(WaitFrames(1));
     status_.SetResult(updater::kFailed);
     status_.SetStepText(u"Update complete");
     status_.SetProgress(100.0f);
@@ -135,9 +139,57 @@ TEST_F(DisplayTest, PanelIsSetUpAndGetsInvertedFrames) {
     EXPECT_EQ(frames.back()[120 + 40 * 240], 0);     // white paper
     EXPECT_EQ(frames.back()[60 + 33 * 240], 95);     // grey bar (160)
     EXPECT_NE(frames.front(), frames.back());
-    // Redraws every 200 ms.
-    auto sleeps = Sleeps();
-    EXPECT_GE(std::count(sleeps.begin(), sleeps.end(), 200u), 1);
+}
+
+TEST_F(DisplayTest, StatusChangesTheDisplayCanShow) {
+    status_.SetStepText(u"Unpacking NK.nb0");
+    status_.SetProgress(10.2f);
+    status_.SetResult(updater::kRunning);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"same step text", [&] { status_.SetStepText(u"Unpacking NK.nb0"); }, false},
+        {"new step text", [&] { status_.SetStepText(u"Over-writing WinCE"); }, true},
+        {"progress within the percent", [&] { status_.SetProgress(10.9f); }, false},
+        {"progress to the next percent", [&] { status_.SetProgress(11.0f); }, true},
+        {"progress back to 0", [&] { status_.SetProgress(0.0f); }, true},
+        {"same result", [&] { status_.SetResult(updater::kRunning); }, false},
+        {"new result", [&] { status_.SetResult(updater::kFailed); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        status_.ResetChanged();
+        c.change();
+        EXPECT_EQ(status_.Changed().IsSet(), c.shown);
+    }
+}
+
+// The screen is drawn again for a change of the status or after the 200 ms
+// period, never without pause: also when the update's sleeps are skipped.
+TEST_F(DisplayTest, UnchangedScreenWaitsForAChangeOrThePeriod) {
+    status_.SetStepText(u"Over-writing WinCE");
+    UpdateDisplay display(status_);
+    ASSERT_TRUE(display.Start());
+    ASSERT_TRUE(WaitFrames(1));
+    const auto start = std::chrono::steady_clock::now();
+    const uint64_t first = panel_->FramesShown();
+    // Programming a page at a time: progress that stays within one percent.
+    for (int page = 0; page < 2000; ++page) {
+        status_.SetProgress(40.0f + page * 0.0004f);
+        ce::RealSleep(0);
+    }
+    for (int i = 0; i < 20; ++i)
+        ce::RealSleep(1);
+    const auto periods = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count() /
+                         UpdateDisplay::kFramePeriodMs;
+    // The change to 40 % and one frame for each period that passed.
+    EXPECT_LE(panel_->FramesShown() - first, 2u + periods);
+    ASSERT_TRUE(display.Stop(5000));
+    const auto sleeps = Sleeps();
+    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 200u), 0);  // its pause is not the update's skipped sleep
 }
 
 TEST_F(DisplayTest, StopRightAfterStartStillShowsTheFinalState) {
@@ -191,13 +243,16 @@ TEST_F(DisplayTest, SlowAcknowledgementResetErrorAndFailedFrames) {
     panel_->SetFailFrames(true);
     UpdateDisplay display(status_);
     ASSERT_TRUE(display.Start());
-    for (int i = 0; i < 5000 && Log().find("Failed to update LCD\r\nFailed to update LCD\r\n") == std::string::npos; ++i)
+    for (int i = 0; i < 5000 && Log().find("Failed to update LCD\r\nFailed to update LCD\r\n") == std::string::npos; ++i) {
+        status_.SetProgress(static_cast<float>(i % 100));  // a change: the next frame follows at once
         ce::RealSleep(1);
+    }
     // A failed reset is reported, and the connection still counts as made.
     EXPECT_EQ(Log().find("LCD reset error: 5\r\nFFB connected\r\n"), 0u) << Log();
     EXPECT_NE(Log().find("Failed to update LCD\r\nFailed to update LCD\r\n"), std::string::npos);  // tried again
     EXPECT_EQ(panel_->StatusReads(), 5u);
     panel_->SetFailFrames(false);
+    status_.SetStepText(u"Over-writing WinCE");
     ASSERT_TRUE(WaitFrames(1));
     EXPECT_TRUE(display.Stop(5000));
 }

@@ -189,6 +189,73 @@ TEST_F(RunnerTest, FailuresEndWithTheFailureStateAndAValidBootRecord) {
     EXPECT_EQ(retries, 3u);
 }
 
+// Updates that cannot succeed, against a flash holding a valid boot record
+// and the image the unit boots from now: the program fails, and the flash is
+// byte for byte what it was (nothing was erased or programmed).
+TEST_F(RunnerTest, UpdatesThatCannotSucceedLeaveTheEarlierImage) {
+    std::string earlier;
+    for (int line = 0; earlier.size() < 3 * 2048 + 100; ++line)
+        earlier += "EARLIER IMAGE line " + std::to_string(line) + "\n";
+    std::string flash = ReadFile(NandImage());
+    flash.resize(0x80000, '\xFF');
+    flash += earlier;
+    WriteFile(NandImage(), flash);
+    std::string badRecordFlash = flash;
+    badRecordFlash[kRecordAddress + 30] ^= 0x01;
+
+    WriteFile(Src() / "NK.nb0", Compressible(300000, 9));
+    ASSERT_TRUE(Run7z(Src(), tmp_.path() / "good.7z", "NK.nb0"));
+    const std::string good = ReadFile(tmp_.path() / "good.7z");
+    std::string flipped = good;
+    flipped[ReadSevenZipLayout(good).headerStart / 2] ^= 0x10;  // inside the compressed data
+    WriteFile(Src() / "big" / "NK.nb0", "");
+    fs::resize_file(Src() / "big" / "NK.nb0", 252u * 131072u + 1);  // one byte larger than the region
+    ASSERT_TRUE(Run7z(Src() / "big", tmp_.path() / "big.7z", "-mx=1 NK.nb0"));
+
+    // The lines each case logs (the display thread's lines may come between them).
+    struct Case {
+        const char* name;
+        const std::string* flash;
+        const char* archive;  // a file in the test folder, or null for none
+        std::string archiveBytes;
+        const char* extraArgs;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"boot record with a wrong CRC", &badRecordFlash, "good.7z", "", "",
+         {"\r\nChecking Eboot configuration\r\n", "  Error: failed to load Eboot config, wrong CRC\r\n"}},
+        {"boot record unreadable", &flash, "good.7z", "", " --nand-fault read@0x60000",
+         {"\r\nChecking Eboot configuration\r\n", "  Error: failed to read Eboot config\r\n"}},
+        {"image one byte larger than its region", &flash, "big.7z", "", "",
+         {"\r\nOver-writing WinCE\r\n", "  File /NandFlash/NK.nb0 too large to fit on flash\r\n"}},
+        {"missing archive", &flash, nullptr, "", "", {"  Error: failed to open /NandFlash/33685504/UpdateData.7z\r\n"}},
+        {"byte flipped in the compressed data", &flash, nullptr, flipped, "",
+         {"  Error: CRC error\r\n", "  Detail: NK.nb0: "}},
+        {"truncated by 100 bytes", &flash, nullptr, good.substr(0, good.size() - 100), "",
+         {"  Error: CRC error\r\n", "  Detail: the archive is cut short"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(NandImage(), *c.flash);
+        fs::remove(Root() / "NK.nb0");
+        fs::remove(Archive());
+        if (c.archive)
+            fs::copy_file(tmp_.path() / c.archive, Archive());
+        else if (!c.archiveBytes.empty())
+            WriteFile(Archive(), c.archiveBytes);
+        // For the damaged archives: an image left from an earlier update must not be flashed either.
+        if (!c.archive)
+            WriteFile(Root() / "NK.nb0", Compressible(5000, 10));
+
+        EXPECT_EQ(Run(StandardArgs() + c.extraArgs), 1) << err_;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(err_.find(line), std::string::npos) << line << " in\n" << err_;
+        EXPECT_NE(err_.find("\r\nUpdate failed, please contact your reseller\r\n"), std::string::npos);
+        EXPECT_EQ(err_.find("Erasing"), std::string::npos) << err_;
+        EXPECT_TRUE(ReadFile(NandImage()) == *c.flash) << "the flash was changed";
+    }
+}
+
 TEST_F(RunnerTest, UsageErrors) {
     const std::string root = "'" + Root().string() + "'", nand = "'" + NandImage().string() + "'";
     const std::string cases[] = {

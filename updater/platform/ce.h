@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -110,16 +111,22 @@ private:
     CriticalSection& cs_;
 };
 
-// A manual-reset event; IsSet is the wait with a zero time-out.
+// A manual-reset event; IsSet is the wait with a zero time-out, WaitForEvents
+// the wait with a time-out.
 class Event {
 public:
-    void Set() { set_.store(true); }
+    void Set();
     void Reset() { set_.store(false); }
     bool IsSet() const { return set_.load(); }
 
 private:
     std::atomic<bool> set_{false};
 };
+
+// Waits until one of the events is set or timeoutMs has passed: a real wait,
+// never shortened by the sleep hook. The index of the first event found set,
+// or -1 when the time ran out. Nothing is reset.
+int WaitForEvents(std::initializer_list<const Event*> events, uint32_t timeoutMs);
 
 using ThreadProc = uint32_t (*)(void* argument);
 

@@ -374,7 +374,38 @@ private:
     uint32_t id_ = 0;
 };
 
+// Every event wakes its waiters through one condition variable: the program
+// has a handful of events and at most one waiter at a time.
+std::mutex g_eventMutex;
+std::condition_variable g_eventSet;
+
 }  // namespace
+
+void Event::Set() {
+    if (set_.exchange(true))
+        return;  // already set: any waiter has been woken
+    // Taking the mutex orders this store before a waiter's check or after its wait began.
+    std::lock_guard<std::mutex> lock(g_eventMutex);
+    g_eventSet.notify_all();
+}
+
+int WaitForEvents(std::initializer_list<const Event*> events, uint32_t timeoutMs) {
+    auto firstSet = [&events] {
+        int index = 0;
+        for (const Event* e : events) {
+            if (e->IsSet())
+                return index;
+            ++index;
+        }
+        return -1;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::unique_lock<std::mutex> lock(g_eventMutex);
+    int found = firstSet();
+    while (found < 0 && g_eventSet.wait_until(lock, deadline) != std::cv_status::timeout)
+        found = firstSet();
+    return found < 0 ? firstSet() : found;
+}
 
 std::unique_ptr<ThreadHandle> CreateThread(ThreadProc proc, void* argument) {
     try {
