@@ -1,5 +1,7 @@
 // Horizontal scale leaf: ticks and labels placed through a value law, the
-// labels fitted into the width once per layout.
+// labels fitted into the width once per layout with a gap between them (the
+// first and the last label always shown), ticks closer than three pixels
+// thinned out.
 #pragma once
 
 #include <vector>
@@ -40,12 +42,19 @@ class korHorizScale : public korPrimitive {
 
   // Pixel height of the label font after fitting.
   int GetLabelFontHeight() const { return m_fontHeight; }
+  // Where the labels shown stand, left to right, after the last Update.
+  const std::vector<wxRect>& GetLabelRects() const { return m_labelRects; }
+  // The marks drawn (indices into m_marks, ticks closer than three pixels
+  // thinned out), after the last Update.
+  const std::vector<size_t>& GetShownMarks() const { return m_shown; }
 
  private:
   korFontCache m_fonts;
   wxFont m_drawFont;
   int m_fontHeight = 0;
   std::vector<int> m_labelWidths;
+  std::vector<size_t> m_shown;
+  std::vector<wxRect> m_labelRects;
 };
 
 }  // namespace korvel

@@ -1,6 +1,7 @@
 #include "widgets/fader.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 
@@ -18,7 +19,7 @@ wxDEFINE_EVENT(EVT_FADER, FaderEvent);
 namespace {
 constexpr unsigned kMostDefaultSteps = 10000;
 // Ticks closer than this many pixels are thinned out.
-constexpr double kTickSpacing = 2;
+constexpr double kTickSpacing = 3;
 }  // namespace
 
 ScaleMarkList DefaultFaderMarks(double min, double max, int n) {
@@ -27,8 +28,14 @@ ScaleMarkList DefaultFaderMarks(double min, double max, int n) {
         return marks;
     auto add = [&marks](double v) {
         // Rounding far from 0 can give the same value twice: keep the first.
-        if (marks.empty() || v > marks.back().value)
-            marks.push_back(ScaleMark{v, 0, wxString::FromCDouble(v, 1)});
+        if (!marks.empty() && !(v > marks.back().value))
+            return;
+        // One decimal, '.' whatever the locale (as wxString::FromCDouble
+        // writes it, at a fraction of the cost for thousands of marks).
+        char text[64];
+        const auto [end, error] = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 1);
+        marks.push_back(ScaleMark{v, 0, error == std::errc() ? wxString::FromAscii(text, size_t(end - text))
+                                                             : wxString::FromCDouble(v, 1)});
     };
     if (n <= 0 || max == min) {
         add(min);

@@ -39,18 +39,19 @@ std::vector<size_t> SpacedMarks(const std::vector<ScaleMark>& marks, const std::
         if (labelled && marks[i].label.empty())
             continue;
         const double p = pixel(marks[i].value);
+        const bool major = marks[i].flags & ScaleMark::kMajor;
         if (i == last) {
-            while (kept.size() > 1 && std::fabs(p - at.back()) < spacing) {
+            while (kept.size() > 1 && std::fabs(p - at.back()) < spacing && !(marks[kept.back()].flags & ScaleMark::kMajor)) {
                 kept.pop_back();
                 at.pop_back();
             }
-            if (kept.empty() || std::fabs(p - at.back()) >= spacing) {
+            if (major || kept.empty() || std::fabs(p - at.back()) >= spacing) {
                 kept.push_back(i);
                 at.push_back(p);
             }
             break;
         }
-        if (kept.empty() || std::fabs(p - at.back()) >= spacing) {
+        if (major || kept.empty() || std::fabs(p - at.back()) >= spacing) {
             kept.push_back(i);
             at.push_back(p);
         }

@@ -35,9 +35,10 @@ public:
 // The marks to draw along a travel when each needs `spacing` pixels from
 // the one drawn before it: `pixel` gives a mark's pixel coordinate (rising
 // or falling with the value). Only marks with a label take part when
-// `labelled` is set. The first mark is kept; a later one is kept when it
-// lies `spacing` or more beyond the last kept one. The last mark is always
-// kept: kept marks before it that lie too close give way (never the first).
+// `labelled` is set. The first mark and every major mark are kept; a later
+// one is kept when it lies `spacing` or more beyond the last kept one. The
+// last mark is kept: minor marks kept before it that lie too close give way
+// (never the first).
 // Linear in the number of marks; a list whose marks are all far enough
 // apart comes back whole.
 std::vector<size_t> SpacedMarks(const std::vector<ScaleMark>& marks, const std::function<double(double)>& pixel,

@@ -13,6 +13,7 @@
 #include "korvel/text.h"
 #include "support/guitest.h"
 #include "widgets/resprov.h"
+#include "widgets/scale.h"
 
 using namespace korvel;
 
@@ -336,4 +337,64 @@ TEST_F(HorizFaderTest, HoverAndFocusFollowThePointer) {
   EXPECT_TRUE(guitest::Near(guitest::PixelAt(img, lock.x, lock.y + 4), wxColour(255, 0, 0), 120))
       << guitest::Str(guitest::PixelAt(img, lock.x, lock.y + 4));
   guitest::SaveShot(img, "horizfader-locked");
+}
+
+TEST_F(HorizFaderTest, DefaultScaleLabelsKeepAGapAndBothEnds) {
+  struct Case {
+    double max;
+    wxSize size;
+    const char* last;
+  };
+  for (const Case& c : {Case{1000, wxSize(440, 97), "1000.0"}, Case{1000, wxSize(880, 97), "1000.0"},
+                        Case{100000, wxSize(440, 97), "100000.0"}}) {
+    SCOPED_TRACE(c.max);
+    HorizFader* f = Make(0, 0, c.max, 0, c.size);
+    korHorizScale* scale = f->GetScale();
+    const std::vector<wxRect>& labels = scale->GetLabelRects();
+    ASSERT_GE(labels.size(), 2u);
+    for (size_t i = 1; i < labels.size(); ++i)
+      EXPECT_GE(labels[i].x, labels[i - 1].GetRight() + 3) << "labels " << i - 1 << " and " << i;
+    // The shown labels are those of the first and the last mark at the ends.
+    std::vector<wxString> shown;
+    for (size_t i : scale->GetShownMarks())
+      if (!(scale->m_marks[i].flags & korHorizScale::LABEL_HIDDEN)) shown.push_back(scale->m_marks[i].label);
+    ASSERT_EQ(shown.size(), labels.size());
+    EXPECT_EQ(shown.front(), "0.0");
+    EXPECT_EQ(shown.back(), c.last);
+    // Ticks are thinned to what the width can show apart.
+    EXPECT_LE(scale->GetShownMarks().size(), size_t(Pixels(scale).width / 2 + 1));
+    if (c.max == 1000 && c.size.x == 440) guitest::SaveShot(guitest::Capture(f), "horizfader-default-marks");
+    f->Destroy();
+    guitest::Pump();
+  }
+}
+
+TEST_F(HorizFaderTest, OwnerGivesScaleMarksAndColourForADarkPaneWithoutPlates) {
+  panel->SetBackgroundColour(ResProv::GetDarkColour(kRoleWindowBackground));
+  const wxColour light = ResProv::GetLightColour(kRoleText);
+  // As the delay pane makes it: no plates, title or value box.
+  auto* f = new HorizFader(panel, wxID_ANY, 0, 250, 1500, 0, "", wxPoint(0, 0), wxSize(430, 62),
+                           FADER_NO_PLATES | FADER_NO_TITLE | FADER_NO_VALUE_BOX);
+  f->wxControl::SetSize(wxSize(430, 62));
+  guitest::Pump();
+  f->SetScaleMarks(ScaleTable(kScaleDelayLong));
+  f->SetScaleColour(light);
+  EXPECT_EQ(f->GetScaleColour(), light);
+  ASSERT_EQ(f->GetScaleMarks().size(), ScaleTable(kScaleDelayLong).size());
+  EXPECT_EQ(f->GetScaleMarks().back().label, "1,5s");
+  f->SetScaleColour(wxColour());  // no colour: the one set stays
+  EXPECT_EQ(f->GetScaleColour(), light);
+
+  const wxImage shown = guitest::Capture(f);
+  guitest::SaveShot(shown, "horizfader-dark-pane");
+  // The labels are drawn in the owner's colour on the dark background.
+  f->UpdateLayout();
+  const std::vector<wxRect>& labels = f->GetScale()->GetLabelRects();
+  ASSERT_FALSE(labels.empty());
+  int lit = 0;
+  for (const wxRect& r : labels)
+    for (int y = r.y; y < r.GetBottom(); ++y)
+      for (int x = r.x; x < r.GetRight(); ++x) lit += guitest::Near(guitest::PixelAt(shown, x, y), light, 40);
+  EXPECT_GT(lit, 20);
+  EXPECT_TRUE(guitest::Near(guitest::PixelAt(shown, 2, 2), ResProv::GetDarkColour(kRoleWindowBackground), 2));
 }

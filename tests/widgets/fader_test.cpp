@@ -270,6 +270,22 @@ TEST_F(Faders, NoTravelMeansNoChangeAndNoNaN) {
     EXPECT_EQ(tiny->GetValue(), 5);
 }
 
+TEST_F(Faders, WideRangeDefaultScaleIsThinnedByPixels) {
+    // 0..100000 asks for 10001 marks: the ticks and labels drawn are those
+    // that stand apart, the first and the last label among them.
+    VertFader* f = Make(wxSize(60, 350), 0, 0, 100000);
+    ASSERT_EQ(f->m_marks.size(), 10001u);
+    const wxImage shot = Capture(f);
+    guitest::SaveShot(shot, "fader-wide-default-marks");
+    const VertFader::Geometry& g = f->GetGeometry();
+    auto row = [f](double v) { return double(f->RowOfValue(v)); };
+    const std::vector<size_t> labels = SpacedMarks(f->m_marks, row, g.scaleFont + 1, true);
+    ASSERT_GE(labels.size(), 2u);
+    EXPECT_EQ(f->m_marks[labels.front()].label, "0.0");
+    EXPECT_EQ(f->m_marks[labels.back()].label, "100000.0");
+    EXPECT_LE(labels.size(), size_t(g.travelLength / g.scaleFont + 2));
+}
+
 TEST(FaderMarks, DefaultMarks) {
     auto values = [](const ScaleMarkList& l) {
         std::vector<double> v;

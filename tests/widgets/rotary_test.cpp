@@ -278,3 +278,18 @@ TEST_F(Knobs, LockedWithHiddenValueShowsThePadlockOnly) {
 }
 
 }  // namespace
+
+TEST_F(Knobs, BelowFiftyPixelsTheValueBoxGoesWithTheRest) {
+    struct Case {
+        wxSize size;
+        bool box;
+    };
+    GuardedRotary* r = Make(0, 5, 10, wxSize(40, 200));
+    for (const Case& c : {Case{wxSize(40, 200), false}, Case{wxSize(200, 49), false}, Case{wxSize(200, 200), true},
+                          Case{wxSize(50, 50), true}, Case{wxSize(30, 30), false}}) {
+        SCOPED_TRACE(wxString::Format("%d x %d", c.size.x, c.size.y).utf8_string());
+        r->SetSize(c.size);
+        guitest::Pump();
+        EXPECT_EQ(r->GetValueBox()->IsShown(), c.box);
+    }
+}

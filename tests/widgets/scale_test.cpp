@@ -59,6 +59,10 @@ TEST(ScaleMarks, SpacedByPixels) {
         {"two ends too close: the first", marks(1), 1, 5, false, {0}},
         {"labelled only, the last label kept", marks(6, {0, 1, 5, 6}), 1, 2, true, {0, 6}},
         {"no marks", {}, 1, 2, false, {}},
+        {"major marks always", [] {
+             auto m = std::vector<ScaleMark>{{0, 0, "0"}, {1, ScaleMark::kMajor, "1"}, {2, 0, "2"}, {3, ScaleMark::kMajor, "3"}};
+             return m;
+         }(), 1, 5, false, {0, 1, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
