@@ -6,7 +6,8 @@
 Needs python3-pil and python3-numpy (Debian packages). The pictures are drawn
 four times larger and scaled down, which gives smooth edges. Icons are 48 x 48
 RGBA; the amplifier pictures are front-panel drawings of a 19-inch unit.
-The program refers to each picture by its id, the position in PICTURES.
+The program refers to each picture by its id, the position in PICTURES; the
+16 x 16 icons of the object-tree browser are loaded by their names.
 """
 import math
 import os
@@ -669,6 +670,48 @@ def about():
     p.text(cx, cy + 47, "ACOUSTICS", 7, (135, 150, 165, 255), bold=False)
     return p.result()
 
+
+# ---------------------------------------------------------------- browser icons
+
+BOX = (214, 160, 92, 255)
+BOX_DARK = (140, 92, 40, 255)
+BOX_SHADE = (184, 128, 64, 255)
+
+
+def box_closed():
+    p = Pic(16, 16)
+    p.rect(1.5, 5, 14.5, 14.5, fill=BOX, outline=BOX_DARK, width=1.0, radius=0.8)
+    p.rect(1, 3, 15, 6, fill=BOX_SHADE, outline=BOX_DARK, width=1.0, radius=0.8)
+    p.rect(6.5, 7.5, 9.5, 9, fill=BOX_DARK)
+    return p.result()
+
+
+def box_open():
+    p = Pic(16, 16)
+    # flaps folded out, the inside dark
+    p.poly([(1.5, 7), (0.5, 3.5), (5, 3.5), (6, 7)], fill=BOX_SHADE, outline=BOX_DARK, width=0.8)
+    p.poly([(14.5, 7), (15.5, 3.5), (11, 3.5), (10, 7)], fill=BOX_SHADE, outline=BOX_DARK, width=0.8)
+    p.rect(2, 5.5, 14, 8, fill=(96, 62, 28, 255))
+    p.rect(1.5, 7, 14.5, 14.5, fill=BOX, outline=BOX_DARK, width=1.0, radius=0.8)
+    return p.result()
+
+
+def apple():
+    p = Pic(16, 16)
+    p.circle(5.9, 9.6, 4.6, fill=RED)
+    p.circle(10.1, 9.6, 4.6, fill=RED)
+    p.circle(8, 11.8, 3.6, fill=RED)
+    p.circle(5.6, 8.3, 1.4, fill=(255, 150, 130, 255))
+    p.line([(8, 5.8), (8.6, 2.2)], BOX_DARK, 1.1)
+    p.poly([(8.8, 3.6), (12.6, 1.6), (11.6, 4.6)], fill=GREEN)
+    return p.result()
+
+
+def browser_icons():
+    """16 x 16 icons of the object-tree browser, loaded by name."""
+    return [("icon_box_closed", box_closed()), ("icon_box_open", box_open()), ("icon_apple", apple())]
+
+
 # ---------------------------------------------------------------- the list
 
 def pictures():
@@ -746,13 +789,13 @@ def main(argv):
         out = args[0]
     os.makedirs(out, exist_ok=True)
     pics = pictures()
-    for name, img in pics:
+    for name, img in pics + browser_icons():
         img.save(os.path.join(out, name + ".png"), optimize=True)
     # Not a theme picture: the About box loads it by name.
     about().save(os.path.join(out, "About.png"), optimize=True)
     if sheet:
         contact_sheet(pics, sheet)
-    print(f"wrote {len(pics) + 1} pictures to {out}")
+    print(f"wrote {len(pics) + 1 + len(browser_icons())} pictures to {out}")
 
 
 if __name__ == "__main__":

@@ -161,7 +161,8 @@ class Tree {
   bool GetPropertyNames(int32_t level, const Path& path, wxArrayString& names, Error* err = nullptr) const;
   bool GetElementNames(int32_t level, const Path& path, wxArrayString& names, Error* err = nullptr) const;
 
-  // --- property changes, guarded by the property's write level
+  // --- property changes, guarded by the property's write level (levels are
+  // never set above the caller's own)
   bool SetPropertyUnit(int32_t level, Proxy* originator, const Path& path, const wxString& unit,
                        Error* err = nullptr);
   bool TriggerProperty(int32_t level, Proxy* originator, const Path& path, Error* err = nullptr);
@@ -238,6 +239,7 @@ class Tree {
   std::vector<Recipient> Recipients(const Path& path, Proxy* originator);
   void DeliverBatch(Proxy* originator, const std::vector<Path>& paths);
   PropertyPtr WritableProperty(int32_t level, const Path& path, Error* err) const;
+  static bool RefuseLevelAboveCaller(int32_t level, uint32_t newLevel, Error* err);
   bool SetElementLevel(bool write, int32_t level, Proxy* originator, const Path& path, uint32_t newLevel,
                        Error* err);
   bool SetLevelRecursive(bool write, int32_t level, Proxy* originator, const Path& path, int32_t newLevel,

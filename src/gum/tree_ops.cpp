@@ -316,16 +316,24 @@ bool Tree::ClearPropertyChoices(int32_t level, Proxy*, const Path& path, Error* 
   return p && p->ClearChoices(err);
 }
 
+// A caller never raises a level above its own: it would lock itself (and
+// every client at its level) out of what it just changed.
+bool Tree::RefuseLevelAboveCaller(int32_t level, uint32_t newLevel, Error* err) {
+  if (Reaches(level, newLevel)) return false;
+  SetError(err, kInvalidParameter, wxS("can't change the access right to a higher level than your own"));
+  return true;
+}
+
 bool Tree::SetPropertyReadLevel(int32_t level, Proxy* originator, const Path& path, uint32_t newLevel, Error* err) {
   const PropertyPtr p = WritableProperty(level, path, err);
-  if (!p || !p->SetReadLevel(newLevel, err)) return false;
+  if (!p || RefuseLevelAboveCaller(level, newLevel, err) || !p->SetReadLevel(newLevel, err)) return false;
   NotifyProxies(originator, path, &Proxy::OnAccessChanged);
   return true;
 }
 
 bool Tree::SetPropertyWriteLevel(int32_t level, Proxy* originator, const Path& path, uint32_t newLevel, Error* err) {
   const PropertyPtr p = WritableProperty(level, path, err);
-  if (!p || !p->SetWriteLevel(newLevel, err)) return false;
+  if (!p || RefuseLevelAboveCaller(level, newLevel, err) || !p->SetWriteLevel(newLevel, err)) return false;
   NotifyProxies(originator, path, &Proxy::OnAccessChanged);
   return true;
 }

@@ -62,8 +62,13 @@ TEST_F(TreeOpsTest, AccessAndMetadataTable) {
       {"257-character property description", [&](Error* e) { return T().SetPropertyDescription(5, nullptr, Dev("/In A", "Gain"), wxString('d', 257), e); }, false, 5},
       {"unit twice (second)", [&](Error* e) { T().SetPropertyUnit(5, nullptr, Dev("/In A", "Gain"), "dB"); return T().SetPropertyUnit(5, nullptr, Dev("/In A", "Gain"), "dB", e); }, false, 405},
       {"read level below the write level", [&](Error* e) { return T().SetPropertyReadLevel(5, nullptr, Dev("/In A", "Locked"), 0, e); }, false, 411},
-      {"property write level above the caller", [&](Error* e) { return T().SetPropertyWriteLevel(5, nullptr, Dev("/In A", "Gain"), 6, e); }, true, 0},
-      {"then no longer writable", [&](Error* e) { return T().SetPropertyUnit(5, nullptr, Dev("/In A", "Gain"), "V", e); }, false, 411},
+      // Property levels: never above the caller's own (the caller would lock
+      // itself out, and a GUI client the communication layer).
+      {"property write level above the caller", [&](Error* e) { return T().SetPropertyWriteLevel(5, nullptr, Dev("/In A", "Gain"), 6, e); }, false, 2},
+      {"property read level above the caller", [&](Error* e) { return T().SetPropertyReadLevel(5, nullptr, Dev("/In A", "Gain"), 8, e); }, false, 2},
+      {"property write level up to the caller's own", [&](Error* e) { return T().SetPropertyWriteLevel(5, nullptr, Dev("/In A", "Gain"), 5, e); }, true, 0},
+      {"then no longer writable below it", [&](Error* e) { return T().SetPropertyUnit(4, nullptr, Dev("/In A", "Gain"), "V", e); }, false, 411},
+      {"but at it", [&](Error* e) { return T().SetPropertyUnit(5, nullptr, Dev("/In A", "Gain"), "V", e); }, true, 0},
       {"choice on a non-enumeration", [&](Error* e) { return T().AddPropertyChoice(7, nullptr, Dev("/In A", "Locked"), "x", e); }, false, 406},
       {"choice added", [&](Error* e) { return T().AddPropertyChoice(5, nullptr, Dev("/In A", "Mode"), "Off", e); }, true, 0},
       {"choice added twice", [&](Error* e) { return T().AddPropertyChoice(5, nullptr, Dev("/In A", "Mode"), "Off", e); }, false, 2},
@@ -84,6 +89,11 @@ TEST_F(TreeOpsTest, AccessAndMetadataTable) {
   }
   EXPECT_EQ(T().GetElement(Dev())->GetWriteLevel(), 5u);
   EXPECT_EQ(T().GetElement(Dev("/In A"))->GetReadLevel(), 3u);
+  // The property refusal says what the element one says.
+  Error e;
+  EXPECT_FALSE(T().SetPropertyWriteLevel(5, nullptr, Dev("/In A", "Gain"), 7, &e));
+  EXPECT_EQ(e.m_message, "can't change the access right to a higher level than your own");
+  EXPECT_EQ(T().GetProperty(Dev("/In A", "Gain"))->GetWriteLevel(), 5u);
 }
 
 TEST_F(TreeOpsTest, ElementLevelChangeNotifiesAndStopsOnAnUnchangedLevel) {
