@@ -1,0 +1,255 @@
+// A change of the selected device with 1,000 bound controls, a mix of the
+// kinds the dashboard's 23 pages hold (knobs, faders, meters, check boxes,
+// combo boxes, spin and text fields, segments, toggle buttons, lamps and
+// labels), spread over 23 pages of which one is shown, on two 4 x 8 devices
+// whose values all differ.
+//
+//   BM_SelectDevice       the GUI thread's work: every control re-reads its
+//                         property and access levels and updates its widget
+//                         (the shown page's drawn controls paint at once)
+//   BM_SelectDeviceFrame  the same plus the paints and events that follow,
+//                         until the event queue is empty
+//
+// Run under a display:  xvfb-run -a build/<dir>/bench/gumctrl/gumctrl_bench
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stopwatch.h>
+
+#include "gum/guarded.h"
+#include "gum/tree.h"
+#include "gum/users.h"
+#include "gumctrl/boundcontrols.h"
+#include "gumctrl/boundmeters.h"
+#include "gumctrl/decoratedpanel.h"
+#include "model/registry.h"
+#include "widgets/resprov.h"
+
+namespace {
+
+constexpr int kControls = 1000, kPages = 23;
+
+gum::Path Sel(const wxString& element, const wxString& property) {
+    return gum::Path("/Global/Project/Devices/$SELECTED_DEVICE/" + element, property);
+}
+
+bool AddDevice(const wxString& name) {
+    gum::Tree* tree = gum::Tree::Get();
+    const gum::ElementPtr device = gum::Tree::CreateElement(name, wxString::FromUTF8("Sorvani-K\u00b2 48"));
+    const gum::ElementPtr devices = tree->GetElement(gum::DevicesPath);
+    if (!device || !devices || !gum::Tree::InsertElement(*devices, device))
+        return false;
+    tree->NotifyProxies(nullptr, gum::DevicesPath + gum::Path(name), &gum::Proxy::OnElementAdded);
+    return true;
+}
+
+struct Setup {
+    wxFrame* frame = nullptr;
+    std::vector<wxWindow*> pages;
+    std::vector<std::pair<int, GumCtrl*>> controls;  // kind, control
+    int built = 0;
+
+    Setup() {
+        gum::Init();
+        model::InstallTemplates();
+        UserManager::Create();
+        AddDevice("DEV1");
+        AddDevice("DEV2");
+        // Different values on the two devices, so that every control changes.
+        gum::Proxy writer;
+        writer.SetLevel(7);
+        auto set = [&](const wxString& dev, const wxString& el, const wxString& prop, auto value) {
+            gum::Path p("/Global/Project/Devices/" + dev + "/" + el, prop);
+            gum::GuardedSet<decltype(value)>(gum::Tree::Get(), 7, &writer, p, &gum::Property::SetValue, value);
+        };
+        for (int d = 0; d < 2; ++d) {
+            const wxString dev = d ? "DEV2" : "DEV1";
+            for (char c = 'A'; c <= 'D'; ++c) {
+                const wxString in = wxString("Audio/Inputs/In ") + c;
+                set(dev, in + "/Gain", "Gain", d ? 3.0 : -9.0);
+                set(dev, in + "/Mute", "Mute", d == 1);
+                set(dev, in + "/Meter", "Peak", d ? -6.0 : -30.0);
+                set(dev, in + "/Delay", "Distance", d ? 12.0 : 2.0);
+            }
+            set(dev, "Audio/Local IO/Inputs", "Max level", d ? 3 : 0);
+            set(dev, "Audio/Local IO/Inputs", "Label In A", wxString(d ? "Snare" : "Kick"));
+        }
+        gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern("DEV1"));
+
+        frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1200, 900));
+        for (int p = 0; p < kPages; ++p) {
+            auto* page = new DecoratedPanel(frame, wxID_ANY, "", wxPoint(0, 0), wxSize(1200, 900));
+            page->Show(p == 0);
+            pages.push_back(page);
+        }
+        const wxString levels[] = {"18 dBu", "21 dBu", "24 dBu", "27 dBu"};
+        for (int i = 0; i < kControls; ++i) {
+            wxWindow* page = pages[i % kPages];
+            const int slot = i / kPages;
+            const wxPoint at(10 + (slot % 8) * 140, 10 + (slot / 8) * 150);
+            const wxString in = wxString("Audio/Inputs/In ") + char('A' + i % 4);
+            GumCtrl* c = nullptr;
+            gum::Path path;
+            switch (i % 10) {
+            case 0:
+                c = new GumRotary(page, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", at, wxSize(120, 100));
+                path = Sel(in + "/Gain", "Gain");
+                break;
+            case 1:
+                c = new GumVertFader(page, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", at, wxSize(60, 140));
+                path = Sel(in + "/Gain", "Gain");
+                break;
+            case 2: {
+                auto* m = new GumMeter(page, wxID_ANY, at, wxSize(30, 140));
+                m->SetPeakHoldPath(Sel(in + "/Meter", "Peak hold"));
+                m->SetRmsPath(Sel(in + "/Meter", "RMS"));
+                c = m;
+                path = Sel(in + "/Meter", "Peak");
+                break;
+            }
+            case 3:
+                c = new GumCheckBox(page, wxID_ANY, "Mute", at);
+                path = Sel(in + "/Mute", "Mute");
+                break;
+            case 4:
+                c = new GumComboBox(page, wxID_ANY, "", at, wxSize(110, -1), 4, levels);
+                path = Sel("Audio/Local IO/Inputs", "Max level");
+                break;
+            case 5:
+                c = new GumSpinCtrlDouble(page, wxID_ANY, "", at, wxSize(110, -1), wxSP_ARROW_KEYS, 0, 600, 0, 0.1);
+                path = Sel(in + "/Delay", "Distance");
+                break;
+            case 6: {
+                auto* s = new GumSegmentedButtons(page, wxID_ANY, levels, 4);
+                s->SetSize(wxRect(at, wxSize(130, 24)));
+                c = s;
+                path = Sel("Audio/Local IO/Inputs", "Max level");
+                break;
+            }
+            case 7:
+                c = new GumColourToggleButton(page, wxID_ANY, "Mute", at, wxSize(80, 28));
+                path = Sel(in + "/Mute", "Mute");
+                break;
+            case 8:
+                c = new GumIndicator(page, wxID_ANY, at, wxSize(12, 12));
+                path = Sel(in + "/Mute", "Mute");
+                break;
+            default:
+                c = new GumStaticText(page, wxID_ANY, "", at, wxSize(110, -1));
+                path = Sel("Audio/Local IO/Inputs", "Label In A");
+                break;
+            }
+            c->SetPath(path);
+            controls.emplace_back(i % 10, c);
+            ++built;
+        }
+        frame->Show();
+        Settle();
+    }
+    ~Setup() {
+        frame->Destroy();
+        Settle();
+        UserManager::Destroy();
+        gum::Shutdown();
+    }
+    static void Settle() {
+        for (int i = 0; i < 20; ++i) {
+            wxTheApp->ProcessPendingEvents();
+            while (wxTheApp->Pending())
+                wxTheApp->Dispatch();
+            wxTheApp->ProcessIdle();
+        }
+    }
+};
+
+Setup* g_setup = nullptr;
+
+void Toggle(int& n) {
+    gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern(n & 1 ? "DEV1" : "DEV2"));
+    ++n;
+}
+
+void BM_SelectDevice(benchmark::State& state) {
+    int n = 0;
+    for (auto _ : state) {
+        Toggle(n);
+        state.PauseTiming();
+        Setup::Settle();
+        state.ResumeTiming();
+    }
+    state.counters["controls"] = g_setup->built;
+}
+BENCHMARK(BM_SelectDevice)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+void BM_SelectDeviceFrame(benchmark::State& state) {
+    int n = 0;
+    for (auto _ : state) {
+        Toggle(n);
+        g_setup->frame->Update();
+        Setup::Settle();
+    }
+}
+BENCHMARK(BM_SelectDeviceFrame)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// Where the time goes: the refresh of each kind of control alone, after a
+// device change (access, then value), summed over its controls.
+void PrintBreakdown() {
+    static const char* const kinds[] = {"rotary", "vertical fader", "meter", "check box", "combo box",
+                                        "spin field", "segments", "toggle button", "lamp", "static text"};
+    double total[10] = {};
+    int count[10] = {};
+    for (int round = 0; round < 10; ++round) {
+        gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern(round & 1 ? "DEV1" : "DEV2"));
+        Setup::Settle();
+        for (auto& [kind, c] : g_setup->controls) {
+            wxStopWatch watch;
+            if (auto* s = dynamic_cast<SecuredGumCtrl*>(c))
+                s->OnVariableChanged(gum::Intern("$SELECTED_DEVICE"));
+            else
+                c->OnVariableChanged(gum::Intern("$SELECTED_DEVICE"));
+            total[kind] += watch.TimeInMicro().GetValue();
+            if (round == 0)
+                ++count[kind];
+        }
+    }
+    std::printf("per kind, one refresh of all its controls (us):\n");
+    for (int k = 0; k < 10; ++k)
+        std::printf("  %-14s %4d controls %9.1f\n", kinds[k], count[k], total[k] / 10);
+}
+
+class BenchApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+
+int main(int argc, char** argv) {
+    if (!wxEntryStart(argc, argv))
+        return 2;
+    wxTheApp->CallOnInit();
+    wxInitAllImageHandlers();
+    ResProv().LoadResources();
+    g_setup = new Setup;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (std::getenv("SD_BENCH_BREAKDOWN"))
+        PrintBreakdown();
+    delete g_setup;
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return 0;
+}
