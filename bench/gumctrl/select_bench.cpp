@@ -9,6 +9,11 @@
 //                         (the shown page's drawn controls paint at once)
 //   BM_SelectDeviceFrame  the same plus the paints and events that follow,
 //                         until the event queue is empty
+//   BM_ShowPageAfterSelect  showing the next page after a device change: its
+//                         controls catch up with the change they missed
+// Controls on hidden pages only note a device change; before they did, the
+// GUI thread refreshed all 1,000 at once (about 50 ms here).
+// SD_BENCH_BREAKDOWN=1 also prints the cost of each kind of control.
 //
 // Run under a display:  xvfb-run -a build/<dir>/bench/gumctrl/gumctrl_bench
 #include <benchmark/benchmark.h>
@@ -162,12 +167,18 @@ struct Setup {
         UserManager::Destroy();
         gum::Shutdown();
     }
+    // Runs queued and native events and idle time until nothing is left.
     static void Settle() {
         for (int i = 0; i < 20; ++i) {
+            bool busy = wxTheApp->HasPendingEvents();
             wxTheApp->ProcessPendingEvents();
-            while (wxTheApp->Pending())
+            while (wxTheApp->Pending()) {
                 wxTheApp->Dispatch();
+                busy = true;
+            }
             wxTheApp->ProcessIdle();
+            if (!busy)
+                break;
         }
     }
 };
@@ -201,8 +212,27 @@ void BM_SelectDeviceFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectDeviceFrame)->Unit(benchmark::kMillisecond)->Iterations(40);
 
-// Where the time goes: the refresh of each kind of control alone, after a
-// device change (access, then value), summed over its controls.
+// The next page shown after a device change: its controls catch up with the
+// change they missed (the page's own paint follows in the event loop).
+void BM_ShowPageAfterSelect(benchmark::State& state) {
+    int n = 0, page = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Toggle(n);
+        Setup::Settle();
+        state.ResumeTiming();
+        g_setup->pages[page]->Hide();
+        page = (page + 1) % kPages;
+        g_setup->pages[page]->Show();
+        state.PauseTiming();
+        Setup::Settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ShowPageAfterSelect)->Unit(benchmark::kMillisecond)->Iterations(46);
+
+// Where the time goes: the refresh of each kind of control (access, then
+// value) after a device change, summed over its controls, shown or not.
 void PrintBreakdown() {
     static const char* const kinds[] = {"rotary", "vertical fader", "meter", "check box", "combo box",
                                         "spin field", "segments", "toggle button", "lamp", "static text"};
@@ -214,9 +244,9 @@ void PrintBreakdown() {
         for (auto& [kind, c] : g_setup->controls) {
             wxStopWatch watch;
             if (auto* s = dynamic_cast<SecuredGumCtrl*>(c))
-                s->OnVariableChanged(gum::Intern("$SELECTED_DEVICE"));
+                s->RefreshAll();
             else
-                c->OnVariableChanged(gum::Intern("$SELECTED_DEVICE"));
+                c->RefreshValue();
             total[kind] += watch.TimeInMicro().GetValue();
             if (round == 0)
                 ++count[kind];
@@ -242,6 +272,8 @@ int main(int argc, char** argv) {
     wxTheApp->CallOnInit();
     wxInitAllImageHandlers();
     ResProv().LoadResources();
+    // As in the program: idle events only for the windows that ask.
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
     g_setup = new Setup;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -4,10 +4,12 @@
 
 #include <wx/dcbuffer.h>
 
+#include "gumctrl/gumctrl.h"
 #include "widgets/resprov.h"
 
 wxBEGIN_EVENT_TABLE(DecoratedPanel, wxPanel)
     EVT_PAINT(DecoratedPanel::OnPaint)
+    EVT_SHOW(DecoratedPanel::OnShow)
 wxEND_EVENT_TABLE()
 
 DecoratedPanel::DecoratedPanel(wxWindow* parent, wxWindowID id, const wxString& /*title*/, const wxPoint& pos,
@@ -96,6 +98,14 @@ void DecoratedPanel::DrawSizerDecorations(wxDC& dc, wxSizer* sizer) {
         if (item->IsSizer() && item->IsShown())
             DrawSizerDecorations(dc, item->GetSizer());
     }
+}
+
+void DecoratedPanel::OnShow(wxShowEvent& event) {
+    // Bound controls on a page that was hidden catch up with the selection
+    // changes they missed.
+    if (event.IsShown())
+        GumCtrl::RefreshShownControls();
+    event.Skip();
 }
 
 void DecoratedPanel::OnPaint(wxPaintEvent&) {

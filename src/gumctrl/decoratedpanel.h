@@ -2,7 +2,8 @@
 // theme's window colours, with a soft gradient at the bottom, and a filled,
 // rounded box behind each registered group of controls. A group is a sizer:
 // its box covers the area the layout gave that sizer, so the boxes follow the
-// layout without further code.
+// layout without further code. Showing the panel brings the bound controls
+// that missed a selection change while hidden up to date.
 #pragma once
 
 #include <map>
@@ -61,6 +62,7 @@ private:
     };
 
     void OnPaint(wxPaintEvent& event);
+    void OnShow(wxShowEvent& event);
 
     std::map<wxSizer*, Decoration> m_decorations;
 

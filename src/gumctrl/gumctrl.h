@@ -12,11 +12,20 @@
 // that the property clamps to its range is shown again from the tree, so the
 // control shows the value the amplifier receives. Refused writes are silent.
 //
+// A variable change (a new device or channel selected) reaches every
+// control; one that is not on screen (on a hidden page) only notes it and
+// catches up, access and value, when it is shown again: when a decorated
+// pane is shown, or at the next idle time after. Changes of the property
+// itself refresh every control at once.
+//
 // GUI thread only.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+
+#include <wx/event.h>
+#include <wx/window.h>
 
 #include "gum/guarded.h"
 #include "gum/path.h"
@@ -27,7 +36,7 @@
 class GumCtrl : public gum::Proxy {
 public:
     GumCtrl() = default;
-    ~GumCtrl() override = default;
+    ~GumCtrl() override;
 
     // Binds the control to `path` (moving its subscription) and shows the
     // value. Secured controls work out their access state first.
@@ -40,8 +49,20 @@ public:
     void OnVariableChanged(gum::PathName variable) override;
     void OnPropertyChanged(const gum::Path& path) override;
 
+    // Brings every control that missed a variable change while hidden and
+    // is on screen now up to date.
+    static void RefreshShownControls();
+    // True while a variable change waits for the control to be shown.
+    bool IsStale() const { return m_stale; }
+
 protected:
     enum class WriteResult { kRefused, kStored, kClamped };
+
+    // When the control is not on screen: notes the variable change for
+    // later and returns true.
+    bool DeferWhileHidden();
+    // The refresh a variable change asks for (secured controls: access too).
+    virtual void CatchUp() { RefreshValue(); }
 
     // Moves the subscription of one role of the control from `slot` to
     // `path` (the old one is kept while another role still uses it).
@@ -66,6 +87,12 @@ protected:
     }
 
     gum::Path m_path;
+
+private:
+    wxWindow* Window();
+    void ClearStale();
+
+    bool m_stale = false;
 };
 
 class SecuredGumCtrl : public GumCtrl, public LoginClient {
@@ -93,6 +120,8 @@ public:
     const Access& GetAccess() const { return m_access; }
 
 protected:
+    void CatchUp() override { RefreshAll(); }
+
     // What the last RefreshAccess found; controls keep it for their reads.
     Access m_access;
 };

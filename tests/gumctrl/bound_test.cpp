@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "bound_fixture.h"
+#include "gumctrl/decoratedpanel.h"
 
 namespace {
 
@@ -108,6 +109,56 @@ TEST_F(BoundTest, SelectingAnotherDeviceMovesEveryControl) {
         EXPECT_EQ(vfader->GetValue(), e.gain);
         EXPECT_EQ(hfader->GetValue(), e.gain);
     }
+}
+
+// Controls on hidden pages note a device change and catch up when shown:
+// a decorated page at once, any other container at the next idle time.
+TEST_F(BoundTest, HiddenPagesCatchUpWhenShown) {
+    Set(Dev("DEV1", kGainEl, "Gain"), -10.0);
+    Set(Dev("DEV2", kGainEl, "Gain"), 5.0);
+    Set(Dev("DEV1", kMuteEl, "Mute"), true);
+    Levels(Dev("DEV2", kMuteEl, "Mute"), 0, 3);  // locked on DEV2 only
+    auto* page = new DecoratedPanel(panel, wxID_ANY, "", wxPoint(0, 0), wxSize(300, 200));
+    auto* plain = new wxPanel(panel, wxID_ANY, wxPoint(300, 0), wxSize(300, 200));
+    auto* knob = new GumRotary(page, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(0, 0), wxSize(120, 100));
+    auto* check = new GumCheckBox(page, wxID_ANY, "Mute", wxPoint(0, 120));
+    auto* other = new GumCheckBox(plain, wxID_ANY, "Mute", wxPoint(0, 0));
+    auto* doomed = new GumVertFader(plain, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(0, 30), wxSize(60, 160));
+    auto* visible = new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(0, 220), wxSize(120, 100));
+    for (GumCtrl* c : std::initializer_list<GumCtrl*>{knob, doomed, visible})
+        c->SetPath(Sel(kGainEl, "Gain"));
+    check->SetPath(Sel(kMuteEl, "Mute"));
+    other->SetPath(Sel(kMuteEl, "Mute"));
+    page->Hide();
+    plain->Hide();
+
+    Select("DEV2");
+    EXPECT_EQ(visible->GetValue(), 5.0);  // on screen: at once
+    EXPECT_TRUE(knob->IsStale());
+    EXPECT_EQ(knob->GetValue(), -10.0);
+    EXPECT_TRUE(check->GetValue());
+    EXPECT_TRUE(check->IsEnabled());
+    doomed->Destroy();  // a waiting control may go away
+    guitest::Pump();
+    EXPECT_TRUE(knob->IsStale());  // idle time leaves hidden ones waiting
+
+    page->Show();  // value and access, before the page paints
+    EXPECT_FALSE(knob->IsStale());
+    EXPECT_EQ(knob->GetValue(), 5.0);
+    EXPECT_FALSE(check->GetValue());
+    EXPECT_FALSE(check->IsEnabled());
+    EXPECT_TRUE(other->IsStale());
+
+    plain->Show();
+    guitest::Pump();
+    EXPECT_FALSE(other->IsStale());
+    EXPECT_FALSE(other->GetValue());
+    EXPECT_FALSE(other->IsEnabled());
+
+    // A change of the property itself reaches hidden controls at once.
+    page->Hide();
+    Set(Dev("DEV2", kGainEl, "Gain"), 7.0);
+    EXPECT_EQ(knob->GetValue(), 7.0);
 }
 
 // Access at login level 0 over three kinds of control.
