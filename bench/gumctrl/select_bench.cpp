@@ -66,7 +66,7 @@ struct Setup {
 
     Setup() {
         gum::Init();
-        model::InstallTemplates();
+        model::RegisterTemplates();
         UserManager::Create();
         AddDevice("DEV1");
         AddDevice("DEV2");
