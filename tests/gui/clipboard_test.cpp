@@ -86,6 +86,30 @@ TEST_F(ClipboardTest, MakesItsElementAndActsAsGuest)
     EXPECT_EQ(HeldType(), "GEQ");
 }
 
+std::vector<wxString> s_asserts;
+void RecordAssert(const wxString&, int, const wxString&, const wxString&, const wxString& msg)
+{
+    s_asserts.push_back(msg);
+}
+
+// Misuse of the single instance is reported where assertions are on, and
+// changes nothing.
+TEST_F(ClipboardTest, InitTwiceAndGetBeforeInitAreReported)
+{
+    s_asserts.clear();
+    const wxAssertHandler_t previous = wxSetAssertHandler(RecordAssert);
+    Clipboard* first = Clipboard::Get();
+    Clipboard::Init();
+    EXPECT_EQ(Clipboard::Get(), first);
+    Clipboard::Shutdown();
+    EXPECT_EQ(Clipboard::Get(), nullptr);
+    wxSetAssertHandler(previous);
+    Clipboard::Init();
+    ASSERT_EQ(s_asserts.size(), 2u);
+    EXPECT_EQ(s_asserts[0], "Clipboard::Init() called twice !");
+    EXPECT_EQ(s_asserts[1], "Call Init() first !");
+}
+
 // The edge cases of copy and paste, with the exact log texts.
 TEST_F(ClipboardTest, CopyAndPasteCases)
 {
