@@ -3,18 +3,14 @@
 #include "platform/filetime.h"
 #include "platform/fonts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-// libstdc++'s regex compiler trips GCC's maybe-uninitialized analysis.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <regex>
-
 #include <system_error>
+#include <vector>
 
 uint8_t Crc8(const void* data, size_t length)
 {
@@ -64,13 +60,13 @@ wxString FormatIPv4(uint32_t value)
 
 namespace {
 
-// Decimal digits as an unsigned number, saturating like the C library's
-// conversion on a 32-bit unsigned long.
-uint32_t ReadDecimal(const std::wstring& digits)
+// Decimal digits text[begin, end) as an unsigned number, saturating like the
+// C library's conversion on a 32-bit unsigned long.
+uint32_t ReadDecimal(const std::wstring& text, std::size_t begin, std::size_t end)
 {
     uint64_t v = 0;
-    for (wchar_t ch : digits) {
-        v = v * 10 + static_cast<uint64_t>(ch - L'0');
+    for (std::size_t i = begin; i < end; ++i) {
+        v = v * 10 + static_cast<uint64_t>(text[i] - L'0');
         if (v > 0xFFFFFFFFu)
             return 0xFFFFFFFFu;
     }
@@ -81,21 +77,62 @@ uint32_t ReadDecimal(const std::wstring& digits)
 
 uint32_t ParseIPv4(const wxString& text)
 {
+    // The match: four runs of digits r1 s r2 s r3 s r4, each s one character
+    // of any kind (a digit too). Of all matches, the one that starts first;
+    // from there the longest; of those, the one with the longest r1, then
+    // r2, then r3. (A regular expression search for
+    // "[0-9]+.[0-9]+.[0-9]+.[0-9]+" with leftmost-longest rules finds the
+    // same, but backtracks and recurses once per character.)
+    //
+    // Linear time: far[k][i] is the farthest end that runs k..4 of a match
+    // can reach when run k starts at i (kNone when they cannot), filled from
+    // the right. Run k may end anywhere inside the digits from i, so
+    // far[k][i] is the maximum of far[k + 1] over positions i + 2 ..
+    // i + digits(i) + 1, a window that grows by one to the left at each step.
     if (text.empty())
         return 0;
-    // Compiled once (thread-safe static); matching keeps its results in a
-    // local object, so any thread may call this.
-    static const std::wregex kPattern(L"([0-9]+).([0-9]+).([0-9]+).([0-9]+)",
-                                      std::regex::extended);
     const std::wstring s = text.ToStdWstring();
-    std::wsmatch m;
-    if (!std::regex_search(s, m, kPattern))
+    const std::size_t n = s.size();
+    constexpr std::ptrdiff_t kNone = -1;
+    const auto isDigit = [&](std::size_t i) { return i < n && s[i] >= L'0' && s[i] <= L'9'; };
+
+    // far[k] has n + 2 entries so that i + 2 is always an index.
+    std::vector<std::ptrdiff_t> far[4];
+    for (auto& f : far)
+        f.assign(n + 2, kNone);
+    for (std::size_t i = n; i-- > 0;) {
+        if (!isDigit(i))
+            continue;
+        // The last run reaches the end of the digits.
+        far[3][i] = isDigit(i + 1) ? far[3][i + 1] : static_cast<std::ptrdiff_t>(i + 1);
+        for (int k = 2; k >= 0; --k) {
+            const std::ptrdiff_t here = far[k + 1][i + 2];
+            const std::ptrdiff_t window = isDigit(i + 1) ? far[k][i + 1] : kNone;
+            far[k][i] = std::max(here, window);
+        }
+    }
+    std::size_t start = 0;
+    while (start < n && far[0][start] == kNone)
+        ++start;
+    if (start == n)
         return 0;
-    const uint32_t a = ReadDecimal(m[1].str());
-    const uint32_t b = ReadDecimal(m[2].str());
-    const uint32_t c = ReadDecimal(m[3].str());
-    const uint32_t d = ReadDecimal(m[4].str());
-    return (a << 24) | (b << 16) | (c << 8) | d;
+    const std::ptrdiff_t end = far[0][start];
+
+    // The runs, each as long as the end still allows.
+    uint32_t parts[4];
+    std::size_t from = start;
+    for (int k = 0; k < 3; ++k) {
+        std::size_t digitsEnd = from;
+        while (isDigit(digitsEnd))
+            ++digitsEnd;
+        std::size_t stop = digitsEnd;  // one past the run's last digit
+        while (stop > from + 1 && !(stop < n && far[k + 1][stop + 1] == end))
+            --stop;
+        parts[k] = ReadDecimal(s, from, stop);
+        from = stop + 1;
+    }
+    parts[3] = ReadDecimal(s, from, static_cast<std::size_t>(end));
+    return (parts[0] << 24) | (parts[1] << 16) | (parts[2] << 8) | parts[3];
 }
 
 wxString FormatFileTime(uint32_t low, uint32_t high)

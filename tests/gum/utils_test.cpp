@@ -9,9 +9,17 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+// The reference search of the IPv4 tests; libstdc++'s regex compiler trips
+// GCC's maybe-uninitialized analysis.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <regex>
 
 namespace {
 
@@ -104,6 +112,59 @@ TEST(IPv4, Parse)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseIPv4(c.text), c.expected) << c.text;
+}
+
+// The parser against the regular-expression search it replaces (four digit
+// runs, one character of any kind between them, leftmost-longest), over
+// short random texts that are mostly digits and separators: digits as
+// separators, runs of every length and near-misses all come up.
+TEST(IPv4, ParseAgreesWithTheRegularExpressionSearch)
+{
+    const std::wregex pattern(L"([0-9]+).([0-9]+).([0-9]+).([0-9]+)", std::regex::extended);
+    const auto reference = [&](const std::wstring& s) -> uint32_t {
+        std::wsmatch m;
+        if (s.empty() || !std::regex_search(s, m, pattern))
+            return 0;
+        uint32_t part[4];
+        for (int k = 0; k < 4; ++k) {
+            uint64_t v = 0;
+            for (wchar_t ch : m[k + 1].str())
+                v = std::min<uint64_t>(v * 10 + static_cast<uint64_t>(ch - L'0'), 0xFFFFFFFFu);
+            part[k] = static_cast<uint32_t>(v);
+        }
+        return (part[0] << 24) | (part[1] << 16) | (part[2] << 8) | part[3];
+    };
+    std::mt19937 rng(20261217);
+    const std::wstring alphabet = L"0123456789012345..-x \u00e9";
+    for (int round = 0; round < 3000; ++round) {
+        std::wstring s(rng() % 15, L' ');
+        for (wchar_t& ch : s)
+            ch = alphabet[rng() % alphabet.size()];
+        ASSERT_EQ(ParseIPv4(wxString(s)), reference(s)) << wxString(s);
+    }
+}
+
+// Long texts cost time in proportion to their length, never stack depth.
+TEST(IPv4, ParseLongTexts)
+{
+    struct Case {
+        std::wstring text;
+        uint32_t expected;
+    };
+    std::wstring noMatch;
+    for (int i = 0; i < 8000; ++i)
+        noMatch += L"1.1.1ab";
+    const Case cases[] = {
+        // The first run takes all but the six characters the others need;
+        // it saturates and only its low byte is kept.
+        {std::wstring(40000, L'1'), 0xFF010101},
+        {std::wstring(40000, L'1') + L".2.3.4", 0xFF020304},
+        {std::wstring(20000, L'x') + L"10.0.0.254" + std::wstring(20000, L'.'), 0x0A0000FE},
+        {noMatch, 0},
+        {std::wstring(40000, L'.'), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseIPv4(wxString(c.text)), c.expected) << c.text.substr(0, 20);
 }
 
 TEST(IPv4, ParseFromManyThreads)
