@@ -580,20 +580,19 @@ bool Tree::CopyProperty(int32_t level, Proxy* originator, const Path& source, co
   if (!Reaches(level, to->GetWriteLevel())) return Refuse(err);
   if (!to->CanCopy(from, err)) return false;
   const uint32_t readBefore = to->GetReadLevel(), writeBefore = to->GetWriteLevel();
-  Error outcome;
-  const bool written = to->CopyFrom(from, &outcome, true);
-  // Changed levels are told also when the value itself was already equal.
+  // The value first, keeping its own outcome (the level setters would
+  // write theirs over it), then the levels, also when the value failed.
+  Error outcome(kIncompatibleType, wxS("health states are not copied"));  // a health copy writes none
+  const bool written = to->CopyFrom(from, &outcome, false);
+  to->SetReadLevel(from->GetReadLevel());
+  to->SetWriteLevel(from->GetWriteLevel());
+  // Changed levels are told also when the value itself was not written.
   if (to->GetReadLevel() != readBefore || to->GetWriteLevel() != writeBefore)
     NotifyProxies(originator, destination, &Proxy::OnAccessChanged);
-  if (!written) {
-    // Report the value step (405 for an equal value), not the level setters.
-    if (to->GetTypeId() == kTypeHealth)
-      SetError(err, kIncompatibleType, wxS("health states are not copied"));
-    else
-      SetError(err, Error::ValueUnchanged);
-    return false;
-  }
+  // What the value copy answered: 405 for an equal value, 407 for an index
+  // the destination's choices do not have, code 2 for a value it refuses.
   SetError(err, outcome);
+  if (!written) return false;
   Notify(originator, destination);
   return true;
 }

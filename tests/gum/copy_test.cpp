@@ -87,6 +87,61 @@ TEST_F(CopyTest, PropertyCopyTellsChangedLevelsEvenWhenTheValueIsEqual) {
   EXPECT_EQ(e.m_message, "source property not found");
 }
 
+// A property copy answers with what the value copy itself answered, and
+// only a written value is told to the other proxies.
+TEST_F(CopyTest, PropertyCopyReportsTheValueStepsOwnOutcome) {
+  const auto choices = [](int count, int index) {
+    auto p = std::make_shared<PropertyEnum>("P", "Mode");
+    for (int i = 0; i < count; ++i) p->AddChoice(wxString::Format("Mode %d", i));
+    if (index >= 0) p->SetValue(index);
+    return p;
+  };
+  const auto number = [](float value) {
+    auto p = std::make_shared<PropertyFloat32>("P", "Gain");
+    p->SetMax(12.0f);
+    p->SetValue(value);
+    return p;
+  };
+  struct Case {
+    const char* what;
+    PropertyPtr source, destination;
+    bool written;
+    int code;
+  };
+  const Case cases[] = {
+      {"index 3 onto two choices", choices(4, 3), choices(2, 0), false, 407},
+      {"nothing selected onto a selection", choices(4, -1), choices(2, 1), false, 407},
+      {"equal value", number(3.0f), number(3.0f), false, 405},
+      {"health state", std::make_shared<PropertyHealth>("P"), std::make_shared<PropertyHealth>("P"), false, 406},
+      {"clamped into the destination's limits", number(20.0f), number(0.0f), true, 0},
+  };
+  for (const Case& c : cases) {
+    T().GetElement(W("Src"))->InsertProperty(c.source);
+    T().GetElement(W("Dst"))->InsertProperty(c.destination);
+    c.destination->SetWriteLevel(2);  // levels are copied whatever the value does
+    Recorder watcher;
+    ASSERT_TRUE(watcher.Subscribe(W("Dst", "P")));
+    wxString before;
+    c.destination->GetValue(before);
+    Error e;
+    EXPECT_EQ(T().CopyProperty(5, nullptr, W("Src", "P"), W("Dst", "P"), &e), c.written) << c.what;
+    EXPECT_EQ(e.m_code, c.code) << c.what << ": " << e.m_message;
+    EXPECT_EQ(c.destination->GetWriteLevel(), 0u) << c.what;
+    wxString after;
+    c.destination->GetValue(after);
+    const Lines told = watcher.Take();
+    if (c.written) {
+      EXPECT_EQ(e.m_message, "property successfully copied");
+      EXPECT_EQ(told, (Lines{"access Local/Work/Dst:P", "value Local/Work/Dst:P"})) << c.what;
+    } else {
+      EXPECT_EQ(after, before) << c.what;
+      EXPECT_EQ(told, (Lines{"access Local/Work/Dst:P"})) << c.what;
+    }
+    T().GetElement(W("Src"))->RemoveProperty(wxString("P"));
+    T().GetElement(W("Dst"))->RemoveProperty(wxString("P"));
+  }
+}
+
 TEST_F(CopyTest, Duplicate) {
   Recorder watcher, actor;
   ASSERT_TRUE(watcher.Subscribe(Path("/Local/Work/*")));
