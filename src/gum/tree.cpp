@@ -150,9 +150,19 @@ bool Tree::UnregisterProxy(Proxy* proxy, Error* err) {
   }
   m_proxies.erase(it);
   proxy->m_registered = false;
+  // Its subscriptions go with it: an unregistered proxy hears nothing, and
+  // nothing of it stays in the index.
+  Proxy::SubscriptionMap subs;
+  subs.swap(proxy->m_subscriptions);
+  for (auto& [filter, sub] : subs) {
+    sub->active = false;
+    if (proxy->m_treeSerial == m_serial) RemoveSubscription(*sub);
+  }
   SetError(err, kSuccess, wxS("proxy successfully unregistered"));
   return true;
 }
+
+std::size_t Tree::SubscriptionCount() const { return m_index->Size(); }
 
 bool Tree::IsRegistered(const Proxy* proxy) const {
   return m_proxies.count(const_cast<Proxy*>(proxy)) > 0;

@@ -55,9 +55,13 @@ class Tree {
 
   // --- proxies
   bool RegisterProxy(Proxy* proxy, Error* err = nullptr);
+  // Also drops the proxy's subscriptions: it hears nothing more, neither
+  // structural changes nor values, until it registers and subscribes again.
   bool UnregisterProxy(Proxy* proxy, Error* err = nullptr);
   bool IsRegistered(const Proxy* proxy) const;
   std::size_t ProxyCount() const { return m_proxies.size(); }
+  // Subscriptions of all registered proxies.
+  std::size_t SubscriptionCount() const;
   // Forgets every proxy (without telling them) and releases the root.
   void Clear();
 

@@ -111,6 +111,40 @@ TEST_F(NotificationTest, BatchesDeliverOnceAtTheOutermostClose) {
   EXPECT_EQ(T().GetBatchDepth(), 0);
 }
 
+// Unregistering takes the proxy's subscriptions out with it: no value, no
+// structural change reaches it any more, and nothing of it stays behind.
+TEST_F(NotificationTest, AnUnregisteredProxyHearsNothingAndLeavesNoSubscriptionBehind) {
+  const std::size_t before = T().SubscriptionCount();
+  auto gone = std::make_unique<Recorder>();
+  ASSERT_TRUE(gone->Subscribe(Gain("A1")));
+  ASSERT_TRUE(gone->Subscribe(Path("/Global/Project/Devices/*", "*", true)));
+  ASSERT_TRUE(gone->Subscribe(Path("/Global/Project/Devices/$SELECTED_DEVICE/In A", "Mute")));
+  EXPECT_EQ(T().SubscriptionCount(), before + 3);
+
+  ASSERT_TRUE(T().UnregisterProxy(gone.get()));
+  EXPECT_EQ(T().SubscriptionCount(), before);
+  EXPECT_EQ(gone->SubscriptionCount(), 0u);
+  T().SetVariable(Intern("$SELECTED_DEVICE"), Intern("A1"));
+  T().Notify(nullptr, Gain("A1"));
+  T().Notify(nullptr, Mute("A1"));
+  T().BeginUpdate();
+  T().Notify(nullptr, Gain("A1"));
+  T().EndUpdate(nullptr);
+  T().NotifyProxies(nullptr, Gain("A1").ElementPath(), &Proxy::OnElementChanged);
+  EXPECT_TRUE(gone->Take().empty());
+  EXPECT_FALSE(gone->Subscribe(Gain("A1")));  // unregistered: nothing to hear with
+
+  // Registered again, it hears what it subscribes anew.
+  ASSERT_TRUE(T().RegisterProxy(gone.get()));
+  ASSERT_TRUE(gone->Subscribe(Gain("B2")));
+  T().Notify(nullptr, Gain("A1"));
+  T().Notify(nullptr, Gain("B2"));
+  EXPECT_EQ(gone->Take(), (Lines{"value " + S(Gain("B2"))}));
+  gone.reset();
+  EXPECT_EQ(T().SubscriptionCount(), before);
+  T().Notify(nullptr, Gain("B2"));
+}
+
 TEST_F(NotificationTest, StructuralHandlersBypassBatches) {
   Recorder r;
   ASSERT_TRUE(r.Subscribe(AnyDevicePath));
