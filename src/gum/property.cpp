@@ -217,6 +217,18 @@ bool PropertyNumeric<T>::Read(Field f, U& v, Error* err) const {
   return true;
 }
 
+// The number reads of a class through its member template `Reader`
+// (`Prefix` is the template head of a class template, else empty).
+#define GUM_NUMBER_READS(Prefix, Class, Reader)                                                   \
+  Prefix bool Class::DoGet(Field f, int8_t& v, Error* err) const { return Reader(f, v, err); }  \
+  Prefix bool Class::DoGet(Field f, int16_t& v, Error* err) const { return Reader(f, v, err); } \
+  Prefix bool Class::DoGet(Field f, int32_t& v, Error* err) const { return Reader(f, v, err); } \
+  Prefix bool Class::DoGet(Field f, int64_t& v, Error* err) const { return Reader(f, v, err); } \
+  Prefix bool Class::DoGet(Field f, float& v, Error* err) const { return Reader(f, v, err); }   \
+  Prefix bool Class::DoGet(Field f, double& v, Error* err) const { return Reader(f, v, err); }
+
+GUM_NUMBER_READS(template <typename T>, PropertyNumeric<T>, Read)
+
 template <typename T>
 bool PropertyNumeric<T>::DoGet(Field f, wxString& v, Error* err) const {
   const T n = FieldRef(f);
@@ -403,6 +415,8 @@ bool PropertyBool::ReadNumber(Field f, U& v, Error* err) const {
   return true;
 }
 
+GUM_NUMBER_READS(, PropertyBool, ReadNumber)
+
 bool PropertyBool::DoGet(Field f, wxString& v, Error* err) const {
   const bool* p = FieldPtr(f);
   if (!p) return Unsupported(f, err);
@@ -489,6 +503,8 @@ bool PropertyEnum::ReadNumber(Field f, U& v, Error* err) const {
   Succeed(err);
   return true;
 }
+
+GUM_NUMBER_READS(, PropertyEnum, ReadNumber)
 
 bool PropertyEnum::DoGet(Field f, wxString& v, Error* err) const {
   const auto count = static_cast<int64_t>(ChoiceCount());
@@ -638,6 +654,10 @@ bool PropertyString::ReadInteger(Field f, U& v, Error* err) const {
   Succeed(err);
   return true;
 }
+
+bool PropertyString::DoGet(Field f, int8_t& v, Error* err) const { return ReadInteger(f, v, err); }
+bool PropertyString::DoGet(Field f, int16_t& v, Error* err) const { return ReadInteger(f, v, err); }
+bool PropertyString::DoGet(Field f, int32_t& v, Error* err) const { return ReadInteger(f, v, err); }
 
 bool PropertyString::DoGet(Field f, int64_t& v, Error* err) const {
   const wxString* p = FieldPtr(f);
@@ -791,5 +811,7 @@ bool PropertyHealth::DoSet(Field f, const HealthCodes& v, Error* err) {
   Succeed(err);
   return true;
 }
+
+#undef GUM_NUMBER_READS
 
 }  // namespace gum

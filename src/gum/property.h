@@ -15,6 +15,11 @@
 // infinite inputs are refused with code 2.
 //
 // Properties are used from the GUI thread only.
+//
+// The private member templates of the classes below (the typed reads) are
+// defined and used in property.cpp only: every override that calls one is
+// defined there too, so no other unit needs their definitions, whatever
+// the compiler inlines.
 #pragma once
 
 #include <cstdint>
@@ -222,12 +227,12 @@ class PropertyNumeric : public Property {
   PropertyNumeric(int32_t typeId, const wxString& name, const wxString& exType);
   PropertyNumeric(const PropertyNumeric&) = default;
 
-  bool DoGet(Field f, int8_t& v, Error* err) const override { return Read(f, v, err); }
-  bool DoGet(Field f, int16_t& v, Error* err) const override { return Read(f, v, err); }
-  bool DoGet(Field f, int32_t& v, Error* err) const override { return Read(f, v, err); }
-  bool DoGet(Field f, int64_t& v, Error* err) const override { return Read(f, v, err); }
-  bool DoGet(Field f, float& v, Error* err) const override { return Read(f, v, err); }
-  bool DoGet(Field f, double& v, Error* err) const override { return Read(f, v, err); }
+  bool DoGet(Field f, int8_t& v, Error* err) const override;
+  bool DoGet(Field f, int16_t& v, Error* err) const override;
+  bool DoGet(Field f, int32_t& v, Error* err) const override;
+  bool DoGet(Field f, int64_t& v, Error* err) const override;
+  bool DoGet(Field f, float& v, Error* err) const override;
+  bool DoGet(Field f, double& v, Error* err) const override;
   bool DoGet(Field f, wxString& v, Error* err) const override;
   bool DoSet(Field f, const int8_t& v, Error* err) override { return WriteInteger(f, v, err); }
   bool DoSet(Field f, const int16_t& v, Error* err) override { return WriteInteger(f, v, err); }
@@ -295,12 +300,12 @@ class PropertyBool final : public Property {
   using Property::DoGet;
   using Property::DoSet;
   bool DoGet(Field f, bool& v, Error* err) const override;
-  bool DoGet(Field f, int8_t& v, Error* err) const override { return ReadNumber(f, v, err); }
-  bool DoGet(Field f, int16_t& v, Error* err) const override { return ReadNumber(f, v, err); }
-  bool DoGet(Field f, int32_t& v, Error* err) const override { return ReadNumber(f, v, err); }
-  bool DoGet(Field f, int64_t& v, Error* err) const override { return ReadNumber(f, v, err); }
-  bool DoGet(Field f, float& v, Error* err) const override { return ReadNumber(f, v, err); }
-  bool DoGet(Field f, double& v, Error* err) const override { return ReadNumber(f, v, err); }
+  bool DoGet(Field f, int8_t& v, Error* err) const override;
+  bool DoGet(Field f, int16_t& v, Error* err) const override;
+  bool DoGet(Field f, int32_t& v, Error* err) const override;
+  bool DoGet(Field f, int64_t& v, Error* err) const override;
+  bool DoGet(Field f, float& v, Error* err) const override;
+  bool DoGet(Field f, double& v, Error* err) const override;
   bool DoGet(Field f, wxString& v, Error* err) const override;
   bool DoSet(Field f, const bool& v, Error* err) override;
   bool DoSet(Field f, const int8_t& v, Error* err) override { return DoSet(f, v != 0, err); }
@@ -352,12 +357,12 @@ class PropertyEnum final : public Property {
  protected:
   using Property::DoGet;
   using Property::DoSet;
-  bool DoGet(Field f, int8_t& v, Error* err) const override { return ReadNumber(f, v, err); }
-  bool DoGet(Field f, int16_t& v, Error* err) const override { return ReadNumber(f, v, err); }
-  bool DoGet(Field f, int32_t& v, Error* err) const override { return ReadNumber(f, v, err); }
-  bool DoGet(Field f, int64_t& v, Error* err) const override { return ReadNumber(f, v, err); }
-  bool DoGet(Field f, float& v, Error* err) const override { return ReadNumber(f, v, err); }
-  bool DoGet(Field f, double& v, Error* err) const override { return ReadNumber(f, v, err); }
+  bool DoGet(Field f, int8_t& v, Error* err) const override;
+  bool DoGet(Field f, int16_t& v, Error* err) const override;
+  bool DoGet(Field f, int32_t& v, Error* err) const override;
+  bool DoGet(Field f, int64_t& v, Error* err) const override;
+  bool DoGet(Field f, float& v, Error* err) const override;
+  bool DoGet(Field f, double& v, Error* err) const override;
   bool DoGet(Field f, wxString& v, Error* err) const override;
   bool DoSet(Field f, const int8_t& v, Error* err) override { return SetIndex(f, v, err); }
   bool DoSet(Field f, const int16_t& v, Error* err) override { return SetIndex(f, v, err); }
@@ -397,9 +402,9 @@ class PropertyString final : public Property {
  protected:
   using Property::DoGet;
   using Property::DoSet;
-  bool DoGet(Field f, int8_t& v, Error* err) const override { return ReadInteger(f, v, err); }
-  bool DoGet(Field f, int16_t& v, Error* err) const override { return ReadInteger(f, v, err); }
-  bool DoGet(Field f, int32_t& v, Error* err) const override { return ReadInteger(f, v, err); }
+  bool DoGet(Field f, int8_t& v, Error* err) const override;
+  bool DoGet(Field f, int16_t& v, Error* err) const override;
+  bool DoGet(Field f, int32_t& v, Error* err) const override;
   bool DoGet(Field f, int64_t& v, Error* err) const override;
   bool DoGet(Field f, float& v, Error* err) const override;
   bool DoGet(Field f, double& v, Error* err) const override;
