@@ -77,6 +77,19 @@ struct Input {
   }
 };
 
+// True when a finite double does not round to a finite T: for a 32-bit
+// float, from the largest float plus half its last unit on (ties round to
+// infinity, since the largest float's last bit is odd).
+template <typename T>
+bool BeyondFloatRange(double d) {
+  if constexpr (std::is_same_v<T, float>) {
+    constexpr double kOverflow = static_cast<double>(std::numeric_limits<float>::max()) + 0x1p103;
+    return std::fabs(d) >= kOverflow;
+  } else {
+    return false;
+  }
+}
+
 // Brings a double to a float type without overflowing it.
 template <typename T>
 T ToFloat(double d) {
@@ -285,9 +298,14 @@ bool WriteNumber(Property::Field f, const Input& in, T& value, T& min, T& max, T
     return true;
   } else {
     const double raw = in.isFloat ? in.d : static_cast<double>(in.i);
+    // An input that does not round to a finite T lies outside the type's
+    // range: stored as the type's extreme (within the limits) with 407,
+    // refused as a limit, as an integer property does with such inputs.
+    const bool beyondType = BeyondFloatRange<T>(raw);
     const T v = ToFloat<T>(raw);
     if (f == Field::kMin || f == Field::kMax) {
-      const bool refused = f == Field::kMin ? raw > static_cast<double>(max) : raw < static_cast<double>(min);
+      const bool refused =
+          beyondType || (f == Field::kMin ? raw > static_cast<double>(max) : raw < static_cast<double>(min));
       if (refused) return Refuse(err, Error::ValueOutOfRange);
       T& limit = f == Field::kMin ? min : max;
       if (v == limit) return Refuse(err, Error::ValueUnchanged);
@@ -296,7 +314,7 @@ bool WriteNumber(Property::Field f, const Input& in, T& value, T& min, T& max, T
       return true;
     }
     T& field = f == Field::kValue ? value : def;
-    if (v == field) return Refuse(err, Error::ValueUnchanged);
+    if (v == field && !beyondType) return Refuse(err, Error::ValueUnchanged);
     if (v < min) {
       field = min;
       SetError(err, Error::ValueOutOfRange);
@@ -308,7 +326,10 @@ bool WriteNumber(Property::Field f, const Input& in, T& value, T& min, T& max, T
       return true;
     }
     field = v;
-    Succeed(err);
+    if (beyondType)
+      SetError(err, Error::ValueOutOfRange);
+    else
+      Succeed(err);
     return true;
   }
 }

@@ -216,7 +216,8 @@ TEST_F(NumericPropertyTest, TypeBoundaries) {
   ASSERT_TRUE(f.SetValue(1e20));
   EXPECT_FALSE(f.GetValue(n, &e));
   EXPECT_EQ(e.m_code, 407);
-  EXPECT_TRUE(f.SetValue(1e300));  // stays finite in 32 bits
+  EXPECT_TRUE(f.SetValue(1e300, &e));  // stays finite in 32 bits, out of range
+  EXPECT_EQ(e.m_code, 407);
   EXPECT_TRUE(std::isfinite(f.Value()));
 
   // Other arithmetic types go through the nearest overloads.
@@ -227,6 +228,59 @@ TEST_F(NumericPropertyTest, TypeBoundaries) {
   ASSERT_TRUE(i16.SetValue(-1));
   EXPECT_FALSE(i16.GetValue(u, &e));
   EXPECT_EQ(e.m_code, 407);
+}
+
+// A number beyond the 32-bit float range is out of range (407), never stored
+// silently: as a value or default it is kept at the largest float (or the
+// nearer limit), as a limit it is refused. A number that rounds to the
+// largest float is still inside the range.
+TEST_F(NumericPropertyTest, NumbersBeyondTheFloatRangeAreOutOfRange) {
+  const double largest = std::numeric_limits<float>::max();
+  const double halfUnit = 0x1p103;  // half the last unit of the largest float
+  struct Case {
+    const char* what;
+    std::function<bool(PropertyFloat32&, Error*)> set;
+    bool result;
+    int code;
+    float value;  // the value afterwards
+  };
+  const auto value = [](auto v) { return [v](PropertyFloat32& p, Error* e) { return p.SetValue(v, e); }; };
+  const Case cases[] = {
+      {"1e39", value(1e39), true, 407, std::numeric_limits<float>::max()},
+      {"-1e39", value(-1e39), true, 407, std::numeric_limits<float>::lowest()},
+      {"text 1e39", value(wxString("1e39")), true, 407, std::numeric_limits<float>::max()},
+      {"1e300", value(1e300), true, 407, std::numeric_limits<float>::max()},
+      {"the largest float", value(largest), true, 0, std::numeric_limits<float>::max()},
+      {"rounds to the largest float", value(largest + halfUnit / 2), true, 0, std::numeric_limits<float>::max()},
+      {"rounds up beyond it", value(largest + halfUnit), true, 407, std::numeric_limits<float>::max()},
+      {"1e39 onto limits [0, 10]",
+       [](PropertyFloat32& p, Error* e) { return p.SetMin(0.0f) && p.SetMax(10.0f) && p.SetValue(1e39, e); }, true,
+       407, 10.0f},
+      {"maximum 1e39", [](PropertyFloat32& p, Error* e) { return p.SetMax(1e39, e); }, false, 407, 1.0f},
+      {"minimum -1e39", [](PropertyFloat32& p, Error* e) { return p.SetMin(-1e39, e); }, false, 407, 1.0f},
+  };
+  for (const Case& c : cases) {
+    PropertyFloat32 p("P");
+    ASSERT_TRUE(p.SetValue(1.0f));
+    Error e;
+    EXPECT_EQ(c.set(p, &e), c.result) << c.what;
+    EXPECT_EQ(e.m_code, c.code) << c.what;
+    EXPECT_EQ(p.Value(), c.value) << c.what;
+    EXPECT_TRUE(std::isinf(p.Max()) || p.Max() == 10.0f) << c.what;  // a refused limit stays
+  }
+  // Again at the largest float: still out of range, not "unchanged".
+  PropertyFloat32 p("P");
+  ASSERT_TRUE(p.SetValue(1e39));
+  Error e;
+  EXPECT_TRUE(p.SetValue(1e39, &e));
+  EXPECT_EQ(e.m_code, 407);
+  EXPECT_TRUE(p.SetDefault(-1e39, &e));
+  EXPECT_EQ(e.m_code, 407);
+  EXPECT_EQ(p.Default(), std::numeric_limits<float>::lowest());
+  // The 64-bit class holds such numbers.
+  PropertyFloat64 wide("P");
+  EXPECT_TRUE(wide.SetValue(1e39, &e));
+  EXPECT_EQ(e.m_code, 0);
 }
 
 TEST_F(NumericPropertyTest, CopyAndCompatibility) {
