@@ -72,7 +72,7 @@ public:
         if (!listening)
             return;
         Load();
-        if (canvas)
+        if (canvas && refreshCanvas)
             canvas->Refresh(false);
     }
 
@@ -140,6 +140,7 @@ public:
     int mode;
     double rate;
     bool listening = true;
+    bool refreshCanvas = true;
     std::unique_ptr<FilterSystem> system;
     std::unique_ptr<FilterSystem> sibling;
     glCanvas* canvas = nullptr;
