@@ -6,7 +6,8 @@
 //   b) input page: four inputs of 42 filters (graphic equaliser and every
 //      parametric band on), all in one view group.
 // Printed per frame: the computation (responses, phases, group delays and
-// vertex data, no GL), the drawing up to the buffer swap, the whole frame
+// vertex data, no GL; with nothing changed since the last frame, and with
+// every filter changed), the drawing up to the buffer swap, the whole frame
 // (drawing, swap and rasterisation, which Mesa's software renderer does
 // slowly), and for set-up a one drag step: the motion event with its writes
 // and every notification they cause (this canvas, the page, a second canvas),
@@ -183,6 +184,22 @@ void BM_Computation(benchmark::State& state) {
     state.SetLabel(state.range(0) == 1 ? "a: outputs" : "b: inputs");
 }
 
+// Every filter of every system evaluated again (as after a sample-rate
+// change): the worst case of a frame's computation.
+void BM_ComputationAllChanged(benchmark::State& state) {
+    Setup s(static_cast<int>(state.range(0)));
+    bool high = false;
+    for (auto _ : state) {
+        s.canvas->ApplySampleRate(high ? 96000 : 88200);
+        if (FilterSystem* sib = s.page->sibling.get())
+            for (int i = 0; i < sib->GetFilterCount(); ++i)
+                sib->GetFilter(i)->MarkForRedesign();
+        high = !high;
+        s.canvas->ComputeFrame();
+    }
+    state.SetLabel(state.range(0) == 1 ? "a: outputs" : "b: inputs");
+}
+
 void BM_Drawing(benchmark::State& state) {
     Setup s(static_cast<int>(state.range(0)));
     if (!s.canvas->HasPainted()) {
@@ -240,6 +257,7 @@ void BM_DragStep(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Computation)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ComputationAllChanged)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Drawing)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMillisecond);

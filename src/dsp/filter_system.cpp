@@ -9,6 +9,7 @@ int FilterSystem::AddFilter(std::unique_ptr<Filter> filter)
     filter->MarkForRedesign();  // its buffer starts empty, whatever the filter did before
     m_filters.push_back(std::move(filter));
     m_responses.emplace_back(m_grid.size(), std::complex<double>(0.0, 0.0));
+    m_derived.emplace_back();
     return GetFilterCount() - 1;
 }
 
@@ -112,6 +113,39 @@ void FilterSystem::ComputeBuffer(std::size_t index)
 {
     m_filters[index]->Response(m_grid, m_responses[index]);
     HoldAtNyquistPoints(m_grid, m_responses[index], {1.0, 0.0});
+    m_derived[index].phaseValid = false;
+    m_derived[index].groupDelayValid = false;
+}
+
+void FilterSystem::Refresh(std::size_t index)
+{
+    if (!m_filters[index]->NeedsRedesign())
+        return;
+    ComputeBuffer(index);
+    if (m_filters[index]->IsEnabled())
+        m_changed = true;
+}
+
+const std::vector<double>& FilterSystem::PhaseOf(std::size_t index)
+{
+    Refresh(index);
+    Derived& d = m_derived[index];
+    if (!d.phaseValid) {
+        m_filters[index]->Phase(m_grid, d.phase);
+        d.phaseValid = true;
+    }
+    return d.phase;
+}
+
+const std::vector<double>& FilterSystem::GroupDelayOf(std::size_t index)
+{
+    Refresh(index);
+    Derived& d = m_derived[index];
+    if (!d.groupDelayValid) {
+        m_filters[index]->GroupDelay(m_grid, d.groupDelay);
+        d.groupDelayValid = true;
+    }
+    return d.groupDelay;
 }
 
 const ComplexVector& FilterSystem::Update()
@@ -134,11 +168,8 @@ const ComplexVector& FilterSystem::Update()
 
 const ComplexVector& FilterSystem::SelectedResponse()
 {
-    if (m_hasSelection && ValidIndex(m_selected) && m_filters[m_selected]->NeedsRedesign()) {
-        ComputeBuffer(static_cast<std::size_t>(m_selected));
-        if (m_filters[m_selected]->IsEnabled())
-            m_changed = true;
-    }
+    if (m_hasSelection && ValidIndex(m_selected))
+        Refresh(static_cast<std::size_t>(m_selected));
     static const ComplexVector kNone;
     return ValidIndex(m_selected) ? m_responses[m_selected] : kNone;
 }
@@ -147,7 +178,7 @@ std::vector<double> FilterSystem::SelectedPhase()
 {
     std::vector<double> out(m_grid.size(), 0.0);
     if (ValidIndex(m_selected)) {
-        m_filters[m_selected]->Phase(m_grid, out);
+        out = PhaseOf(static_cast<std::size_t>(m_selected));
         HoldAtNyquistPoints(m_grid, out, 0.0);
     }
     return out;
@@ -157,20 +188,16 @@ std::vector<double> FilterSystem::SelectedGroupDelay()
 {
     std::vector<double> out(m_grid.size(), 0.0);
     if (ValidIndex(m_selected))
-        m_filters[m_selected]->GroupDelay(m_grid, out);
+        out = GroupDelayOf(static_cast<std::size_t>(m_selected));
     return out;
 }
 
 std::vector<double> FilterSystem::TotalPhase()
 {
     std::vector<double> total(m_grid.size(), 0.0);
-    std::vector<double> part;
-    for (auto& filter : m_filters) {
-        if (!filter->IsEnabled())
-            continue;
-        filter->Phase(m_grid, part);
-        AddInPlace(total, part);
-    }
+    for (std::size_t i = 0; i < m_filters.size(); ++i)
+        if (m_filters[i]->IsEnabled())
+            AddInPlace(total, PhaseOf(i));
     HoldAtNyquistPoints(m_grid, total, 0.0);
     return total;
 }
@@ -178,18 +205,17 @@ std::vector<double> FilterSystem::TotalPhase()
 std::vector<double> FilterSystem::TotalGroupDelay()
 {
     std::vector<double> total(m_grid.size(), 0.0);
-    std::vector<double> part;
     bool firCounted = false;
-    for (auto& filter : m_filters) {
-        if (!filter->IsEnabled())
+    for (std::size_t i = 0; i < m_filters.size(); ++i) {
+        const Filter& filter = *m_filters[i];
+        if (!filter.IsEnabled())
             continue;
-        if (filter->IsFIR()) {
+        if (filter.IsFIR()) {
             if (firCounted)
                 continue;
             firCounted = true;
         }
-        filter->GroupDelay(m_grid, part);
-        AddInPlace(total, part);
+        AddInPlace(total, GroupDelayOf(i));
     }
     return total;
 }

@@ -72,16 +72,35 @@ public:
 
     // Every result above holds, at grid points at or above the Nyquist
     // frequency, the value of the last point below it.
+    //
+    // Each filter's phase and group delay are kept beside its response and
+    // computed again only after the filter changed, like the response.
 
 private:
+    // A filter's phase and group delay over the grid, valid until its
+    // response is computed again.
+    struct Derived {
+        std::vector<double> phase;
+        std::vector<double> groupDelay;
+        bool phaseValid = false;
+        bool groupDelayValid = false;
+    };
+
     bool ValidIndex(int index) const { return index >= 0 && index < GetFilterCount(); }
     void ComputeBuffer(std::size_t index);
+    // Brings the filter's response buffer up to date when its parameters
+    // changed, so that evaluating its phase (which designs the filter and
+    // clears its redesign flag) never leaves a stale response behind.
+    void Refresh(std::size_t index);
+    const std::vector<double>& PhaseOf(std::size_t index);
+    const std::vector<double>& GroupDelayOf(std::size_t index);
 
     ComplexVector m_response;
     bool m_changed = true;
     ComplexVector m_grid;
     std::vector<std::unique_ptr<Filter>> m_filters;
     std::vector<ComplexVector> m_responses;
+    std::vector<Derived> m_derived;
     bool m_enabled = true;
     bool m_hasSelection = false;
     int m_selected = 0;

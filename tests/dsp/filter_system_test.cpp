@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -25,10 +26,15 @@ public:
         out.assign(grid.size(), {m_gain, 0.0});
     }
     std::complex<double> ResponseAt(std::complex<double>) override { return {m_gain, 0.0}; }
-    void Phase(const ComplexVector& grid, std::vector<double>& out) override { out.assign(grid.size(), 0.25); }
+    void Phase(const ComplexVector& grid, std::vector<double>& out) override
+    {
+        ++phases;
+        out.assign(grid.size(), 0.25);
+    }
     double PhaseAt(std::complex<double>) override { return 0.25; }
     void GroupDelay(const ComplexVector& grid, std::vector<double>& out) override
     {
+        ++delays;
         out.assign(grid.size(), m_delay);
     }
     bool HasGain() const override { return true; }
@@ -42,6 +48,8 @@ public:
 
     int designs = 0;
     int responses = 0;
+    int phases = 0;
+    int delays = 0;
 
 private:
     double m_gain;
@@ -236,6 +244,48 @@ TEST(FilterSystem, TotalPhaseStaysUnwrappedWithAnFir)
     const std::vector<double> total = system.TotalPhase();
     for (std::size_t i = 0; i + 1 < total.size(); ++i)
         EXPECT_NEAR(total[i], xover[i] - 200.0 * std::arg(system.GetGrid()[i]), 1e-9) << i;
+}
+
+TEST(FilterSystem, PhaseAndGroupDelayAreKeptUntilTheFilterChanges)
+{
+    SystemOfTwo s;
+    s.system.SelectFilter(0);
+    for (int round = 0; round < 3; ++round) {
+        s.system.TotalPhase();
+        s.system.TotalGroupDelay();
+        s.system.SelectedPhase();
+        s.system.SelectedGroupDelay();
+    }
+    EXPECT_EQ(s.a->phases, 1);
+    EXPECT_EQ(s.a->delays, 1);
+    EXPECT_EQ(s.b->phases, 1);
+    s.system.SetGain(0, 6.0);
+    EXPECT_EQ(s.system.TotalPhase()[0], 0.5);
+    EXPECT_EQ(s.a->phases, 2);
+    EXPECT_EQ(s.b->phases, 1);
+    s.system.SetGrid({100.0, 1000.0}, 48000.0);
+    s.system.TotalGroupDelay();
+    EXPECT_EQ(s.a->delays, 2);
+    EXPECT_EQ(s.b->delays, 2);
+}
+
+TEST(FilterSystem, PhaseBeforeUpdateLeavesNoStaleResponse)
+{
+    // Evaluating the phase designs a changed filter; the response must still
+    // follow the change.
+    FilterSystem system;
+    system.AddFilter(std::make_unique<FilterBellSymm>(FilterParams{true, 1000.0 / 48000.0, 0.0, 2.0}));
+    system.SetGrid(BodeFrequencies(), 48000.0);
+    system.Update();
+    system.SelectFilter(0);
+    system.SetGain(0, 12.0);
+    system.SelectedPhase();
+    system.TotalPhase();
+    system.TotalGroupDelay();
+    std::vector<double> db;
+    ToMagnitudeDb(system.Update(), db);
+    const double peak = *std::max_element(db.begin(), db.end());
+    EXPECT_NEAR(peak, 12.0, 0.2);
 }
 
 // ---------------------------------------------------------------------- GEQ
