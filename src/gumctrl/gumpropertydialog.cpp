@@ -407,6 +407,11 @@ bool GumPropertyDialog::WriteNumbers(uint32_t type, Error& err) {
 }
 
 bool GumPropertyDialog::TransferDataFromWindow() {
+    // Text typed into a number field and not yet taken over (OK pressed
+    // with the keyboard) counts as typed.
+    for (NumberField* f : {m_min, m_max, m_current, m_default, m_read, m_write})
+        if (f->GetTextValue() != f->Format(f->GetExact()))
+            f->CommitText(f->GetTextValue());
     Error err;
     m_failed = false;
     Tree* tree = Tree::Get();

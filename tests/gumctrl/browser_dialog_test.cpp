@@ -253,7 +253,7 @@ TEST_F(PropertyDialog, KeepsNumbersExactAndWritesLimitsInAWorkingOrder) {
     // And back down: the minimum first.
     d = Open(P("I32"));
     d->MinField()->CommitText("-5");
-    d->MaxField()->CommitText("-1");
+    d->MaxField()->GetText()->ChangeValue("-1");  // typed, OK pressed before leaving the field
     ASSERT_TRUE(d->TransferDataFromWindow());
     EXPECT_EQ(Get<int64_t>(P("I32"), &gum::Property::GetMin), -5);
     EXPECT_EQ(Get<int64_t>(P("I32"), &gum::Property::GetMax), -1);
