@@ -3,7 +3,10 @@
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
 
+#include <wx/menu.h>
+
 #include "support/guitest.h"
+#include "support/menucatcher.h"
 
 namespace {
 
@@ -106,4 +109,43 @@ TEST_F(Harness, CaptureSeesRepaints) {
     second->fill = wxColour(0, 0, 250);
     EXPECT_EQ(guitest::PixelAt(guitest::Capture(second), 5, 5), wxColour(0, 0, 250));
 }
+// The menu seam reads a menu instead of showing it, runs only an enabled
+// chosen item, and gives the toolkit's pop-up back when it goes.
+TEST_F(Harness, MenuCatcherReadsMenusAndRunsTheChosenItem) {
+    int copies = 0, pastes = 0;
+    auto* target = new wxWindow(panel, wxID_ANY, wxPoint(20, 30), wxSize(80, 40));
+    target->Bind(wxEVT_CONTEXT_MENU, [&](wxContextMenuEvent& e) {
+        wxMenu menu;
+        menu.Append(101, "Copy")->Enable(true);
+        menu.Append(102, "Paste")->Enable(false);
+        menu.AppendSeparator();
+        menu.Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++copies; }, 101);
+        menu.Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++pastes; }, 102);
+        const wxPoint at = e.GetPosition() == wxDefaultPosition ? wxPoint(0, 0) : target->ScreenToClient(e.GetPosition());
+        ShowPopupMenu(target, menu, at);
+    });
+    {
+        guitest::MenuCatcher menus;
+        menus.Choose("Paste");  // disabled: not run
+        guitest::RightClick(target, {7, 9});
+        ASSERT_EQ(menus.Count(), 1u);
+        EXPECT_EQ(menus.Last().Labels(), (std::vector<wxString>{"Copy", "Paste", "-"}));
+        EXPECT_FALSE(menus.Last().Find("Paste")->enabled);
+        EXPECT_EQ(menus.Last().position, wxPoint(7, 9));
+        EXPECT_EQ(menus.Last().owner, target);
+        EXPECT_EQ(pastes, 0);
+        menus.Choose("Copy");
+        guitest::MenuKey(target);
+        EXPECT_EQ(menus.Last().chosen, "Copy");
+        EXPECT_EQ(menus.Last().position, wxPoint(0, 0));
+        EXPECT_EQ(copies, 1);
+    }
+    bool replaced = false;
+    PopupMenuShower before = SetPopupMenuShower([&](wxWindow*, wxMenu&, const wxPoint&) { replaced = true; });
+    EXPECT_FALSE(before);  // the catcher put the toolkit's pop-up back
+    guitest::RightClick(target, {1, 1});
+    EXPECT_TRUE(replaced);
+    SetPopupMenuShower(nullptr);
+}
+
 }  // namespace

@@ -1,0 +1,135 @@
+#include "support/loopback.h"
+
+#include <chrono>
+#include <thread>
+
+#include "comm/clock.h"
+#include "comm/device.h"
+#include "gum/guarded.h"
+#include "gum/tree.h"
+#include "logic/network.h"
+#include "model/gui_settings.h"
+
+namespace guitest {
+
+std::atomic<int64_t> LoopbackTest::s_clockOffset{0};
+
+void LoopbackTest::SetUp()
+{
+    DeviceTreeTest::SetUp();
+    gum::Proxy settings;
+    settings.SetLevel(5);
+    model::BuildGuiSettings(settings);
+
+    s_clockOffset = 0;
+    NetworkStart start;
+    // The wired adapter the listener talks on is 127.0.0.2, so that the
+    // amplifiers at 127.0.0.1 are not taken for the program itself.
+    start.listAdapters = [](std::vector<platform::NetAdapter>& out) {
+        platform::NetAdapter a;
+        a.name = "lo";
+        a.type = platform::AdapterType::Ethernet;
+        a.ipAddress = "127.0.0.1";
+        out.push_back(a);
+        a.name = "eth0";
+        a.ipAddress = "127.0.0.2";
+        out.push_back(a);
+        return platform::AdapterListResult::Ok;
+    };
+    start.listener.port = 0;
+    start.listener.bindAddress = "127.0.0.1";
+    start.listener.deviceOptions.localAddress = "127.0.0.1";
+    start.listener.supervisionTimer = false;
+    start.listener.clockMicros = [] { return IComm::SteadyMicros() + s_clockOffset.load(); };
+    listener = StartNetwork(frame, start);
+    ASSERT_NE(listener, nullptr);
+    ASSERT_EQ(listener->WaitUntilStarted(3000), IComm::Listener::State::Running);
+    sim = std::make_unique<ampsim::Simulator>("127.0.0.1", listener->BoundPort());
+}
+
+void LoopbackTest::TearDown()
+{
+    // The amplifiers stop before the listener, the listener before the
+    // windows and the tree.
+    sim.reset();
+    StopNetwork();
+    listener = nullptr;
+    DeviceTreeTest::TearDown();
+}
+
+ampsim::Config LoopbackTest::Amp(uint64_t deviceId, int modelIndex, bool metering)
+{
+    ampsim::Config c;
+    c.deviceId = deviceId;
+    c.model = modelIndex;
+    c.beaconPeriodMs = 20;
+    c.dataChangePeriodMs = 20;
+    c.metering = metering;
+    return c;
+}
+
+std::shared_ptr<ampsim::Amplifier> LoopbackTest::AddAmplifier(const ampsim::Config& config)
+{
+    if (!sim) {
+        ADD_FAILURE() << "no simulator";
+        return nullptr;
+    }
+    std::shared_ptr<ampsim::Amplifier> amp = sim->Add(config);
+    amp->SendBeacon();
+    if (!WaitFor([&] { return IsOnline(config.deviceId); })) {
+        ADD_FAILURE() << "amplifier " << config.deviceId << " did not come online";
+        return nullptr;
+    }
+    return amp;
+}
+
+void LoopbackTest::Select(uint64_t deviceId)
+{
+    gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"),
+                                  gum::Intern(IComm::Listener::DeviceName(deviceId)));
+    Pump();
+}
+
+bool LoopbackTest::WaitFor(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        Pump(5);
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+template <class T>
+bool LoopbackTest::Get(const gum::Path& path, T& value) const
+{
+    return gum::GuardedGet<T>(gum::Tree::Get(), IComm::Listener::kLevel, path, &gum::Property::GetValue, value);
+}
+template bool LoopbackTest::Get<bool>(const gum::Path&, bool&) const;
+template bool LoopbackTest::Get<int32_t>(const gum::Path&, int32_t&) const;
+template bool LoopbackTest::Get<double>(const gum::Path&, double&) const;
+template bool LoopbackTest::Get<wxString>(const gum::Path&, wxString&) const;
+
+bool LoopbackTest::IsOnline(uint64_t deviceId) const
+{
+    bool online = false;
+    return Get<bool>(DevicePath(deviceId) + gum::Path("About", "Online"), online) && online;
+}
+
+bool LoopbackTest::TakeOffline(const std::shared_ptr<ampsim::Amplifier>& amp)
+{
+    amp->SetSilent(true);
+    AdvanceClock(IComm::kOfflineAfterMicros + 1'000'000);
+    // The others beacon all the time: they count as heard at the moved
+    // clock, as they would be after real seconds.
+    for (const auto& other : sim->All())
+        if (other != amp)
+            if (const auto device = listener->FindDevice(other->DeviceId()))
+                device->Touch();
+    listener->Supervise();
+    return WaitFor([&] { return !IsOnline(amp->DeviceId()); });
+}
+
+}  // namespace guitest
