@@ -101,6 +101,26 @@ TEST_F(BrowserTree, ARootWithoutChildrenIsOneItem) {
     EXPECT_EQ(t->GetCount(), 1u);
 }
 
+TEST_F(BrowserTree, AnElementAboveTheTreesLevelIsListedWithoutItsContents) {
+    ASSERT_TRUE(writer->AddElement(kBrowser + gum::Path("Sub"), ""));
+    ASSERT_TRUE(writer->SetElementReadLevel(kBrowser, gum::kLevelCommunication));
+    ErrorLog log;
+    auto* t = new GumTreeCtrl(panel, wxID_ANY, wxDefaultPosition, wxSize(300, 400));
+    const wxTreeItemId browser = t->FindItem(kBrowser);
+    ASSERT_TRUE(browser.IsOk());
+    EXPECT_FALSE(t->ItemHasChildren(browser));
+    const auto logged = [&](const wxString& prefix) {
+        for (const wxString& r : log.Records())
+            if (r.StartsWith(prefix) && r.EndsWith(" !"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(logged("Error when populating Elements: "));
+    EXPECT_TRUE(logged("Error while getting the element property: "));
+    // The rest of the tree is there.
+    EXPECT_TRUE(t->FindItem(device).IsOk());
+}
+
 TEST_F(BrowserTree, FollowsStructureWithOneRebuildPerTurnAndIgnoresValues) {
     auto* t = new GumTreeCtrl(panel, wxID_ANY, wxDefaultPosition, wxSize(300, 400));
     const int built = t->GetPopulateCount();
