@@ -55,6 +55,9 @@ function(sd_add_bench name)
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  if(TARGET bench_all)
+    add_dependencies(bench_all ${name})
+  endif()
 endfunction()
 
 # sd_add_fuzzer(<name> SOURCES ... [LIBS ...]): a libFuzzer target, built
