@@ -652,6 +652,18 @@ TEST_F(BodeCanvasTest, MouseTable) {
         EXPECT_NEAR(page->system->GetFilter(2)->GetGainDb(), 3.0, 1e-6);
         EXPECT_NEAR(CurveY(Compute().views[0].total, GridIndexOf(1000)), 3, 0.3);
         Set(gum::Path("/Local/GUI/Bode", "Frequency lock"), false);
+
+        // The wheel and the double click put the filter back too.
+        ASSERT_TRUE(admin->SetPropertyWriteLevel(Band(0, 0, 2, "Q"), 7));
+        ASSERT_TRUE(admin->SetPropertyWriteLevel(Band(0, 0, 2, "Enable"), 7));
+        page->system->SelectFilter(2);
+        Compute();
+        guitest::Wheel(canvas, PosOf(2), -120);
+        EXPECT_NEAR(page->system->GetFilter(2)->GetQ(), 2.0, 1e-6);
+        guitest::LeftDown(canvas, PosOf(2));
+        guitest::LeftDClick(canvas, PosOf(2));
+        EXPECT_TRUE(page->system->GetFilter(2)->IsEnabled());
+        EXPECT_TRUE(Get<bool>(Band(0, 0, 2, "Enable")));
     }
 }
 
