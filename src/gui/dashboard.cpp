@@ -1,5 +1,6 @@
 #include "gui/dashboard.h"
 
+#include "gui/panes/gangpanel.h"
 #include "widgets/invisiblebook.h"
 #include "widgets/resprov.h"
 
@@ -34,7 +35,7 @@ DashboardPanel::DashboardPanel(wxWindow* parent)
     };
     page("Presets");
     page("Settings");
-    page("Ganging");
+    m_book->AddPage(new GangPanel(m_book), "Ganging", false);
     page("Security");
     page("Local I/O");  // K line
     page("Local I/O");  // K3 48
