@@ -1,4 +1,5 @@
 #include "gui/dashboard.h"
+#include "gui/panes/gangpanel.h"
 #include "gui/panes/delaypanelconfig.h"
 
 #include "gui_test_util.h"
@@ -43,7 +44,11 @@ TEST_F(DashboardTest, TwentyThreePagesInOrder)
         book->ChangeSelection(i);
         EXPECT_EQ(book->GetCurrentPageText(), titles[i]) << i;
         EXPECT_EQ(book->GetPage(i)->GetParent(), book);
-        EXPECT_NE(dynamic_cast<DecoratedPanel*>(book->GetPage(i)), nullptr);
+        // The ganging page is an OpenGL pane; the others are decorated panes.
+        if (i == 2)
+            EXPECT_NE(dynamic_cast<GangPanel*>(book->GetPage(i)), nullptr);
+        else
+            EXPECT_NE(dynamic_cast<DecoratedPanel*>(book->GetPage(i)), nullptr) << i;
     }
 }
 
