@@ -1,68 +1,51 @@
-// Cost of one guarded write with its change notification on a tree of 100
-// amplifiers with 1,000 subscriptions, next to a plain hash-map write.
+// Cost of one tree write with its change notification, next to a write into
+// a plain hash map, on a tree of 100 amplifiers of the real 4 x 8 model with
+// 1,000 subscriptions.
 //
-// The tree: 100 device elements shaped like a 4 x 8 amplifier (inputs with
-// gain, delay and a 12-band equaliser, outputs with gain, delay, equaliser,
-// crossover and limiter). The subscriptions: one whole-device filter per
-// device (as the device link keeps), 800 single-property filters spread over
-// 50 panes and controls, and 100 filters written with $SELECTED_DEVICE.
+// The subscriptions: one whole-device filter per device (as the device link
+// keeps), 800 single-property filters spread over 50 panes and controls,
+// and 100 filters written with $SELECTED_DEVICE.
+//
+// Two cases, each written three ways: through a resolved handle, by path
+// with GuardedSet, and into an std::unordered_map<std::string, double>
+// holding one key per property of the tree.
+//   shuffled  every number property of every device, in shuffled order
+//   hot       the same 100 properties (one per device) again and again
+// Every write changes the value, so every write is notified. Heap
+// allocations per write are counted by this program's operator new.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <memory>
+#include <new>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "gum/guarded.h"
+#include "gum/property_handle.h"
+#include "model/registry.h"
+
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}
+
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
 using namespace gum;
-
-ElementPtr Block(const wxString& name, const wxString& exType, std::initializer_list<const char*> floats) {
-  auto e = std::make_shared<Element>(name, exType);
-  for (const char* f : floats) {
-    auto p = std::make_shared<PropertyFloat32>(wxString::FromUTF8(f));
-    p->SetMin(-1000.0f);
-    p->SetMax(100000.0f);
-    e->InsertProperty(p);
-  }
-  e->InsertProperty(std::make_shared<PropertyBool>(wxS("Enable")));
-  return e;
-}
-
-ElementPtr Equaliser() {
-  auto peq = std::make_shared<Element>(wxS("PEQ"), wxS("PEQ"));
-  for (int b = 1; b <= 12; ++b)
-    peq->InsertElement(Block(wxString::Format(wxS("Band %d"), b), wxS("PEQ band"), {"Frequency", "Gain", "Q"}));
-  return peq;
-}
-
-ElementPtr Channel(const wxString& name, bool output) {
-  auto ch = std::make_shared<Element>(name, output ? wxS("Output") : wxS("Input"));
-  ch->InsertElement(Block(wxS("Gain"), wxS("Gain"), {"Gain"}));
-  ch->InsertElement(Block(wxS("Delay"), wxS("Delay"), {"Delay"}));
-  ch->InsertElement(Equaliser());
-  if (output) {
-    ch->InsertElement(Block(wxS("X-over"), wxS("X-over"), {"HP frequency", "LP frequency"}));
-    ch->InsertElement(Block(wxS("Limiter"), wxS("Limiter"), {"Threshold", "Attack", "Release"}));
-  }
-  return ch;
-}
-
-ElementPtr Device(const wxString& id) {
-  auto dev = std::make_shared<Element>(id, wxS("Sorvani-K\u00b2 48"));
-  auto audio = std::make_shared<Element>(wxS("Audio"));
-  auto inputs = std::make_shared<Element>(wxS("Inputs"));
-  auto outputs = std::make_shared<Element>(wxS("Outputs"));
-  for (const char* in : {"In A", "In B", "In C", "In D"}) inputs->InsertElement(Channel(wxString::FromUTF8(in), false));
-  for (int o = 1; o <= 8; ++o) outputs->InsertElement(Channel(wxString::Format(wxS("Out %d"), o), true));
-  audio->InsertElement(inputs);
-  audio->InsertElement(outputs);
-  dev->InsertElement(audio);
-  return dev;
-}
 
 wxString DeviceId(int i) { return wxString::Format(wxS("%llX"), 0x00A0B0C000000000ULL + i); }
 
@@ -72,14 +55,46 @@ class Counter : public Proxy {
   void OnPropertyChanged(const Path&) override { ++calls; }
 };
 
+// One writable number property and the two values written in turn.
+struct Target {
+  Path path;
+  std::string key;
+  float values[2];
+};
+
+void CollectTargets(const Element& element, const Path& path, std::vector<Target>& numbers,
+                    std::vector<std::string>& allKeys) {
+  for (const auto& entry : element.GetProperties()) {
+    const Path p = path.WithProperty(entry.name);
+    std::string key = (p.ToResolvedString() + wxS(":") + entry.name.Text()).ToStdString(wxConvUTF8);
+    allKeys.push_back(key);
+    const Property& prop = *entry.ptr;
+    double lo = 0, hi = 0;
+    if (prop.GetTypeId() != kTypeFloat32 || prop.GetWriteLevel() > kLevelGui || !prop.GetMin(lo) ||
+        !prop.GetMax(hi) || !(hi > lo))
+      continue;
+    numbers.push_back({p, std::move(key), {static_cast<float>(lo), static_cast<float>(lo + (hi - lo) / 2)}});
+  }
+  for (const auto& child : element.GetElements()) {
+    Path c = path;
+    c.Append(child.name);
+    CollectTargets(*child.ptr, c, numbers, allKeys);
+  }
+}
+
 struct World {
   std::vector<std::unique_ptr<Counter>> proxies;
-  std::vector<Path> targets;
+  std::vector<Target> shuffled;
+  std::vector<Target> hot;
+  std::vector<std::string> allKeys;
+
   World() {
     Init();
+    model::RegisterTemplates();
     Tree* tree = Tree::Get();
     const ElementPtr devices = tree->GetElement(DevicesPath);
-    for (int i = 0; i < 100; ++i) Tree::InsertElement(*devices, Device(DeviceId(i)));
+    const wxString model = wxString::FromUTF8("Sorvani-K\u00b2 48");
+    for (int i = 0; i < 100; ++i) Tree::InsertElement(*devices, Tree::CreateElement(DeviceId(i), model));
     tree->SetVariable(Intern("$SELECTED_DEVICE"), Intern(DeviceId(7)));
 
     auto link = std::make_unique<Counter>();  // the device link: one filter per device
@@ -103,8 +118,19 @@ struct World {
       pane->Subscribe(DevicesPath + Path(wxS("$SELECTED_DEVICE/Audio/Inputs/In B/Gain"), wxS("Gain")));
       proxies.push_back(std::move(pane));
     }
-    for (int i = 0; i < 100; ++i)
-      targets.push_back(DevicesPath + Path(DeviceId(i) + wxS("/Audio/Outputs/Out 3/PEQ/Band 5"), wxS("Gain")));
+
+    CollectTargets(*tree->GetRoot(), Path(), shuffled, allKeys);
+    std::mt19937 rng(30);
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    for (int i = 0; i < 100; ++i) {
+      const Path p = DevicesPath + Path(DeviceId(i) + wxS("/Audio/Outputs/Out 3/Gain"), wxS("Gain"));
+      const auto it = std::find_if(shuffled.begin(), shuffled.end(), [&](const Target& t) { return t.path == p; });
+      if (it == shuffled.end()) {
+        std::fprintf(stderr, "gum_bench: %s is not a writable number\n", p.ToString().ToStdString().c_str());
+        std::exit(1);
+      }
+      hot.push_back(*it);
+    }
   }
   ~World() {
     proxies.clear();
@@ -112,65 +138,132 @@ struct World {
   }
 };
 
-void BM_GuardedSetAndNotify(benchmark::State& state) {
-  World world;
+World& TheWorld() {
+  static World* world = new World;  // lives until the process ends
+  return *world;
+}
+
+long Deliveries() {
+  long calls = 0;
+  for (const auto& p : TheWorld().proxies) calls += p->calls;
+  return calls;
+}
+
+void Report(benchmark::State& state, uint64_t allocations, std::size_t targets, long deliveries) {
+  const double writes = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+  state.counters["allocs_per_write"] = static_cast<double>(allocations) / writes;
+  state.counters["deliveries_per_write"] = static_cast<double>(Deliveries() - deliveries) / writes;
+  state.counters["targets"] = static_cast<double>(targets);
+}
+
+void HandleWrites(benchmark::State& state, const std::vector<Target>& targets) {
   Tree* tree = Tree::Get();
-  const std::size_t n = world.targets.size();
-  std::size_t i = 0;
+  std::vector<PropertyHandle> handles;
+  handles.reserve(targets.size());
+  for (const Target& t : targets) handles.emplace_back(t.path);
+  for (PropertyHandle& h : handles) h.Set<float>(kLevelGui, nullptr, &Property::SetValue, 0.0f);  // resolved once
+  (void)tree;
+  const std::size_t n = targets.size();
+  std::size_t i = 0, round = 0;
+  uint64_t allocations = 0;
+  const long deliveries = Deliveries();
   for (auto _ : state) {
-    // Every write changes the value, so every write is notified.
-    const float value = (i / n) % 2 ? 1.0f : 2.0f;
-    const bool ok = GuardedSet(tree, 5, nullptr, world.targets[i % n], &Property::SetValue, value);
-    ++i;
+    const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    const bool ok = handles[i].Set<float>(kLevelGui, nullptr, &Property::SetValue, targets[i].values[round & 1]);
+    allocations += g_allocations.load(std::memory_order_relaxed) - before;
     benchmark::DoNotOptimize(ok);
+    if (++i == n) {
+      i = 0;
+      ++round;
+    }
   }
-  long subscriptions = 0;
-  for (const auto& p : world.proxies) subscriptions += static_cast<long>(p->SubscriptionCount());
-  state.counters["subscriptions"] = static_cast<double>(subscriptions);
-  state.counters["deliveries"] = static_cast<double>(world.proxies[0]->calls);
+  Report(state, allocations, n, deliveries);
 }
-BENCHMARK(BM_GuardedSetAndNotify);
 
-void BM_PlainMapWrite(benchmark::State& state) {
-  std::unordered_map<std::string, double> map;
-  std::vector<std::string> keys;
-  for (int i = 0; i < 100; ++i) {
-    const std::string key = "/Global/Project/Devices/" + DeviceId(i).ToStdString() + "/Audio/Outputs/Out 3/PEQ/Band 5:Gain";
-    keys.push_back(key);
-    map[key] = 0;
-  }
-  const std::size_t n = keys.size();
-  std::size_t i = 0;
+void PathWrites(benchmark::State& state, const std::vector<Target>& targets) {
+  Tree* tree = Tree::Get();
+  const std::size_t n = targets.size();
+  std::size_t i = 0, round = 0;
+  uint64_t allocations = 0;
+  const long deliveries = Deliveries();
   for (auto _ : state) {
-    map[keys[i % n]] = (i / n) % 2 ? 1.0 : 2.0;
-    ++i;
-    benchmark::ClobberMemory();
+    const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+    const bool ok = GuardedSet<float>(tree, kLevelGui, nullptr, targets[i].path, &Property::SetValue,
+                                      targets[i].values[round & 1]);
+    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+    benchmark::DoNotOptimize(ok);
+    if (++i == n) {
+      i = 0;
+      ++round;
+    }
   }
+  Report(state, allocations, n, deliveries);
 }
-BENCHMARK(BM_PlainMapWrite);
 
-// Prints the two timings side by side with their ratio after the usual
-// report.
+void MapWrites(benchmark::State& state, const std::vector<Target>& targets) {
+  // As many keys as the tree has properties.
+  std::unordered_map<std::string, double> map;
+  for (const std::string& key : TheWorld().allKeys) map[key] = 0;
+  std::vector<const std::string*> keys;
+  for (const Target& t : targets) keys.push_back(&t.key);
+  const std::size_t n = keys.size();
+  std::size_t i = 0, round = 0;
+  for (auto _ : state) {
+    map[*keys[i]] = targets[i].values[round & 1];
+    benchmark::ClobberMemory();
+    if (++i == n) {
+      i = 0;
+      ++round;
+    }
+  }
+  state.counters["keys"] = static_cast<double>(map.size());
+}
+
+void BM_Shuffled_Handle(benchmark::State& s) { HandleWrites(s, TheWorld().shuffled); }
+void BM_Shuffled_Path(benchmark::State& s) { PathWrites(s, TheWorld().shuffled); }
+void BM_Shuffled_Map(benchmark::State& s) { MapWrites(s, TheWorld().shuffled); }
+void BM_Hot_Handle(benchmark::State& s) { HandleWrites(s, TheWorld().hot); }
+void BM_Hot_Path(benchmark::State& s) { PathWrites(s, TheWorld().hot); }
+void BM_Hot_Map(benchmark::State& s) { MapWrites(s, TheWorld().hot); }
+BENCHMARK(BM_Shuffled_Handle);
+BENCHMARK(BM_Shuffled_Path);
+BENCHMARK(BM_Shuffled_Map);
+BENCHMARK(BM_Hot_Handle);
+BENCHMARK(BM_Hot_Path);
+BENCHMARK(BM_Hot_Map);
+
+// Prints each write's time beside the map's, with the ratio, after the
+// usual report.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration) continue;
-      const double ns = r.GetAdjustedRealTime();
-      if (r.benchmark_name().find("GuardedSet") != std::string::npos) tree = ns;
-      if (r.benchmark_name().find("PlainMap") != std::string::npos) plain = ns;
+      std::string name = r.benchmark_name();
+      m_ns[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
+      const auto it = r.counters.find("allocs_per_write");
+      if (it != r.counters.end()) m_allocs[name.substr(0, name.find('/'))] = it->second.value;
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    if (tree > 0 && plain > 0)
-      std::printf("\nguarded set + notify: %.1f ns, plain map write: %.1f ns, ratio %.1f\n", tree, plain,
-                  tree / plain);
+    std::printf("\n");
+    for (const char* c : {"Shuffled", "Hot"}) {
+      const std::string base = std::string("BM_") + c;
+      const double map = m_ns[base + "_Map"];
+      if (map <= 0) continue;
+      for (const char* way : {"Handle", "Path"}) {
+        const double ns = m_ns[base + "_" + way];
+        if (ns <= 0) continue;
+        std::printf("%-8s %-6s write + notify: %7.1f ns, map write %6.1f ns, ratio %5.1f, %.2f allocations a write\n",
+                    c, way, ns, map, ns / map, m_allocs[base + "_" + way]);
+      }
+    }
   }
 
  private:
-  double tree = 0, plain = 0;
+  std::map<std::string, double> m_ns, m_allocs;
 };
 
 }  // namespace

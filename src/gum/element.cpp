@@ -1,12 +1,21 @@
 #include "gum/element.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace gum {
 
 namespace {
 
 const char* const kFile = __FILE__;
+
+// Relaxed counters: they only tell resolved references that something may
+// have moved; builders on other threads may raise them too.
+std::atomic<uint64_t> g_removals{1};
+std::atomic<uint64_t> g_insertions{1};
+
+void CountRemoval() { g_removals.fetch_add(1, std::memory_order_relaxed); }
+void CountInsertion() { g_insertions.fetch_add(1, std::memory_order_relaxed); }
 
 // A name looked up by text: never interned means no entry can carry it, and
 // the lookup does not grow the name table.
@@ -46,6 +55,7 @@ bool Insert(NamedList<T>& c, const std::shared_ptr<T>& object, const Messages& m
     return false;
   }
   c.PushBack(name, object);
+  CountInsertion();
   SetError(err, kSuccess, m.added);
   return true;
 }
@@ -60,6 +70,7 @@ bool EraseAt(NamedList<T>& c, std::size_t pos, const Messages& m, Error* err) {
   // The entry's reference goes last, once the container is consistent again.
   const std::shared_ptr<T> keep = c[pos].ptr;
   c.Erase(pos);
+  CountRemoval();
   SetError(err, kSuccess, m.removed);
   return true;
 }
@@ -93,6 +104,8 @@ bool Rename(NamedList<T>& c, const wxString& oldName, const wxString& newName, c
   T& object = *c[pos].ptr;
   if (!object.SetName(trimmed, err)) return false;
   c.Rename(pos, object.GetNameId());
+  CountRemoval();
+  CountInsertion();
   SetError(err, Error::Success);
   return true;
 }
@@ -131,7 +144,13 @@ bool Element::RemoveProperty(const wxString& name, Error* err) {
                  [&] { return RemoveName(m_properties, name, kPropertyMessages, err); });
 }
 
-void Element::ClearProperties() { m_properties.Clear(); }
+void Element::ClearProperties() {
+  if (!m_properties.empty()) CountRemoval();
+  m_properties.Clear();
+}
+
+uint64_t StructureRemovals() { return g_removals.load(std::memory_order_relaxed); }
+uint64_t StructureInsertions() { return g_insertions.load(std::memory_order_relaxed); }
 
 PropertyPtr Element::GetProperty(const wxString& name, Error* err) const {
   return Guarded("GetProperty", kFile, err, PropertyPtr(), [&] { return GetProperty(Lookup(name), err); });

@@ -22,6 +22,14 @@ namespace gum {
 class Element;
 using ElementPtr = std::shared_ptr<Element>;
 
+// Counters of structural change, raised by every element, in the tree or
+// not: one when a child element or property is removed or renamed (or the
+// properties cleared), the other when one is inserted or renamed. A
+// reference resolved from a path stays right while neither the removals nor
+// (for a path that named nothing) the insertions have changed.
+uint64_t StructureRemovals();
+uint64_t StructureInsertions();
+
 class Element final : public Object {
  public:
   // Plain iteration walks the insertion order; each entry has `name` and

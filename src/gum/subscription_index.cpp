@@ -18,6 +18,7 @@ void SubscriptionIndex::Add(const std::shared_ptr<Subscription>& sub) {
   if (sub->usesVariables) m_withVariables.emplace(sub.get(), sub);
   File(sub);
   ++m_size;
+  ++m_changes;
 }
 
 void SubscriptionIndex::Remove(Subscription& sub) {
@@ -25,6 +26,7 @@ void SubscriptionIndex::Remove(Subscription& sub) {
   Unfile(sub);
   m_withVariables.erase(&sub);
   --m_size;
+  ++m_changes;
 }
 
 void SubscriptionIndex::File(const std::shared_ptr<Subscription>& sub) {
@@ -69,21 +71,26 @@ void SubscriptionIndex::Refresh() {
   const uint64_t generation = VariablesGeneration();
   if (generation == m_generation) return;
   m_generation = generation;
+  ++m_changes;
   for (auto& [raw, sub] : m_withVariables) {
     Unfile(*raw);
     File(sub);
   }
 }
 
-void SubscriptionIndex::CollectAll(const Node& node, std::vector<std::shared_ptr<Subscription>>& out) const {
-  out.insert(out.end(), node.subs.begin(), node.subs.end());
+void SubscriptionIndex::Append(const Node& node, std::vector<Entry>& out) {
+  for (const auto& sub : node.subs) out.push_back(&sub);
+}
+
+void SubscriptionIndex::CollectAll(const Node& node, std::vector<Entry>& out) const {
+  Append(node, out);
   for (const auto& [name, child] : node.children) CollectAll(*child, out);
 }
 
-void SubscriptionIndex::Collect(const Path& path, std::vector<std::shared_ptr<Subscription>>& out) {
+void SubscriptionIndex::Collect(const Path& path, std::vector<Entry>& out) {
   Refresh();
   const Node* node = &m_root;
-  out.insert(out.end(), node->subs.begin(), node->subs.end());
+  Append(*node, out);
   for (PathName c : path.GetComponents()) {
     const PathName name = ResolveName(c);
     if (name.IsWildcardText()) {
@@ -93,7 +100,7 @@ void SubscriptionIndex::Collect(const Path& path, std::vector<std::shared_ptr<Su
     const auto it = node->children.find(name);
     if (it == node->children.end()) return;
     node = it->second.get();
-    out.insert(out.end(), node->subs.begin(), node->subs.end());
+    Append(*node, out);
   }
 }
 

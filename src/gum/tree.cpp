@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <wx/log.h>
 
+#include "gum/property_handle.h"
 #include "gum/subscription_index.h"
 
 namespace gum {
@@ -117,6 +118,7 @@ Tree::~Tree() {
 void Tree::Clear() {
   for (auto& [proxy, serial] : m_proxies) proxy->m_registered = false;
   m_proxies.clear();
+  m_resolved.clear();
   m_serial = ++g_treeSerial;
   m_index = std::make_unique<SubscriptionIndex>(m_serial);
   m_root.reset();
@@ -179,15 +181,59 @@ void Tree::RemoveSubscription(Subscription& sub) { m_index->Remove(sub); }
 
 // ---------------------------------------------------------------- lookups
 
+const ElementPtr* Tree::WalkTo(const Path& path, Error* err) const {
+  // Raw steps: no reference is taken on the way down.
+  const ElementPtr* current = &m_root;
+  if (!*current) return nullptr;
+  for (PathName c : path.GetComponents()) {
+    const Element::ElementContainer& children = (*current)->GetElements();
+    const std::size_t pos = children.Find(ResolveName(c));
+    if (pos == Element::ElementContainer::npos) {
+      SetError(err, Error::ElementNotFound);
+      return nullptr;
+    }
+    current = &children[pos].ptr;
+  }
+  if (!path.IsRoot()) SetError(err, kSuccess, wxS("element found"));
+  return current;
+}
+
 ElementPtr Tree::GetElement(const Path& path, Error* err) const {
   return Guarded("GetElement", kFile, err, ElementPtr(), [&] {
-    ElementPtr current = m_root;
-    for (PathName c : path.GetComponents()) {
-      if (!current) break;
-      current = current->GetElement(ResolveName(c), err);
-    }
-    return current;
+    const ElementPtr* e = WalkTo(path, err);
+    return e ? *e : ElementPtr();
   });
+}
+
+const Element* Tree::FindElement(const Path& path) const {
+  const ElementPtr* e = WalkTo(path, nullptr);
+  return e ? e->get() : nullptr;
+}
+
+Property* Tree::FindProperty(const Path& path) const {
+  const Element* element = FindElement(path);
+  if (!element) return nullptr;
+  const Element::PropertyContainer& properties = element->GetProperties();
+  const std::size_t pos = properties.Find(ResolveName(path.GetProperty()));
+  return pos == Element::PropertyContainer::npos ? nullptr : properties[pos].ptr.get();
+}
+
+PropertyHandle& Tree::Resolved(const Path& path) {
+  auto& slot = m_resolved[path];
+  if (!slot) slot = std::make_unique<PropertyHandle>(path);
+  return *slot;
+}
+
+void Tree::TrimResolved() {
+  const uint64_t removals = StructureRemovals();
+  if (removals == m_resolvedTrimmedAt) return;
+  m_resolvedTrimmedAt = removals;
+  for (auto it = m_resolved.begin(); it != m_resolved.end();) {
+    if (it->second->IsValid())
+      ++it;
+    else
+      it = m_resolved.erase(it);
+  }
 }
 
 ElementPtr Tree::GetElement(const Element& parent, const wxString& name, Error* err) {
@@ -196,12 +242,12 @@ ElementPtr Tree::GetElement(const Element& parent, const wxString& name, Error* 
 
 PropertyPtr Tree::GetProperty(const Path& path, Error* err) const {
   return Guarded("GetProperty", kFile, err, PropertyPtr(), [&]() -> PropertyPtr {
-    const ElementPtr element = GetElement(path, err);
+    const ElementPtr* element = WalkTo(path, err);
     if (!element) {
       SetError(err, Error::ElementNotFound);
       return nullptr;
     }
-    return element->GetProperty(ResolveName(path.GetProperty()), err);
+    return (*element)->GetProperty(ResolveName(path.GetProperty()), err);
   });
 }
 
@@ -342,19 +388,51 @@ bool Tree::SetPropertyName(Element& element, const wxString& oldName, const wxSt
 
 // ---------------------------------------------------------------- notification
 
-std::vector<std::shared_ptr<Subscription>> Tree::MatchingSubscriptions(const Path& path, Proxy* originator) {
-  std::vector<std::shared_ptr<Subscription>> candidates;
-  m_index->Collect(path, candidates);
-  std::vector<std::shared_ptr<Subscription>> matching;
-  for (auto& sub : candidates) {
-    if (!sub->active || sub->proxy == originator || !sub->proxy) continue;
-    if (sub->filter.Matches(path)) matching.push_back(std::move(sub));
+// One set of delivery buffers for the duration of a delivery.
+class Tree::ScratchUse {
+ public:
+  explicit ScratchUse(Tree& tree) : m_tree(tree) {
+    if (tree.m_scratchDepth == tree.m_scratch.size()) tree.m_scratch.push_back(std::make_unique<Scratch>());
+    m_scratch = tree.m_scratch[tree.m_scratchDepth++].get();
   }
+  ~ScratchUse() {
+    m_scratch->candidates.clear();
+    m_scratch->subs.clear();  // the references go, the capacity stays
+    --m_tree.m_scratchDepth;
+  }
+  ScratchUse(const ScratchUse&) = delete;
+  ScratchUse& operator=(const ScratchUse&) = delete;
+  Scratch& operator*() const { return *m_scratch; }
+  Scratch* operator->() const { return m_scratch; }
+
+ private:
+  Tree& m_tree;
+  Scratch* m_scratch;
+};
+
+void Tree::CollectMatching(const Path& path, Proxy* originator, Scratch& scratch,
+                           std::vector<std::shared_ptr<Subscription>>& out) {
+  scratch.candidates.clear();
+  m_index->Collect(path, scratch.candidates);
+  const std::size_t first = out.size();
+  for (const std::shared_ptr<Subscription>* entry : scratch.candidates) {
+    const Subscription& sub = **entry;
+    if (!sub.active || sub.proxy == originator || !sub.proxy) continue;
+    if (sub.filter.Matches(path)) out.push_back(*entry);
+  }
+  scratch.candidates.clear();
   // Registry order (proxy identity), then each proxy's subscription order.
-  std::sort(matching.begin(), matching.end(), [](const auto& a, const auto& b) {
-    if (a->proxy != b->proxy) return std::less<Proxy*>()(a->proxy, b->proxy);
-    return a->filter < b->filter;
-  });
+  if (out.size() - first > 1)
+    std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), [](const auto& a, const auto& b) {
+      if (a->proxy != b->proxy) return std::less<Proxy*>()(a->proxy, b->proxy);
+      return a->filter < b->filter;
+    });
+}
+
+std::vector<std::shared_ptr<Subscription>> Tree::MatchingSubscriptions(const Path& path, Proxy* originator) {
+  std::vector<std::shared_ptr<Subscription>> matching;
+  ScratchUse scratch(*this);
+  CollectMatching(path, originator, *scratch, matching);
   return matching;
 }
 
@@ -379,20 +457,56 @@ void Tree::Notify(Proxy* originator, const Path& path) {
     m_pending->push_back(path);
     return;
   }
-  const Path changed(path);  // the caller's path may not outlive a handler
-  Proxy::Deliver(MatchingSubscriptions(changed, originator), changed);
+  ScratchUse scratch(*this);
+  scratch->path = path;  // the caller's path may not outlive a handler
+  CollectMatching(scratch->path, originator, *scratch, scratch->subs);
+  if (!scratch->subs.empty()) Proxy::Deliver(scratch->subs, scratch->path);
+}
+
+void Tree::Notify(Proxy* originator, const Path& path, DeliveryList& list) {
+  if (m_batchDepth > 0) {
+    m_pending->push_back(path);
+    return;
+  }
+  ScratchUse scratch(*this);
+  if (list.m_treeSerial != m_serial || list.m_indexGeneration != m_index->Generation() ||
+      list.m_variables != VariablesGeneration() || list.m_originator != originator) {
+    list.m_subs.clear();
+    CollectMatching(path, originator, *scratch, list.m_subs);
+    list.m_treeSerial = m_serial;
+    list.m_indexGeneration = m_index->Generation();  // after the index's own refresh
+    list.m_variables = VariablesGeneration();
+    list.m_originator = originator;
+  }
+  if (list.m_subs.empty()) return;
+  // Delivered from copies: a callback may destroy the list and the path.
+  scratch->subs.assign(list.m_subs.begin(), list.m_subs.end());
+  scratch->path = path;
+  Proxy::Deliver(scratch->subs, scratch->path);
 }
 
 void Tree::BeginUpdate() {
-  if (m_batchDepth == 0) m_pending = std::make_unique<std::vector<Path>>();
+  if (m_batchDepth == 0) {
+    if (m_spareBatch) {
+      m_pending = std::move(m_spareBatch);
+      m_pending->clear();
+    } else {
+      m_pending = std::make_unique<std::vector<Path>>();
+    }
+  }
   ++m_batchDepth;
 }
 
 void Tree::EndUpdate(Proxy* originator) {
   if (m_batchDepth == 0) return;  // unpaired close
   if (--m_batchDepth != 0) return;
-  const std::unique_ptr<std::vector<Path>> pending = std::move(m_pending);
+  std::unique_ptr<std::vector<Path>> pending = std::move(m_pending);
   if (pending && !pending->empty()) DeliverBatch(originator, *pending);
+  // Kept for the next batch unless a callback opened one meanwhile.
+  if (pending && !m_spareBatch) {
+    pending->clear();
+    m_spareBatch = std::move(pending);
+  }
 }
 
 void Tree::DeliverBatch(Proxy* originator, const std::vector<Path>& paths) {

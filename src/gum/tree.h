@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -43,6 +44,29 @@ int32_t CountElementsOf(const Element& element, bool recursive);
 int32_t CountPropertiesOf(const Element& element, bool recursive);
 
 class SubscriptionIndex;
+class PropertyHandle;
+
+// The subscriptions that a change of one path reaches, kept by a caller that
+// notifies the same path again and again (see PropertyHandle). It is
+// collected again whenever subscriptions, variables, the originator or the
+// tree have changed since; the caller keeps it with the path it was used
+// for.
+class DeliveryList {
+ public:
+  DeliveryList() = default;
+  DeliveryList(const DeliveryList&) = delete;
+  DeliveryList& operator=(const DeliveryList&) = delete;
+  // Collected again on the next use.
+  void Forget() { m_treeSerial = 0; }
+
+ private:
+  friend class Tree;
+  uint64_t m_treeSerial = 0;
+  uint64_t m_indexGeneration = 0;
+  uint64_t m_variables = 0;
+  Proxy* m_originator = nullptr;
+  std::vector<std::shared_ptr<Subscription>> m_subs;
+};
 
 class Tree {
  public:
@@ -52,6 +76,8 @@ class Tree {
   Tree& operator=(const Tree&) = delete;
 
   const ElementPtr& GetRoot() const { return m_root; }
+  // Different for every tree and after Clear.
+  uint64_t Serial() const { return m_serial; }
 
   // --- proxies
   bool RegisterProxy(Proxy* proxy, Error* err = nullptr);
@@ -69,6 +95,22 @@ class Tree {
   ElementPtr GetElement(const Path& path, Error* err = nullptr) const;
   static ElementPtr GetElement(const Element& parent, const wxString& name, Error* err = nullptr);
   PropertyPtr GetProperty(const Path& path, Error* err = nullptr) const;
+  // The same walk without an error record or a reference: the property is
+  // valid until the tree's structure next changes (see StructureRemovals).
+  Property* FindProperty(const Path& path) const;
+  const Element* FindElement(const Path& path) const;
+
+  // A handle to the property at `path` kept by the tree for callers that
+  // come back to the same paths without keeping handles of their own (the
+  // results of the network side). The reference stays valid until
+  // TrimResolved; a path that names nothing gets a handle that is not valid
+  // until the property appears.
+  PropertyHandle& Resolved(const Path& path);
+  // Forgets the kept handles whose property has gone, once something was
+  // removed from the tree since the last trim. Call it where no handle from
+  // Resolved is in use (between batches of results).
+  void TrimResolved();
+  std::size_t ResolvedCount() const { return m_resolved.size(); }
   bool ElementExists(const Path& path, Error* err = nullptr) const;
   bool PropertyExists(const Path& path, Error* err = nullptr) const;
 
@@ -113,6 +155,11 @@ class Tree {
   // A property's value changed: the change callbacks of the other proxies'
   // matching subscriptions are called, or the path is queued in a batch.
   void Notify(Proxy* originator, const Path& path);
+  // The same for a path notified again and again: the matching
+  // subscriptions are kept in `list` and collected only when something
+  // they depend on has changed. Neither `path` nor `list` is touched once
+  // the first callback runs (a callback may destroy them).
+  void Notify(Proxy* originator, const Path& path, DeliveryList& list);
   void BeginUpdate();
   // The outermost close delivers the batch, skipping `originator`.
   void EndUpdate(Proxy* originator);
@@ -240,6 +287,20 @@ class Tree {
   // Subscriptions whose filters match the path, grouped by proxy in registry
   // order and in each proxy's subscription order; the originator is skipped.
   std::vector<std::shared_ptr<Subscription>> MatchingSubscriptions(const Path& path, Proxy* originator);
+  // Buffers of one delivery, reused so that a notification allocates
+  // nothing once they have grown; one set per nesting level (a callback may
+  // notify again).
+  struct Scratch {
+    std::vector<const std::shared_ptr<Subscription>*> candidates;
+    std::vector<std::shared_ptr<Subscription>> subs;
+    Path path;
+  };
+  class ScratchUse;
+  // Appends the matching subscriptions in delivery order (see
+  // MatchingSubscriptions) to `out`.
+  void CollectMatching(const Path& path, Proxy* originator, Scratch& scratch,
+                       std::vector<std::shared_ptr<Subscription>>& out);
+  const std::shared_ptr<Element>* WalkTo(const Path& path, Error* err) const;
   std::vector<Recipient> Recipients(const Path& path, Proxy* originator);
   void DeliverBatch(Proxy* originator, const std::vector<Path>& paths);
   PropertyPtr WritableProperty(int32_t level, const Path& path, Error* err) const;
@@ -253,7 +314,12 @@ class Tree {
   ElementPtr m_root;
   int32_t m_batchDepth = 0;
   std::unique_ptr<std::vector<Path>> m_pending;
+  std::unique_ptr<std::vector<Path>> m_spareBatch;  // a delivered batch's list, for the next batch
   std::unique_ptr<SubscriptionIndex> m_index;
+  std::vector<std::unique_ptr<Scratch>> m_scratch;
+  std::size_t m_scratchDepth = 0;
+  std::unordered_map<Path, std::unique_ptr<PropertyHandle>, PathHash> m_resolved;
+  uint64_t m_resolvedTrimmedAt = 0;
   uint64_t m_serial;
   uint64_t m_nextProxySerial = 1;
 };
