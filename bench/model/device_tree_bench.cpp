@@ -117,6 +117,15 @@ void BM_BuildOneDevice4x8(benchmark::State& state)
 }
 BENCHMARK(BM_BuildOneDevice4x8)->Unit(benchmark::kMicrosecond);
 
+// A copy of a device subtree built before.
+void BM_CloneOneDevice4x8(benchmark::State& state)
+{
+    const gum::ElementPtr prototype = BuildK2_48Template("00000001");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(prototype->Clone());
+}
+BENCHMARK(BM_CloneOneDevice4x8)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

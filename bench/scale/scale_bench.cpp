@@ -1,5 +1,5 @@
 // Load run of the communication layer: the real listener, its device links
-// and the object tree against 256 simulated amplifiers of all models on
+// and the object tree against 1,024 simulated amplifiers of all models on
 // loopback, every one metering at the data-change period the listener sets.
 // The GUI thread is this program's main loop, which executes the batches
 // the listener hands over, as the main frame does.
@@ -7,11 +7,14 @@
 // Phases: bring-up (all amplifiers announce themselves at once), a steady
 // run with output gains of random amplifiers changed in the tree, one GUI stall of
 // 1.5 s (a slow pane) and a recovery. Printed: time until all are online,
-// listener-thread CPU, the longest and the median batch time in the GUI
-// thread, metering results dropped, parameter changes lost, the memory each
-// amplifier costs this side and the listener thread's allocations.
+// listener-thread CPU, the batch time in the GUI thread per 25 ms tick
+// (median, 99th percentile and longest, the number of ticks over 5 ms,
+// separately for the bring-up and the steady run), metering results
+// dropped, parameter changes lost, the memory each amplifier costs this side
+// and the allocations of the listener thread and of the GUI thread's
+// batches per result.
 //
-//   scale_bench [--benchmark_...]        (SD_SCALE_AMPS overrides 256)
+//   scale_bench [--benchmark_...]        (SD_SCALE_AMPS overrides 1,024)
 //   SD_SCALE_DEBUG=1 logs to stderr (debug messages included) and lists each
 //   amplifier that did not answer in time.
 #include "comm/listener.h"
@@ -53,12 +56,17 @@ using Clock = std::chrono::steady_clock;
 namespace {
 std::atomic<uint64_t> g_listenerAllocations{0};
 thread_local bool t_isListenerThread = false;
+// Allocations made while the GUI thread executes a batch.
+std::atomic<uint64_t> g_batchAllocations{0};
+thread_local bool t_inBatch = false;
 }  // namespace
 
 void* operator new(std::size_t n)
 {
     if (t_isListenerThread)
         g_listenerAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (t_inBatch)
+        g_batchAllocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1))
         return p;
     throw std::bad_alloc();
@@ -75,10 +83,13 @@ struct Figures {
     double onlineSeconds = -1;
     double listenerCpu = 0;      // share of one core in the steady run
     double listenerCpuBringUp = 0;
+    struct Batches {
+        size_t count = 0;
+        double p50 = 0, p99 = 0, max = 0;
+        size_t over5ms = 0;
+    };
+    Batches bringUp, steady;
     double batchMaxMs = 0;
-    double batchMedianMs = 0;
-    double batchMaxSteadyMs = 0;
-    double batchMedianSteadyMs = 0;
     size_t batches = 0;
     uint64_t meteringShed = 0;
     uint64_t replaced = 0;
@@ -88,15 +99,43 @@ struct Figures {
     double simKibPerAmp = 0;
     uint64_t results = 0;      // results made in the steady run (executed, shed or replaced)
     uint64_t allocations = 0;  // by the listener thread in the steady run
+    uint64_t executedSteady = 0;  // results executed by the GUI thread in the steady run
+    uint64_t batchAllocations = 0;  // by the GUI thread's batches in the steady run
     double steadySeconds = 0;
 };
 
-double Median(std::vector<double> v)
+// The p-th percentile (nearest rank) of the times.
+double Percentile(std::vector<double> v, double p)
 {
     if (v.empty())
         return 0;
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
+    std::sort(v.begin(), v.end());
+    const size_t rank = static_cast<size_t>(std::ceil(p / 100.0 * double(v.size())));
+    return v[std::min(v.size() - 1, rank == 0 ? 0 : rank - 1)];
+}
+
+Figures::Batches Summary(const std::vector<double>& times)
+{
+    Figures::Batches b;
+    b.count = times.size();
+    b.p50 = Percentile(times, 50);
+    b.p99 = Percentile(times, 99);
+    b.max = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
+    b.over5ms = static_cast<size_t>(std::count_if(times.begin(), times.end(), [](double t) { return t > 5.0; }));
+    return b;
+}
+
+// The one-minute load average of the machine (0 where unknown): the
+// figures are only comparable between runs under similar load.
+double LoadAverage()
+{
+    double load = 0;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = 0;
+        std::fclose(f);
+    }
+    return load;
 }
 
 Figures Run(int count)
@@ -179,7 +218,9 @@ Figures Run(int count)
             if (batch) {
                 const auto t = Clock::now();
                 executed += batch->size();
+                t_inBatch = true;
                 listener->Results().Execute(*batch);
+                t_inBatch = false;
                 times->push_back(Seconds(Clock::now() - t) * 1000.0);
             }
             if (done && done())
@@ -279,14 +320,21 @@ Figures Run(int count)
                listener->Results().Size();
     };
     const uint64_t resultsA = produced();
+    const uint64_t executedA = executed;
+    const uint64_t batchAllocA = g_batchAllocations.load();
     steady(10.0);
+    fig.executedSteady = executed - executedA;
+    fig.batchAllocations = g_batchAllocations.load() - batchAllocA;
     fig.listenerCpu = double(listenerCpu.load() - cpuA) / 1e6 / Seconds(Clock::now() - tA);
     fig.results = produced() - resultsA;
     fig.steadySeconds = Seconds(Clock::now() - tA);
     fig.allocations = g_listenerAllocations.load() - allocA;
 
+    fig.steady = Summary(steadyTimes);
     // A GUI stall of 1.5 s, then recovery: metering of the other devices is
     // shed, nothing else.
+    std::vector<double> recoveryTimes;
+    times = &recoveryTimes;
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     steady(3.0);
 
@@ -309,14 +357,12 @@ Figures Run(int count)
         fig.meteringShed = listener->Results().ShedCount();
         fig.replaced = listener->Results().ReplacedCount();
     }
+    fig.bringUp = Summary(bringUpTimes);
     std::vector<double> all = bringUpTimes;
     all.insert(all.end(), steadyTimes.begin(), steadyTimes.end());
+    all.insert(all.end(), recoveryTimes.begin(), recoveryTimes.end());
     fig.batches = all.size();
     fig.batchMaxMs = all.empty() ? 0 : *std::max_element(all.begin(), all.end());
-    fig.batchMedianMs = Median(all);
-    fig.batchMaxSteadyMs =
-        steadyTimes.empty() ? 0 : *std::max_element(steadyTimes.begin(), steadyTimes.end());
-    fig.batchMedianSteadyMs = Median(steadyTimes);
 
     listener.reset();
     amps.clear();
@@ -337,32 +383,38 @@ void LoadRun(benchmark::State& state)
     state.counters["online_s"] = f.onlineSeconds;
     state.counters["listener_cpu"] = f.listenerCpu;
     state.counters["batch_max_ms"] = f.batchMaxMs;
-    state.counters["batch_median_ms"] = f.batchMedianMs;
+    state.counters["bringup_p99_ms"] = f.bringUp.p99;
+    state.counters["steady_p99_ms"] = f.steady.p99;
     state.counters["metering_shed"] = double(f.meteringShed);
     state.counters["params_lost"] = double(f.parametersLost);
     state.counters["KiB_per_device"] = f.kibPerDevice;
     std::printf(
-        "\n%d amplifiers, %u cores\n"
+        "\n%d amplifiers, %u cores, load average %.1f at the end\n"
         "  all online after          %.2f s%s\n"
         "  listener thread CPU       %.1f %% of a core steady (%.1f %% during bring-up)\n"
-        "  GUI batch per 25 ms tick  longest %.2f ms, median %.3f ms (%zu batches);\n"
-        "                            steady run: longest %.2f ms, median %.3f ms\n"
+        "  GUI batch per 25 ms tick  bring-up: p50 %.2f ms, p99 %.2f ms, longest %.2f ms, %zu of %zu over 5 ms\n"
+        "                            steady:   p50 %.2f ms, p99 %.2f ms, longest %.2f ms, %zu of %zu over 5 ms\n"
+        "                            (longest of all %.2f ms, stall recovery included)\n"
         "  functors dropped          %llu metering results shed (only metering is shed),\n"
         "                            %llu results replaced by newer ones\n"
         "  parameters lost           %zu of %zu changes sent\n"
         "  memory per device         %.0f KiB this side (the simulator: %.0f KiB per amplifier)\n"
-        "  listener allocations      %.0f a second in the steady run (each result is one;\n"
-        "                            %llu results handed over, a device's waiting meters counting as one)\n\n",
-        f.amps, std::thread::hardware_concurrency(), f.onlineSeconds,
+        "  listener allocations      %.0f a second in the steady run, %.2f per result\n"
+        "                            (%llu results handed over, a device's waiting meters counting as one)\n"
+        "  GUI batch allocations     %.2f per result executed in the steady run (%llu executed)\n\n",
+        f.amps, std::thread::hardware_concurrency(), LoadAverage(), f.onlineSeconds,
         f.onlineSeconds < 0 ? " (not all online within 30 s)" : "", f.listenerCpu * 100,
-        f.listenerCpuBringUp * 100, f.batchMaxMs, f.batchMedianMs, f.batches,
-        f.batchMaxSteadyMs, f.batchMedianSteadyMs, (unsigned long long)f.meteringShed,
-        (unsigned long long)f.replaced, f.parametersLost, f.changesSent, f.kibPerDevice,
-        f.simKibPerAmp, f.steadySeconds > 0 ? double(f.allocations) / f.steadySeconds : 0.0,
-        (unsigned long long)f.results);
+        f.listenerCpuBringUp * 100, f.bringUp.p50, f.bringUp.p99, f.bringUp.max, f.bringUp.over5ms,
+        f.bringUp.count, f.steady.p50, f.steady.p99, f.steady.max, f.steady.over5ms, f.steady.count,
+        f.batchMaxMs, (unsigned long long)f.meteringShed, (unsigned long long)f.replaced, f.parametersLost,
+        f.changesSent, f.kibPerDevice, f.simKibPerAmp,
+        f.steadySeconds > 0 ? double(f.allocations) / f.steadySeconds : 0.0,
+        f.results ? double(f.allocations) / double(f.results) : 0.0, (unsigned long long)f.results,
+        f.executedSteady ? double(f.batchAllocations) / double(f.executedSteady) : 0.0,
+        (unsigned long long)f.executedSteady);
 }
 
 }  // namespace
 
-BENCHMARK(LoadRun)->Arg(256)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(LoadRun)->Arg(1024)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK_MAIN();

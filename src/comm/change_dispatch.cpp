@@ -168,8 +168,8 @@ void ChangeDispatcher::Dispatch(const gum::Path& changed)
         return;
     const gum::PathName deviceName = P.GetComponent(3);
     const uint64_t deviceId = ParseDeviceId(deviceName.Text());
-    const wxString rest = RestOfDevicePath(P);
-    const uint32_t id = FindPropertyId(rest);
+    const PropertyKey key = KeyOf(P);
+    const uint32_t id = key.id;
     if (id == 0)
         return;
 
@@ -180,7 +180,7 @@ void ChangeDispatcher::Dispatch(const gum::Path& changed)
         FanOutToDevices(0, P, id, devices);
         return;
     }
-    if (!rest.StartsWith("Audio/")) {
+    if (!key.audio) {
         DirectSend(P, deviceId, id);
         return;
     }
@@ -212,6 +212,22 @@ void ChangeDispatcher::Dispatch(const gum::Path& changed)
         }
     }
     DirectSend(P, deviceId, id);
+}
+
+const ChangeDispatcher::PropertyKey& ChangeDispatcher::KeyOf(const gum::Path& resolved)
+{
+    // The key without the device: every device of a model shares it.
+    gum::Path below;
+    for (size_t i = 4; i < resolved.Size(); ++i)
+        below.Append(resolved.GetComponent(i));
+    below.SetProperty(resolved.GetProperty());
+    const auto it = m_keys.find(below);
+    if (it != m_keys.end())
+        return it->second;
+    const wxString rest = RestOfDevicePath(resolved);
+    if (m_keys.size() >= kMaxKeys)
+        m_keys.clear();  // only names that are no device property grow it this far
+    return m_keys.emplace(below, PropertyKey{FindPropertyId(rest), rest.StartsWith("Audio/")}).first->second;
 }
 
 // ------------------------------------------------------------ fan-outs
@@ -371,7 +387,8 @@ void ChangeDispatcher::SendChange(const gum::Path& origin, Device& device, gum::
     const uint32_t leader = id == 0 ? 0 : device.GetGangPeers(firmwareId, first, targets, peers);
     // An amplifier whose report is being applied is not sent its own value
     // back; the channels ganged with it still are.
-    if (id != 0 && ExecutingOrigin() == ParseDeviceId(device.NodeName().Text()) && firmwareId - first < 32)
+    const uint64_t executing = ExecutingOrigin();
+    if (id != 0 && executing != 0 && executing == ParseDeviceId(device.NodeName().Text()) && firmwareId - first < 32)
         targets &= ~(1u << (firmwareId - first));
 
     if (record && id != 0 && m_hooks.recentChanges) {
@@ -410,12 +427,11 @@ void ChangeDispatcher::SendChange(const gum::Path& origin, Device& device, gum::
     input.targetMask = targets;
     input.changed = readAt;
     input.level = proxy.GetLevel();
-    input.deviceAccessBlock = m_hooks.deviceAccessBlock;
+    input.deviceAccessBlock = &m_hooks.deviceAccessBlock;
     std::vector<CommandPtr> requests;
     if (BuildChangeRequests(device, input, requests) != ChangeRequestResult::Built)
         return;
-    for (CommandPtr& request : requests)
-        device.Queue(std::move(request));
+    device.QueueAll(requests);
 }
 
 // ------------------------------------------------------------ gang lists

@@ -103,6 +103,14 @@ private:
         uint32_t id;
     };
     void Dispatch(const gum::Path& changed);
+    // The property id of a resolved path below a device element, and
+    // whether it lies below the device's Audio element; looked up once per
+    // place in a device (the key leaves out the device).
+    struct PropertyKey {
+        uint32_t id = 0;
+        bool audio = false;
+    };
+    const PropertyKey& KeyOf(const gum::Path& resolved);
     uint64_t ExecutingOrigin() const;
     void FanOutToDevices(int32_t group, const gum::Path& changed, uint32_t id, const gum::PathGroup& members);
     void FanOutToGang(int32_t group, const gum::Path& changed, bool function);
@@ -120,6 +128,8 @@ private:
     void RebuildDeviceGangIndex();
 
     DispatchHooks m_hooks;
+    static constexpr size_t kMaxKeys = 65536;
+    std::unordered_map<gum::Path, PropertyKey, gum::PathHash> m_keys;
     bool m_busy = false;
     std::deque<gum::Path> m_waiting;
     gum::PathGroups m_deviceGangs;

@@ -4,6 +4,7 @@
 #include "comm/propmap.h"
 #include "comm/requests.h"
 #include "gum/guarded.h"
+#include "gum/property_handle.h"
 #include "gum/utils.h"
 #include "model/names.h"
 
@@ -18,7 +19,9 @@ namespace {
 bool InRange(uint32_t id, uint32_t first, uint32_t last) { return id >= first && id <= last; }
 
 // Reads tree values at one access level and remembers the first that
-// failed, so that a whole block is either complete or not sent.
+// failed, so that a whole block is either complete or not sent. The values
+// of a block are read again at every change of it: through the handles
+// the tree keeps resolved, not by walking each path from the root.
 class Reads {
 public:
     explicit Reads(int32_t level) : m_level(level) {}
@@ -37,7 +40,8 @@ public:
     T GetAt(const gum::Path& path)
     {
         T value{};
-        if (!m_failed && !gum::GuardedGet<T>(gum::Tree::Get(), m_level, path, &gum::Property::GetValue, value)) {
+        gum::Tree* tree = gum::Tree::Get();
+        if (!m_failed && (!tree || !tree->Resolved(path).Read<T>(m_level, &gum::Property::GetValue, value))) {
             m_failed = true;
             m_missing = path;
         }
@@ -318,12 +322,12 @@ ChangeRequestResult BuildChangeRequests(Device& device, const ChangeRequestInput
             built.push_back(std::move(unmute));
         }
     } else if (L == 0x3000) {
-        if (!in.deviceAccessBlock) {
+        if (!in.deviceAccessBlock || !*in.deviceAccessBlock) {
             wxLogDebug("Security settings are not sent: no access block reader");
             return ChangeRequestResult::NothingToSend;
         }
         Block block;
-        if (!in.deviceAccessBlock(deviceElement, block)) {
+        if (!(*in.deviceAccessBlock)(deviceElement, block)) {
             wxLogError("The security settings of %s were not sent: the access block could not be made",
                        deviceElement.ToResolvedString());
             return ChangeRequestResult::Unreadable;

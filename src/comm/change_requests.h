@@ -35,7 +35,8 @@ struct ChangeRequestInput {
     // the values are read at its element and around it.
     gum::Path changed;
     int32_t level = 6;        // access level of the reads
-    DeviceAccessBlockReader deviceAccessBlock;  // for the security flags (id 0x3000)
+    // For the security flags (id 0x3000); null for none.
+    const DeviceAccessBlockReader* deviceAccessBlock = nullptr;
 };
 
 enum class ChangeRequestResult {

@@ -141,34 +141,65 @@ bool Device::Queue(CommandPtr command)
         m_queueCond.notify_all();
         return true;
     }
-    // Whether the worker will take the command is decided under the queue's
-    // lock, where the worker takes its shutdown and drains the queue: a
-    // command let in just after that would wait in a queue nobody reads
-    // until the device is destroyed.
+    return QueueCommands(&command, 1) == 1;
+}
+
+size_t Device::QueueAll(std::vector<CommandPtr>& commands)
+{
+    return commands.empty() ? 0 : QueueCommands(commands.data(), commands.size());
+}
+
+size_t Device::QueueCommands(CommandPtr* commands, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (commands[i])
+            commands[i]->AttachDevice(this);
+    // Whether the worker will take the commands is decided under the
+    // queue's lock, where the worker takes its shutdown and drains the
+    // queue: a command let in just after that would wait in a queue nobody
+    // reads until the device is destroyed.
     bool refused = !m_online.load();
+    bool wake = false;
+    size_t queued = 0;
     if (!refused) {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         refused = !m_accepting.load() || m_stopping.load() || m_workerDone.load();
         if (!refused) {
-            for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
-                if ((*it)->QueueKey() == command->QueueKey() && !(*it)->Keep()) {
-                    (*it)->Finish(nullptr, kCommIgnored);
-                    m_queue.erase(it);
-                    break;
+            for (size_t i = 0; i < count; ++i) {
+                CommandPtr& command = commands[i];
+                if (!command)
+                    continue;
+                for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+                    if ((*it)->QueueKey() == command->QueueKey() && !(*it)->Keep()) {
+                        (*it)->Finish(nullptr, kCommIgnored);
+                        m_queue.erase(it);
+                        break;
+                    }
                 }
+                m_queue.push_back(std::move(command));
+                ++queued;
             }
-            m_queue.push_back(std::move(command));
+            // A worker busy with an exchange takes the next command when
+            // it is done: only a waiting one is woken, once for all.
+            wake = m_workerWaiting && queued > 0;
         }
     }
     if (refused) {
-        // Ends at once, outside the lock (its handler may queue again). A
-        // device that is stopping delivers no result; a synchronous
-        // command's waiter is woken with the offline status either way.
-        command->Finish(nullptr, kCommOffline);
-        return false;
+        // Each ends at once, outside the lock (its handler may queue
+        // again). A device that is stopping delivers no result; a
+        // synchronous command's waiter is woken with the offline status
+        // either way.
+        for (size_t i = 0; i < count; ++i) {
+            if (!commands[i])
+                continue;
+            commands[i]->Finish(nullptr, kCommOffline);
+            commands[i].reset();
+        }
+        return 0;
     }
-    m_queueCond.notify_all();
-    return true;
+    if (wake)
+        m_queueCond.notify_one();
+    return queued;
 }
 
 void Device::QueueShutdown(std::shared_ptr<StopLatch> latch)
@@ -214,7 +245,11 @@ bool Device::SetIP(uint32_t address, uint16_t commandPort)
 CommandPtr Device::Pop()
 {
     std::unique_lock<std::mutex> lock(m_queueMutex);
-    m_queueCond.wait(lock, [this] { return !m_queue.empty(); });
+    while (m_queue.empty()) {
+        m_workerWaiting = true;
+        m_queueCond.wait(lock);
+        m_workerWaiting = false;
+    }
     CommandPtr c = std::move(m_queue.front());
     m_queue.pop_front();
     m_accepting.store(c->QueueKey() != kKeyShutdown);
@@ -289,7 +324,8 @@ void Device::HandleCommand(DeviceCommand& command)
     PacketPtr packet = command.BuildRequest();
     if (!packet)
         return;
-    std::vector<uint8_t> buffer(kReceiveBufferSize);
+    std::vector<uint8_t>& buffer = m_receiveBuffer;
+    buffer.resize(kReceiveBufferSize);
     int attempts = 0;
     auto firstSent = std::chrono::steady_clock::now();
     for (;;) {
@@ -333,6 +369,9 @@ void Device::HandleCommand(DeviceCommand& command)
                 break;
             }
         }
+        if (sent && m_options.sent)
+            m_options.sent(static_cast<uint32_t>(endpoint >> 16), static_cast<uint16_t>(endpoint & 0xFFFF),
+                           packet->data(), packet->size());
 
         // Reply phase.
         if (sent && !haveNext && !m_stopping.load()) {

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace IComm {
 
@@ -59,6 +60,10 @@ struct DeviceOptions {
     // How long a parameter change is transmitted again while the amplifier
     // is heard from (see kHeardRecentlyMicros).
     int64_t parameterRetryMicros = kHeardRecentlyMicros;
+    // Called by the worker once a request datagram has been handed to the
+    // system, with the device's address (host order) and command port and
+    // the datagram; for measurements and tests (none by default).
+    std::function<void(uint32_t address, uint16_t port, const uint8_t* data, size_t size)> sent;
 };
 
 class Device : public std::enable_shared_from_this<Device> {
@@ -83,6 +88,11 @@ public:
     // keep flag is finished with "Command ignored" and the new one is
     // appended (true).
     bool Queue(CommandPtr command);
+    // Hands several commands over at once, in order, each as Queue would
+    // (no shutdown among them): one lock, and the worker woken once, only
+    // if it waits. The commands taken are moved out, the refused ones
+    // finished and destroyed. Returns the number queued.
+    size_t QueueAll(std::vector<CommandPtr>& commands);
 
     // Queues a shutdown that counts `latch` down once the worker has
     // stopped; the listener stops all devices with one latch.
@@ -172,6 +182,7 @@ private:
     bool OpenSocket();
     void Run();
     CommandPtr Pop();
+    size_t QueueCommands(CommandPtr* commands, size_t count);
     void HandleCommand(DeviceCommand& command);
     bool SameKeyWaiting(uint32_t key);
     // Whether an unanswered request is given up after its last regular
@@ -215,6 +226,9 @@ private:
     std::mutex m_queueMutex;
     std::condition_variable m_queueCond;
     std::deque<CommandPtr> m_queue;
+    bool m_workerWaiting = false;  // under m_queueMutex: the worker waits for a command
+    // The worker's receive buffer, allocated once.
+    std::vector<uint8_t> m_receiveBuffer;
 };
 
 }  // namespace IComm

@@ -1,5 +1,8 @@
 #include "comm/functor.h"
 
+#include "comm/clock.h"
+#include "gum/tree.h"
+
 #include <wx/log.h>
 
 #include <algorithm>
@@ -272,7 +275,11 @@ void FunctorQueue::Flush(const std::function<bool()>& targetGone)
 
 void FunctorQueue::Execute(FunctorBatch& batch)
 {
+    // No kept handle is in use between batches.
+    if (gum::Tree* tree = gum::Tree::Get())
+        tree->TrimResolved();
     m_executingBatch = ++m_batchSerial;
+    m_executingSince = SteadyMicros();
     for (auto& f : batch) {
         if (!f)
             continue;

@@ -183,6 +183,9 @@ public:
     // GUI thread: a number of the batch being executed, new for each
     // batch; 0 outside Execute.
     uint64_t ExecutingBatch() const { return m_executingBatch; }
+    // GUI thread: when the batch being executed began (steady clock, in
+    // microseconds).
+    int64_t ExecutingSinceMicros() const { return m_executingSince; }
 
     // State for diagnostics and tests (take Mutex() for a consistent view).
     unsigned Load() const { return m_load; }
@@ -259,6 +262,7 @@ private:
     uint64_t m_origin = 0;
     uint64_t m_executingOrigin = 0;
     uint64_t m_executingBatch = 0;
+    int64_t m_executingSince = 0;
     uint64_t m_batchSerial = 0;
     mutable std::mutex m_selectedMutex;
     gum::PathName m_selected;

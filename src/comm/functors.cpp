@@ -2,6 +2,7 @@
 #include "comm/treewrite.h"
 
 #include "gum/guarded.h"
+#include "gum/property_handle.h"
 #include "gum/proxy.h"
 #include "gum/tree.h"
 #include "gum/utils.h"
@@ -20,11 +21,14 @@ namespace Command {
 namespace {
 
 // The writes of one call operator: through the writer proxy at its level,
-// optionally in one notification batch.
+// optionally in one notification batch. Metering results come back to the
+// same properties many times a second: they write through the handles the
+// tree keeps resolved; other results walk their paths.
 class Writes {
 public:
-    Writes(gum::Proxy* writer, bool batch)
-        : m_writer(writer), m_tree(gum::Tree::Get()), m_batch(batch && writer != nullptr && m_tree != nullptr)
+    Writes(gum::Proxy* writer, bool batch, int kind)
+        : m_writer(writer), m_tree(gum::Tree::Get()), m_batch(batch && writer != nullptr && m_tree != nullptr),
+          m_resolved(kind == kFunctorMetering)
     {
         if (m_batch)
             m_tree->BeginUpdate();
@@ -40,14 +44,21 @@ public:
     template <class T>
     void Set(const gum::Path& path, const T& value)
     {
-        if (m_writer != nullptr && m_tree != nullptr)
+        if (m_writer == nullptr || m_tree == nullptr)
+            return;
+        if (m_resolved)
+            m_tree->Resolved(path).Set<T>(m_writer->GetLevel(), m_writer, &gum::Property::SetValue, value);
+        else
             gum::GuardedSet<T>(m_tree, m_writer->GetLevel(), m_writer, path, &gum::Property::SetValue, value);
     }
     template <class T>
     bool Get(const gum::Path& path, T& value)
     {
-        return m_writer != nullptr && m_tree != nullptr &&
-               gum::GuardedGet<T>(m_tree, m_writer->GetLevel(), path, &gum::Property::GetValue, value);
+        if (m_writer == nullptr || m_tree == nullptr)
+            return false;
+        if (m_resolved)
+            return m_tree->Resolved(path).Read<T>(m_writer->GetLevel(), &gum::Property::GetValue, value);
+        return gum::GuardedGet<T>(m_tree, m_writer->GetLevel(), path, &gum::Property::GetValue, value);
     }
     void Enable(const gum::Path& path, uint32_t bypassWord) { Set<bool>(path, bypassWord == 0); }
     gum::Proxy* Writer() const { return m_writer; }
@@ -57,6 +68,7 @@ private:
     gum::Proxy* m_writer;
     gum::Tree* m_tree;
     bool m_batch;
+    bool m_resolved;
 };
 
 // The target with its property name replaced.
@@ -103,9 +115,9 @@ double Db(double factor)
 }
 
 template <class T>
-void WriteSimple(gum::Proxy* writer, const gum::Path& target, const T& value)
+void WriteSimple(gum::Proxy* writer, const gum::Path& target, const T& value, int kind)
 {
-    Writes w(writer, false);
+    Writes w(writer, false, kind);
     w.Set<T>(target, value);
 }
 
@@ -114,13 +126,13 @@ void WriteSimple(gum::Proxy* writer, const gum::Path& target, const T& value)
 template <class T>
 void setsimpleprop<T>::operator()()
 {
-    WriteSimple(m_writer, m_target, m_value);
+    WriteSimple(m_writer, m_target, m_value, Kind());
 }
 
 template <class T>
 void setsimpleprop_force<T>::operator()()
 {
-    WriteSimple(m_writer, m_target, m_value);
+    WriteSimple(m_writer, m_target, m_value, Kind());
 }
 
 template <class T>
@@ -148,7 +160,7 @@ template class resetsimpleprop<double>;
 
 void setcategoryname::operator()()
 {
-    WriteSimple(m_writer, Prop(m_target, "Label"), m_name);
+    WriteSimple(m_writer, Prop(m_target, "Label"), m_name, Kind());
 }
 
 BlockFunctor::BlockFunctor(const gum::Path& target, const uint8_t* data, size_t size, size_t blockSize, int kind)
@@ -161,7 +173,7 @@ BlockFunctor::BlockFunctor(const gum::Path& target, const uint8_t* data, size_t 
 void setgeqprops::operator()()
 {
     const uint8_t* b = m_block.data();
-    Writes w(m_writer, true);
+    Writes w(m_writer, true, Kind());
     w.Enable(Prop(m_target, "Enable"), LoadU32(b + 4));
     w.Set<int32_t>(Prop(m_target, "Mode"), b[8]);
     for (int i = 0; i < kGeqBands; ++i)
@@ -171,7 +183,7 @@ void setgeqprops::operator()()
 void setpeqprops::operator()()
 {
     const uint8_t* b = m_block.data();
-    Writes w(m_writer, true);
+    Writes w(m_writer, true, Kind());
     w.Enable(Prop(m_target, "Enable"), LoadU32(b));
     for (int band = 0; band < kPeqBands; ++band) {
         const uint8_t* p = b + 8 + 24 * band;
@@ -191,7 +203,7 @@ void setpeqprops::operator()()
 void setxoverprops::operator()()
 {
     const uint8_t* b = m_block.data();
-    Writes w(m_writer, true);
+    Writes w(m_writer, true, Kind());
     w.Enable(Sub(m_target, "High-pass", "Enable"), LoadU32(b + 4));
     w.Set<float>(Sub(m_target, "High-pass", "Frequency"), LoadF32(b + 16));
     w.Set<int32_t>(Sub(m_target, "High-pass", "Type"), b[12]);
@@ -203,7 +215,7 @@ void setxoverprops::operator()()
 void setcompprops::operator()()
 {
     const uint8_t* b = m_block.data();
-    Writes w(m_writer, true);
+    Writes w(m_writer, true, Kind());
     w.Enable(Prop(m_target, "Enable"), LoadU32(b));
     w.Set<int32_t>(Prop(m_target, "Soft-knee"), static_cast<int32_t>(LoadU32(b + 4)));
     w.Set<float>(Prop(m_target, "Threshold"), LoadF32(b + 8));
@@ -233,44 +245,44 @@ void WriteDelay(Writes& w, const gum::Path& target, const uint8_t* bypass, const
 
 void setlimitprops::operator()()
 {
-    Writes w(m_writer, true);
+    Writes w(m_writer, true, Kind());
     WriteLimiter(w, m_target, m_block.data());
 }
 
 void setlimitprops_v18::operator()()
 {
-    Writes w(m_writer, true);
+    Writes w(m_writer, true, Kind());
     WriteLimiter(w, m_target, m_block.data());
     w.Set<float>(Prop(m_target, "Peak release"), LoadF32(m_block.data() + 20));
 }
 
 void setdelayprops::operator()()
 {
-    Writes w(m_writer, true);
+    Writes w(m_writer, true, Kind());
     WriteDelay(w, m_target, m_block.data() + 12, m_block.data() + 20);
 }
 
 void setdrvalignprops::operator()()
 {
-    Writes w(m_writer, true);
+    Writes w(m_writer, true, Kind());
     WriteDelay(w, m_target, m_block.data() + 16, m_block.data() + 24);
 }
 
 void setdelayprops_v17::operator()()
 {
-    Writes w(m_writer, true);
+    Writes w(m_writer, true, Kind());
     WriteDelay(w, m_target, m_block.data(), m_block.data() + 8);
 }
 
 void setdrvalignprops_v17::operator()()
 {
-    Writes w(m_writer, true);
+    Writes w(m_writer, true, Kind());
     WriteDelay(w, m_target, m_block.data(), m_block.data() + 8);
 }
 
 void setmeterprops::operator()()
 {
-    Writes w(m_writer, true);
+    Writes w(m_writer, true, Kind());
     w.Set<int32_t>(Prop(m_target, "Fallback"), static_cast<int32_t>(LoadU32(m_block.data())));
     w.Set<float>(Prop(m_target, "Peak hold"), LoadF32(m_block.data() + 8));
 }
@@ -295,7 +307,7 @@ double ReductionDb(float factor)
 void setcompmetering::operator()()
 {
     const uint8_t* b = m_block.data();
-    Writes w(m_writer, true);
+    Writes w(m_writer, true, Kind());
     // The device sends the input level as a mean square.
     w.Set<float>(Prop(m_target, "Meter In"), static_cast<float>(MeterDb(LevelToDbfs(std::sqrt(LoadF32(b + 8))))));
     w.Set<double>(Prop(m_target, "Meter GR"), ReductionDb(LoadF32(b + 20)));
@@ -304,7 +316,7 @@ void setcompmetering::operator()()
 void setoutmeterprops::operator()()
 {
     const uint8_t* b = m_block.data();
-    Writes w(m_writer, true);
+    Writes w(m_writer, true, Kind());
     w.Set<double>(Sub(m_target, "Limiter", "Meter GR"), ReductionDb(LoadF32(b + 20)));
     w.Set<int32_t>(Sub(m_target, "Limiter", "Peak GR"), static_cast<int32_t>(LoadU32(b + 12)));
     w.Set<float>(Sub(m_target, "Meter", "Peak"), static_cast<float>(MeterDb(LevelToDbfs(LoadF32(b)))));
@@ -314,7 +326,7 @@ void setmixmtx::operator()()
 {
     static const char* const kInputs[kMixInputs] = {"In A", "In B", "In C", "In D"};
     const uint8_t* b = m_block.data();
-    Writes w(m_writer, true);
+    Writes w(m_writer, true, Kind());
     for (int o = 0; o < kMixOutputs; ++o) {
         for (int i = 0; i < kMixInputs; ++i) {
             const wxString cell = wxString::Format("Out %d/%s", o + 1, kInputs[i]);
@@ -327,7 +339,7 @@ void setmixmtx::operator()()
 void setpresetinfo::operator()()
 {
     const uint8_t* b = m_block.data();
-    Writes w(m_writer, true);
+    Writes w(m_writer, true, Kind());
     w.Set<wxString>(Prop(m_target, "Label"), TextField(b, 32));
     w.Set<wxString>(Prop(m_target, "Description"), TextField(b + 64, 128));
     w.Set<wxString>(Prop(m_target, "Owner"), TextField(b + 320, 16));
@@ -339,7 +351,7 @@ void setpresetinfo::operator()()
 void setpresetinfo_pre15::operator()()
 {
     const uint8_t* b = m_block.data();
-    Writes w(m_writer, true);
+    Writes w(m_writer, true, Kind());
     w.Set<wxString>(Prop(m_target, "Label"), TextField(b, 256));
     w.Set<wxString>(Prop(m_target, "Description"), TextField(b + 512, 256));
     w.Set<wxString>(Prop(m_target, "Owner"), wxString());
@@ -350,7 +362,7 @@ void setpresetinfo_pre15::operator()()
 
 void clearpresetinfo::operator()()
 {
-    Writes w(m_writer, true);
+    Writes w(m_writer, true, Kind());
     w.Set<wxString>(Prop(m_target, "Label"), wxGetTranslation("[empty]"));
     w.Set<wxString>(Prop(m_target, "Description"), wxString());
     w.Set<wxString>(Prop(m_target, "Owner"), wxString());
@@ -360,7 +372,7 @@ void clearpresetinfo::operator()()
 
 void setgainprops::operator()()
 {
-    Writes w(m_writer, true);
+    Writes w(m_writer, true, Kind());
     gum::Path gain = m_target;
     gain.SetProperty(gum::EmptyName());
     w.Set<double>(gain + gum::Path("Gain", "Gain"), Db(m_factor));
@@ -369,7 +381,7 @@ void setgainprops::operator()()
 
 void setganging::operator()()
 {
-    Writes w(m_writer, false);
+    Writes w(m_writer, false, Kind());
     int32_t before = 0;
     if (!w.Get<int32_t>(m_target, before))
         before = 0;

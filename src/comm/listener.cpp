@@ -612,20 +612,33 @@ void Listener::AddDevice(uint64_t id, const gum::Path& path)
 {
     // Within a batch, a bounded number of devices is added; the rest are
     // posted again and added by the next batches, in the order they came.
+    // The batch's time is checked before each device with room for one
+    // more: the first device of a batch is added unless the batch has spent
+    // its time already, each further one only when the longest recent add
+    // still fits.
     if (const uint64_t batch = m_results.ExecutingBatch(); batch != 0) {
-        const int64_t now = SteadyMicros();
+        const int64_t spent = SteadyMicros() - m_results.ExecutingSinceMicros();
         if (batch != m_addingBatch) {
             m_addingBatch = batch;
             m_addedInBatch = 0;
-            m_addingSinceMicros = now;
-        } else if (m_addedInBatch >= kMaxNewDevicesPerBatch ||
-                   now - m_addingSinceMicros >= kNewDevicesMicrosPerBatch) {
+        }
+        const int64_t next = m_addedInBatch == 0 ? 0 : m_addCostMicros;
+        if (m_addedInBatch >= kMaxNewDevicesPerBatch || spent + next >= kNewDevicesMicrosPerBatch) {
             if (IsPending(id))
                 PostAddDevice(id, path);
             return;
         }
         ++m_addedInBatch;
     }
+    const int64_t start = SteadyMicros();
+    AddPendingDevice(id, path);
+    // The longest recent add, forgotten slowly (an eighth a device).
+    const int64_t cost = SteadyMicros() - start;
+    m_addCostMicros = std::max(cost, m_addCostMicros - m_addCostMicros / 8);
+}
+
+void Listener::AddPendingDevice(uint64_t id, const gum::Path& path)
+{
     std::shared_ptr<Device> device;
     {
         std::lock_guard<std::mutex> lock(m_mapMutex);

@@ -61,9 +61,10 @@ struct AdapterChoice {
 // less).
 constexpr int kListenerReceiveBuffer = 4 * 1024 * 1024;
 
-// Building a device's element takes milliseconds: of many amplifiers found
-// at once, one batch of results adds at most this many, and no more once it
-// has spent this long adding; the others wait for the next batches.
+// Building a device's element takes a millisecond or more: of many
+// amplifiers found at once, one batch of results adds at most this many,
+// and none once the batch would run past this time with one more; the
+// others wait for the next batches.
 constexpr int kMaxNewDevicesPerBatch = 16;
 constexpr int64_t kNewDevicesMicrosPerBatch = 8'000;
 
@@ -252,6 +253,8 @@ private:
     bool HandleNew(const Header& header, const uint8_t* data, size_t size);
     // Posts the result that adds a pending device (kind 0, first in a batch).
     void PostAddDevice(uint64_t id, const gum::Path& path);
+    // Adds a device found and waiting, with its element in the tree.
+    void AddPendingDevice(uint64_t id, const gum::Path& path);
     void QueueBundle(const std::shared_ptr<Device>& device, const gum::Path& path,
                      uint8_t generation, std::vector<Pending>& commands);
     void QueueAddressWrites(const gum::Path& path, uint32_t address, uint16_t port);
@@ -304,7 +307,7 @@ private:
     // Devices added in the batch being executed (GUI thread).
     uint64_t m_addingBatch = 0;
     int m_addedInBatch = 0;
-    int64_t m_addingSinceMicros = 0;
+    int64_t m_addCostMicros = 0;  // the longest recent device add, decaying
 
     std::unique_ptr<ChangeDispatcher> m_dispatch;
     std::unique_ptr<Io> m_io;

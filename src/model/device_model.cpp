@@ -1,5 +1,8 @@
 #include "model/device_model.h"
 
+#include <array>
+#include <mutex>
+
 #include "model/build_helpers.h"
 #include "model/levels.h"
 #include "model/templates.h"
@@ -363,24 +366,49 @@ std::shared_ptr<gum::Element> BuildDeviceModelTemplate(const wxString& name, con
     return device;
 }
 
-std::shared_ptr<gum::Element> BuildK2_26Template(const wxString& name) { return BuildFromRow(name, 0); }
-std::shared_ptr<gum::Element> BuildK2_48Template(const wxString& name) { return BuildFromRow(name, 1); }
-std::shared_ptr<gum::Element> BuildM2Template(const wxString& name) { return BuildFromRow(name, 2); }
-std::shared_ptr<gum::Element> BuildK3_48Template(const wxString& name) { return BuildFromRow(name, 3); }
+namespace {
 
-std::shared_ptr<gum::Element> BuildT3_10Template(const wxString& name)
+// A new device of the model in row `row`, built from scratch.
+ElementPtr BuildRow(const wxString& name, std::size_t row)
 {
-    ElementPtr device = BuildFromRow(name, 4);
-    AddOutputLayout(*device);
+    ElementPtr device = BuildFromRow(name, row);
+    // The two 4 x 4 models (rows 4 and 5) have an output layout.
+    if (row == 4 || row == 5)
+        AddOutputLayout(*device);
     return device;
 }
 
-std::shared_ptr<gum::Element> BuildW44Template(const wxString& name)
+// Every device of a model starts as the same subtree. The first is built
+// and kept; the others are copies of it under their own name, which take a
+// third of the time of building one (hundreds of amplifiers may be found at
+// once, and each device is added in the GUI thread).
+ElementPtr FromPrototype(const wxString& name, std::size_t row)
 {
-    ElementPtr device = BuildFromRow(name, 5);
-    AddOutputLayout(*device);
+    static std::mutex mutex;
+    static auto* prototypes = new std::array<ElementPtr, model::kDeviceModelCount>;  // never freed
+    ElementPtr prototype;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ElementPtr& kept = (*prototypes)[row];
+        if (!kept)
+            kept = BuildRow("Prototype", row);
+        prototype = kept;
+    }
+    // The prototype is never changed, so copies may be made on any thread.
+    ElementPtr device = prototype->Clone();
+    if (!device->SetName(name))
+        return BuildRow(name, row);  // not a name the copy takes: built as given
     return device;
 }
+
+} // namespace
+
+std::shared_ptr<gum::Element> BuildK2_26Template(const wxString& name) { return FromPrototype(name, 0); }
+std::shared_ptr<gum::Element> BuildK2_48Template(const wxString& name) { return FromPrototype(name, 1); }
+std::shared_ptr<gum::Element> BuildM2Template(const wxString& name) { return FromPrototype(name, 2); }
+std::shared_ptr<gum::Element> BuildK3_48Template(const wxString& name) { return FromPrototype(name, 3); }
+std::shared_ptr<gum::Element> BuildT3_10Template(const wxString& name) { return FromPrototype(name, 4); }
+std::shared_ptr<gum::Element> BuildW44Template(const wxString& name) { return FromPrototype(name, 5); }
 
 namespace model {
 

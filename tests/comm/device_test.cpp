@@ -11,6 +11,7 @@
 #include <boost/asio/ip/udp.hpp>
 
 #include <chrono>
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -274,6 +275,66 @@ TEST_F(DeviceLink, NewerCommandsReplaceWaitingOnesWithTheSameKey)
     for (const auto& r : amp->Requests())
         sent.push_back(LoadU32(r.args.data()));
     EXPECT_EQ(sent, (std::vector<uint32_t>{0, 0x2062, 0x1003, 0x1004}));
+}
+
+TEST_F(DeviceLink, ABurstIsHandedOverInOrderAndEachRequestIsReportedSent)
+{
+    auto amp = Amp();
+    std::mutex sentMutex;
+    std::vector<std::pair<uint16_t, uint32_t>> sent;  // command port, property id asked for
+    DeviceOptions options;
+    options.sent = [&](uint32_t address, uint16_t port, const uint8_t* data, size_t size) {
+        EXPECT_EQ(address, kLoopback);
+        ASSERT_GE(size, kRequestHeaderSize + 4);
+        std::lock_guard<std::mutex> lock(sentMutex);
+        sent.emplace_back(port, LoadU32(data + kRequestHeaderSize));
+    };
+    auto dev = Device::Create(kLoopback, amp->CommandPort(), 1, gum::Intern("0x1"), kMagicTolm, options);
+    m_devices.push_back(dev);
+    dev->SetOnline(true);
+
+    // Within one burst too, a later command replaces a waiting one of the
+    // same key; the rest keep their order.
+    auto a = std::make_shared<Outcome>(), b = std::make_shared<Outcome>(), c = std::make_shared<Outcome>();
+    std::vector<CommandPtr> burst;
+    burst.push_back(std::make_unique<ReadProps>(0x2060, std::vector<uint32_t>{0x2060}, a, 5000));
+    burst.push_back(std::make_unique<ReadProps>(0x2070, std::vector<uint32_t>{0x2070}, b, 5000));
+    burst.push_back(std::make_unique<ReadProps>(0x2060, std::vector<uint32_t>{0x2061}, c, 5000));
+    // The first may already be on its way when the third comes: then it is
+    // not replaced. Either way the last word for key 0x2060 is sent.
+    EXPECT_EQ(dev->QueueAll(burst), 3u);
+    ASSERT_TRUE(b->WaitStatuses(1));
+    ASSERT_TRUE(c->WaitStatuses(1));
+    EXPECT_EQ(b->Statuses(), std::vector<int>{kCommSuccess});
+    EXPECT_EQ(c->Statuses(), std::vector<int>{kCommSuccess});
+    std::vector<uint32_t> asked;
+    for (const auto& r : amp->Requests())
+        asked.push_back(LoadU32(r.args.data()));
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), 0x2061u);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), 0x2070u), 1);
+    {
+        std::lock_guard<std::mutex> lock(sentMutex);
+        ASSERT_EQ(sent.size(), asked.size());
+        for (size_t i = 0; i < sent.size(); ++i) {
+            EXPECT_EQ(sent[i].first, amp->CommandPort());
+            EXPECT_EQ(sent[i].second, asked[i]);
+        }
+    }
+
+    // An offline device refuses the whole burst: each command ends at once.
+    dev->SetOnline(false);
+    auto d = std::make_shared<Outcome>(), e = std::make_shared<Outcome>();
+    burst.clear();
+    burst.push_back(std::make_unique<ReadProps>(1, std::vector<uint32_t>{1}, d));
+    burst.push_back(std::make_unique<ReadProps>(2, std::vector<uint32_t>{2}, e));
+    EXPECT_EQ(dev->QueueAll(burst), 0u);
+    EXPECT_EQ(d->Statuses(), std::vector<int>{kCommOffline});
+    EXPECT_EQ(e->Statuses(), std::vector<int>{kCommOffline});
+    EXPECT_EQ(burst[0], nullptr);
+    EXPECT_EQ(burst[1], nullptr);
+    EXPECT_TRUE(d->WaitDestroyed(1));
+    EXPECT_TRUE(e->WaitDestroyed(1));
 }
 
 TEST_F(DeviceLink, RepeatFlagTransmitsAnsweredRequestsAgain)

@@ -141,6 +141,26 @@ TEST_P(DeviceModel, TwoDevicesOfOneModelDifferOnlyInTheirName)
     EXPECT_EQ(first.size(), m.total.elements + m.total.properties + 1);
 }
 
+TEST_P(DeviceModel, DevicesShareNothingWithEachOther)
+{
+    // Devices of a model are copies of one subtree: changing one device
+    // must reach neither the devices built before nor those built after.
+    const ModelCase& m = GetParam();
+    const std::shared_ptr<gum::Element> before = m.builder("00000001");
+    const auto pristine = Dump(*before, "", true);
+    const std::shared_ptr<gum::Element> changed = m.builder("00000002");
+    const gum::ElementPtr about = changed->GetElement(wxString("About"));
+    ASSERT_TRUE(about);
+    ASSERT_TRUE(about->GetProperty(wxString("Label"))->SetValue(wxString("Stage left")));
+    ASSERT_TRUE(about->GetProperty(wxString("Label"))->SetDescription(wxString("changed")));
+    ASSERT_TRUE(about->SetElementName(wxString("Version"), wxString("Versions")));
+    ASSERT_TRUE(changed->RemoveElement(wxString("Presets")));
+    const std::shared_ptr<gum::Element> after = m.builder("00000001");
+    EXPECT_TRUE(Dump(*before, "", true) == pristine);
+    EXPECT_TRUE(Dump(*after, "", true) == pristine);
+    EXPECT_NE(after->GetElement(wxString("About")), before->GetElement(wxString("About")));
+}
+
 INSTANTIATE_TEST_SUITE_P(SixModels, DeviceModel, ::testing::ValuesIn(kModels),
                          [](const auto& info) {
                              // "Sorvani-K² 48" -> "Sorvani_K2_48"
