@@ -1,6 +1,7 @@
 #include "gui/dashboard.h"
 
 #include "gui/panes/gangpanel.h"
+#include "gui/panes/settingspanel.h"
 #include "widgets/invisiblebook.h"
 #include "widgets/resprov.h"
 
@@ -34,7 +35,7 @@ DashboardPanel::DashboardPanel(wxWindow* parent)
         m_book->AddPage(new PlaceholderPage(m_book, title), title, select);
     };
     page("Presets");
-    page("Settings");
+    m_book->AddPage(new SettingsPanel(m_book), "Settings", false);
     m_book->AddPage(new GangPanel(m_book), "Ganging", false);
     page("Security");
     page("Local I/O");  // K line

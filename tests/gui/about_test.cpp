@@ -4,6 +4,7 @@
 #include "gui/logpanel.h"
 
 #include "gui_test_util.h"
+#include "support/devicetree.h"
 #include "logcapture.h"
 
 #include "widgets/button.h"
@@ -165,7 +166,7 @@ TEST_F(AboutTest, Screenshot)
 
 // The main window's docks: the dashboard and a log pane with records in a
 // docking manager using the dock art and its theme settings.
-class DockArtTest : public guitest::FrameTest {
+class DockArtTest : public guitest::DeviceTreeTest {
 protected:
     wxSize FrameSize() const override { return wxSize(720, 520); }
     InSourceDir inSource;

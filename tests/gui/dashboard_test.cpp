@@ -3,6 +3,7 @@
 #include "gui/panes/delaypanelconfig.h"
 
 #include "gui_test_util.h"
+#include "support/devicetree.h"
 
 #include "model/names.h"
 #include "widgets/invisiblebook.h"
@@ -11,11 +12,12 @@
 
 namespace {
 
-class DashboardTest : public guitest::FrameTest {
+// The pages are tree clients, as in the program: the tree exists first.
+class DashboardTest : public guitest::DeviceTreeTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
+        DeviceTreeTest::SetUp();
         dashboard = new DashboardPanel(panel);
         panel->SetSizer(new wxBoxSizer(wxVERTICAL));
         panel->GetSizer()->Add(dashboard, 1, wxEXPAND);
