@@ -1,0 +1,271 @@
+#include "gui/mainframe.h"
+
+#include <new>
+
+#include <wx/app.h>
+#include <wx/filefn.h>
+#include <wx/filedlg.h>
+#include <wx/icon.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+
+#include "gui/clipboard.h"
+#include "gui/dashboard.h"
+#include "gui/dockart.h"
+#include "gui/logpanel.h"
+#include "gui/menubar.h"
+#include "gum/guarded.h"
+#include "gum/name.h"
+#include "gum/tree.h"
+#include "logic/fir_manager.h"
+#include "logic/network.h"
+#include "model/gui_paths.h"
+#include "model/gui_settings.h"
+#include "model/health_monitor.h"
+#include "model/virtual_ganging.h"
+#include "platform/system.h"
+#include "preset/presetfile.h"
+#include "widgets/invisiblebook.h"
+#include "widgets/resprov.h"
+#include "widgets/statusbar.h"
+
+#if __has_include("gui/elementselector.h")
+#include "gui/elementselector.h"
+#define SD_HAVE_SIDEBAR 1
+#endif
+
+namespace {
+
+// The open dialog and message boxes of a preset file, shown by the toolkit.
+class DialogPresetFileUi : public PresetFileUi {
+public:
+    explicit DialogPresetFileUi(wxWindow* parent) : m_parent(parent) {}
+    bool ChooseFileToOpen(wxString& path) override
+    {
+        wxFileDialog dialog(m_parent, kPresetOpenDialogTitle, wxString(), wxString(), kPresetOpenDialogFilter,
+                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        dialog.CentreOnParent();
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        path = dialog.GetPath();
+        return true;
+    }
+    void ShowMessage(const wxString& text, const wxString& caption, Icon icon) override
+    {
+        wxMessageBox(text, caption, wxOK | (icon == Icon::Error ? wxICON_ERROR : wxICON_INFORMATION), m_parent);
+    }
+
+private:
+    wxWindow* m_parent;
+};
+
+}  // namespace
+
+MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                     const wxSize& size, long style)
+    : wxFrame(parent, id, title, pos, size, style, "frame"),
+      m_dock(this, kDockFlags),
+      m_timer(this, kIdTimer),
+      m_readPower(platform::ReadPowerStatus)
+{
+    try {
+        platform::RaiseProcessAndThreadPriority();
+#ifdef __WXMSW__
+        SetIcon(wxICON(ICON_APP));
+#else
+        // The icon resource "ICON_APP" is a picture of the resources folder.
+        if (wxFileExists("resources/ICON_APP.png"))
+            SetIcon(wxIcon("resources/ICON_APP.png", wxBITMAP_TYPE_PNG));
+#endif
+        ResProv().LoadResources();
+        auto* art = new DockArt;
+        m_dock.SetArtProvider(art);
+        art->ApplyTheme();
+        BuildGuiSettings();
+        BuildMenuBar();
+        BuildStatusBar();
+        BuildPanes();
+        m_ganging = new VirtualDeviceGanging;
+        m_health = new HealthMonitor;
+        m_fir = new FirManager;
+        Subscribe(PathGuiCurrentFunction);
+        Subscribe(gum::Path(wxS("/Global/Project/Devices/$SELECTED_DEVICE/Audio/Local IO/*"), wxS("*")));
+        Subscribe(gum::Path(wxS("/Local/Clipboard/*")));
+        Clipboard::Init();
+        // The analyser bridge manager is started here once it exists.
+        m_timer.Start(1000);
+        wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    } catch (const std::bad_alloc&) {
+        wxMessageBox("Could not allocate enough memory.\nThe application will terminate immediately !",
+                     wxTheApp->GetAppDisplayName() + " - Fatal Error", wxOK | wxICON_ERROR);
+        Destroy();
+    }
+}
+
+MainFrame::~MainFrame()
+{
+    m_timer.Stop();
+    Clipboard::Shutdown();
+    delete m_ganging;
+    m_ganging = nullptr;
+    delete m_health;
+    m_health = nullptr;
+    delete m_fir;
+    m_fir = nullptr;
+    // The listener and every device link stop before any pane goes; batches
+    // still queued for this window execute nothing after this.
+    StopNetwork();
+    // Idle events go to every window again once the main window is gone
+    // (dialogs shown after it still need them).
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_ALL);
+    m_dock.UnInit();
+}
+
+void MainFrame::SetExpertMode(bool expert)
+{
+    gum::GuardedSet<bool>(gum::Tree::Get(), GetLevel(), this, model::GuiExpertPath(), &gum::Property::SetValue,
+                          expert);
+}
+
+void MainFrame::BuildGuiSettings() { model::BuildGuiSettings(*this); }
+
+void MainFrame::SetPresetFileUi(std::unique_ptr<PresetFileUi> ui) { m_presetUi = std::move(ui); }
+
+void MainFrame::BuildPanes()
+{
+    // The model overview: a decorated pane of its own until its pages exist.
+    auto* overview = new PlaceholderPage(this, "Overview");
+    m_dock.AddPane(overview, wxAuiPaneInfo()
+                                 .Name("Overview")
+                                 .Caption("Overview")
+                                 .Top()
+                                 .Layer(0)
+                                 .Position(0)
+                                 .BestSize(1024, 210)
+                                 .MinSize(1024, 210)
+                                 .MaxSize(1200, 500)
+                                 .Floatable(false)
+                                 .CloseButton(false));
+    m_dashboard = new DashboardPanel(this);
+    m_dock.AddPane(m_dashboard, wxAuiPaneInfo()
+                                    .Name("Dashboard")
+                                    .Caption("Dashboard")
+                                    .Centre()
+                                    .Layer(0)
+                                    .Position(0)
+                                    .Floatable(false)
+                                    .MaximizeButton(true)
+                                    .CloseButton(false));
+#ifdef SD_HAVE_SIDEBAR
+    wxWindow* selector = new ElementSelectorPanel(this);
+#else
+    wxWindow* selector = new PlaceholderPage(this, "Selector");
+#endif
+    m_dock.AddPane(selector, wxAuiPaneInfo()
+                                 .Name("Select")
+                                 .Caption("Selector")
+                                 .Left()
+                                 .Layer(1)
+                                 .Position(0)
+                                 .BestSize(200, -1)
+                                 .MinSize(100, 200)
+                                 .MaxSize(400, 800)
+                                 .Floatable(false)
+                                 .CloseButton(false));
+    auto* log = new LogPanel(this);
+    m_dock.AddPane(log, wxAuiPaneInfo()
+                            .Name("Log")
+                            .Caption("Log")
+                            .Bottom()
+                            .Layer(0)
+                            .Position(1)
+                            .BestSize(-1, 80)
+                            .MinSize(200, 80)
+                            .MaxSize(800, 500)
+                            .Hide());
+    m_dock.Update();
+    UpdateDashboardCaption();
+}
+
+// ------------------------------------------------------------ tree clients
+
+void MainFrame::OnVariableChanged(gum::PathName) { UpdateDashboardCaption(); }
+
+void MainFrame::OnElementAdded(const gum::Path&) { UpdateClipboardStatus(); }
+
+void MainFrame::OnElementRemoved(const gum::Path&) { UpdateClipboardStatus(); }
+
+void MainFrame::OnPropertyChanged(const gum::Path& path)
+{
+    if (path == PathGuiCurrentFunction && m_dashboard) {
+        int page = -1;
+        ReadCurrentFunction(page);
+        if (page >= 0)
+            m_dashboard->m_book->SetSelection(static_cast<size_t>(page));
+    }
+    UpdateDashboardCaption();
+}
+
+bool MainFrame::ReadCurrentFunction(int& page) const
+{
+    int8_t value = -1;
+    const bool ok = gum::GuardedGet<int8_t>(gum::Tree::Get(), GetLevel(), PathGuiCurrentFunction,
+                                            &gum::Property::GetValue, value);
+    page = ok ? value : -1;
+    return ok;
+}
+
+void MainFrame::UpdateDashboardCaption()
+{
+    if (!m_dashboard)
+        return;
+    wxAuiPaneInfo& pane = m_dock.GetPane("Dashboard");
+    if (!pane.IsOk())
+        return;
+    const wxString caption = ExpandChannelLabels();
+    if (pane.caption == caption)
+        return;
+    pane.Caption(caption);
+    m_dock.Update();
+}
+
+wxString MainFrame::ExpandChannelLabels() const
+{
+    if (!m_dashboard)
+        return wxString();
+    wxString title = m_dashboard->m_book->GetCurrentPageText();
+    if (title.Contains("%inlabel%")) {
+        wxString label;
+        GetInputChannelLabel(label);
+        title.Replace("%inlabel%", label);
+    }
+    if (title.Contains("%outlabel%")) {
+        wxString label;
+        GetOutputChannelLabel(label);
+        title.Replace("%outlabel%", label);
+    }
+    return title;
+}
+
+bool MainFrame::ChannelLabel(const char* variable, const char* ioElement, wxString& text) const
+{
+    const wxString channel = gum::ResolveName(gum::Intern(variable)).Text();
+    wxString label;
+    const gum::Path path(wxString("/Global/Project/Devices/$SELECTED_DEVICE/Audio/Local IO/") + ioElement,
+                         "Label " + channel);
+    const bool ok =
+        gum::GuardedGet<wxString>(gum::Tree::Get(), GetLevel(), path, &gum::Property::GetValue, label);
+    text = (ok && !label.empty()) ? wxString::Format("%s (%s)", channel, label) : channel;
+    return ok;
+}
+
+bool MainFrame::GetInputChannelLabel(wxString& text) const
+{
+    return ChannelLabel("$SELECTED_CHN_IN", "Inputs", text);
+}
+
+bool MainFrame::GetOutputChannelLabel(wxString& text) const
+{
+    return ChannelLabel("$SELECTED_CHN_OUT", "Outputs", text);
+}
