@@ -10,6 +10,7 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
+#include "analyser/analyser.h"
 #include "gui/clipboard.h"
 #include "gui/dashboard.h"
 #include "gui/dockart.h"
@@ -93,7 +94,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
         Subscribe(gum::Path(wxS("/Global/Project/Devices/$SELECTED_DEVICE/Audio/Local IO/*"), wxS("*")));
         Subscribe(gum::Path(wxS("/Local/Clipboard/*")));
         Clipboard::Init();
-        // The analyser bridge manager is started here once it exists.
+        analyser::AnalyserManager::Init();
         m_timer.Start(1000);
         wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
     } catch (const std::bad_alloc&) {
@@ -107,6 +108,7 @@ MainFrame::~MainFrame()
 {
     m_timer.Stop();
     Clipboard::Shutdown();
+    analyser::AnalyserManager::Shutdown();
     delete m_ganging;
     m_ganging = nullptr;
     delete m_health;
