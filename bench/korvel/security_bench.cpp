@@ -11,6 +11,10 @@
 //   BM_SecuritySwitchDevice   a change between two 4 x 8 devices: the levels
 //                             of the 239 path cells read again and one
 //                             repaint into the bitmap (the scene is kept)
+//   BM_SecurityMirror         the owner sets every lock while a read-only
+//                             matrix (the security pane's) mirrors the tree:
+//                             the writes, the notifications and the mirror's
+//                             refresh until the event queue is empty
 //
 // Run under a display:  xvfb-run -a build/<dir>/bench/korvel/security_bench
 #include <benchmark/benchmark.h>
@@ -20,6 +24,7 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/utils.h>
 
 #include "gum/tree.h"
 #include "gumctrl/securitymatrix.h"
@@ -60,7 +65,7 @@ struct Fixture {
     matrix = new SecurityMatrix(frame, true, wxID_ANY, wxPoint(0, 0), wxSize(kW, kH));
     matrix->wxWindow::SetSize(kW, kH);
     frame->Show();
-    wxTheApp->ProcessPendingEvents();
+    Settle();
     // Some of everything on the first device, the opposite on the second.
     matrix->SetInputLocks(1, kLockReadOnly);
     matrix->SetOutputLocks(2, kLockHidden);
@@ -72,6 +77,14 @@ struct Fixture {
   ~Fixture() {
     delete frame;  // the matrix, a client of the tree, goes before the tree
     gum::Shutdown();
+  }
+  // Lets the display map and paint the frame.
+  static void Settle() {
+    for (int i = 0; i < 20; ++i) {
+      wxTheApp->ProcessPendingEvents();
+      wxYield();
+      wxMilliSleep(5);
+    }
   }
   void Paint() {
     dc.SetBackground(*wxWHITE_BRUSH);
@@ -132,6 +145,19 @@ void BM_SecuritySwitchDevice(benchmark::State& state) {
   state.counters["path_cells"] = cells;
 }
 BENCHMARK(BM_SecuritySwitchDevice)->Unit(benchmark::kMillisecond);
+
+void BM_SecurityMirror(benchmark::State& state) {
+  Fixture f;
+  auto* mirror = new SecurityMatrix(f.frame, false, wxID_ANY, wxPoint(0, 0), wxSize(kW / 2, kH / 2));
+  Fixture::Settle();
+  int n = 0;
+  for (auto _ : state) {
+    f.matrix->SetAllLocks((n++ & 1) ? kLockFree : kLockReadOnly);
+    wxTheApp->ProcessPendingEvents();
+  }
+  mirror->Destroy();
+}
+BENCHMARK(BM_SecurityMirror)->Unit(benchmark::kMillisecond);
 
 class BenchApp : public wxApp {
  public:

@@ -214,6 +214,7 @@ void SecurityMatrix::Build(int inputs, int outputs) {
 
   auto lock = [this](const wxColour& bg, int state = kLockFree) {
     auto* cell = new LockWidget(this);
+    cell->m_pictures = &m_pictures;
     cell->SetKeepAspect(true);
     cell->m_background = bg;
     cell->m_state = state;
@@ -553,15 +554,20 @@ void SecurityMatrix::OnVariableChanged(gum::PathName variable) {
   Refresh();
 }
 
-void SecurityMatrix::OnElementChanged(const gum::Path&) {
-  RefreshLocks();
-  Refresh();
+void SecurityMatrix::ScheduleRefresh() {
+  if (m_refreshPending) return;
+  m_refreshPending = true;
+  // Dropped with the window's pending events when it goes first.
+  CallAfter([this] {
+    m_refreshPending = false;
+    RefreshLocks();
+    Refresh();
+  });
 }
 
-void SecurityMatrix::OnAccessChanged(const gum::Path&) {
-  RefreshLocks();
-  Refresh();
-}
+void SecurityMatrix::OnElementChanged(const gum::Path&) { ScheduleRefresh(); }
+
+void SecurityMatrix::OnAccessChanged(const gum::Path&) { ScheduleRefresh(); }
 
 // --- painting and mouse -----------------------------------------------------------
 

@@ -84,6 +84,8 @@ class SecurityMatrix : public wxWindow, public korvel::korCanvas, public gum::Pr
   void DeleteAll() override;
 
   void OnVariableChanged(gum::PathName variable) override;
+  // Level changes made by others: the cells follow at the next turn of the
+  // event loop, with one repaint.
   void OnElementChanged(const gum::Path& path) override;
   void OnAccessChanged(const gum::Path& path) override;
 
@@ -107,6 +109,10 @@ class SecurityMatrix : public wxWindow, public korvel::korCanvas, public gum::Pr
   // cannot be read); false when no device element can be read.
   bool SelectedLayout(int* inputs, int* outputs) const;
   void BindMouse(bool bind);
+  // Level changes by others arrive block by block (a preset recall or
+  // another matrix changes hundreds): the cells are read again once, when
+  // the event loop next turns.
+  void ScheduleRefresh();
 
   void OnSize(wxSizeEvent& event);
   void OnPaint(wxPaintEvent& event);
@@ -116,6 +122,9 @@ class SecurityMatrix : public wxWindow, public korvel::korCanvas, public gum::Pr
   int m_inputs = 0;
   int m_outputs = 0;
   int m_buildCount = 0;
+  bool m_refreshPending = false;
   korvel::korGrid* m_grid = nullptr;
   std::map<korvel::LockWidget*, CellInfo> m_cells;
+  // The padlocks drawn once per state, look and size, shared by the cells.
+  korvel::LockPictures m_pictures;
 };

@@ -3,6 +3,10 @@
 // hidden; darker under the pointer.
 #pragma once
 
+#include <map>
+#include <tuple>
+
+#include <wx/bitmap.h>
 #include <wx/colour.h>
 
 #include "korvel/container.h"
@@ -16,11 +20,25 @@ enum LockState : int {
 
 namespace korvel {
 
+// Padlocks drawn once for each state, hover, background and pixel size and
+// then only copied: a matrix shows hundreds of cells in a handful of looks,
+// and drawing the vector padlock is the dearest part of its repaint.
+class LockPictures {
+ public:
+  const wxBitmap& Get(int state, bool hovered, const wxColour& background, int w, int h);
+  size_t Size() const { return m_pictures.size(); }
+
+ private:
+  std::map<std::tuple<int, bool, unsigned long, int, int>, wxBitmap> m_pictures;
+};
+
 class LockWidget : public korPrimitive, public korWidget {
  public:
   explicit LockWidget(korCanvas* parent) : korPrimitive(parent) {}
 
   void Update() override;
+  // Fills the cell with its background colour and draws the padlock on it
+  // (copied from the shared pictures when there are some).
   void Draw(wxDC& dc) override;
 
   // The fill colour for a state (hovered: each channel times 0.85).
@@ -29,6 +47,8 @@ class LockWidget : public korPrimitive, public korWidget {
   int m_state = kLockFree;
   // The colour of the row the cell stands in; the padlock is cut out of it.
   wxColour m_background;
+  // Shared pictures (not owned; null: drawn at every paint).
+  LockPictures* m_pictures = nullptr;
 };
 
 }  // namespace korvel

@@ -143,7 +143,7 @@ protected:
     std::unique_ptr<gum::Proxy> writer;
 };
 
-class SecurityMatrixTest : public MatrixFixture<guitest::LoopbackTreeTest> {};
+class SecurityMatrixTest : public MatrixFixture<guitest::LoopbackTest> {};
 class SecurityMatrixNoNetworkTest : public MatrixFixture<guitest::DeviceTreeTest> {};
 
 using P = std::pair<uint32_t, uint32_t>;
@@ -221,14 +221,16 @@ TEST_F(SecurityMatrixTest, ReadOnlyIgnoresTheMouse) {
     guitest::LeftDClick(m, Centre(m, cell));
     EXPECT_EQ(Levels(gain), P(0, 0));
     EXPECT_FALSE(cell->IsHovered());
-    // It still mirrors levels set by anyone else.
+    // It still mirrors levels set by anyone else, once the events have run.
     SetLevels(gain, 4, 4);
+    guitest::Pump();
     EXPECT_EQ(cell->m_state, kLockHidden);
 }
 
 // --- a click ----------------------------------------------------------------------
 
 TEST_F(SecurityMatrixTest, ClicksCycleAndLeaveInterDeviceGanging) {
+    ASSERT_NE(IComm::Listener::Instance(), nullptr);
     Device(1, "K48");
     Select("K48");
     TriggerCounter trigger;
@@ -250,6 +252,7 @@ TEST_F(SecurityMatrixTest, ClicksCycleAndLeaveInterDeviceGanging) {
     // Levels other than 0 and 4 go by the thresholds: (0, 3) reads as
     // Read-only, a click makes it (0, 4), still Read-only, the next Hidden.
     SetLevels(gain, 0, 3);
+    guitest::Pump();
     EXPECT_EQ(cell->m_state, kLockReadOnly);
     ClickCell(m, gain);
     EXPECT_EQ(Levels(gain), P(0, 4));
@@ -357,6 +360,23 @@ TEST_F(SecurityMatrixTest, RowButtonSetsTheWholeOutputWithoutGanging) {
     EXPECT_EQ(Levels(SM::BlockPath(SM::kInPeqBand, 3, 11)), P(0, 4));
     EXPECT_EQ(Levels(SM::BlockPath(SM::kInCompressor, 3)), P(0, 4));
     EXPECT_EQ(Levels(SM::BlockPath(SM::kInCompressor, 2)), P(0, 0));
+}
+
+// The security pane's read-only matrix mirrors what the preset security
+// editor's matrix writes: once, after the writes, however many blocks changed.
+TEST_F(SecurityMatrixTest, ReadOnlyMatrixMirrorsAnotherOne) {
+    Device(1, "K48");
+    Select("K48");
+    SM* editor = Make(true);
+    SM* mirror = new SM(panel, false, wxID_ANY, wxPoint(0, 0), wxSize(520, 270));
+    editor->SetAllLocks(kLockHidden);
+    for (const auto& [cell, info] : mirror->GetCells()) EXPECT_EQ(cell->m_state, kLockFree);
+    guitest::Pump();
+    for (const auto& [cell, info] : mirror->GetCells()) EXPECT_EQ(cell->m_state, kLockHidden);
+    editor->SetOutputLocks(7, kLockFree);
+    guitest::Pump();
+    EXPECT_EQ(mirror->FindCell(SM::BlockPath(SM::kOutPeqBand, 7, 11))->m_state, kLockFree);
+    EXPECT_EQ(mirror->FindCell(SM::BlockPath(SM::kOutPeqBand, 6, 11))->m_state, kLockHidden);
 }
 
 TEST_F(SecurityMatrixTest, SetAllLocksCoversEveryBlockTheModelHas) {
