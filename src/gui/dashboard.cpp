@@ -1,5 +1,7 @@
 #include "gui/dashboard.h"
 
+#include "gui/panes/delaypanel.h"
+#include "gui/panes/gainpanel.h"
 #include "gui/panes/gangpanel.h"
 #include "gui/panes/settingspanel.h"
 #include "widgets/invisiblebook.h"
@@ -31,8 +33,11 @@ DashboardPanel::DashboardPanel(wxWindow* parent)
     sizer->Add(m_book, 1, wxEXPAND, 0);
 
     // Pages 7 and 8 are appended selected, so page 8 ends up the visible one.
-    auto page = [this](const wxString& title, bool select = false) {
-        m_book->AddPage(new PlaceholderPage(m_book, title), title, select);
+    auto add = [this](wxWindow* pane, const wxString& title, bool select = false) {
+        m_book->AddPage(pane, title, select);
+    };
+    auto page = [this, add](const wxString& title, bool select = false) {
+        add(new PlaceholderPage(m_book, title), title, select);
     };
     page("Presets");
     m_book->AddPage(new SettingsPanel(m_book), "Settings", false);
@@ -41,21 +46,21 @@ DashboardPanel::DashboardPanel(wxWindow* parent)
     page("Local I/O");  // K line
     page("Local I/O");  // K3 48
     page("Local I/O");  // four-output amplifiers
-    page("Input Gain", true);  // two inputs
-    page("Input Gain", true);  // four inputs
-    page("Input Delay");  // a delay pane of DelayPanelConfig::InputDelay()
+    add(new GainInPanel(m_book, wxID_ANY, 2), "Input Gain", true);
+    add(new GainInPanel(m_book, wxID_ANY, 4), "Input Gain", true);
+    add(new DelayPanel(m_book, DelayPanelConfig::InputDelay()), "Input Delay");
     page("Input GEQ: %inlabel%");
     page("Input PEQ: %inlabel%");  // draws the input GEQ page's curve too
     page("Input Compressor: %inlabel%");
     page("Mix Matrix");
     page("Routing Matrix");
-    page("Output Delay");  // a delay pane of DelayPanelConfig::OutputDelay()
-    page("Driver Alignment");  // a delay pane of DelayPanelConfig::DriverAlignment()
+    add(new DelayPanel(m_book, DelayPanelConfig::OutputDelay()), "Output Delay");
+    add(new DelayPanel(m_book, DelayPanelConfig::DriverAlignment()), "Driver Alignment");
     page("Output X-Over: %outlabel%");
     page("Output PEQ: %outlabel%");  // draws the crossover page's curve too
-    page("Output Gain");  // four outputs
-    page("Output Gain");  // six outputs
-    page("Output Gain");  // eight outputs
+    add(new GainOutPanel(m_book, wxID_ANY, 4), "Output Gain");
+    add(new GainOutPanel(m_book, wxID_ANY, 6), "Output Gain");
+    add(new GainOutPanel(m_book, wxID_ANY, 8), "Output Gain");
     page("Output Limiter: %outlabel%");
 
     SetSizer(sizer);

@@ -1,6 +1,8 @@
 #include "gui/dashboard.h"
 #include "gui/panes/gangpanel.h"
+#include "gui/panes/delaypanel.h"
 #include "gui/panes/delaypanelconfig.h"
+#include "gui/panes/gainpanel.h"
 
 #include "gui_test_util.h"
 #include "support/devicetree.h"
@@ -52,6 +54,25 @@ TEST_F(DashboardTest, TwentyThreePagesInOrder)
         else
             EXPECT_NE(dynamic_cast<DecoratedPanel*>(book->GetPage(i)), nullptr) << i;
     }
+    // The gain and delay pages hold their panes.
+    const std::pair<int, int> gainIn[] = {{7, 2}, {8, 4}}, gainOut[] = {{19, 4}, {20, 6}, {21, 8}};
+    for (auto [index, channels] : gainIn) {
+        auto* pane = dynamic_cast<GainInPanel*>(book->GetPage(index));
+        ASSERT_NE(pane, nullptr) << index;
+        EXPECT_EQ(pane->ChannelCount(), channels);
+    }
+    for (auto [index, channels] : gainOut) {
+        auto* pane = dynamic_cast<GainOutPanel*>(book->GetPage(index));
+        ASSERT_NE(pane, nullptr) << index;
+        EXPECT_EQ(pane->ChannelCount(), channels);
+    }
+    const std::pair<int, int> delays[] = {{9, 4}, {15, 8}, {16, 8}};
+    for (auto [index, channels] : delays) {
+        auto* pane = dynamic_cast<DelayPanel*>(book->GetPage(index));
+        ASSERT_NE(pane, nullptr) << index;
+        EXPECT_EQ(pane->ChannelCount(), channels);
+    }
+    EXPECT_EQ(dynamic_cast<DelayPanel*>(book->GetPage(16))->SpeedOfSound(), 343.0);
 }
 
 TEST_F(DashboardTest, PageEightShownAtStartAndSelectionEvents)

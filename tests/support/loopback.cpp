@@ -49,9 +49,8 @@ void LoopbackTest::SetUp()
 
 void LoopbackTest::TearDown()
 {
-    // The amplifiers stop before the listener, the listener before the
-    // windows and the tree.
-    sim.reset();
+    // The listener stops before the windows and the tree. The simulator
+    // goes with the fixture, after the test's own copies of its amplifiers.
     StopNetwork();
     listener = nullptr;
     DeviceTreeTest::TearDown();

@@ -54,6 +54,8 @@ protected:
     bool TakeOffline(const std::shared_ptr<ampsim::Amplifier>& amp);
 
     IComm::Listener* listener = nullptr;
+    // Destroyed with the fixture, after a test's members that hold its
+    // amplifiers.
     std::unique_ptr<ampsim::Simulator> sim;
 
 private:

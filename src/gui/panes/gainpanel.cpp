@@ -1,0 +1,162 @@
+#include "gui/panes/gainpanel.h"
+
+#include <algorithm>
+
+#include <wx/sizer.h>
+
+#include "gumctrl/boundcontrols.h"
+#include "gumctrl/boundmeters.h"
+#include "widgets/resprov.h"
+#include "widgets/scale.h"
+#include "widgets/statictext.h"
+
+namespace {
+
+constexpr int kImagePolarity = 14;
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(GainPanel, Pane)
+    EVT_CONTEXT_MENU(GainPanel::OnContextMenu)
+wxEND_EVENT_TABLE()
+
+GainPanel::GainPanel(wxWindow* parent, wxWindowID id, int channels, bool outputs, const Ids& ids)
+    : Pane(parent, id)
+{
+    m_labels.resize(channels);
+    m_mutes.resize(channels);
+    m_polarities.resize(channels);
+    m_faders.resize(channels);
+    m_meters.resize(channels);
+
+    const wxColour text = ResProv::GetLightColour(kRoleText);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* columns = new wxGridSizer(1, channels, 0, 0);
+    top->Add(columns, 1, wxALIGN_CENTRE_HORIZONTAL, 0);
+
+    for (int c = 0; c < channels; ++c) {
+        const wxString channel = outputs ? OutputName(c) : InputName(c);
+        const wxString audio = outputs ? "Audio/Outputs/" + channel : "Audio/Inputs/" + channel;
+        const wxString caption = outputs ? wxString::Format("%u", unsigned(1 + c)) : wxString::Format("%c", char('A' + c));
+
+        // Created in this order: title, label, mute, then the body's
+        // controls in their order on screen.
+        auto* title = new TitleStaticText(this, wxID_STATIC, caption, wxDefaultPosition, wxDefaultSize,
+                                          wxALIGN_CENTRE_HORIZONTAL);
+        title->SetForegroundColour(text);
+
+        auto* label = new GumStaticText(this, wxID_STATIC, "-", wxDefaultPosition, wxDefaultSize,
+                                        wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+        label->SetFont(ResProv::GetFont(2));
+        label->SetForegroundColour(text);
+        m_labels[c] = label;
+        label->SetPath(outputs ? DevicePath("Audio/Local IO/Outputs", "Label " + channel)
+                               : DevicePath("Audio/Local IO/Inputs", "Label " + channel));
+
+        auto* mute = Interactive(new GumColourToggleButton(this, ids.mute + c, "Mute", wxDefaultPosition,
+                                                           wxSize(70, -1)));
+        m_mutes[c] = mute;
+        mute->SetPath(DevicePath(audio + "/Mute", "Mute"));
+
+        auto makeMeter = [&] {
+            GumMeter* meter = nullptr;
+            if (outputs) {
+                meter = new GumOutputMeter(this, ids.meter + c);
+            } else {
+                meter = new GumMeter(this, ids.meter + c);
+                meter->style |= Meter::MeterScaleLeft;  // mirrored: the bar stands next to the fader
+            }
+            m_meters[c] = meter;
+            const wxString element = audio + "/Meter";
+            meter->SetPath(DevicePath(element, "Peak"));
+            meter->SetPeakHoldPath(DevicePath(element, "Peak hold"));
+            meter->SetRmsPath(DevicePath(element, "RMS"));
+            if (outputs)
+                static_cast<GumOutputMeter*>(meter)->SetReferencePath(DevicePath(audio + "/Limiter", "Peak Threshold"));
+            return meter;
+        };
+        auto makePolarity = [&] {
+            auto* polarity = Interactive(new GumColourToggleButton(this, ids.polarity + c, wxString(),
+                                                                   wxDefaultPosition, wxSize(32, 32)));
+            polarity->SetImage(kImagePolarity);
+            polarity->SetOnColourRole(kRoleHighlightWarning);
+            m_polarities[c] = polarity;
+            polarity->SetPath(DevicePath(audio + "/Polarity", "Reverse"));
+            return polarity;
+        };
+        auto makeFader = [&] {
+            auto* fader = Interactive(new GumVertFader(this, ids.fader + c, -80.0, 0.0, 15.0, Law::kLog, "dB"));
+            fader->m_marks = ScaleTable(kScaleGain);
+            fader->SetForegroundColour(text);
+            if (outputs)
+                fader->SetStyle(FADER_SCALE_LEFT);
+            m_faders[c] = fader;
+            fader->SetPath(DevicePath(audio + "/Gain", "Gain"));
+            return fader;
+        };
+        GumMeter* meter = nullptr;
+        GumColourToggleButton* polarity = nullptr;
+        GumVertFader* fader = nullptr;
+        if (outputs) {
+            fader = makeFader();
+            meter = makeMeter();
+            polarity = makePolarity();
+        } else {
+            meter = makeMeter();
+            polarity = makePolarity();
+            fader = makeFader();
+        }
+
+        // The column: header, mute, and the body of meter and fader.
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        AddDecoration(column, kCornersAll);
+        columns->Add(column, 1, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, 5);
+
+        auto* header = new wxBoxSizer(wxHORIZONTAL);
+        header->Add(title, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 5);
+        header->Add(label, 1, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 5);
+        column->Add(header, 0, wxEXPAND | wxTOP, 3);
+        column->Add(mute, 0, wxALIGN_CENTRE_HORIZONTAL | wxLEFT | wxRIGHT, 5);
+
+        auto* meterColumn = new wxBoxSizer(wxVERTICAL);
+        meterColumn->AddSpacer(11);
+        meterColumn->Add(meter, 20, wxALIGN_CENTRE_HORIZONTAL | wxBOTTOM, 10);
+        meterColumn->Add(polarity, 1, wxSHAPED | wxALIGN_CENTRE_HORIZONTAL | wxALL, 3);
+
+        auto* body = new wxBoxSizer(wxHORIZONTAL);
+        if (outputs) {
+            body->Add(fader, 0, wxEXPAND | wxALL, 3);
+            body->Add(meterColumn, 1, wxEXPAND | wxALL, 5);
+        } else {
+            body->Add(meterColumn, 1, wxEXPAND | wxALL, 5);
+            body->Add(fader, 0, wxEXPAND | wxALL, 3);
+        }
+        column->Add(body, 1, wxEXPAND, 0);
+    }
+    SetSizer(top);
+
+    // Keyboard focus: every "Mute", then every fader, then every polarity
+    // button, each in channel order.
+    std::vector<wxWindow*> order(m_mutes.begin(), m_mutes.end());
+    order.insert(order.end(), m_faders.begin(), m_faders.end());
+    order.insert(order.end(), m_polarities.begin(), m_polarities.end());
+    for (std::size_t i = 1; i < order.size(); ++i)
+        order[i]->MoveAfterInTabOrder(order[i - 1]);
+
+    FinishConstruction();
+}
+
+void GainPanel::OnContextMenu(wxContextMenuEvent& event)
+{
+    ShowFaderMenu(event);
+}
+
+GainInPanel::GainInPanel(wxWindow* parent, wxWindowID id, int inputs)
+    : GainPanel(parent, id, std::clamp(inputs, 1, 4), false, Ids{6903, 6907, 6911, 6915})
+{
+}
+
+GainOutPanel::GainOutPanel(wxWindow* parent, wxWindowID id, int outputs)
+    : GainPanel(parent, id, std::clamp(outputs, 1, 8), true, Ids{7007, 7015, 7023, 7031})
+{
+}

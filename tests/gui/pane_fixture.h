@@ -1,0 +1,102 @@
+// Shared set-up of the pane tests: the theme, a user manager (nobody logged
+// in), the settings clipboard, the /Local/GUI settings and a writer that
+// stands for the device link. Pane tests derive from PaneTestBase<Fixture>
+// over the tree fixture or the loopback fixture.
+#pragma once
+
+#include <memory>
+
+#include "gui/clipboard.h"
+#include "gui_test_util.h"
+#include "gum/guarded.h"
+#include "gum/tree.h"
+#include "gum/users.h"
+#include "model/gui_paths.h"
+#include "model/gui_settings.h"
+#include "support/devicetree.h"
+#include "support/guitest.h"
+#include "widgets/repeataction.h"
+#include "widgets/resprov.h"
+
+namespace panetest {
+
+inline void LoadTheme()
+{
+    if (ResProv::IsLoaded())
+        return;
+    guitest::InSourceDir here;  // loads the theme from the source tree
+}
+
+// An absolute property path of a device.
+inline gum::Path Dev(const wxString& device, const wxString& element, const wxString& property)
+{
+    return gum::Path("/Global/Project/Devices/" + device + "/" + element, property);
+}
+
+template <class Fixture>
+class PaneTestBase : public Fixture {
+protected:
+    wxSize FrameSize() const override { return wxSize(1100, 640); }
+
+    void SetUp() override
+    {
+        LoadTheme();
+        Fixture::SetUp();
+        if (RepeatActionTimer* t = RepeatActionTimer::Get())
+            t->Stop();
+        UserManager::Create();
+        UserManager::Get()->Logout();  // level 0: properties above it are locked
+        Clipboard::Init();
+        writer = std::make_unique<gum::Proxy>();
+        writer->SetLevel(7);
+        gum::Proxy settings;
+        settings.SetLevel(5);
+        model::BuildGuiSettings(settings);
+    }
+    void TearDown() override
+    {
+        if (this->frame)
+            this->frame->DestroyChildren();  // the panes go before the tree services
+        this->panel = nullptr;
+        Clipboard::Shutdown();
+        writer.reset();
+        UserManager::Destroy();
+        Fixture::TearDown();
+    }
+
+    void SelectName(const wxString& device)
+    {
+        gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern(device));
+        guitest::Pump();
+    }
+    // Writes as the device link would (level 7).
+    template <typename T>
+    bool Set(const gum::Path& path, const T& value)
+    {
+        const bool ok = gum::GuardedSet<T>(gum::Tree::Get(), 7, writer.get(), path, &gum::Property::SetValue, value);
+        guitest::Pump();
+        return ok;
+    }
+    template <typename T>
+    T Read(const gum::Path& path)
+    {
+        T value{};
+        EXPECT_TRUE(gum::GuardedGet<T>(gum::Tree::Get(), 7, path, &gum::Property::GetValue, value)) << path.ToString();
+        return value;
+    }
+    void SetMode(int mode) { Set<int32_t>(PathGuiMode, mode); }
+
+    // A pane made with `panel` as its parent, filling it.
+    template <class P>
+    P* Place(P* pane)
+    {
+        pane->SetSize(this->panel->GetClientSize());
+        pane->Layout();
+        guitest::Pump();
+        return pane;
+    }
+
+    std::unique_ptr<gum::Proxy> writer;
+};
+
+}  // namespace panetest
