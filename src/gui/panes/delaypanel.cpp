@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr int kFieldWidth = 70;
+// Wide enough for the caption "Milliseconds" over the column.
+constexpr int kFieldWidth = 84;
 constexpr long kFieldStyle = wxSP_ARROW_KEYS | wxALIGN_RIGHT;
 
 // The length units of the value columns, by caption: to metres and back.
@@ -141,6 +142,7 @@ void DelayPanel::BuildRow(const DelayPanelConfig& config, int i, wxSizer* grid)
                                                 wxDefaultPosition, wxSize(-1, 30)));
     fader->SetBackgroundColour(rowColour);
     fader->SetScaleMarks(ScaleTable(m_hasEnvironment ? kScaleDelayLong : kScaleDelayShort));
+    fader->SetPrecision(config.ranges[0].decimals);
     m_faders[i] = fader;
     fader->SetPath(distance);
     row->Add(fader, 1, wxEXPAND | wxALL, 2);
