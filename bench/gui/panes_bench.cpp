@@ -8,7 +8,7 @@
 //                        repaints asked for; GTK paints them from its frame
 //                        clock afterwards)
 //
-// Run under a display:  xvfb-run -a build/<dir>/bench/gui/gui_bench
+// Run under a display:  xvfb-run -a build/<dir>/bench/gui/panes_bench
 #include <benchmark/benchmark.h>
 
 #include <memory>
