@@ -79,6 +79,15 @@ TEST_F(PanesOnAmplifier, EditsReachTheAmplifierAndReportsShow)
     EXPECT_TRUE(WaitFor([&] { return gainIn->MuteButtons()[1]->GetValue(); }));
     EXPECT_FALSE(gainIn->MuteButtons()[0]->GetValue());
 
+    // Its meter reports move the input meters by themselves.
+    std::vector<double> seen;
+    EXPECT_TRUE(WaitFor([&] {
+        const double level = gainIn->Meters()[0]->GetLevel();
+        if (seen.empty() || seen.back() != level)
+            seen.push_back(level);
+        return seen.size() >= 3;
+    }));
+
     // Its temperature at 30 °C: the speed of sound follows.
     amp->SetFloat(ampsim::kPropTemperature, 30.0f);
     amp->SetFloat(ampsim::kPropHumidity, 50.0f);
@@ -107,3 +116,4 @@ TEST_F(PanesOnAmplifier, ASilentAmplifiersPagesDisableTheirControls)
 }
 
 }  // namespace
+
