@@ -7,6 +7,9 @@
 //   BM_MeterReport       the batch and the meters' updates (levels stored,
 //                        repaints asked for; GTK paints them from its frame
 //                        clock afterwards)
+//   BM_MeterReportDrawn  the same plus the drawing of all eight meters, done
+//                        here into bitmaps of the meters' sizes, as each
+//                        meter's paint does it
 //
 // Run under a display:  xvfb-run -a build/<dir>/bench/gui/panes_bench
 #include <benchmark/benchmark.h>
@@ -15,6 +18,7 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/dcmemory.h>
 #include <wx/init.h>
 #include <wx/utils.h>
 #include <wx/log.h>
@@ -126,6 +130,26 @@ void BM_MeterReport(benchmark::State& state)
     state.counters["properties"] = 24;
 }
 BENCHMARK(BM_MeterReport)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_MeterReportDrawn(benchmark::State& state)
+{
+    std::vector<wxBitmap> bitmaps;
+    for (GumMeter* m : g_setup->pane->Meters())
+        bitmaps.emplace_back(m->GetClientSize());
+    const unsigned start = g_setup->Frames();
+    for (auto _ : state) {
+        g_setup->Report();
+        for (std::size_t i = 0; i < bitmaps.size(); ++i) {
+            wxMemoryDC dc(bitmaps[i]);
+            g_setup->pane->Meters()[i]->Render(dc);
+        }
+        state.PauseTiming();
+        Setup::Settle();
+        state.ResumeTiming();
+    }
+    state.counters["frames/report"] = double(g_setup->Frames() - start) / double(state.iterations());
+}
+BENCHMARK(BM_MeterReportDrawn)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 class BenchApp : public wxApp {
 public:
