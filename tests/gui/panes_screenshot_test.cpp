@@ -11,7 +11,8 @@ using panetest::Dev;
 
 class PaneShots : public panetest::PaneTestBase<guitest::DeviceTreeTest> {
 protected:
-    wxSize FrameSize() const override { return wxSize(1000, 600); }
+    // The dashboard's page area on a 1280-pixel-wide screen.
+    wxSize FrameSize() const override { return wxSize(1240, 640); }
 
     void Device(int model)
     {
