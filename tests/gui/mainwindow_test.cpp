@@ -1,0 +1,704 @@
+// The whole program through its start-up unit (main window, listener on
+// loopback, simulated amplifiers, shut-down) and the main window's own
+// behaviour: panes, caption, menus, status fields, battery, open preset.
+#include "gui/mainframe.h"
+#include "gui/menubar.h"
+#include "gui/startup.h"
+
+#include "gui_test_util.h"
+#include "logcapture.h"
+#include "support/devicetree.h"
+
+#include "comm/listener.h"
+#include "gui/clipboard.h"
+#include "gui/dashboard.h"
+#include "gui/logpanel.h"
+#include "gum/guarded.h"
+#include "gum/tree.h"
+#include "gum/users.h"
+#include "model/gui_paths.h"
+#include "model/gui_settings.h"
+#include "model/device_model.h"
+#include "model/names.h"
+#include "preset/presetfile.h"
+#include "preset/virtualdevice.h"
+#include "tools/ampsim/sim.h"
+#include "widgets/invisiblebook.h"
+#include "widgets/resprov.h"
+#include "widgets/statusbar.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/filename.h>
+#include <wx/snglinst.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+
+namespace {
+
+using guitest::ModalAnswers;
+using guitest::Pump;
+
+wxArrayString Args(std::initializer_list<const char*> list)
+{
+    wxArrayString out;
+    for (const char* a : list)
+        out.Add(a);
+    return out;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int seconds = 10)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        Pump(5);
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+// Each test starts the program's start-up in a home folder of its own (the
+// single-instance lock lives there) from the repository's folder.
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wxGetEnv("HOME", &m_oldHome);
+        m_home = wxFileName::CreateTempFileName("sd-home");
+        wxRemoveFile(m_home);
+        wxMkdir(m_home);
+        wxSetEnv("HOME", m_home);
+        hooks.listenerSetting = [] { return wxString("127.0.0.1:0"); };
+    }
+    void TearDown() override
+    {
+        Close();
+        wxSetEnv("HOME", m_oldHome);
+        wxFileName::Rmdir(m_home, wxPATH_RMDIR_RECURSIVE);
+    }
+    // Runs the program's quit command and the shut-down steps.
+    void Close()
+    {
+        if (startup.Frame()) {
+            wxWeakRef<wxWindow> frame(startup.Frame());
+            wxCommandEvent quit(wxEVT_MENU, wxID_EXIT);
+            startup.Frame()->ProcessWindowEvent(quit);
+            ASSERT_TRUE(WaitUntil([&] { return !frame; }));
+            startup.Shutdown();
+        }
+    }
+    static bool ReadExpert(bool& value)
+    {
+        return gum::GuardedGet<bool>(gum::Tree::Get(), 7, model::GuiExpertPath(), &gum::Property::GetValue, value);
+    }
+
+    guitest::InSourceDir dir;
+    StartupHooks hooks;
+    Startup startup;
+    wxString m_home, m_oldHome;
+};
+
+TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
+{
+    hooks.osVersion = [] { return platform::OsVersion{5, 0, "Windows 2000"}; };
+    ModalAnswers answers(wxID_OK);
+    ASSERT_TRUE(startup.Run({}, hooks));
+    MainFrame* frame = startup.Frame();
+    ASSERT_NE(frame, nullptr);
+    IComm::Listener* listener = IComm::Listener::Instance();
+    ASSERT_NE(listener, nullptr);
+    ASSERT_EQ(listener->WaitUntilStarted(3000), IComm::Listener::State::Running);
+    EXPECT_TRUE(answers.Dialogs().empty());
+
+    // The panes: name, caption, dock side, best size, shown.
+    struct PaneRow {
+        const char* name;
+        const char* caption;
+        int direction;
+        int layer;
+        wxSize best;  // wxDefaultSize: the window's own
+        bool shown;
+        bool floatable;
+        bool closable;
+    };
+    const PaneRow rows[] = {
+        {"Overview", "Overview", wxAUI_DOCK_TOP, 0, wxSize(1024, 210), true, false, false},
+        {"Dashboard", "Input Gain", wxAUI_DOCK_CENTRE, 0, wxDefaultSize, true, false, false},
+        {"Select", "Selector", wxAUI_DOCK_LEFT, 1, wxSize(200, -1), true, false, false},
+        {"Log", "Log", wxAUI_DOCK_BOTTOM, 0, wxSize(-1, 80), false, true, true},
+    };
+    for (const PaneRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        wxAuiPaneInfo& pane = frame->GetDockManager().GetPane(row.name);
+        ASSERT_TRUE(pane.IsOk());
+        EXPECT_EQ(pane.caption, row.caption);
+        EXPECT_EQ(pane.dock_direction, row.direction);
+        EXPECT_EQ(pane.dock_layer, row.layer);
+        if (row.best != wxDefaultSize)
+            EXPECT_EQ(pane.best_size, row.best);
+        EXPECT_EQ(pane.IsShown(), row.shown);
+        EXPECT_EQ(pane.IsFloatable(), row.floatable);
+        EXPECT_EQ(pane.HasCloseButton(), row.closable);
+    }
+    EXPECT_EQ(frame->GetDockManager().GetFlags(), 0x1C9);
+    EXPECT_TRUE(frame->GetDockManager().GetPane("Dashboard").HasMaximizeButton());
+    EXPECT_EQ(frame->GetDockManager().GetPane("Log").dock_pos, 1);
+    wxAuiPaneInfo& overview = frame->GetDockManager().GetPane("Overview");
+    EXPECT_EQ(overview.min_size, wxSize(1024, 210));
+    EXPECT_EQ(overview.max_size, wxSize(1200, 500));
+
+    // Three metering amplifiers beacon to the bound port.
+    ampsim::Simulator sim("127.0.0.1", listener->BoundPort());
+    const int models[] = {0, 3, 5};
+    for (int i = 0; i < 3; ++i) {
+        ampsim::Config c;
+        c.deviceId = 0x5000 + i;
+        c.model = models[i];
+        c.beaconPeriodMs = 20;
+        c.dataChangePeriodMs = 20;
+        c.metering = true;
+        sim.Add(c)->SendBeacon();
+    }
+    gum::Proxy reader;
+    reader.SetLevel(7);
+    auto online = [&](int i) {
+        bool on = false;
+        return gum::GuardedGet<bool>(gum::Tree::Get(), 7,
+                                     IComm::Listener::DevicePath(0x5000 + i) + gum::Path("About", "Online"),
+                                     &gum::Property::GetValue, on) &&
+               on;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return online(0) && online(1) && online(2); }));
+
+    auto* log = dynamic_cast<LogPanel*>(frame->GetDockManager().GetPane("Log").window);
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->GetTextCtrl()->GetValue().Contains("Application initialisation succeed"));
+
+    // The window with the log pane shown.
+    frame->SetSize(1024, 780);
+    frame->GetDockManager().GetPane("Log").Show();
+    frame->GetDockManager().Update();
+    WaitUntil([] { return false; }, 1);
+    guitest::SaveShot(guitest::Capture(frame), "main-window");
+
+    // Quit: the listener goes with the window, before the panes; the
+    // shut-down steps free users, lock and tree.
+    wxWeakRef<wxWindow> gone(frame);
+    wxCommandEvent quit(wxEVT_MENU, wxID_EXIT);
+    frame->ProcessWindowEvent(quit);
+    ASSERT_TRUE(WaitUntil([&] { return !gone; }));
+    EXPECT_EQ(IComm::Listener::Instance(), nullptr);
+    EXPECT_EQ(startup.Shutdown(), 0);
+    EXPECT_EQ(gum::Tree::Get(), nullptr);
+    EXPECT_EQ(UserManager::Get(), nullptr);
+    EXPECT_TRUE(answers.Dialogs().empty());
+}
+
+TEST_F(StartupTest, SwitchesSetFullscreenAndExpert)
+{
+    struct Case {
+        std::initializer_list<const char*> args;
+        bool fullscreen;
+        bool expert;
+    };
+    const Case cases[] = {
+        {{"-f", "-e"}, true, true},
+        {{"--expert"}, false, true},
+        {{"--fullscreen"}, true, false},
+        {{}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args.size()) + " args");
+        ASSERT_TRUE(startup.Run(Args(c.args), hooks));
+        EXPECT_EQ(startup.GetSwitches().fullscreen, c.fullscreen);
+        EXPECT_EQ(startup.GetSwitches().expert, c.expert);
+        bool expert = !c.expert;
+        EXPECT_TRUE(ReadExpert(expert));
+        EXPECT_EQ(expert, c.expert);
+        Close();
+    }
+}
+
+TEST_F(StartupTest, HelpAndBadArgumentsEndStartUpWithoutWindowOrTree)
+{
+    for (const char* a : {"--help", "-h", "-?", "--?", "/f", "stray", "-x"}) {
+        SCOPED_TRACE(a);
+        ModalAnswers answers(wxID_OK);
+        EXPECT_FALSE(startup.Run(Args({a}), hooks));
+        EXPECT_EQ(startup.Frame(), nullptr);
+        EXPECT_EQ(gum::Tree::Get(), nullptr);
+        EXPECT_TRUE(answers.Dialogs().empty());
+    }
+}
+
+TEST_F(StartupTest, OldSystemIsRefusedBeforeAnyTree)
+{
+    hooks.osVersion = [] { return platform::OsVersion{4, 9, "Windows NT 4.9"}; };
+    ModalAnswers answers(wxID_OK);
+    EXPECT_FALSE(startup.Run({}, hooks));
+    EXPECT_EQ(gum::Tree::Get(), nullptr);
+    ASSERT_EQ(answers.Dialogs().size(), 1u);
+    EXPECT_EQ(answers.Dialogs()[0].title, "Sorvani-Desk - Fatal Error");
+    EXPECT_EQ(answers.Dialogs()[0].message,
+              "Unsupported operating system !\n\nYou are running Windows NT 4.9.\n\n"
+              "Sorvani-Desk requires Windows 2000 or above.");
+}
+
+TEST_F(StartupTest, UnreadableListenerSettingStopsStartUp)
+{
+    for (const char* setting : {"127.0.0.1", "127.0.0.1:70000", "localhost:50000", "1.2.3:5", ":5", "127.0.0.1:5x"}) {
+        SCOPED_TRACE(setting);
+        hooks.listenerSetting = [setting] { return wxString(setting); };
+        ModalAnswers answers(wxID_OK);
+        EXPECT_FALSE(startup.Run({}, hooks));
+        EXPECT_EQ(gum::Tree::Get(), nullptr);
+        ASSERT_EQ(answers.Dialogs().size(), 1u);
+        EXPECT_TRUE(answers.Dialogs()[0].message.Contains("SD_LISTENER"));
+    }
+    ListenerSetting s;
+    ASSERT_TRUE(ParseListenerSetting("127.0.0.2:50001", s));
+    EXPECT_EQ(s.address, "127.0.0.2");
+    EXPECT_EQ(s.port, 50001);
+    EXPECT_TRUE(s.IsLoopback());
+    ASSERT_TRUE(ParseListenerSetting("", s));
+    EXPECT_EQ(s.address, "0.0.0.0");
+    EXPECT_EQ(s.port, 50000);
+    EXPECT_FALSE(s.IsLoopback());
+}
+
+TEST_F(StartupTest, SecondCopyShowsItsBoxAndLeavesTheRunningOneAlone)
+{
+    // A running copy: a process of its own holding the lock in this home.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        wxSingleInstanceChecker running;
+        const char ok = running.Create("Sorvani-Desk") ? 1 : 0;
+        (void)!write(ready[1], &ok, 1);
+        pause();
+        _exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 1);
+    {
+        ModalAnswers answers(wxID_OK);
+        EXPECT_FALSE(startup.Run({}, hooks));
+        ASSERT_EQ(answers.Dialogs().size(), 1u);
+        EXPECT_EQ(answers.Dialogs()[0].title, "Sorvani-Desk - Fatal Error");
+        EXPECT_EQ(answers.Dialogs()[0].message,
+                  "Another instance of Sorvani-Desk\nis already running !\n\nAborting...");
+        EXPECT_EQ(gum::Tree::Get(), nullptr);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the running copy ended";
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    close(ready[1]);
+}
+
+TEST_F(StartupTest, ExceptionAtTheListenerTearsEverythingDown)
+{
+    hooks.beforeListener = [] { throw 42; };
+    ModalAnswers answers(wxID_OK);
+    EXPECT_FALSE(startup.Run({}, hooks));
+    ASSERT_EQ(answers.Dialogs().size(), 1u);
+    EXPECT_EQ(answers.Dialogs()[0].title, "Fatal Error");
+    EXPECT_EQ(answers.Dialogs()[0].message, "An unknown exception was raised\nduring application start-up !");
+    EXPECT_EQ(startup.Frame(), nullptr);
+    EXPECT_EQ(IComm::Listener::Instance(), nullptr);
+    EXPECT_EQ(UserManager::Get(), nullptr);
+    EXPECT_EQ(gum::Tree::Get(), nullptr);
+    Pump();
+    for (wxWindow* w : wxTopLevelWindows)
+        EXPECT_FALSE(dynamic_cast<MainFrame*>(w)) << "a main window is left";
+    // The lock is free again: a new start works.
+    hooks.beforeListener = nullptr;
+    EXPECT_TRUE(startup.Run({}, hooks));
+}
+
+}  // namespace
+
+namespace {
+
+// A main window over a tree of test devices (no listener).
+class MainFrameTest : public guitest::DeviceTreeTest {
+protected:
+    void SetUp() override
+    {
+        DeviceTreeTest::SetUp();
+        m_appName = wxTheApp->GetAppName();
+        wxTheApp->SetAppName("Sorvani-Desk");
+        main = new MainFrame(nullptr, wxID_ANY, "Sorvani-Desk", wxDefaultPosition, wxSize(1024, 780));
+        main->Show();
+        tree = gum::Tree::Get();
+        Pump();
+    }
+    void TearDown() override
+    {
+        delete main;
+        main = nullptr;
+        wxTheApp->SetAppName(m_appName);
+        DeviceTreeTest::TearDown();
+    }
+    void SetVar(const gum::PathName& var, const char* value) { tree->SetVariable(var, gum::Intern(value)); }
+    void SetPage(int page)
+    {
+        ASSERT_TRUE(gum::GuardedSet<int8_t>(tree, 7, nullptr, PathGuiCurrentFunction, &gum::Property::SetValue,
+                                            static_cast<int8_t>(page)));
+    }
+    void SetLabel(const gum::Path& device, const char* io, const char* property, const char* label)
+    {
+        ASSERT_TRUE(gum::GuardedSet<wxString>(tree, 7, nullptr,
+                                              device + gum::Path(wxString("Audio/Local IO/") + io, property),
+                                              &gum::Property::SetValue, wxString(label)));
+    }
+    struct Ui {
+        wxString text;
+        bool enabled;
+    };
+    Ui Update(int id)
+    {
+        wxUpdateUIEvent ev(id);
+        ev.SetEventObject(main);
+        main->ProcessWindowEvent(ev);
+        return {ev.GetText(), ev.GetEnabled()};
+    }
+    void Command(int id)
+    {
+        wxCommandEvent ev(wxEVT_MENU, id);
+        ev.SetEventObject(main);
+        main->ProcessWindowEvent(ev);
+        Pump();
+    }
+    wxString Caption() { return main->GetDockManager().GetPane("Dashboard").caption; }
+    // The one device element that `after` has and `before` has not.
+    static wxString Added(const wxArrayString& before, const wxArrayString& after)
+    {
+        wxString added;
+        for (const wxString& name : after)
+            if (before.Index(name) == wxNOT_FOUND)
+                added = added.empty() ? name : wxString("(several)");
+        return added;
+    }
+    wxArrayString Devices()
+    {
+        wxArrayString names;
+        tree->GetElementNames(7, gum::DevicesPath + gum::Path("*"), names);
+        return names;
+    }
+
+    guitest::InSourceDir dir;
+    MainFrame* main = nullptr;
+    gum::Tree* tree = nullptr;
+    wxString m_appName;
+};
+
+TEST_F(MainFrameTest, CaptionFollowsPageAndChannelLabels)
+{
+    EXPECT_EQ(Caption(), "Input Gain");
+    const gum::Path dev = AddDevice(0, "D1");
+    SetVar(kNameSelectedDevice, "D1");
+    SetVar(kNameSelectedChnOut, "Out 2");
+    SetLabel(dev, "Outputs", "Label Out 2", "Sub");
+    SetPage(17);
+    EXPECT_EQ(main->GetDashboard()->m_book->GetSelection(), 17);
+    EXPECT_EQ(Caption(), "Output X-Over: Out 2 (Sub)");
+    // A label change alone.
+    SetLabel(dev, "Outputs", "Label Out 2", "Top");
+    EXPECT_EQ(Caption(), "Output X-Over: Out 2 (Top)");
+    SetLabel(dev, "Outputs", "Label Out 2", "");
+    EXPECT_EQ(Caption(), "Output X-Over: Out 2");
+    // Without a selected device: the bare channel name.
+    SetVar(kNameSelectedDevice, "none");
+    EXPECT_EQ(Caption(), "Output X-Over: Out 2");
+}
+
+TEST_F(MainFrameTest, MenuBarHoldsTheMenuTable)
+{
+    struct Row {
+        int id;
+        const char* label;
+        const char* help;
+        wxItemKind kind;
+        bool enabled;
+    };
+    const Row rows[] = {
+        {6018, "&Open preset...\tCtrl+O", "Open a preset file as a new virtual device", wxITEM_NORMAL, true},
+        {5006, "&Quit\tCtrl+Q", "Quit the application", wxITEM_NORMAL, true},
+        {6012, "Sorvani-K² &26", "Create a new virtual Sorvani-K² 26 with default settings", wxITEM_NORMAL, true},
+        {6013, "Sorvani-K² &48", "Create a new virtual Sorvani-K² 48 with default settings", wxITEM_NORMAL, true},
+        {6014, "Sorvani-K³ 4&8", "Create a new virtual Sorvani-K³ 48 with default settings", wxITEM_NORMAL, true},
+        {6015, "Sorvani-&M²", "Create a new virtual Sorvani-M² with default settings", wxITEM_NORMAL, true},
+        {6016, "Sorvani-&T³ 10", "Create a new virtual Sorvani-T³ 10 with default settings", wxITEM_NORMAL, true},
+        {6017, "Pellan &W44", "Create a new virtual Pellan 44 with default settings", wxITEM_NORMAL, true},
+        {6000, "Copy Device", "Copy the currently selected device", wxITEM_NORMAL, true},
+        {6001, "Copy Input Channel", "Copy the currently selected input channel", wxITEM_NORMAL, true},
+        {6002, "Copy Output Channel", "Copy the currently selected output channel", wxITEM_NORMAL, true},
+        {6003, "Copy Function", "Copy the currently selected function", wxITEM_NORMAL, true},
+        {6004, "Paste", "Paste the clipboard content over the current selection", wxITEM_NORMAL, false},
+        {6006, "P&anes", "Show/hide pane...", wxITEM_NORMAL, true},
+        {6008, "&Status bar", "Show/hide status bar", wxITEM_CHECK, true},
+        {6009, "&Fullscreen", "Toggle fullscreen view", wxITEM_CHECK, true},
+        {6010, "&Firmware manager", "Open the device's firmware manager", wxITEM_NORMAL, false},
+        {6011, "&Analyser bridge settings", "Open the real-time analyser bridge settings", wxITEM_NORMAL, false},
+        {5014, "&About Sorvani-Desk\tF1", "Show application version information", wxITEM_NORMAL, true},
+    };
+    MenuBar* bar = main->GetMenuBarCtrl();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetMenuCount(), 5u);
+    const char* titles[] = {"&File", "&Edit", "&View", "&Tools", "&Help"};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(bar->GetMenuLabel(i), titles[i]);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        wxMenuItem* item = bar->FindMenuItem(row.id);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetItemLabel(), wxString::FromUTF8(row.label));
+        EXPECT_EQ(item->GetHelp(), wxString::FromUTF8(row.help));
+        EXPECT_EQ(item->GetKind(), row.kind);
+        EXPECT_EQ(item->IsEnabled(), row.enabled);
+    }
+    EXPECT_TRUE(bar->FindMenuItem(6006)->IsSubMenu());
+    wxMenuItem* file0 = bar->GetMenu(0)->FindItemByPosition(0);
+    EXPECT_EQ(file0->GetItemLabel(), "&Add virtual device");
+    EXPECT_EQ(file0->GetHelp(), "Create a new virtual device with default settings");
+    EXPECT_TRUE(file0->IsSubMenu());
+}
+
+TEST_F(MainFrameTest, AddVirtualDeviceCommandsMakeTheirModels)
+{
+    const std::pair<int, int> rows[] = {{6012, 0}, {6013, 1}, {6014, 3}, {6015, 2}, {6016, 4}, {6017, 5}};
+    for (const auto& [id, model] : rows) {
+        SCOPED_TRACE(id);
+        const wxArrayString before = Devices();
+        Command(id);
+        const wxString name = Added(before, Devices());
+        ASSERT_FALSE(name.empty());
+        wxString type;
+        ASSERT_TRUE(tree->GetElementExType(7, gum::DevicesPath + gum::Path(name), type));
+        EXPECT_EQ(type, wxString::FromUTF8(model::kDeviceModels[model].model));
+    }
+}
+
+TEST_F(MainFrameTest, EditMenuFollowsSelectionPageAndClipboard)
+{
+    SetVar(kNameSelectedChnIn, "In A");
+    SetVar(kNameSelectedChnOut, "Out 1");
+    StatusBar* bar = main->GetStatusBarCtrl();
+    struct Expect {
+        int id;
+        const char* text;
+        bool enabled;
+    };
+    auto check = [&](const char* when, std::initializer_list<Expect> rows) {
+        for (const Expect& e : rows) {
+            SCOPED_TRACE(std::string(when) + " / " + std::to_string(e.id));
+            const Ui ui = Update(e.id);
+            EXPECT_EQ(ui.text, wxString::FromUTF8(e.text));
+            EXPECT_EQ(ui.enabled, e.enabled);
+        }
+    };
+    // Nothing selected, clipboard empty.
+    check("no device", {{6000, "Copy Device", false},
+                        {6001, "Copy Channel: In A", false},
+                        {6002, "Copy Channel: Out 1", false},
+                        {6004, "Paste (clipboard empty)", false}});
+    EXPECT_EQ(bar->GetStatusText(1), "Clipboard content:");
+
+    const gum::Path dev = AddDevice(1, "D1");
+    SetVar(kNameSelectedDevice, "D1");
+    SetLabel(dev, "Inputs", "Label In A", "Vocals");
+    wxString label;
+    gum::GuardedGet<wxString>(tree, 7, dev + gum::Path("About", "Label"), &gum::Property::GetValue, label);
+    SetPage(11);
+    check("page 11", {{6000, ("Copy Device: " + label.utf8_string()).c_str(), true},
+                      {6001, "Copy Channel: In A (Vocals)", true},
+                      {6003, "Copy Input PEQ: In A (Vocals)", true}});
+    for (int page : {0, 1, 2, 3, 14}) {
+        SetPage(page);
+        check("no function page", {{6003, "Copy Function", false}});
+    }
+    SetPage(13);
+    check("page 13", {{6003, "Copy Mix Matrix", true}});
+
+    // Copy the input PEQ on page 11: paste is offered over PEQ pages only.
+    SetPage(11);
+    Command(6003);
+    EXPECT_EQ(bar->GetStatusText(1), "Clipboard content: PEQ");
+    check("clipboard PEQ on 11", {{6004, "Paste PEQ", true}});
+    SetPage(18);
+    check("clipboard PEQ on 18", {{6004, "Paste PEQ", true}});
+    SetPage(10);
+    check("clipboard PEQ on 10", {{6004, "Paste PEQ", false}});
+
+    // Copy Device: the whole signal flow, pasted over any selected device.
+    Command(6000);
+    EXPECT_EQ(bar->GetStatusText(1), "Clipboard content: Complete signal flow");
+    check("clipboard device", {{6004, "Paste Complete signal flow", true}});
+    SetVar(kNameSelectedDevice, "none");
+    check("clipboard device, none selected", {{6004, "Paste Complete signal flow", false}});
+}
+
+TEST_F(MainFrameTest, StatusFieldsAndMenuHelp)
+{
+    StatusBar* bar = main->GetStatusBarCtrl();
+    ASSERT_EQ(bar->GetFieldsCount(), 3);
+    EXPECT_EQ(bar->GetStatusWidth(0), -1);
+    EXPECT_EQ(bar->GetStatusWidth(1), -1);
+    EXPECT_EQ(bar->GetStatusWidth(2), bar->GetClientSize().GetHeight() * 100 / 41);
+    EXPECT_EQ(bar->GetStatusText(0), "Welcome to Sorvani-Desk !");
+
+    wxMenuEvent over(wxEVT_MENU_HIGHLIGHT, 6018);
+    main->ProcessWindowEvent(over);
+    EXPECT_EQ(bar->GetStatusText(0), "Open a preset file as a new virtual device");
+    wxMenuEvent out(wxEVT_MENU_HIGHLIGHT, wxID_NONE);
+    main->ProcessWindowEvent(out);
+    EXPECT_EQ(bar->GetStatusText(0), "");
+    main->ProcessWindowEvent(over);
+    wxMenuEvent closed(wxEVT_MENU_CLOSE, 0, main->GetMenuBarCtrl()->GetMenu(0));
+    main->ProcessWindowEvent(closed);
+    EXPECT_EQ(bar->GetStatusText(0), "") << "the welcome text does not come back";
+    // A command clears the help before it runs.
+    main->ProcessWindowEvent(over);
+    Command(MainFrame::kIdStatusBar);
+    EXPECT_EQ(bar->GetStatusText(0), "");
+    EXPECT_FALSE(bar->IsShown());
+    Command(MainFrame::kIdStatusBar);
+    EXPECT_TRUE(bar->IsShown());
+}
+
+TEST_F(MainFrameTest, PanesSubmenuListsLogAndKeepsItsIds)
+{
+    wxMenu* view = main->GetMenuBarCtrl()->GetMenu(2);
+    view->UpdateUI(main);
+    wxMenu* panes = main->GetPanesMenu();
+    ASSERT_EQ(panes->GetMenuItemCount(), 1u);
+    wxMenuItem* log = panes->FindItemByPosition(0);
+    EXPECT_EQ(log->GetItemLabelText(), "Log");
+    EXPECT_EQ(log->GetHelp(), "Show/hide Log pane");
+    EXPECT_FALSE(log->IsChecked());
+    const int id = log->GetId();
+
+    Command(id);
+    EXPECT_TRUE(main->GetDockManager().GetPane("Log").IsShown());
+    view->UpdateUI(main);
+    EXPECT_TRUE(panes->FindItemByPosition(0)->IsChecked());
+    Command(id);
+    EXPECT_FALSE(main->GetDockManager().GetPane("Log").IsShown());
+
+    // Many update rounds reserve no further ids and bind nothing more. The
+    // toolkit hands out automatic ids in a falling sequence: with none
+    // taken in between, the next one follows the probe directly.
+    const int probe = wxWindow::NewControlId();
+    wxWindow::UnreserveControlId(probe);
+    for (int i = 0; i < 10000; ++i)
+        view->UpdateUI(main);
+    const int probeAfter = wxWindow::NewControlId();
+    wxWindow::UnreserveControlId(probeAfter);
+    EXPECT_EQ(probeAfter, probe - 1);
+    EXPECT_EQ(main->PaneItemBindings(), 1u);
+    EXPECT_EQ(panes->FindItemByPosition(0)->GetId(), id);
+    // A toggle with an id that is no item is logged and changes nothing.
+    guitest::LogCapture logged;
+    wxCommandEvent stray(wxEVT_MENU, id);
+    panes->Destroy(id);
+    main->OnTogglePane(stray);
+    ASSERT_EQ(logged.records.size(), 1u);
+    EXPECT_EQ(logged.records[0].text, "Could not find the menu item !");
+}
+
+TEST_F(MainFrameTest, BatteryFieldThroughThePowerSeam)
+{
+    StatusBar* bar = main->GetStatusBarCtrl();
+    platform::PowerStatus status;
+    bool readOk = true;
+    main->SetPowerStatusReader([&](platform::PowerStatus& out) {
+        out = status;
+        return readOk;
+    });
+    using S = platform::PowerSource;
+    struct Row {
+        S source;
+        uint8_t charge;
+        const char* text;
+        int image;
+    };
+    const Row rows[] = {
+        {S::Mains, 90, "", 56},       {S::Battery, 80, "80 %", 57}, {S::Battery, 66, "66 %", 57},
+        {S::Battery, 65, "65 %", 58}, {S::Battery, 33, "33 %", 58}, {S::Battery, 32, "32 %", 59},
+        {S::Battery, 255, "", 58},    {S::Unknown, 50, "", 56},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.charge));
+        status.source = row.source;
+        status.chargePercent = row.charge;
+        main->UpdateBattery();
+        EXPECT_EQ(bar->GetStatusText(2), row.text);
+        EXPECT_EQ(bar->Entries()[2].imageId, row.image);
+    }
+    // A failed read changes nothing.
+    readOk = false;
+    status = {S::Battery, 10};
+    EXPECT_FALSE(main->UpdateBattery());
+    EXPECT_EQ(bar->Entries()[2].imageId, 56);
+    // A repaint only when the picture changes.
+    readOk = true;
+    status = {S::Battery, 80};
+    EXPECT_TRUE(main->UpdateBattery());
+    status = {S::Battery, 70};
+    EXPECT_FALSE(main->UpdateBattery());
+    EXPECT_EQ(bar->GetStatusText(2), "70 %");
+}
+
+class ChosenFile : public PresetFileUi {
+public:
+    explicit ChosenFile(wxString path) : m_path(std::move(path)) {}
+    bool ChooseFileToOpen(wxString& path) override
+    {
+        path = m_path;
+        return true;
+    }
+    void ShowMessage(const wxString& text, const wxString&, Icon) override { messages.push_back(text); }
+    std::vector<wxString> messages;
+
+private:
+    wxString m_path;
+};
+
+TEST_F(MainFrameTest, OpenPresetMakesAVirtualDeviceFromTheFile)
+{
+    const wxArrayString none = Devices();
+    ASSERT_TRUE(CreateVirtualDevice(3));
+    const wxArrayString one = Devices();
+    const gum::Path source = gum::DevicesPath + gum::Path(Added(none, one));
+    const PresetFileData data = ReadPresetImageFromDevice(source, false);
+    ASSERT_FALSE(data.empty());
+    const wxString file = wxFileName::CreateTempFileName("sd-preset");
+    ASSERT_TRUE(WritePresetFile(data, file));
+    main->SetPresetFileUi(std::make_unique<ChosenFile>(file));
+    Command(MainFrame::kIdOpenPreset);
+    const gum::Path made = gum::DevicesPath + gum::Path(Added(one, Devices()));
+    wxString type, presetSource;
+    ASSERT_TRUE(tree->GetElementExType(7, made, type));
+    EXPECT_EQ(type, wxString::FromUTF8(model::kDeviceModels[3].model));
+    ASSERT_TRUE(gum::GuardedGet<wxString>(tree, 7, made + gum::Path("About", "Preset source"),
+                                          &gum::Property::GetValue, presetSource));
+    EXPECT_EQ(presetSource, "file:" + file);
+    wxRemoveFile(file);
+}
+
+}  // namespace
