@@ -71,6 +71,14 @@ private:
         AddProperty(path, gum::kTypeEnum);
         for (const char* c : choices)
             AddPropertyChoice(path, wxString::FromUTF8(c));
+        Set<int32_t>(path, &gum::Property::SetValue, 0);
+        Set<int32_t>(path, &gum::Property::SetDefault, 0);
+    }
+    void Bool(const gum::Path& path)
+    {
+        AddProperty(path, gum::kTypeBool);
+        Set<bool>(path, &gum::Property::SetValue, false);
+        Set<bool>(path, &gum::Property::SetDefault, false);
     }
     void Float(const gum::Path& path, float min, float max, float value)
     {
@@ -112,7 +120,7 @@ private:
         AddProperty(PathSpectrumMagnitude, gum::kTypeVectorFloat32);
 
         Float(PathTransferScaleRef, -30.0f, 30.0f, 0.0f);
-        AddProperty(PathTransferInvert, gum::kTypeBool);
+        Bool(PathTransferInvert);
         if (!smaart)
             Enum(PathTransferFftSize, {"8k", "16k", "32k", "64k", "128k", "256k", "512k"});
         if (smaart)
@@ -124,7 +132,7 @@ private:
         else
             AddProperty(PathTransferSmoothing, gum::kTypeInt32);
         AddProperty(PathTransferDelay, gum::kTypeFloat32);
-        AddProperty(PathTransferAutoDelay, gum::kTypeBool);
+        Bool(PathTransferAutoDelay);
         for (const gum::Path* p : {&PathTransferFrequency, &PathTransferMagnitude, &PathTransferPhase})
             AddProperty(*p, gum::kTypeVectorFloat32);
         if (!smaart)
