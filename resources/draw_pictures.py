@@ -534,6 +534,20 @@ def mains():
     return p.result()
 
 
+def app_icon():
+    """The program's window icon: a level meter in a blue tile."""
+    p = Pic()
+    p.rect(3, 3, 45, 45, fill=BLUE_DARK, outline=INK, width=2, radius=9)
+    p.rect(6, 6, 42, 24, fill=BLUE, radius=7)
+    heights = [14, 22, 30, 24, 17]
+    for i, h in enumerate(heights):
+        x = 9 + i * 6.4
+        p.rect(x, 39 - h, x + 4.4, 39, fill=WHITE, radius=1)
+        p.rect(x, 39 - h, x + 4.4, 39 - h + 3, fill=GREEN_LIGHT if h < 28 else ORANGE, radius=1)
+    p.line([(8, 42), (40, 42)], LIGHT, 1.5)
+    return p.result()
+
+
 def sign_critical():
     p = Pic()
     octa = [(24 + 20 * math.cos(math.radians(22.5 + 45 * k)), 24 + 20 * math.sin(math.radians(22.5 + 45 * k)))
@@ -793,9 +807,11 @@ def main(argv):
         img.save(os.path.join(out, name + ".png"), optimize=True)
     # Not a theme picture: the About box loads it by name.
     about().save(os.path.join(out, "About.png"), optimize=True)
+    # Nor is the window icon "ICON_APP" of the main window.
+    app_icon().save(os.path.join(out, "ICON_APP.png"), optimize=True)
     if sheet:
         contact_sheet(pics, sheet)
-    print(f"wrote {len(pics) + 1 + len(browser_icons())} pictures to {out}")
+    print(f"wrote {len(pics) + 2 + len(browser_icons())} pictures to {out}")
 
 
 if __name__ == "__main__":

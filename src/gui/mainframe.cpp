@@ -6,6 +6,7 @@
 #include <wx/filefn.h>
 #include <wx/filedlg.h>
 #include <wx/icon.h>
+#include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -76,6 +77,8 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
         SetIcon(wxICON(ICON_APP));
 #else
         // The icon resource "ICON_APP" is a picture of the resources folder.
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
         if (wxFileExists("resources/ICON_APP.png"))
             SetIcon(wxIcon("resources/ICON_APP.png", wxBITMAP_TYPE_PNG));
 #endif

@@ -36,6 +36,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/filename.h>
 #include <wx/snglinst.h>
 #include <wx/textctrl.h>
@@ -65,6 +67,19 @@ bool WaitUntil(const std::function<bool()>& done, int seconds = 10)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return done();
+}
+
+// The window as the screen shows it, menu bar and status bar included.
+wxImage WholeWindow(wxWindow* w)
+{
+    guitest::Capture(w);  // repaints
+    const wxRect r = w->GetScreenRect();
+    wxBitmap bitmap(r.width, r.height);
+    wxMemoryDC memory(bitmap);
+    wxScreenDC screen;
+    memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+    memory.SelectObject(wxNullBitmap);
+    return bitmap.ConvertToImage();
 }
 
 // Each test starts the program's start-up in a home folder of its own (the
@@ -189,7 +204,8 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
     frame->GetDockManager().GetPane("Log").Show();
     frame->GetDockManager().Update();
     WaitUntil([] { return false; }, 1);
-    guitest::SaveShot(guitest::Capture(frame), "main-window");
+    EXPECT_EQ(frame->GetIcons().GetIconCount(), 1u);
+    guitest::SaveShot(WholeWindow(frame), "main-window");
 
     // Quit: the listener goes with the window, before the panes; the
     // shut-down steps free users, lock and tree.
