@@ -188,11 +188,19 @@ TEST_F(ListenerDispatch, ASecuritySwitchSendsTheAccessBlock)
 {
     auto amp = Discover(0xA1);
     ASSERT_TRUE(Set(At(0xA1, "Security", "Front locked"), true));
+    // Only property sets count: the bring-up's own requests may still arrive.
+    const auto sets = [&] {
+        std::vector<ampsim::ReceivedRequest> found;
+        for (const auto& r : amp->Requests())
+            if (r.code == ampsim::kCmdSetProperty)
+                found.push_back(r);
+        return found;
+    };
     const auto requests = [&] {
         const auto end = Clock::now() + std::chrono::seconds(3);
-        while (amp->Requests().empty() && Clock::now() < end)
+        while (sets().empty() && Clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return amp->Requests();
+        return sets();
     }();
     ASSERT_EQ(requests.size(), 1u);
     const auto& args = requests[0].args;

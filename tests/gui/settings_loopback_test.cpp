@@ -193,6 +193,7 @@ TEST_F(SettingsLoopbackTest, ApplyWithAutoIpSendsTheParsedFields)
     dialog->m_subnetMask->SetValue("255.255.0.0");
     dialog->m_gateway->SetValue("1.2.3");  // disabled and no address: the tree's gateway
     EXPECT_TRUE(Apply(dialog));
+    ReceivedBeforeNow();  // everything queued before has reached the amplifier
     const auto networks = amp->Catalogue().networks;
     ASSERT_EQ(networks.size(), 1u);
     EXPECT_TRUE(networks[0].autoIp);
