@@ -261,6 +261,7 @@ TEST_F(SettingsLoopbackTest, ApplyRefusesAndSendsNothing)
     dialog->m_gateway->SetValue("127.0.0.3");  // equals the address: both red
     EXPECT_FALSE(dialog->GetMarks().ip);
     EXPECT_TRUE(Apply(dialog));
+    ReceivedBeforeNow();
     EXPECT_EQ(amp->Catalogue().snmpHosts.size(), 1u);
     dialog->Destroy();
 }
