@@ -17,6 +17,7 @@
 #include "gui/dockart.h"
 #include "gui/logpanel.h"
 #include "gui/menubar.h"
+#include "gui/panes/overviewpanel.h"
 #include "gum/guarded.h"
 #include "gum/name.h"
 #include "gum/tree.h"
@@ -139,8 +140,8 @@ void MainFrame::SetPresetFileUi(std::unique_ptr<PresetFileUi> ui) { m_presetUi =
 
 void MainFrame::BuildPanes()
 {
-    // The model overview: a decorated pane of its own until its pages exist.
-    auto* overview = new PlaceholderPage(this, "Overview");
+    // The selected amplifier at a glance, one page per model family.
+    auto* overview = new OverviewPanel(this);
     m_dock.AddPane(overview, wxAuiPaneInfo()
                                  .Name("Overview")
                                  .Caption("Overview")

@@ -1,0 +1,135 @@
+#include "gui/panes/overviewpanel.h"
+
+#include <initializer_list>
+
+#include <wx/sizer.h>
+
+#include "gui/panes/overviewpage.h"
+#include "gum/guarded.h"
+#include "gum/name.h"
+#include "gum/tree.h"
+#include "model/gui_paths.h"
+#include "widgets/invisiblebook.h"
+
+namespace {
+
+const wxString kSelected = "/Global/Project/Devices/$SELECTED_DEVICE";
+
+// What a model family does to the dashboard page and the channel selection
+// when one of its devices is selected.
+struct FunctionRule {
+    std::initializer_list<int> from;
+    int to;
+};
+struct ChannelRule {
+    const char* variable;
+    std::initializer_list<const char*> from;
+    const char* to;
+};
+struct Group {
+    std::initializer_list<const char*> models;
+    int page;
+    std::initializer_list<FunctionRule> functions;
+    std::initializer_list<ChannelRule> channels;
+};
+
+// Local I/O 4/5/6, input gain 7/8, mix matrix 13 or routing 14, output gain
+// 19/20/21: each model gets the variant it has.
+const Group kGroups[] = {
+    {{"Sorvani-K\u00b2 26"},
+     OverviewPanel::kPageK2_26,
+     {{{5, 6}, 4}, {{8}, 7}, {{14}, 13}, {{19, 21}, 20}},
+     {{"$SELECTED_CHN_IN", {"In C", "In D"}, "In B"}, {"$SELECTED_CHN_OUT", {"Out 7", "Out 8"}, "Out 6"}}},
+    {{"Sorvani-K\u00b2 48", "Sorvani-M\u00b2"},
+     OverviewPanel::kPageK2_48,
+     {{{5, 6}, 4}, {{7}, 8}, {{14}, 13}, {{19, 20}, 21}},
+     {}},
+    {{"Sorvani-K\u00b3 48"}, OverviewPanel::kPageK3_48, {{{4, 6}, 5}, {{7}, 8}, {{14}, 13}, {{19, 20}, 21}}, {}},
+    {{"Sorvani-T\u00b3 10", "Pellan W44"},
+     OverviewPanel::kPageAmplifier,
+     {{{4, 5}, 6}, {{7}, 8}, {{13}, 14}, {{20, 21}, 19}},
+     {{"$SELECTED_CHN_OUT", {"Out 5", "Out 6", "Out 7", "Out 8"}, "Out 4"}}},
+};
+
+const Group* GroupOf(const wxString& model)
+{
+    for (const Group& group : kGroups)
+        for (const char* name : group.models)
+            if (model == wxString::FromUTF8(name))
+                return &group;
+    return nullptr;
+}
+
+}  // namespace
+
+OverviewPanel::OverviewPanel(wxWindow* parent)
+    : DecoratedPanel(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, kPaneStyle, "DecoratedPanel")
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    m_book = new InvisibleBook(this);
+    m_book->SetWindowStyleFlag(m_book->GetWindowStyleFlag() | wxFULL_REPAINT_ON_RESIZE);
+    sizer->Add(m_book, 1, wxEXPAND | wxALL, 0);
+    // The pages select "In A" and "Out 1" as they are built; this pane hears
+    // those changes already and ignores them.
+    m_book->AddPage(new SorvaniKOverviewPanel(m_book, 2, 6, false), wxString::FromUTF8("Sorvani-K\u00b2 26"), false);
+    m_book->AddPage(new SorvaniKOverviewPanel(m_book, 4, 8, false), wxString::FromUTF8("Sorvani-K\u00b2 48"), false);
+    m_book->AddPage(new SorvaniKOverviewPanel(m_book, 4, 8, true), wxString::FromUTF8("Sorvani-K\u00b3 48"), false);
+    m_book->AddPage(new AmpOverviewPanel(m_book, 4, 4), wxString::FromUTF8("Sorvani-T\u00b3 10"), false);
+    // Until a device is selected the 4 x 8 page shows.
+    m_book->SetSelection(kPageK2_48);
+    SetSizer(sizer);
+}
+
+OverviewPanel::~OverviewPanel() = default;
+
+bool OverviewPanel::SetCurrentFunction(gum::Proxy* proxy, int page)
+{
+    return gum::GuardedSet<int>(gum::Tree::Get(), proxy->GetLevel(), proxy, PathGuiCurrentFunction,
+                                &gum::Property::SetValue, page);
+}
+
+int OverviewPanel::GetSelection() const { return m_book->GetSelection(); }
+
+OverviewPage* OverviewPanel::GetPage(int index) const
+{
+    return index < 0 ? nullptr : static_cast<OverviewPage*>(m_book->GetPage(static_cast<size_t>(index)));
+}
+
+void OverviewPanel::OnVariableChanged(gum::PathName variable)
+{
+    static const gum::PathName kSelectedDevice = gum::Intern("$SELECTED_DEVICE");
+    if (variable != kSelectedDevice)
+        return;
+    wxString model;
+    if (!GetElementExType(gum::Path(kSelected), model))
+        return;  // nothing selected, or the device is gone: everything stays
+    const Group* group = GroupOf(OverviewPage::FullModelName(model));
+    if (!group)
+        return;
+
+    int function = 0;
+    if (!gum::GuardedGet<int>(gum::Tree::Get(), GetLevel(), PathGuiCurrentFunction, &gum::Property::GetValue,
+                              function))
+        function = 0;
+    for (const FunctionRule& rule : group->functions) {
+        bool fires = false;
+        for (int from : rule.from)
+            fires = fires || from == function;
+        if (fires) {
+            SetCurrentFunction(this, rule.to);
+            break;
+        }
+    }
+
+    for (const ChannelRule& rule : group->channels) {
+        const gum::PathName name = gum::Intern(rule.variable);
+        const wxString value = gum::ResolveName(gum::LookupVariable(name)).Text();
+        for (const char* from : rule.from) {
+            if (value == from) {
+                gum::Tree::Get()->SetVariable(name, gum::Intern(rule.to));
+                break;
+            }
+        }
+    }
+    m_book->SetSelection(static_cast<size_t>(group->page));
+}
