@@ -3,6 +3,11 @@
 #include <new>
 
 #include <wx/app.h>
+#include <wx/aui/floatpane.h>
+#include <wx/combo.h>
+#include <wx/eventfilter.h>
+#include <wx/popupwin.h>
+#include <wx/propgrid/propgrid.h>
 #include <wx/filefn.h>
 #include <wx/filedlg.h>
 #include <wx/icon.h>
@@ -63,6 +68,27 @@ private:
     wxWindow* m_parent;
 };
 
+// While idle events go only to the windows that ask for them, the toolkit's
+// own windows that work in their idle handlers ask for them as they are
+// created: a floating pane notices the end of its move there, a property
+// grid and the pop-ups of combo controls close and commit there.
+class IdleForToolkitWindows : public wxEventFilter {
+public:
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_CREATE) {
+            wxWindow* w = dynamic_cast<wxWindow*>(event.GetEventObject());
+            if (w && (dynamic_cast<wxAuiFloatingFrame*>(w) || dynamic_cast<wxPropertyGrid*>(w) ||
+                      dynamic_cast<wxPopupTransientWindow*>(w) || dynamic_cast<wxComboCtrl*>(w)))
+                w->SetExtraStyle(w->GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
+        }
+        return Event_Skip;
+    }
+};
+
+IdleForToolkitWindows s_idleFilter;
+int s_idleFilterUsers = 0;
+
 }  // namespace
 
 MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
@@ -100,6 +126,9 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
         Clipboard::Init();
         analyser::AnalyserManager::Init();
         m_timer.Start(1000);
+        if (s_idleFilterUsers++ == 0)
+            wxEvtHandler::AddFilter(&s_idleFilter);
+        m_idleFilter = true;
         wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
     } catch (const std::bad_alloc&) {
         wxMessageBox("Could not allocate enough memory.\nThe application will terminate immediately !",
@@ -125,6 +154,8 @@ MainFrame::~MainFrame()
     // Idle events go to every window again once the main window is gone
     // (dialogs shown after it still need them).
     wxIdleEvent::SetMode(wxIDLE_PROCESS_ALL);
+    if (m_idleFilter && --s_idleFilterUsers == 0)
+        wxEvtHandler::RemoveFilter(&s_idleFilter);
     m_dock.UnInit();
 }
 

@@ -148,6 +148,7 @@ private:
     std::unique_ptr<PresetFileUi> m_presetUi;
     // Panes submenu: one id per pane name for the frame's life.
     std::map<wxString, int> m_paneIds;
+    bool m_idleFilter = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -637,6 +637,19 @@ TEST_F(MainFrameTest, PanesSubmenuListsLogAndKeepsItsIds)
     EXPECT_EQ(logged.records[0].text, "Could not find the menu item !");
 }
 
+TEST_F(MainFrameTest, FloatingPaneStillGetsIdleEvents)
+{
+    EXPECT_EQ(wxIdleEvent::GetMode(), wxIDLE_PROCESS_SPECIFIED);
+    wxAuiPaneInfo& log = main->GetDockManager().GetPane("Log");
+    log.Show().Float();
+    main->GetDockManager().Update();
+    Pump();
+    wxWindow* floating = log.frame;
+    ASSERT_NE(floating, nullptr);
+    EXPECT_TRUE(floating->GetExtraStyle() & wxWS_EX_PROCESS_IDLE);
+    EXPECT_TRUE(floating->IsShown());
+}
+
 TEST_F(MainFrameTest, BatteryFieldThroughThePowerSeam)
 {
     StatusBar* bar = main->GetStatusBarCtrl();
