@@ -8,11 +8,34 @@
 
 namespace guitest {
 
-std::vector<wxString> MenuSeen::Labels() const
+namespace {
+
+void Collect(const wxMenu& menu, int depth, std::vector<MenuItemSeen>& out)
+{
+    for (const wxMenuItem* item : menu.GetMenuItems()) {
+        MenuItemSeen s;
+        s.separator = item->IsSeparator();
+        s.label = s.separator ? wxString("-") : item->GetItemLabelText();
+        s.enabled = item->IsEnabled();
+        s.id = item->GetId();
+        s.help = item->GetHelp();
+        s.checkable = item->IsCheckable();
+        s.checked = s.checkable && item->IsChecked();
+        s.depth = depth;
+        out.push_back(s);
+        if (const wxMenu* sub = item->GetSubMenu())
+            Collect(*sub, depth + 1, out);
+    }
+}
+
+}  // namespace
+
+std::vector<wxString> MenuSeen::Labels(int depth) const
 {
     std::vector<wxString> labels;
     for (const MenuItemSeen& item : items)
-        labels.push_back(item.label);
+        if (item.depth == depth)
+            labels.push_back(item.label);
     return labels;
 }
 
@@ -30,19 +53,16 @@ MenuCatcher::MenuCatcher()
         MenuSeen seen;
         seen.owner = owner;
         seen.position = position;
-        for (const wxMenuItem* item : menu.GetMenuItems()) {
-            MenuItemSeen s;
-            s.separator = item->IsSeparator();
-            s.label = s.separator ? wxString("-") : item->GetItemLabelText();
-            s.enabled = item->IsEnabled();
-            s.id = item->GetId();
-            seen.items.push_back(s);
-        }
+        Collect(menu, 0, seen.items);
         // Run the chosen item while the menu is "open", as the toolkit does.
         if (const MenuItemSeen* item = seen.Find(m_choose); item && item->enabled && !item->separator) {
             seen.chosen = item->label;
+            const int id = item->id;
             m_menus.push_back(seen);
-            menu.SendEvent(item->id);
+            // From the (sub)menu holding the item up to the owner window.
+            wxMenu* holder = nullptr;
+            if (menu.FindItem(id, &holder) && holder)
+                holder->SendEvent(id);
             return;
         }
         m_menus.push_back(seen);

@@ -28,16 +28,21 @@ struct MenuItemSeen {
     bool enabled = false;
     bool separator = false;
     int id = 0;
+    wxString help;
+    bool checkable = false;
+    bool checked = false;
+    int depth = 0;  // 0 in the menu itself, 1 in a submenu of it, ...
 };
 
 struct MenuSeen {
     wxWindow* owner = nullptr;
     wxPoint position;  // in the owner's client coordinates
-    std::vector<MenuItemSeen> items;
+    std::vector<MenuItemSeen> items;  // a submenu's items follow its own item
     wxString chosen;   // the item run, empty for none
 
-    std::vector<wxString> Labels() const;
-    // The item with this label, null when there is none.
+    // Labels of the items at one depth (the menu's own by default).
+    std::vector<wxString> Labels(int depth = 0) const;
+    // The item with this label at any depth, null when there is none.
     const MenuItemSeen* Find(const wxString& label) const;
 };
 

@@ -1,0 +1,45 @@
+#include "gui/presetstoredlg.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/valtext.h>
+
+const char* const kLabelCharacters =
+    " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+.[]()";
+
+PresetStoreDlg::PresetStoreDlg(wxWindow* parent, const wxString& name, const wxString& description)
+    : wxDialog(parent, wxID_ANY, "Save a preset", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
+               "dialog")
+{
+    wxTextValidator validator(wxFILTER_INCLUDE_CHAR_LIST);
+    validator.SetCharIncludes(kLabelCharacters);
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* grid = new wxFlexGridSizer(2, 0, 0);
+    grid->AddGrowableCol(1);
+    auto row = [&](const wxString& caption, const wxString& value) {
+        grid->Add(new wxStaticText(this, wxID_STATIC, caption, wxDefaultPosition, wxDefaultSize, 0, "staticText"),
+                  0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
+        auto* field = new wxTextCtrl(this, wxID_ANY, value, wxDefaultPosition, wxSize(250, -1), 0, validator, "text");
+        field->SetMaxLength(kMaxLength);
+        grid->Add(field, 1, wxEXPAND | wxALL, 5);
+        return field;
+    };
+    m_name = row("Name:", name);
+    m_description = row("Description:", description);
+    top->Add(grid, 0, wxEXPAND);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* ok = new wxButton(this, wxID_OK, "OK", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "button");
+    ok->SetDefault();
+    buttons->Add(ok, 0, wxALL, 5);
+    buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                              "button"),
+                 0, wxALL, 5);
+    top->Add(buttons, 0, wxALIGN_RIGHT);
+
+    SetSizer(top);
+    top->SetSizeHints(this);
+    m_name->SetFocus();
+}

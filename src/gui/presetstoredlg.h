@@ -1,0 +1,21 @@
+// "Save a preset": asks for a preset's name and description. Both fields
+// take only the label character set and at most 24 characters. The caller
+// centres and runs it modally and, on OK, reads the two fields.
+#pragma once
+
+#include <wx/dialog.h>
+#include <wx/textctrl.h>
+
+// The characters of device labels, preset names and descriptions, category
+// names and owner names.
+extern const char* const kLabelCharacters;
+
+class PresetStoreDlg : public wxDialog {
+public:
+    static constexpr int kMaxLength = 24;
+
+    PresetStoreDlg(wxWindow* parent, const wxString& name, const wxString& description);
+
+    wxTextCtrl* m_name;
+    wxTextCtrl* m_description;
+};
