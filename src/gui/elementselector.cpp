@@ -349,7 +349,7 @@ void ElementSelector::DrawBackground(wxDC& dc)
                           ResProv::GetLightColour(0), wxSOUTH);
 }
 
-void ElementSelector::Paint(wxDC& dc)
+void ElementSelector::PaintTo(wxDC& dc)
 {
     DrawBackground(dc);
     DoPrepareDC(dc);
@@ -384,17 +384,17 @@ void ElementSelector::Paint(wxDC& dc)
         m_marker->Draw(dc);
     }
     m_lastDrawn = drawn;
-    ++m_redraws;
 }
 
 void ElementSelector::OnPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC dc(this);
-    Paint(dc);
+    PaintTo(dc);
 }
 
 void ElementSelector::Redraw()
 {
+    ++m_redraws;
     Refresh(false);
     wxWindow::Update();
 }

@@ -92,6 +92,9 @@ public:
     void ReorderDevices(int y);
     // Repaints now (hover and drag feedback).
     void Redraw();
+    // Draws the background and the thumbnails in view into a device context
+    // covering the client area.
+    void PaintTo(wxDC& dc);
 
     // What the 100 ms timer does: the blink every fifth tick, and the
     // redraw when something changed. Tests call it by hand after StopTimer.
@@ -115,7 +118,7 @@ public:
     int GetContextIndex() const { return m_context; }
     bool IsBlinkPhase() const { return (m_flags & kBlinkPhase) != 0; }
     bool HasInsertionMarker() const { return m_marker != nullptr; }
-    // Number of repaints made and thumbnails drawn by the last one.
+    // Number of repaints asked for, and thumbnails drawn by the last paint.
     int RedrawCount() const { return m_redraws; }
     int LastDrawnThumbs() const { return m_lastDrawn; }
     int ScrollBarWidth() const { return m_scrollBarWidth; }
@@ -136,7 +139,6 @@ private:
     void OnSetFocus(wxFocusEvent& event);
     void OnKillFocus(wxFocusEvent& event);
 
-    void Paint(wxDC& dc);
     void DrawBackground(wxDC& dc);
     void RemoveMarker();
     int ThumbAt(int x, int y) const;

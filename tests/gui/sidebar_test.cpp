@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include <wx/dcmemory.h>
+
 #include "gum/health.h"
 
 using namespace sidebartest;
@@ -289,7 +291,10 @@ TEST_F(TallListTest, TwelveDevicesScrollOneThumbnailPerStep)
 
 TEST_F(TallListTest, PaintDrawsOnlyTheThumbnailsInView)
 {
-    bar->Redraw();
+    const wxSize client = bar->GetClientSize();
+    wxBitmap bitmap(client);
+    wxMemoryDC dc(bitmap);
+    bar->PaintTo(dc);
     const double pitch = 75 * bar->GetMatrix().sy;
     const int inView = static_cast<int>(std::ceil(500 / pitch)) + 1;
     EXPECT_GT(bar->LastDrawnThumbs(), 0);
@@ -297,7 +302,7 @@ TEST_F(TallListTest, PaintDrawsOnlyTheThumbnailsInView)
     EXPECT_LT(bar->LastDrawnThumbs(), 12);
     // Scrolled to the end, the first thumbnails are left out.
     bar->Scroll(0, 100);
-    bar->Redraw();
+    bar->PaintTo(dc);
     EXPECT_LE(bar->LastDrawnThumbs(), inView);
     EXPECT_TRUE(bar->IsScrollbarShown(wxVERTICAL));
 }
