@@ -60,7 +60,12 @@ firmware_updater::firmware_updater(FirmwareJobDescription description, ProgressC
     m_keep = true;
 }
 
-firmware_updater::~firmware_updater() { ClearChunks(); }
+firmware_updater::~firmware_updater() {
+    // Dropped by its device link (the link stopped) before the update
+    // ended: the one waiting for the end hears of a failure, not nothing.
+    if (!m_endReported) Fail("the link to the device stopped before the update ended.");
+    ClearChunks();
+}
 
 void firmware_updater::ClearChunks() {
     m_job.generatedFiles.clear();

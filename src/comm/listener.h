@@ -354,8 +354,9 @@ public:
     // the eight output mutes.
     void RecallPreset(const wxString& device, uint32_t category, uint32_t preset, bool mute);
     // Queues the firmware update; progress arrives through `progress` in
-    // the GUI thread.
-    void StartFirmwareUpdate(const wxString& device, FirmwareJobDescription job, ProgressCallback progress,
+    // the GUI thread. False, with nothing queued and nothing reported, when
+    // there is no device of that name or it takes no command.
+    bool StartFirmwareUpdate(const wxString& device, FirmwareJobDescription job, ProgressCallback progress,
                              bool factoryMode);
 
     // Clears the gang state of the device and of every device of its

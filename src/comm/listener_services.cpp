@@ -298,17 +298,17 @@ void Listener::RecallPreset(const wxString& name, uint32_t category, uint32_t pr
     }
 }
 
-void Listener::StartFirmwareUpdate(const wxString& name, FirmwareJobDescription job, ProgressCallback progress,
+bool Listener::StartFirmwareUpdate(const wxString& name, FirmwareJobDescription job, ProgressCallback progress,
                                    bool factoryMode)
 {
     auto d = FindDevice(name);
     if (!d)
-        return;
+        return false;
     auto updater = std::make_unique<firmware_updater>(std::move(job), ProgressThroughQueue(m_results, progress),
                                                       factoryMode);
     updater->SetSendTimeoutMs(30);
     updater->SetReplyTimeoutMs(1000);
-    d->Queue(std::move(updater));
+    return d->Queue(std::move(updater));
 }
 
 // ------------------------------------------------------- ganging, removal

@@ -10,6 +10,7 @@
 #include <wx/msgdlg.h>
 
 #include "gui/about.h"
+#include "gui/fwupdatedialog.h"
 #include "gui/clipboard.h"
 #include "gui/dashboard.h"
 #include "gui/menubar.h"
@@ -177,8 +178,7 @@ void MainFrame::BuildMenuBar()
     auto* tools = new wxMenu;
     tools->Append(kIdFirmwareManager, "&Firmware manager", "Open the device's firmware manager");
     tools->Append(kIdAnalyserSettings, "&Analyser bridge settings", "Open the real-time analyser bridge settings");
-    // Neither dialog exists in this version.
-    tools->Enable(kIdFirmwareManager, false);
+    // The analyser bridge settings dialog does not exist in this version.
     tools->Enable(kIdAnalyserSettings, false);
 
     auto* help = new wxMenu;
@@ -394,11 +394,7 @@ void MainFrame::OnOpenPreset(wxCommandEvent&)
 
 // ------------------------------------------------------------- dialogs
 
-void MainFrame::OnFirmwareManager(wxCommandEvent&)
-{
-    // The firmware manager dialog is not part of this version; its menu
-    // item stays disabled.
-}
+void MainFrame::OnFirmwareManager(wxCommandEvent&) { OpenFirmwareManager(this); }
 
 void MainFrame::OnAnalyserSettings(wxCommandEvent&)
 {

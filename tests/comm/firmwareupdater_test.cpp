@@ -384,4 +384,18 @@ TEST_F(FirmwareUpdaterTest, AnOfflineDeviceFailsAtOnce) {
     EXPECT_EQ(m_amp->RequestCount(), 0u);
 }
 
+TEST_F(FirmwareUpdaterTest, AnUpdaterDroppedBeforeItsEndReportsAFailure) {
+    // The device link drops queued commands when it stops: whoever waits for
+    // the update's end hears of a failure instead of waiting for ever.
+    FirmwareJobDescription d{m_package, 1, m_package->jobs[1]};
+    auto dropped = std::make_shared<Progress>();
+    std::make_unique<firmware_updater>(d, Progress::Callback(dropped), false).reset();
+    EXPECT_EQ(dropped->Reports(), std::vector<Report>{Report(kProgressFailed, 0)});
+
+    // One that ended reports nothing more as it goes.
+    Amp();
+    const std::vector<Report> reports = Run();
+    EXPECT_EQ(reports.back(), Report(kProgressComplete, 100));
+}
+
 }  // namespace

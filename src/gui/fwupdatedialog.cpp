@@ -1,0 +1,329 @@
+#include "gui/fwupdatedialog.h"
+
+#include <wx/button.h>
+#include <wx/dataview.h>
+#include <wx/filename.h>
+#include <wx/html/htmlwin.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+
+#include "comm/listener.h"
+#include "gum/guarded.h"
+#include "gum/tree.h"
+#include "gum/utils.h"
+
+namespace {
+
+// The model texts the dialog knows, by model index. Only the first three
+// models take a firmware update from this program.
+const wxString& ModelText(int index)
+{
+    static const wxString names[kFirmwareModelCount] = {
+        wxString::FromUTF8("Tolm Sorvani-K\u00b2 26"), wxString::FromUTF8("Tolm Sorvani-K\u00b2 48"),
+        wxString::FromUTF8("Tolm Sorvani-M\u00b2"),    wxString::FromUTF8("Tolm Sorvani-K\u00b3 48"),
+        wxString::FromUTF8("Tolm Sorvani-T\u00b3 10"), wxString::FromUTF8("Pellan W44"),
+    };
+    return names[index];
+}
+
+int ModelIndex(const wxString& text)
+{
+    for (int i = 0; i < kFirmwareModelCount; ++i)
+        if (text == ModelText(i))
+            return i;
+    return -1;
+}
+
+constexpr int kUpdatableModels = 3;
+
+}  // namespace
+
+const char* const FwUpdateDialog::kPackageFile = "firmware.svf";
+const char* const FwUpdateDialog::kProcedureFile = "UpdateProcedure.html";
+
+wxBEGIN_EVENT_TABLE(FwUpdateDialog, wxDialog)
+    EVT_BUTTON(FwUpdateDialog::kIdSelectAll, FwUpdateDialog::OnSelectAll)
+    EVT_BUTTON(FwUpdateDialog::kIdUnselectAll, FwUpdateDialog::OnUnselectAll)
+    EVT_BUTTON(FwUpdateDialog::kIdUpdate, FwUpdateDialog::OnUpdate)
+    EVT_BUTTON(wxID_CANCEL, FwUpdateDialog::OnCancel)
+    EVT_CLOSE(FwUpdateDialog::OnCloseWindow)
+wxEND_EVENT_TABLE()
+
+FwUpdateDialog::FwUpdateDialog(wxWindow* parent, const wxString& packagePath)
+    : wxDialog(parent, wxID_ANY, "Firmware manager", wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxRESIZE_BORDER | wxDIALOG_NO_PARENT, "dialog"),
+      m_package(std::make_shared<FirmwarePackage>()),
+      m_life(std::make_shared<LifeToken>(LifeToken{this}))
+{
+    m_package->Load(packagePath);
+    CreateControls();
+    FillDeviceList();
+}
+
+FwUpdateDialog::~FwUpdateDialog()
+{
+    // Reports still on their way find the token gone and are dropped.
+    m_life->dialog = nullptr;
+    m_life.reset();
+}
+
+void FwUpdateDialog::CreateControls()
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+
+    m_html = new wxHtmlWindow(this, wxID_STATIC, wxDefaultPosition, wxSize(-1, 210), wxHW_SCROLLBAR_AUTO,
+                              "htmlWindow");
+    if (!m_package->procedure.empty())
+        m_html->SetPage(m_package->procedure);
+    else if (wxFileName::FileExists(kProcedureFile))
+        m_html->LoadFile(wxFileName(kProcedureFile));
+    top->Add(m_html, 0, wxEXPAND | wxALL, 5);
+
+    m_list = new wxDataViewListCtrl(this, kIdDeviceList, wxDefaultPosition, wxSize(700, 220), wxDV_ROW_LINES);
+    // The model texts are the longest: at 100 pixels every model showed as
+    // "Tolm Sorvani-K" and none could be told apart; the label gives way.
+    m_list->AppendToggleColumn("Select", wxDATAVIEW_CELL_ACTIVATABLE, 60, wxALIGN_CENTER, 0);
+    m_list->AppendTextColumn("Model", wxDATAVIEW_CELL_INERT, 150, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
+    m_list->AppendTextColumn("Label", wxDATAVIEW_CELL_INERT, 100, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
+    m_list->AppendTextColumn("Firmware", wxDATAVIEW_CELL_INERT, 80, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
+    m_list->AppendTextColumn("Update to", wxDATAVIEW_CELL_INERT, 80, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
+    m_list->AppendTextColumn("Status", wxDATAVIEW_CELL_INERT, 120, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
+    m_list->AppendProgressColumn("Progress", wxDATAVIEW_CELL_INERT, 100, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
+    top->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 5);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    m_selectAll = new wxButton(this, kIdSelectAll, "Select All");
+    m_selectAll->Disable();
+    buttons->Add(m_selectAll, 0, wxLEFT | wxTOP | wxBOTTOM, 5);
+    m_unselectAll = new wxButton(this, kIdUnselectAll, "Unselect All");
+    m_unselectAll->Disable();
+    buttons->Add(m_unselectAll, 0, wxRIGHT | wxTOP | wxBOTTOM, 5);
+    buttons->AddStretchSpacer(1);
+    m_update = new wxButton(this, kIdUpdate, "Update");
+    m_update->Disable();
+    buttons->Add(m_update, 0, wxALL, 5);
+    m_cancel = new wxButton(this, wxID_CANCEL, "Cancel");
+    buttons->Add(m_cancel, 0, wxALL, 5);
+    top->Add(buttons, 0, wxEXPAND | wxBOTTOM, 10);
+
+    SetSizerAndFit(top);
+}
+
+void FwUpdateDialog::FillDeviceList()
+{
+    m_list->Disable();
+    m_selectAll->Disable();
+    m_unselectAll->Disable();
+    m_update->Disable();
+    m_cancel->Enable();
+    m_cancel->SetLabel("Cancel");
+    m_list->DeleteAllItems();
+    m_rowDevices.clear();
+    m_rowEnded.clear();
+
+    wxArrayString names;
+    if (!GetElementNames(gum::DevicesPath + gum::Path("*"), names))
+        return;
+    gum::Tree* tree = gum::Tree::Get();
+    const wxString packageVersion = FormatFirmwareVersion(m_package->version);
+    for (const wxString& name : names) {
+        auto at = [&](const char* element, const char* property) {
+            return gum::DevicesPath + gum::Path(name + element, property);
+        };
+        wxString model, label, version;
+        bool online = false, isVirtual = true;
+        // A device any of whose reads fails is not offered: its flags are
+        // not known.
+        const int level = GetLevel();
+        if (!gum::GuardedGet(tree, level, at("/About", "Model"), &gum::Property::GetValue, model) ||
+            !gum::GuardedGet(tree, level, at("/About", "Label"), &gum::Property::GetValue, label) ||
+            !gum::GuardedGet(tree, level, at("/About", "Online"), &gum::Property::GetValue, online) ||
+            !gum::GuardedGet(tree, level, at("/About", "Virtual device"), &gum::Property::GetValue,
+                             isVirtual) ||
+            !gum::GuardedGet(tree, level, at("/About/Version", "ARM"), &gum::Property::GetValue,
+                             version))
+            continue;
+        const uint32_t number = ParseIPv4(version);
+        const int modelIndex = ModelIndex(model);
+        if (number >= m_package->version || modelIndex < 0 || !m_package->modelSupported[modelIndex] || !online ||
+            isVirtual)
+            continue;
+        m_rowDevices.push_back(name);
+        m_rowEnded.push_back(false);
+        wxVector<wxVariant> row;
+        row.push_back(wxVariant(true));
+        row.push_back(wxVariant(model));
+        row.push_back(wxVariant(label));
+        row.push_back(wxVariant(version));
+        row.push_back(wxVariant(packageVersion));
+        row.push_back(wxVariant(wxString()));
+        row.push_back(wxVariant(0L));
+        m_list->AppendItem(row);
+    }
+    if (!m_rowDevices.empty()) {
+        m_list->Enable();
+        m_selectAll->Enable();
+        m_unselectAll->Enable();
+        m_update->Enable();
+    }
+}
+
+void FwUpdateDialog::OnSelectAll(wxCommandEvent&)
+{
+    for (int row = 0; row < m_list->GetItemCount(); ++row)
+        m_list->SetToggleValue(true, row, kColSelect);
+}
+
+void FwUpdateDialog::OnUnselectAll(wxCommandEvent&)
+{
+    for (int row = 0; row < m_list->GetItemCount(); ++row)
+        m_list->SetToggleValue(false, row, kColSelect);
+}
+
+void FwUpdateDialog::OnUpdate(wxCommandEvent&)
+{
+    const int rows = m_list->GetItemCount();
+    bool any = false;
+    for (int row = 0; row < rows && !any; ++row)
+        any = m_list->GetToggleValue(row, kColSelect);
+    if (!any) {
+        wxMessageBox("Please select at least one device to update !", "No device selected", wxOK | wxICON_INFORMATION,
+                     this);
+        return;
+    }
+    wxMessageDialog confirm(this,
+                            "CAUTION, all selected devices will be updated.\n"
+                            "At the end of the procedure, the devices need to be\n"
+                            "power cycled to activate the new firmware.\n\n"
+                            "Are you sure you want to perform the update now ?",
+                            "Firmware update", wxYES_NO | wxICON_WARNING | wxSTAY_ON_TOP | wxCENTRE);
+    if (confirm.ShowModal() != wxID_YES)
+        return;
+
+    m_list->Disable();
+    m_selectAll->Disable();
+    m_unselectAll->Disable();
+    m_update->Disable();
+    m_cancel->Disable();
+    m_cancel->SetLabel("Close");
+    m_startedCount = 0;
+    m_finishedCount = 0;
+    m_updating = true;
+
+    IComm::Listener* listener = IComm::Listener::Instance();
+    for (int row = 0; row < rows; ++row) {
+        if (!m_list->GetToggleValue(row, kColSelect))
+            continue;
+        // Every picked row is counted and reaches an end: one that cannot
+        // be started ends at once as failed.
+        ++m_startedCount;
+        const wxString model = m_list->GetTextValue(row, kColModel);
+        const int modelIndex = ModelIndex(model);
+        if (modelIndex < 0 || modelIndex >= kUpdatableModels) {
+            FailRow(row, wxString::Format("this program does not update the firmware of a %s.", model));
+            continue;
+        }
+        IComm::FirmwareJobDescription job{m_package, modelIndex, m_package->jobs[modelIndex]};
+        if (!listener || !listener->StartFirmwareUpdate(m_rowDevices[row], std::move(job), ProgressFor(row), false))
+            FailRow(row, "the device is no longer connected.");
+    }
+    if (m_finishedCount == m_startedCount) {
+        m_updating = false;
+        m_cancel->Enable();
+    }
+}
+
+void FwUpdateDialog::FailRow(int row, const wxString& why)
+{
+    wxLogWarning("Firmware update of %s (%s): %s", m_list->GetTextValue(row, kColLabel), m_rowDevices[row], why);
+    OnProgress(row, IComm::kProgressFailed, 0);
+}
+
+IComm::ProgressCallback FwUpdateDialog::ProgressFor(int row)
+{
+    std::weak_ptr<LifeToken> life = m_life;
+    return [life, row](IComm::ProgressCode code, int percent) {
+        const std::shared_ptr<LifeToken> token = life.lock();
+        if (token && token->dialog)
+            token->dialog->OnProgress(row, code, percent);
+    };
+}
+
+void FwUpdateDialog::SetCell(int row, int column, const wxVariant& value)
+{
+    m_list->SetValue(value, row, column);
+}
+
+void FwUpdateDialog::OnProgress(int row, IComm::ProgressCode code, int percent)
+{
+    if (row < 0 || row >= m_list->GetItemCount())
+        return;
+    switch (code) {
+        case IComm::kProgressReadingPresets:
+            SetCell(row, kColStatus, wxVariant(wxString("Presets...")));
+            SetCell(row, kColProgress, wxVariant(static_cast<long>(percent)));
+            break;
+        case IComm::kProgressUpdating:
+            SetCell(row, kColStatus, wxVariant(wxString("Updating...")));
+            SetCell(row, kColProgress, wxVariant(static_cast<long>(percent)));
+            break;
+        case IComm::kProgressComplete:
+            SetCell(row, kColStatus, wxVariant(wxString("Complete")));
+            SetCell(row, kColProgress, wxVariant(100L));
+            EndRow(row);
+            break;
+        case IComm::kProgressFailed:
+            SetCell(row, kColStatus, wxVariant(wxString("Failed !")));
+            SetCell(row, kColProgress, wxVariant(0L));
+            EndRow(row);
+            break;
+        default:
+            break;
+    }
+}
+
+void FwUpdateDialog::EndRow(int row)
+{
+    // A row ends once: a later report (a failed Locate after "Complete")
+    // changes only its cells.
+    if (m_rowEnded[row])
+        return;
+    m_rowEnded[row] = true;
+    ++m_finishedCount;
+    if (m_updating && m_finishedCount == m_startedCount) {
+        m_updating = false;
+        m_cancel->Enable();
+    }
+}
+
+void FwUpdateDialog::OnCancel(wxCommandEvent& event)
+{
+    // Escape arrives here too; nothing closes the dialog while an update
+    // it started still runs.
+    if (m_updating)
+        return;
+    event.Skip();
+}
+
+void FwUpdateDialog::OnCloseWindow(wxCloseEvent& event)
+{
+    if (m_updating && event.CanVeto()) {
+        event.Veto();
+        return;
+    }
+    event.Skip();
+}
+
+void OpenFirmwareManager(wxWindow* parent)
+{
+    FwUpdateDialog dialog(parent);
+    if (dialog.Package().version == kNoFirmwareVersion) {
+        wxLogError("Firmware package %s: %s", FwUpdateDialog::kPackageFile, dialog.Package().ErrorMessage());
+        wxMessageBox("Firmware file has incorrect version or is missing/damaged.", "Invalid or missing firmware",
+                     wxOK | wxICON_ERROR, parent);
+        return;
+    }
+    dialog.CentreOnScreen();
+    dialog.ShowModal();
+}

@@ -1,0 +1,99 @@
+// The firmware manager: shows the update procedure of the firmware package,
+// lists the amplifiers the package can bring up to date, and runs one
+// firmware update per amplifier the user picks, showing each one's status
+// and progress until every update has ended.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <wx/arrstr.h>
+#include <wx/dialog.h>
+
+#include "comm/firmwareupdater.h"
+#include "gum/proxy.h"
+#include "preset/firmwarepackage.h"
+
+class wxButton;
+class wxDataViewListCtrl;
+class wxHtmlWindow;
+
+class FwUpdateDialog : public wxDialog, public gum::Proxy {
+public:
+    enum {
+        kIdDeviceList = 8199,
+        kIdSelectAll = 8200,
+        kIdUnselectAll = 8201,
+        kIdUpdate = 8202,
+    };
+    enum Column { kColSelect, kColModel, kColLabel, kColFirmware, kColUpdateTo, kColStatus, kColProgress };
+
+    // The package file the program reads, in the current folder.
+    static const char* const kPackageFile;
+    // The procedure shown when the package has none, in the current folder.
+    static const char* const kProcedureFile;
+
+    // Loads the package from `packagePath` and lists the devices it can
+    // update. The opener checks Package().version: kNoFirmwareVersion means
+    // the package is missing or invalid and the dialog must not be shown.
+    explicit FwUpdateDialog(wxWindow* parent, const wxString& packagePath = kPackageFile);
+    ~FwUpdateDialog() override;
+
+    const FirmwarePackage& Package() const { return *m_package; }
+
+    void CreateControls();
+    void FillDeviceList();
+
+    void OnSelectAll(wxCommandEvent& event);
+    void OnUnselectAll(wxCommandEvent& event);
+    void OnUpdate(wxCommandEvent& event);
+    // A progress report of the update of a row's device (GUI thread).
+    void OnProgress(int row, IComm::ProgressCode code, int percent);
+
+    // The callback an update of `row` reports through. It holds only a
+    // token of this dialog's life: a report that arrives after the dialog
+    // has gone is dropped.
+    IComm::ProgressCallback ProgressFor(int row);
+
+    // True from a confirmed Update until every started row has ended; the
+    // dialog cannot be closed meanwhile.
+    bool IsUpdating() const { return m_updating; }
+    int StartedCount() const { return m_startedCount; }
+    int FinishedCount() const { return m_finishedCount; }
+    const wxArrayString& RowDevices() const { return m_rowDevices; }
+    wxDataViewListCtrl* DeviceList() const { return m_list; }
+
+private:
+    struct LifeToken {
+        FwUpdateDialog* dialog;
+    };
+
+    void OnCancel(wxCommandEvent& event);
+    void OnCloseWindow(wxCloseEvent& event);
+    // Ends a row that was picked but cannot be updated.
+    void FailRow(int row, const wxString& why);
+    void EndRow(int row);
+    void SetCell(int row, int column, const wxVariant& value);
+
+    wxHtmlWindow* m_html = nullptr;
+    wxDataViewListCtrl* m_list = nullptr;
+    wxButton* m_selectAll = nullptr;
+    wxButton* m_unselectAll = nullptr;
+    wxButton* m_update = nullptr;
+    wxButton* m_cancel = nullptr;
+    wxArrayString m_rowDevices;
+    std::vector<bool> m_rowEnded;
+    int m_startedCount = 0;
+    int m_finishedCount = 0;
+    bool m_updating = false;
+    // Shared with the updaters, which keep it while they run.
+    std::shared_ptr<FirmwarePackage> m_package;
+    std::shared_ptr<LifeToken> m_life;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+// Tools > Firmware manager: loads the package from the current folder and
+// shows the dialog centred and modal, or an error box (with the reason in
+// the log) when the package is missing or invalid.
+void OpenFirmwareManager(wxWindow* parent);
