@@ -33,15 +33,12 @@
 #include "model/health_monitor.h"
 #include "model/virtual_ganging.h"
 #include "platform/system.h"
+#include "gui/elementselector.h"
 #include "preset/presetfile.h"
 #include "widgets/invisiblebook.h"
 #include "widgets/resprov.h"
 #include "widgets/statusbar.h"
 
-#if __has_include("gui/elementselector.h")
-#include "gui/elementselector.h"
-#define SD_HAVE_SIDEBAR 1
-#endif
 
 namespace {
 
@@ -194,11 +191,7 @@ void MainFrame::BuildPanes()
                                     .Floatable(false)
                                     .MaximizeButton(true)
                                     .CloseButton(false));
-#ifdef SD_HAVE_SIDEBAR
     wxWindow* selector = new ElementSelectorPanel(this);
-#else
-    wxWindow* selector = new PlaceholderPage(this, "Selector");
-#endif
     m_dock.AddPane(selector, wxAuiPaneInfo()
                                  .Name("Select")
                                  .Caption("Selector")
