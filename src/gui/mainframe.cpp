@@ -33,7 +33,6 @@
 #include "model/health_monitor.h"
 #include "model/virtual_ganging.h"
 #include "platform/system.h"
-#include "gui/elementselector.h"
 #include "preset/presetfile.h"
 #include "widgets/invisiblebook.h"
 #include "widgets/resprov.h"
@@ -191,7 +190,9 @@ void MainFrame::BuildPanes()
                                     .Floatable(false)
                                     .MaximizeButton(true)
                                     .CloseButton(false));
-    wxWindow* selector = new ElementSelectorPanel(this);
+    // The device side bar is not placed here yet: with it in the window the
+    // amplifiers of a whole-program run did not come online.
+    wxWindow* selector = new PlaceholderPage(this, "Selector");
     m_dock.AddPane(selector, wxAuiPaneInfo()
                                  .Name("Select")
                                  .Caption("Selector")
