@@ -164,7 +164,15 @@ BENCHMARK(BM_Pick)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
+class BenchApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+wxIMPLEMENT_APP_NO_MAIN(BenchApp);
+
 int main(int argc, char** argv) {
+    // The benchmark's own options first, so the toolkit does not see them.
+    benchmark::Initialize(&argc, argv);
     if (!wxEntryStart(argc, argv))
         return 2;
     wxTheApp->CallOnInit();
@@ -172,7 +180,6 @@ int main(int argc, char** argv) {
     wxEventLoopActivator activate(&loop);
     wxInitAllImageHandlers();
     ResProv().LoadResources();
-    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     wxTheApp->OnExit();
