@@ -1,7 +1,7 @@
 // The ganging page with 256 devices (4 x 8 each), every one ganged: 64
 // inter-device gangs of two devices, two input and two output channel groups
 // per device and 32 cross-device channel links. Printed: the rebuild from
-// the tree, one draw of the scene (GL commands up to glFinish), the whole
+// the tree (and after the locks changed), one draw of the scene (GL commands up to glFinish), the whole
 // frame (draw, swap and Mesa's rasterisation) and one pick pass (the scene
 // drawn in selection mode under the pick matrix, as on every mouse motion).
 //
@@ -18,6 +18,7 @@
 #include "gui/panes/gangpanel.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
+#include "model/gui_paths.h"
 #include "model/gui_settings.h"
 #include "model/names.h"
 #include "model/registry.h"
@@ -115,6 +116,16 @@ void BM_Rebuild(benchmark::State& state) {
     state.SetLabel("256 rows");
 }
 
+// After "Refresh ganging panel" (locks changed): every device's locks read again.
+void BM_RebuildAfterLockChange(benchmark::State& state) {
+    Setup s;
+    for (auto _ : state) {
+        s.shell->TriggerProperty(PathTriggerRefreshGanging);
+        s.panel->Rebuild();
+    }
+    state.SetLabel("256 rows, locks read again");
+}
+
 void BM_Draw(benchmark::State& state) {
     Setup s;
     if (!s.panel->HasPainted()) {
@@ -158,6 +169,7 @@ void BM_Pick(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Rebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RebuildAfterLockChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Draw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pick)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include "gui/panes/gangpanel.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
+#include "model/gui_paths.h"
 #include "model/gui_settings.h"
 #include "model/names.h"
 #include "support/devicetree.h"
@@ -103,6 +104,9 @@ protected:
     void Lock(const wxString& dev, const wxString& element) {
         gum::Path p = D(dev) + gum::Path(element);
         ASSERT_TRUE(admin->SetElementWriteLevel(p, 4));
+        // As the security page and the communication layer do after a lock
+        // changed.
+        ASSERT_TRUE(admin->TriggerProperty(PathTriggerRefreshGanging));
     }
     void Clicks(std::initializer_list<uint32_t> names) {
         for (uint32_t n : names)

@@ -210,7 +210,10 @@ GangPanel::GangPanel(wxWindow* parent) : glPanel(parent)
     Subscribe(DevicesWildcard());
     Subscribe(gum::DevicesPath + gum::Path("*/Audio/Ganging", "*"));
     Callbacks refresh;
-    refresh.change = [this](const gum::Path&) { MarkDirty(); };
+    refresh.change = [this](const gum::Path&) {
+        lockCache.clear();
+        MarkDirty();
+    };
     Subscribe(PathTriggerRefreshGanging, refresh);
 }
 
@@ -227,8 +230,16 @@ void GangPanel::MarkDirty()
 }
 
 void GangPanel::OnVariableChanged(gum::PathName) { MarkDirty(); }
-void GangPanel::OnElementAdded(const gum::Path&) { MarkDirty(); }
-void GangPanel::OnElementRemoved(const gum::Path&) { MarkDirty(); }
+void GangPanel::OnElementAdded(const gum::Path&)
+{
+    lockCache.clear();
+    MarkDirty();
+}
+void GangPanel::OnElementRemoved(const gum::Path&)
+{
+    lockCache.clear();
+    MarkDirty();
+}
 void GangPanel::OnElementMoved(const gum::Path&) { MarkDirty(); }
 void GangPanel::OnPropertyChanged(const gum::Path&) { MarkDirty(); }
 
@@ -281,9 +292,15 @@ void GangPanel::Rebuild()
         }
         // Words 0-3 lock inputs A-D, 4-11 outputs 1-8; the device-wide
         // word is not looked at.
-        const IComm::PresetAccessWords words = IComm::ReadPresetAccessFlags(*this, device);
-        item.inputsLocked = std::any_of(words.begin(), words.begin() + 4, [](uint64_t w) { return w != 0; });
-        item.outputsLocked = std::any_of(words.begin() + 4, words.begin() + 12, [](uint64_t w) { return w != 0; });
+        auto cached = lockCache.find(item.name);
+        if (cached == lockCache.end()) {
+            const IComm::PresetAccessWords words = IComm::ReadPresetAccessFlags(*this, device);
+            const bool in = std::any_of(words.begin(), words.begin() + 4, [](uint64_t w) { return w != 0; });
+            const bool out = std::any_of(words.begin() + 4, words.begin() + 12, [](uint64_t w) { return w != 0; });
+            cached = lockCache.emplace(item.name, std::make_pair(in, out)).first;
+        }
+        item.inputsLocked = cached->second.first;
+        item.outputsLocked = cached->second.second;
         if (!item.isVirtual && listener)
             item.link = listener->FindDevice(item.name);
         item.interDeviceGroup = gum::FindPathGroup(interDevice, gum::Path(item.elementName));

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -201,6 +202,23 @@ private:
     void Box(int list, double x, double y, const wxColour& colour, double brightness);
     void Brightness(double b);
 
+    // Whether a row is shown at the pick point (picking skips the others).
+    bool RowNearPick(int row) const;
+
+    // The lock state of each device (inputs, outputs) by element name. Reading
+    // it walks every audio element of the device, so it is kept until the
+    // "Refresh ganging panel" trigger (fired whenever locks change) or a
+    // device element comes or goes.
+    std::map<wxString, std::pair<bool, bool>> lockCache;
+    double ambient = -1.0;  // the global ambient light set last
+    // Boxes of one part of the scene, gathered and drawn in two batches
+    // (triangles, outlines) instead of one display list call each.
+    void FlushBoxes();
+    std::vector<float> boxTriangles;  // x, y, r, g, b
+    std::vector<float> boxLines;      // x, y
+    std::vector<std::pair<double, double>> boxPadlocks;
+    std::vector<std::pair<double, double>> boxOutline;
+    int boxSegments = -1;
     std::unique_ptr<glFontCache> fonts;
     unsigned listBase = 0;
     unsigned selectBuffer[512] = {};

@@ -39,8 +39,9 @@ enum : unsigned {
     kListCrossedBox = 46,
     kListLockedBox = 47,
     kListDot = 48,
-    kListLinks = 49,
-    kListCount = 50,
+    kListPadlock = 49,
+    kListLinks = 50,
+    kListCount = 51,
 };
 
 // Icon image ids in list order, and the icon list of each function.
@@ -144,6 +145,59 @@ void Bar(double x0, double y0, double x1, double y1, double thick)
     glEnd();
 }
 
+// Triangles with their colours, gathered and then drawn in one batch: the
+// bars and dots of gangs and links.
+struct TriBatch {
+    std::vector<float> v;  // x, y, r, g, b
+    float r = 0, g = 0, b = 0;
+    int slices = 16;
+
+    void SetColour(const wxColour& c)
+    {
+        r = c.Red() / 255.0f;
+        g = c.Green() / 255.0f;
+        b = c.Blue() / 255.0f;
+    }
+    void Vertex(double x, double y) { v.insert(v.end(), {static_cast<float>(x), static_cast<float>(y), r, g, b}); }
+    void Bar(double x0, double y0, double x1, double y1, double thick)
+    {
+        double dx = x1 - x0, dy = y1 - y0;
+        const double len = std::hypot(dx, dy);
+        if (len <= 0)
+            return;
+        dx = dx / len * thick / 2;
+        dy = dy / len * thick / 2;
+        Vertex(x0 - dy, y0 + dx);
+        Vertex(x1 - dy, y1 + dx);
+        Vertex(x1 + dy, y1 - dx);
+        Vertex(x0 - dy, y0 + dx);
+        Vertex(x1 + dy, y1 - dx);
+        Vertex(x0 + dy, y0 - dx);
+    }
+    void Dot(double x, double y, double radius)
+    {
+        for (int k = 0; k < slices; ++k) {
+            const double a0 = 2 * kPi * k / slices, a1 = 2 * kPi * (k + 1) / slices;
+            Vertex(x, y);
+            Vertex(x + radius * std::cos(a0), y + radius * std::sin(a0));
+            Vertex(x + radius * std::cos(a1), y + radius * std::sin(a1));
+        }
+    }
+    void Emit()
+    {
+        glBegin(GL_TRIANGLES);
+        for (size_t i = 0; i + 4 < v.size(); i += 5) {
+            glColor3f(v[i + 2], v[i + 3], v[i + 4]);
+            glVertex2f(v[i], v[i + 1]);
+        }
+        glEnd();
+        v.clear();
+    }
+};
+
+// Dots get fewer slices as the scene shrinks.
+int DotSlices(double scale) { return std::clamp(static_cast<int>(std::lround(16 * scale)), 6, 16); }
+
 // An image centred on (x, y), `size` units wide, drawn with the pixel zoom
 // that the scene sets.
 void Image(int id, double x, double y, double size)
@@ -209,6 +263,11 @@ void GangPanel::SetProjection()
 
 void GangPanel::Brightness(double b)
 {
+    // Every change of the light model is a state change for the driver:
+    // only real changes are made.
+    if (b == ambient)
+        return;
+    ambient = b;
     const GLfloat ambient[4] = {static_cast<GLfloat>(b), static_cast<GLfloat>(b), static_cast<GLfloat>(b), 1.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
 }
@@ -222,6 +281,8 @@ void GangPanel::InitGL()
     glEnable(GL_LIGHTING);
     glEnable(GL_COLOR_MATERIAL);
     glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT);
+    Brightness(1.0);
+    ambient = -1.0;
     Brightness(1.0);
     glSelectBuffer(512, selectBuffer);
 
@@ -270,6 +331,9 @@ void GangPanel::InitGL()
     glCallList(L + kListBox);
     Image(kImagePadlockGray, 0, 0, 22.5);
     glEndList();
+    glNewList(L + kListPadlock, GL_COMPILE);
+    Image(kImagePadlockGray, 0, 0, 22.5);
+    glEndList();
     glNewList(L + kListDot, GL_COMPILE);
     glBegin(GL_TRIANGLE_FAN);
     glVertex2d(0, 0);
@@ -291,6 +355,7 @@ void GangPanel::DrawScene()
         Rebuild();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    ambient = -1.0;
     if (!picking) {
         Brightness(1.0);
         glPushMatrix();
@@ -351,18 +416,90 @@ wxPoint GangPanel::WindowPointOf(uint32_t name) const
 
 void GangPanel::Box(int list, double x, double y, const wxColour& colour, double brightness)
 {
-    Brightness(brightness);
-    Colour(colour);
-    glPushMatrix();
-    glTranslated(x, y, 0);
-    glCallList(listBase + static_cast<unsigned>(list));
-    glPopMatrix();
+    if (picking) {
+        Brightness(brightness);
+        Colour(colour);
+        glPushMatrix();
+        glTranslated(x, y, 0);
+        glCallList(listBase + static_cast<unsigned>(list));
+        glPopMatrix();
+        return;
+    }
+    // The same shapes as the box lists, with the brightness applied to the
+    // colours; corners get fewer segments as the scene shrinks (below a
+    // pixel they are square).
+    const int segments = std::clamp(static_cast<int>(std::lround(scale * 8)), 0, 8);
+    if (segments != boxSegments) {
+        boxOutline = RoundedOutline(-22.5, -22.5, 22.5, 22.5, 4, segments > 0 ? 15 : 0, std::max(segments, 1));
+        boxSegments = segments;
+    }
+    const float b = static_cast<float>(brightness);
+    auto vertex = [&](double vx, double vy, const wxColour& c) {
+        boxTriangles.insert(boxTriangles.end(), {static_cast<float>(x + vx), static_cast<float>(y + vy),
+                                                 c.Red() / 255.0f * b, c.Green() / 255.0f * b,
+                                                 c.Blue() / 255.0f * b});
+    };
+    const size_t n = boxOutline.size();
+    for (size_t i = 0; i < n; ++i) {
+        const auto& p = boxOutline[i];
+        const auto& q = boxOutline[(i + 1) % n];
+        vertex(0, 0, colour);
+        vertex(p.first, p.second, colour);
+        vertex(q.first, q.second, colour);
+        boxLines.insert(boxLines.end(), {static_cast<float>(x + p.first), static_cast<float>(y + p.second),
+                                         static_cast<float>(x + q.first), static_cast<float>(y + q.second)});
+    }
+    if (list == kListCrossedBox) {
+        const wxColour cross = ResProv::GetLightColour(kRoleWidgetBody);
+        for (double a : {45.0, 135.0}) {
+            const double c = std::cos(a * kPi / 180), sn = std::sin(a * kPi / 180);
+            const double hx = c * 31.9 / 2, hy = sn * 31.9 / 2, tx = -sn * 2, ty = c * 2;
+            vertex(-hx + tx, -hy + ty, cross);
+            vertex(hx + tx, hy + ty, cross);
+            vertex(hx - tx, hy - ty, cross);
+            vertex(-hx + tx, -hy + ty, cross);
+            vertex(hx - tx, hy - ty, cross);
+            vertex(-hx - tx, -hy - ty, cross);
+        }
+    } else if (list == kListLockedBox) {
+        boxPadlocks.emplace_back(x, y);
+    }
+}
+
+void GangPanel::FlushBoxes()
+{
+    if (picking)
+        return;
+    Brightness(1.0);
+    glBegin(GL_TRIANGLES);
+    for (size_t i = 0; i + 4 < boxTriangles.size(); i += 5) {
+        glColor3f(boxTriangles[i + 2], boxTriangles[i + 3], boxTriangles[i + 4]);
+        glVertex2f(boxTriangles[i], boxTriangles[i + 1]);
+    }
+    glEnd();
+    glColor3ub(0, 0, 0);
+    glLineWidth(1.33f);
+    glBegin(GL_LINES);
+    for (size_t i = 0; i + 1 < boxLines.size(); i += 2)
+        glVertex2f(boxLines[i], boxLines[i + 1]);
+    glEnd();
+    for (const auto& [x, y] : boxPadlocks) {
+        glPushMatrix();
+        glTranslated(x, y, 0);
+        glCallList(listBase + kListPadlock);
+        glPopMatrix();
+    }
+    boxTriangles.clear();
+    boxLines.clear();
+    boxPadlocks.clear();
 }
 
 // align: 0 left from x, 1 centred on x, 2 ending at x; vertically centred on y.
 void GangPanel::DrawText(int size, const wxString& text, double x, double y, int align)
 {
-    if (picking || text.empty())
+    // Text under four pixels high is not readable: it is left out (a page
+    // of hundreds of rows draws its boxes and bars only).
+    if (picking || text.empty() || size * scale < 4.0f)
         return;
     FTFont* font = fonts->GetFont(size);
     if (!font)
@@ -456,6 +593,8 @@ void GangPanel::DrawDeviceColumn()
     const int sourceRow = sourceName && PickKind(sourceName) == kKindDevice ? PickRow(sourceName) : -1;
     const int sourceGroup = sourceRow >= 0 ? items[static_cast<size_t>(sourceRow)].interDeviceGroup : -1;
     for (int r = 0; r < rowCount; ++r) {
+        if (picking && !RowNearPick(r))
+            continue;
         const GangPanelItem& it = items[static_cast<size_t>(r)];
         const double y = 50.0 * (r + 1);
         const bool locked = it.inputsLocked || it.outputsLocked;
@@ -497,6 +636,7 @@ void GangPanel::DrawDeviceColumn()
         if (hint)
             DrawText(10, "Upgrade this device to use full ganging", -35 - 100, y + 9.6, 1);
     }
+    FlushBoxes();
     DrawInterDeviceBars();
     glPopMatrix();
 }
@@ -508,7 +648,8 @@ void GangPanel::DrawInterDeviceBars()
     const bool devicesNow = sourceName == 0 || PickKind(sourceName) == kKindDevice;
     const int hoverRow = PickKind(hoveredName) == kKindDevice ? PickRow(hoveredName) : -1;
     const int sourceRow = sourceName && PickKind(sourceName) == kKindDevice ? PickRow(sourceName) : -1;
-    glNewList(listBase + kListLinks, GL_COMPILE);
+    TriBatch batch;
+    batch.slices = DotSlices(scale);
     for (size_t g = 0; g < interDevice.size(); ++g) {
         int first = -1, last = -1;
         bool hot = false;
@@ -521,17 +662,15 @@ void GangPanel::DrawInterDeviceBars()
             }
         if (first < 0 || first == last)
             continue;
-        Colour(!devicesNow ? ResProv::GetColour(6) : hot ? ResProv::GetColour(23) : ResProv::GetColour(19));
+        batch.SetColour(!devicesNow ? ResProv::GetColour(6) : hot ? ResProv::GetColour(23) : ResProv::GetColour(19));
         const double x = (g < interLanes.size() ? interLanes[g] : 0.0) * 50;
-        Bar(x, 50.0 * (first + 1), x, 50.0 * (last + 1), 3.5);
+        batch.Bar(x, 50.0 * (first + 1), x, 50.0 * (last + 1), 3.5);
         for (int r = first; r <= last; ++r)
-            if (items[static_cast<size_t>(r)].interDeviceGroup == static_cast<int>(g)) {
-                glPushMatrix();
-                glTranslated(x, 50.0 * (r + 1), 0);
-                glCallList(listBase + kListDot);
-                glPopMatrix();
-            }
+            if (items[static_cast<size_t>(r)].interDeviceGroup == static_cast<int>(g))
+                batch.Dot(x, 50.0 * (r + 1), 5);
     }
+    glNewList(listBase + kListLinks, GL_COMPILE);
+    batch.Emit();
     glEndList();
     glPushMatrix();
     glTranslated(4.0 / 3, 4.0 / 3, 0);
@@ -585,6 +724,8 @@ void GangPanel::DrawGrid(bool input)
     const bool sideNow = sourceName == 0 || PickKind(sourceName) == kind;
     const int sourceRow = sourceName && PickKind(sourceName) >= kKindInput ? PickRow(sourceName) : -1;
     for (int r = 0; r < rowCount; ++r) {
+        if (picking && !RowNearPick(r))
+            continue;
         const GangPanelItem& it = items[static_cast<size_t>(r)];
         const int n = input ? it.inputs : it.outputs;
         const bool locked = SideLocked(r, input);
@@ -606,6 +747,7 @@ void GangPanel::DrawGrid(bool input)
             glLoadName(0);
         }
     }
+    FlushBoxes();
     Brightness(1.0);
     if (!picking) {
         if (fn && !(!input && selectedOutputFunction == 0))
@@ -633,8 +775,8 @@ void GangPanel::DrawGangBars(bool input, const std::vector<uint32_t>& masks, con
         const GangPanelItem& x = items[static_cast<size_t>(r)];
         return x.isVirtual || !x.fullGanging;
     };
-    if (!context)
-        glNewList(listBase + kListLinks, GL_COMPILE);
+    TriBatch batch;
+    batch.slices = DotSlices(scale);
     for (int r = 0; r < rowCount; ++r) {
         const GangPanelItem& it = items[static_cast<size_t>(r)];
         if (SideLocked(r, input))
@@ -650,28 +792,28 @@ void GangPanel::DrawGangBars(bool input, const std::vector<uint32_t>& masks, con
             if (m == 0)
                 continue;
             if (context) {
-                Colour(kContextColour);
+                batch.SetColour(kContextColour);
             } else {
                 const bool grey = !sideNow || !it.online ||
                                   (sourceRow >= 0 && sourceRow != r &&
                                    (poor(sourceRow) || poor(r) || items[static_cast<size_t>(sourceRow)].interDeviceGroup >= 0));
                 const bool hot = (hoverRow == r && hoverCh >= 0 && ((m >> hoverCh) & 1u)) ||
                                  (sourceRow == r && sourceCh >= 0 && ((m >> sourceCh) & 1u));
-                Colour(grey ? ResProv::GetColour(6) : hot ? ResProv::GetColour(23) : ResProv::GetColour(19));
+                batch.SetColour(grey ? ResProv::GetColour(6) : hot ? ResProv::GetColour(23) : ResProv::GetColour(19));
             }
             const auto [lo, hi] = MaskSpan(m);
             const double y = 50.0 * (r + 1) + lanes[at] * 50;
-            Bar(col0 + 50.0 * lo, y, col0 + 50.0 * hi, y, 3.5);
+            batch.Bar(col0 + 50.0 * lo, y, col0 + 50.0 * hi, y, 3.5);
             for (int c = lo; c <= hi; ++c)
-                if ((m >> c) & 1u) {
-                    glPushMatrix();
-                    glTranslated(col0 + 50.0 * c, y, 0);
-                    glCallList(listBase + kListDot);
-                    glPopMatrix();
-                }
+                if ((m >> c) & 1u)
+                    batch.Dot(col0 + 50.0 * c, y, 5);
         }
     }
-    if (!context) {
+    if (context) {
+        batch.Emit();
+    } else {
+        glNewList(listBase + kListLinks, GL_COMPILE);
+        batch.Emit();
         glEndList();
         glPushMatrix();
         glTranslated(4.0 / 3, 4.0 / 3, 0);
@@ -725,17 +867,14 @@ void GangPanel::DrawLinks(bool input)
         }
         return out;
     };
+    TriBatch batch;
+    batch.slices = DotSlices(scale);
     auto drawGroup = [&](const std::vector<std::pair<int, int>>& pts) {
         for (size_t i = 0; i + 1 < pts.size(); ++i)
-            Bar(col0 + 50.0 * pts[i].second, 50.0 * (pts[i].first + 1), col0 + 50.0 * pts[i + 1].second,
+            batch.Bar(col0 + 50.0 * pts[i].second, 50.0 * (pts[i].first + 1), col0 + 50.0 * pts[i + 1].second,
                 50.0 * (pts[i + 1].first + 1), 3.5);
-        for (const auto& p : pts) {
-            glPushMatrix();
-            glTranslated(col0 + 50.0 * p.second, 50.0 * (p.first + 1), 0);
-            glScaled(1.6, 1.6, 1);
-            glCallList(listBase + kListDot);
-            glPopMatrix();
-        }
+        for (const auto& p : pts)
+            batch.Dot(col0 + 50.0 * p.second, 50.0 * (p.first + 1), 5 * 1.6);
     };
     auto isHot = [&](const std::vector<std::pair<int, int>>& pts) {
         for (const auto& p : pts)
@@ -754,17 +893,17 @@ void GangPanel::DrawLinks(bool input)
                 hot.push_back(std::move(pts));
                 continue;
             }
-            Colour(sideNow ? ResProv::GetColour(11) : ResProv::GetColour(6));
+            batch.SetColour(sideNow ? ResProv::GetColour(11) : ResProv::GetColour(6));
             drawGroup(pts);
         }
-        Colour(ResProv::GetColour(23));
+        batch.SetColour(ResProv::GetColour(23));
         for (const auto& pts : hot)
             drawGroup(pts);
     };
     if (mode == GangMode::Channel) {
         drawTable(interChannel, false);
     } else {
-        Colour(kContextColour);
+        batch.SetColour(kContextColour);
         for (const gum::PathGroup& g : interChannel) {
             auto pts = members(g, false);
             if (pts.size() >= 2)
@@ -772,9 +911,18 @@ void GangPanel::DrawLinks(bool input)
         }
         drawTable(interFunction, true);
     }
+    batch.Emit();
 }
 
 // ---------------------------------------------------------------- picking
+
+bool GangPanel::RowNearPick(int row) const
+{
+    // A row's items lie within 25 units of its centre line; rows further
+    // from the pick point than that cannot be hit.
+    const double y = (kOriginY + 50.0 * (row + 1) + kSceneTop) * scale;
+    return std::abs(y - lastY) <= 26.0 * scale + 2.0;
+}
 
 uint32_t GangPanel::PickAt(int x, int y)
 {
