@@ -3,6 +3,7 @@
 #include "gui/panes/delaypanel.h"
 #include "gui/panes/gainpanel.h"
 #include "gui/panes/gangpanel.h"
+#include "gui/panes/mixmtxpanel.h"
 #include "gui/panes/settingspanel.h"
 #include "widgets/invisiblebook.h"
 #include "widgets/resprov.h"
@@ -52,7 +53,7 @@ DashboardPanel::DashboardPanel(wxWindow* parent)
     page("Input GEQ: %inlabel%");
     page("Input PEQ: %inlabel%");  // draws the input GEQ page's curve too
     page("Input Compressor: %inlabel%");
-    page("Mix Matrix");
+    add(new MixMtxPanel(m_book, wxID_ANY), "Mix Matrix");
     page("Routing Matrix");
     add(new DelayPanel(m_book, DelayPanelConfig::OutputDelay()), "Output Delay");
     add(new DelayPanel(m_book, DelayPanelConfig::DriverAlignment()), "Driver Alignment");

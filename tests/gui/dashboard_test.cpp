@@ -3,6 +3,7 @@
 #include "gui/panes/delaypanel.h"
 #include "gui/panes/delaypanelconfig.h"
 #include "gui/panes/gainpanel.h"
+#include "gui/panes/mixmtxpanel.h"
 
 #include "gui_test_util.h"
 #include "support/devicetree.h"
@@ -73,6 +74,7 @@ TEST_F(DashboardTest, TwentyThreePagesInOrder)
         EXPECT_EQ(pane->ChannelCount(), channels);
     }
     EXPECT_EQ(dynamic_cast<DelayPanel*>(book->GetPage(16))->SpeedOfSound(), 343.0);
+    EXPECT_NE(dynamic_cast<MixMtxPanel*>(book->GetPage(13)), nullptr);
 }
 
 TEST_F(DashboardTest, PageEightShownAtStartAndSelectionEvents)
