@@ -10,6 +10,7 @@
 #include <wx/msgdlg.h>
 
 #include "gui/about.h"
+#include "gui/analysercfgdialog.h"
 #include "gui/fwupdatedialog.h"
 #include "gui/clipboard.h"
 #include "gui/dashboard.h"
@@ -178,8 +179,6 @@ void MainFrame::BuildMenuBar()
     auto* tools = new wxMenu;
     tools->Append(kIdFirmwareManager, "&Firmware manager", "Open the device's firmware manager");
     tools->Append(kIdAnalyserSettings, "&Analyser bridge settings", "Open the real-time analyser bridge settings");
-    // The analyser bridge settings dialog does not exist in this version.
-    tools->Enable(kIdAnalyserSettings, false);
 
     auto* help = new wxMenu;
     help->Append(wxID_ABOUT, "&About " + app + "\tF1", "Show application version information");
@@ -398,8 +397,9 @@ void MainFrame::OnFirmwareManager(wxCommandEvent&) { OpenFirmwareManager(this); 
 
 void MainFrame::OnAnalyserSettings(wxCommandEvent&)
 {
-    // The analyser bridge settings dialog is not part of this version; its
-    // menu item stays disabled.
+    AnalyserCfgDialog dialog(this);
+    dialog.CentreOnScreen();
+    dialog.ShowModal();
 }
 
 void MainFrame::OnAbout(wxCommandEvent&)

@@ -13,6 +13,7 @@
 #include <wx/snglinst.h>
 #include <wx/utils.h>
 
+#include "analyser/smaartanalyser.h"
 #include "comm/listener.h"
 #include "gui/mainframe.h"
 #include "gum/tree.h"
@@ -218,6 +219,23 @@ bool Startup::RunSteps(const wxArrayString& args, StartupHooks& hooks)
                  name + " - Fatal Error");
         return false;
     }
+    // Where the Smaart bridge announces the program (its own default: the
+    // limited broadcast address, port 25000).
+    const wxString announce =
+        hooks.analyserAnnounceSetting ? hooks.analyserAnnounceSetting() : wxString(wxGetenv("SD_ANALYSER_ANNOUNCE"));
+    ListenerSetting announceTarget{"255.255.255.255", 25000};
+    if (!announce.empty() && !ParseListenerSetting(announce, announceTarget)) {
+        FatalBox("The setting SD_ANALYSER_ANNOUNCE=" + announce +
+                     " is not an IPv4 address and a port (for example 127.0.0.1:25000).",
+                 name + " - Fatal Error");
+        return false;
+    }
+    analyser::SmaartAnalyser::Options smaart;
+    smaart.link.announce = boost::asio::ip::udp::endpoint(
+        boost::asio::ip::make_address_v4(announceTarget.address), announceTarget.port);
+    if (m_listenerSetting.IsLoopback())
+        smaart.link.bind = boost::asio::ip::make_address_v4(m_listenerSetting.address);
+    analyser::RegisterSmaartBridge(smaart);
     // 4. One running copy.
     m_checker = std::make_unique<wxSingleInstanceChecker>();
     if (m_checker->Create("Sorvani-Desk") && m_checker->IsAnotherRunning()) {

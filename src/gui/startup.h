@@ -41,6 +41,8 @@ struct StartupHooks {
     std::function<void()> beforeListener;
     // The value of SD_LISTENER; unset: the environment's.
     std::function<wxString()> listenerSetting;
+    // The value of SD_ANALYSER_ANNOUNCE; unset: the environment's.
+    std::function<wxString()> analyserAnnounceSetting;
     // Whether the listener supervises the amplifiers by its own timer.
     bool supervisionTimer = true;
 };

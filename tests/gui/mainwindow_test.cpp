@@ -470,7 +470,7 @@ TEST_F(MainFrameTest, MenuBarHoldsTheMenuTable)
         {6008, "&Status bar", "Show/hide status bar", wxITEM_CHECK, true},
         {6009, "&Fullscreen", "Toggle fullscreen view", wxITEM_CHECK, true},
         {6010, "&Firmware manager", "Open the device's firmware manager", wxITEM_NORMAL, true},
-        {6011, "&Analyser bridge settings", "Open the real-time analyser bridge settings", wxITEM_NORMAL, false},
+        {6011, "&Analyser bridge settings", "Open the real-time analyser bridge settings", wxITEM_NORMAL, true},
         {5014, "&About Sorvani-Desk\tF1", "Show application version information", wxITEM_NORMAL, true},
     };
     MenuBar* bar = main->GetMenuBarCtrl();

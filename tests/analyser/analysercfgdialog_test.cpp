@@ -1,0 +1,165 @@
+// Tools > Analyser bridge settings: choosing the bridge and following what
+// it reports, against the simulated Smaart analyser on loopback.
+#include "gui/analysercfgdialog.h"
+
+#include "analyser/analyser.h"
+#include "analyser/smaartanalyser.h"
+#include "gumctrl/boundcontrols.h"
+#include "model/gui_paths.h"
+#include "model/gui_settings.h"
+#include "support/guitest.h"
+#include "tools/smaartsim/smaartsim.h"
+
+#include "gum/guarded.h"
+#include "gum/proxy.h"
+#include "gum/tree.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/combobox.h>
+#include <wx/stattext.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using analyser::AnalyserManager;
+
+void CollectBound(wxWindow* w, std::vector<GumStaticText*>& out)
+{
+    for (wxWindow* child : w->GetChildren()) {
+        if (auto* text = dynamic_cast<GumStaticText*>(child))
+            out.push_back(text);
+        CollectBound(child, out);
+    }
+}
+
+class AnalyserCfgDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gum::Init();
+        shell = std::make_unique<gum::Proxy>();
+        model::BuildGuiSettings(*shell);
+        ASSERT_TRUE(AnalyserManager::Init());
+        analyser::SmaartAnalyser::Options o;
+        o.link.announce = {boost::asio::ip::make_address_v4("127.0.0.1"), sim.AnnouncePort()};
+        o.link.bind = boost::asio::ip::make_address_v4("127.0.0.1");
+        o.link.pingInterval = 50ms;
+        o.pollInterval = 20ms;
+        analyser::RegisterSmaartBridge(o);
+        sim.SetGroups(1, {{"Sorvani-Desk", {{"Array"}}}});
+        dialog = new AnalyserCfgDialog(nullptr);
+        dialog->Show();
+        guitest::Pump();
+        CollectBound(dialog, bound);
+        ASSERT_EQ(bound.size(), 3u);
+    }
+    void TearDown() override
+    {
+        dialog->Destroy();
+        guitest::Pump();
+        AnalyserManager::Shutdown();
+        AnalyserManager::RegisterBridge(analyser::kTypeSmaart, {});
+        shell.reset();
+        gum::Shutdown();
+    }
+    void Choose(int index)
+    {
+        wxComboBox* combo = dialog->TypeCombo();
+        combo->SetSelection(index);
+        wxCommandEvent event(wxEVT_COMBOBOX, combo->GetId());
+        event.SetInt(index);
+        event.SetEventObject(combo);
+        combo->GetEventHandler()->ProcessEvent(event);
+        guitest::Pump();
+    }
+    bool WaitFor(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            guitest::Pump(5);
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+    wxString Name() const { return bound[0]->GetLabel(); }
+    wxString Version() const { return bound[1]->GetLabel(); }
+    wxString Address() const { return bound[2]->GetLabel(); }
+    wxString Status() const { return dialog->StatusText()->GetLabel(); }
+    int32_t Type()
+    {
+        int32_t type = -1;
+        gum::GuardedGet(gum::Tree::Get(), gum::kLevelGui, PathAnalyserType, &gum::Property::GetValue, type);
+        return type;
+    }
+
+    smaartsim::SmaartSim sim;
+    std::unique_ptr<gum::Proxy> shell;
+    AnalyserCfgDialog* dialog = nullptr;
+    std::vector<GumStaticText*> bound;
+};
+
+TEST_F(AnalyserCfgDialogTest, ChoosingTheBridge)
+{
+    EXPECT_EQ(dialog->GetTitle(), "Analyser bridge settings");
+    EXPECT_EQ(dialog->TypeCombo()->GetValue(), "None");
+    EXPECT_EQ(Status(), "Disconnected");
+
+    struct Step {
+        const char* name;
+        int choose;
+        const char* box;       // message box text, or nullptr
+        const char* combo;
+        int type;
+        bool waitConnected;
+        const char* shot;
+    };
+    const Step steps[] = {
+        {"LiveCapture without its bridge", 1, "Analyser bridge initialisation failed !", "None", 0, false, nullptr},
+        {"Smaart", 2, nullptr, "Smaart", 2, true, "analyser-dialog-smaart"},
+        {"Smaart again restarts it", 2, nullptr, "Smaart", 2, true, nullptr},
+        {"None", 0, nullptr, "None", 0, false, "analyser-dialog-none"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        guitest::ModalAnswers answers(wxID_OK);
+        const int connections = sim.Connections();
+        // Away until the bridge has shown that it is looking for it.
+        if (s.waitConnected)
+            sim.Drop();
+        Choose(s.choose);
+        ASSERT_EQ(answers.Dialogs().size(), s.box ? 1u : 0u);
+        if (s.box) {
+            EXPECT_EQ(answers.Dialogs()[0].message, s.box);
+            EXPECT_EQ(answers.Dialogs()[0].title, "Error");
+        }
+        EXPECT_EQ(dialog->TypeCombo()->GetValue(), s.combo);
+        EXPECT_EQ(Type(), s.type);
+        if (s.waitConnected) {
+            EXPECT_EQ(Status(), "Disconnected") << "until the analyser answers";
+            sim.ComeBack();
+            ASSERT_TRUE(WaitFor([&] { return Status() == "Connected" && sim.Connections() > connections; }));
+            EXPECT_EQ(Name(), "Smaart");
+            EXPECT_EQ(Version(), "1 / V8.5.1");
+            EXPECT_EQ(Address(), "127.0.0.1");
+        } else {
+            EXPECT_EQ(Status(), "Disconnected");
+            EXPECT_EQ(Name(), "");
+            EXPECT_EQ(Version(), "");
+            EXPECT_EQ(Address(), "");
+        }
+        if (s.shot) {
+            EXPECT_FALSE(guitest::SaveShot(guitest::Capture(dialog), s.shot).empty());
+        }
+    }
+}
+
+} // namespace
