@@ -40,8 +40,7 @@ enum : unsigned {
     kListLockedBox = 47,
     kListDot = 48,
     kListPadlock = 49,
-    kListLinks = 50,
-    kListCount = 51,
+    kListCount = 50,
 };
 
 // Icon image ids in list order, and the icon list of each function.
@@ -145,6 +144,34 @@ void Bar(double x0, double y0, double x1, double y1, double thick)
     glEnd();
 }
 
+// Coloured triangles from one client array of x, y, r, g, b per vertex, in
+// one call: far cheaper for the driver than a call per vertex.
+void DrawTriangles(const std::vector<float>& v)
+{
+    const GLsizei count = static_cast<GLsizei>(v.size() / 5);
+    if (count < 3)
+        return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 5 * sizeof(float), v.data());
+    glColorPointer(3, GL_FLOAT, 5 * sizeof(float), v.data() + 2);
+    glDrawArrays(GL_TRIANGLES, 0, count - count % 3);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// Line segments from one client array of x, y per end, in the current colour.
+void DrawLines(const std::vector<float>& v)
+{
+    const GLsizei count = static_cast<GLsizei>(v.size() / 2);
+    if (count < 2)
+        return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 2 * sizeof(float), v.data());
+    glDrawArrays(GL_LINES, 0, count - count % 2);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
 // Triangles with their colours, gathered and then drawn in one batch: the
 // bars and dots of gangs and links.
 struct TriBatch {
@@ -176,22 +203,35 @@ struct TriBatch {
     }
     void Dot(double x, double y, double radius)
     {
+        if (static_cast<int>(circle.size()) != slices + 1) {
+            circle.clear();
+            for (int k = 0; k <= slices; ++k)
+                circle.emplace_back(std::cos(2 * kPi * k / slices), std::sin(2 * kPi * k / slices));
+        }
         for (int k = 0; k < slices; ++k) {
-            const double a0 = 2 * kPi * k / slices, a1 = 2 * kPi * (k + 1) / slices;
             Vertex(x, y);
-            Vertex(x + radius * std::cos(a0), y + radius * std::sin(a0));
-            Vertex(x + radius * std::cos(a1), y + radius * std::sin(a1));
+            Vertex(x + radius * circle[k].first, y + radius * circle[k].second);
+            Vertex(x + radius * circle[k + 1].first, y + radius * circle[k + 1].second);
         }
     }
+    std::vector<std::pair<double, double>> circle;  // unit circle, slices + 1 points
     void Emit()
     {
-        glBegin(GL_TRIANGLES);
-        for (size_t i = 0; i + 4 < v.size(); i += 5) {
-            glColor3f(v[i + 2], v[i + 3], v[i + 4]);
-            glVertex2f(v[i], v[i + 1]);
-        }
-        glEnd();
+        DrawTriangles(v);
         v.clear();
+    }
+    // The batch twice: a dark shadow offset down and right, then the batch
+    // itself.
+    template <class SetBrightness>
+    void EmitWithShadow(SetBrightness brightness)
+    {
+        glPushMatrix();
+        glTranslated(4.0 / 3, 4.0 / 3, 0);
+        brightness(0.2);
+        DrawTriangles(v);
+        glPopMatrix();
+        brightness(1.0);
+        Emit();
     }
 };
 
@@ -470,19 +510,15 @@ void GangPanel::FlushBoxes()
 {
     if (picking)
         return;
+    // The boxes' colours already hold their brightness: drawn unlit, which
+    // spares the driver the lighting of every vertex.
     Brightness(1.0);
-    glBegin(GL_TRIANGLES);
-    for (size_t i = 0; i + 4 < boxTriangles.size(); i += 5) {
-        glColor3f(boxTriangles[i + 2], boxTriangles[i + 3], boxTriangles[i + 4]);
-        glVertex2f(boxTriangles[i], boxTriangles[i + 1]);
-    }
-    glEnd();
+    glDisable(GL_LIGHTING);
+    DrawTriangles(boxTriangles);
     glColor3ub(0, 0, 0);
     glLineWidth(1.33f);
-    glBegin(GL_LINES);
-    for (size_t i = 0; i + 1 < boxLines.size(); i += 2)
-        glVertex2f(boxLines[i], boxLines[i + 1]);
-    glEnd();
+    DrawLines(boxLines);
+    glEnable(GL_LIGHTING);
     for (const auto& [x, y] : boxPadlocks) {
         glPushMatrix();
         glTranslated(x, y, 0);
@@ -669,16 +705,7 @@ void GangPanel::DrawInterDeviceBars()
             if (items[static_cast<size_t>(r)].interDeviceGroup == static_cast<int>(g))
                 batch.Dot(x, 50.0 * (r + 1), 5);
     }
-    glNewList(listBase + kListLinks, GL_COMPILE);
-    batch.Emit();
-    glEndList();
-    glPushMatrix();
-    glTranslated(4.0 / 3, 4.0 / 3, 0);
-    Brightness(0.2);
-    glCallList(listBase + kListLinks);
-    glPopMatrix();
-    Brightness(1.0);
-    glCallList(listBase + kListLinks);
+    batch.EmitWithShadow([this](double b) { Brightness(b); });
 }
 
 bool GangPanel::IsFunctionMember(int row, bool input, int c) const
@@ -809,20 +836,10 @@ void GangPanel::DrawGangBars(bool input, const std::vector<uint32_t>& masks, con
                     batch.Dot(col0 + 50.0 * c, y, 5);
         }
     }
-    if (context) {
+    if (context)
         batch.Emit();
-    } else {
-        glNewList(listBase + kListLinks, GL_COMPILE);
-        batch.Emit();
-        glEndList();
-        glPushMatrix();
-        glTranslated(4.0 / 3, 4.0 / 3, 0);
-        Brightness(0.2);
-        glCallList(listBase + kListLinks);
-        glPopMatrix();
-        Brightness(1.0);
-        glCallList(listBase + kListLinks);
-    }
+    else
+        batch.EmitWithShadow([this](double b) { Brightness(b); });
 }
 
 void GangPanel::DrawLinks(bool input)
