@@ -41,13 +41,15 @@ public:
     Writes(const Writes&) = delete;
     Writes& operator=(const Writes&) = delete;
 
+    // `kept`, where given, remembers the kept handle of this path.
     template <class T>
-    void Set(const gum::Path& path, const T& value)
+    void Set(const gum::Path& path, const T& value, gum::Tree::ResolvedRef* kept = nullptr)
     {
         if (m_writer == nullptr || m_tree == nullptr)
             return;
         if (m_resolved)
-            m_tree->Resolved(path).Set<T>(m_writer->GetLevel(), m_writer, &gum::Property::SetValue, value);
+            (kept ? m_tree->Resolved(path, *kept) : m_tree->Resolved(path))
+                .Set<T>(m_writer->GetLevel(), m_writer, &gum::Property::SetValue, value);
         else
             gum::GuardedSet<T>(m_tree, m_writer->GetLevel(), m_writer, path, &gum::Property::SetValue, value);
     }
@@ -115,10 +117,11 @@ double Db(double factor)
 }
 
 template <class T>
-void WriteSimple(gum::Proxy* writer, const gum::Path& target, const T& value, int kind)
+void WriteSimple(gum::Proxy* writer, const gum::Path& target, const T& value, int kind,
+                 gum::Tree::ResolvedRef* kept = nullptr)
 {
     Writes w(writer, false, kind);
-    w.Set<T>(target, value);
+    w.Set<T>(target, value, kept);
 }
 
 }  // namespace
@@ -126,7 +129,7 @@ void WriteSimple(gum::Proxy* writer, const gum::Path& target, const T& value, in
 template <class T>
 void setsimpleprop<T>::operator()()
 {
-    WriteSimple(m_writer, m_target, m_value, Kind());
+    WriteSimple(m_writer, m_target, m_value, Kind(), &m_kept);
 }
 
 template <class T>

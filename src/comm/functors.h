@@ -10,6 +10,7 @@
 #include "comm/functor.h"
 #include "comm/requests.h"
 #include "comm/setproperty.h"
+#include "gum/tree.h"
 
 #include <wx/string.h>
 
@@ -20,7 +21,10 @@
 namespace IComm {
 namespace Command {
 
-// One value of type T written into the target property.
+// One value of type T written into the target property. A metering result
+// is reused for the next readings of its meter (see SetValue): it remembers
+// where the tree keeps its property's handle and so finds it again without
+// a look-up.
 template <class T>
 class setsimpleprop : public ProxyFunctor {
 public:
@@ -41,6 +45,7 @@ public:
 
 private:
     T m_value;
+    gum::Tree::ResolvedRef m_kept;  // GUI thread only
 };
 
 // The same, never replacing or replaced in the queue (replies of reads).

@@ -224,16 +224,28 @@ PropertyHandle& Tree::Resolved(const Path& path) {
   return *slot;
 }
 
+PropertyHandle& Tree::Resolved(const Path& path, ResolvedRef& ref) {
+  if (ref.handle && ref.treeSerial == m_serial && ref.forgotten == m_resolvedForgotten) return *ref.handle;
+  ref.handle = &Resolved(path);
+  ref.treeSerial = m_serial;
+  ref.forgotten = m_resolvedForgotten;
+  return *ref.handle;
+}
+
 void Tree::TrimResolved() {
   const uint64_t removals = StructureRemovals();
   if (removals == m_resolvedTrimmedAt) return;
   m_resolvedTrimmedAt = removals;
+  bool forgot = false;
   for (auto it = m_resolved.begin(); it != m_resolved.end();) {
-    if (it->second->IsValid())
+    if (it->second->IsValid()) {
       ++it;
-    else
+    } else {
       it = m_resolved.erase(it);
+      forgot = true;
+    }
   }
+  if (forgot) ++m_resolvedForgotten;
 }
 
 ElementPtr Tree::GetElement(const Element& parent, const wxString& name, Error* err) {

@@ -106,6 +106,16 @@ class Tree {
   // TrimResolved; a path that names nothing gets a handle that is not valid
   // until the property appears.
   PropertyHandle& Resolved(const Path& path);
+  // Where a caller found a kept handle: with it, the next Resolved of the
+  // same path skips the look-up while the tree has forgotten no kept handle
+  // since. The caller keeps one per path (a result that is reused for the
+  // same property) and never uses it for another path.
+  struct ResolvedRef {
+    PropertyHandle* handle = nullptr;
+    uint64_t treeSerial = 0;
+    uint64_t forgotten = 0;
+  };
+  PropertyHandle& Resolved(const Path& path, ResolvedRef& ref);
   // Forgets the kept handles whose property has gone, once something was
   // removed from the tree since the last trim. Call it where no handle from
   // Resolved is in use (between batches of results).
@@ -320,6 +330,7 @@ class Tree {
   std::size_t m_scratchDepth = 0;
   std::unordered_map<Path, std::unique_ptr<PropertyHandle>, PathHash> m_resolved;
   uint64_t m_resolvedTrimmedAt = 0;
+  uint64_t m_resolvedForgotten = 0;  // trims that forgot a kept handle
   uint64_t m_serial;
   uint64_t m_nextProxySerial = 1;
 };

@@ -231,6 +231,29 @@ TEST_F(Functors, LegacyMeteringConvertsLevelsAndReductionInOneBatch)
     EXPECT_EQ(Get<float>(comp, "", "Meter GR"), model::kSilentLevel);
 }
 
+TEST_F(Functors, AReusedMeterReadingFollowsItsDeviceWhenItGoesAndComesBack)
+{
+    const gum::Path dev = AddDevice("0x1");
+    m_writer->SetLevel(6);  // meters are written by the communication code only
+    setsimpleprop<float> peak(dev + gum::Path("Audio/Outputs/Out 1/Meter", "Peak"), -10.0f, kFunctorMetering);
+    Run(peak);
+    EXPECT_EQ(Get<float>(dev, "Audio/Outputs/Out 1/Meter", "Peak"), -10.0f);
+
+    // The device goes; between batches the tree forgets the handles of its
+    // properties. The reading reused for it writes nothing.
+    ASSERT_TRUE(m_writer->RemoveElement(dev));
+    gum::Tree::Get()->TrimResolved();
+    peak.SetValue(-5.0f);
+    Run(peak);
+
+    // It comes back: the next reading reaches the new device's meter.
+    ASSERT_TRUE(m_writer->AddElement(dev, wxString::FromUTF8("Sorvani-K² 48")));
+    gum::Tree::Get()->TrimResolved();
+    peak.SetValue(-7.0f);
+    Run(peak);
+    EXPECT_EQ(Get<float>(dev, "Audio/Outputs/Out 1/Meter", "Peak"), -7.0f);
+}
+
 TEST_F(Functors, MixMatrixOfATwoInputModelSkipsMissingCells)
 {
     const gum::Path dev = AddDevice("0x2", "Sorvani-K² 26");

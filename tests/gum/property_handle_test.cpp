@@ -224,5 +224,27 @@ TEST_F(PropertyHandleTest, TheTreeKeepsResolvedHandlesUntilTheirPropertyGoes) {
   EXPECT_FALSE(T().Resolved(Gain("B2")).IsValid());
 }
 
+TEST_F(PropertyHandleTest, AKeptReferenceSkipsTheLookUpUntilAKeptHandleIsForgotten) {
+  Tree::ResolvedRef refA, refB;
+  PropertyHandle& a = T().Resolved(Gain("A1"), refA);
+  EXPECT_EQ(&a, &T().Resolved(Gain("A1")));
+  PropertyHandle& b = T().Resolved(Gain("B2"), refB);
+  EXPECT_EQ(&T().Resolved(Gain("B2"), refB), &b);
+  ASSERT_TRUE(T().Resolved(Gain("A1"), refA).Set<float>(kLevelGui, nullptr, &Property::SetValue, -3.0f));
+  EXPECT_EQ(GainOf("A1"), -3.0f);
+
+  // B2's kept handle is freed by the trim: both references look again and
+  // never reach the freed handle.
+  Proxy gui;
+  ASSERT_TRUE(gui.RemoveElement(Path("/Global/Project/Devices/B2")));
+  T().TrimResolved();
+  PropertyHandle& b2 = T().Resolved(Gain("B2"), refB);
+  EXPECT_EQ(&b2, &T().Resolved(Gain("B2")));
+  EXPECT_FALSE(b2.IsValid());
+  EXPECT_EQ(&T().Resolved(Gain("A1"), refA), &a);
+  ASSERT_TRUE(T().Resolved(Gain("A1"), refA).Set<float>(kLevelGui, nullptr, &Property::SetValue, -4.0f));
+  EXPECT_EQ(GainOf("A1"), -4.0f);
+}
+
 }  // namespace
 }  // namespace gum
