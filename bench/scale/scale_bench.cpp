@@ -9,7 +9,9 @@
 // 1.5 s (a slow pane) and a recovery. Printed: time until all are online,
 // listener-thread CPU, the batch time in the GUI thread per 25 ms tick
 // (median, 99th percentile and longest, the number of ticks over 5 ms,
-// separately for the bring-up and the steady run), metering results
+// separately for the bring-up and the steady run; also the GUI thread's
+// processor time per batch, which other load on the machine does not
+// lengthen), metering results
 // dropped, parameter changes lost, the memory each amplifier costs this side
 // and the allocations of the listener thread and of the GUI thread's
 // batches per result.
@@ -89,6 +91,7 @@ struct Figures {
         size_t over5ms = 0;
     };
     Batches bringUp, steady;
+    Batches bringUpCpu, steadyCpu;  // the GUI thread's processor time per batch
     double batchMaxMs = 0;
     size_t batches = 0;
     uint64_t meteringShed = 0;
@@ -165,9 +168,12 @@ Figures Run(int count)
     o.adapters = [] { return std::vector<AdapterChoice>{{"127.0.0.2", true}}; };
     o.deviceOptions.localAddress = "127.0.0.1";
     o.deliver = [&](std::unique_ptr<FunctorBatch> batch) {
-        // Listener thread: its processor time so far, read by itself.
-        t_isListenerThread = true;
-        listenerCpu.store(platform::ThreadCpuMicros());
+        // Listener thread: its processor time so far, read by itself. (The
+        // GUI thread hands over the rest of a batch that ran out of time.)
+        if (!t_inBatch) {
+            t_isListenerThread = true;
+            listenerCpu.store(platform::ThreadCpuMicros());
+        }
         std::lock_guard<std::mutex> lock(batchMutex);
         batches.push_back(std::move(batch));
         batchCond.notify_all();
@@ -199,8 +205,9 @@ Figures Run(int count)
     listener->Results().SetSelectedDevice(gum::Intern(Listener::DeviceName(amps[0]->DeviceId())));
 
     // The GUI thread's loop: executes each batch and times it.
-    std::vector<double> bringUpTimes, steadyTimes;
+    std::vector<double> bringUpTimes, steadyTimes, bringUpCpu, steadyCpu, recoveryCpu;
     std::vector<double>* times = &bringUpTimes;
+    std::vector<double>* cpuTimes = &bringUpCpu;  // the GUI thread's processor time per batch
     auto loop = [&](double seconds, const std::function<bool()>& done) {
         const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                             std::chrono::duration<double>(seconds));
@@ -217,11 +224,14 @@ Figures Run(int count)
             }
             if (batch) {
                 const auto t = Clock::now();
-                executed += batch->size();
+                const int64_t cpu = platform::ThreadCpuMicros();
                 t_inBatch = true;
                 listener->Results().Execute(*batch);
                 t_inBatch = false;
+                // A batch that ran out of time keeps only what it executed.
+                executed += batch->size();
                 times->push_back(Seconds(Clock::now() - t) * 1000.0);
+                cpuTimes->push_back(double(platform::ThreadCpuMicros() - cpu) / 1000.0);
             }
             if (done && done())
                 return true;
@@ -285,6 +295,7 @@ Figures Run(int count)
 
     // Steady run: metering from all, four parameter changes per 25 ms.
     times = &steadyTimes;
+    cpuTimes = &steadyCpu;
     // Output gains changed in the tree as a pane changes them; the change
     // dispatch sends them.
     std::map<std::pair<size_t, int>, float> expected;  // (amplifier, output) -> dB
@@ -335,6 +346,7 @@ Figures Run(int count)
     // shed, nothing else.
     std::vector<double> recoveryTimes;
     times = &recoveryTimes;
+    cpuTimes = &recoveryCpu;
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     steady(3.0);
 
@@ -358,6 +370,8 @@ Figures Run(int count)
         fig.replaced = listener->Results().ReplacedCount();
     }
     fig.bringUp = Summary(bringUpTimes);
+    fig.bringUpCpu = Summary(bringUpCpu);
+    fig.steadyCpu = Summary(steadyCpu);
     std::vector<double> all = bringUpTimes;
     all.insert(all.end(), steadyTimes.begin(), steadyTimes.end());
     all.insert(all.end(), recoveryTimes.begin(), recoveryTimes.end());
@@ -395,6 +409,8 @@ void LoadRun(benchmark::State& state)
         "  GUI batch per 25 ms tick  bring-up: p50 %.2f ms, p99 %.2f ms, longest %.2f ms, %zu of %zu over 5 ms\n"
         "                            steady:   p50 %.2f ms, p99 %.2f ms, longest %.2f ms, %zu of %zu over 5 ms\n"
         "                            (longest of all %.2f ms, stall recovery included)\n"
+        "  GUI thread CPU per batch  bring-up: p50 %.2f ms, p99 %.2f ms, longest %.2f ms\n"
+        "                            steady:   p50 %.2f ms, p99 %.2f ms, longest %.2f ms\n"
         "  functors dropped          %llu metering results shed (only metering is shed),\n"
         "                            %llu results replaced by newer ones\n"
         "  parameters lost           %zu of %zu changes sent\n"
@@ -406,7 +422,8 @@ void LoadRun(benchmark::State& state)
         f.onlineSeconds < 0 ? " (not all online within 30 s)" : "", f.listenerCpu * 100,
         f.listenerCpuBringUp * 100, f.bringUp.p50, f.bringUp.p99, f.bringUp.max, f.bringUp.over5ms,
         f.bringUp.count, f.steady.p50, f.steady.p99, f.steady.max, f.steady.over5ms, f.steady.count,
-        f.batchMaxMs, (unsigned long long)f.meteringShed, (unsigned long long)f.replaced, f.parametersLost,
+        f.batchMaxMs, f.bringUpCpu.p50, f.bringUpCpu.p99, f.bringUpCpu.max, f.steadyCpu.p50, f.steadyCpu.p99,
+        f.steadyCpu.max, (unsigned long long)f.meteringShed, (unsigned long long)f.replaced, f.parametersLost,
         f.changesSent, f.kibPerDevice, f.simKibPerAmp,
         f.steadySeconds > 0 ? double(f.allocations) / f.steadySeconds : 0.0,
         f.results ? double(f.allocations) / double(f.results) : 0.0, (unsigned long long)f.results,

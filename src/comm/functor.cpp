@@ -273,21 +273,56 @@ void FunctorQueue::Flush(const std::function<bool()>& targetGone)
         m_deliver(std::move(batch));
 }
 
+void FunctorQueue::SetBatchBudget(int64_t micros, std::function<int64_t()> clock)
+{
+    m_batchBudget = std::max<int64_t>(micros, 0);
+    m_batchClock = std::move(clock);
+}
+
 void FunctorQueue::Execute(FunctorBatch& batch)
 {
     // No kept handle is in use between batches.
     if (gum::Tree* tree = gum::Tree::Get())
         tree->TrimResolved();
+    const auto now = [this] { return m_batchClock ? m_batchClock() : SteadyMicros(); };
     m_executingBatch = ++m_batchSerial;
     m_executingSince = SteadyMicros();
-    for (auto& f : batch) {
+    const int64_t start = m_batchBudget > 0 ? now() : 0;
+    bool started = false;
+    size_t i = 0;
+    for (; i < batch.size(); ++i) {
+        FunctorPtr& f = batch[i];
         if (!f)
             continue;
+        if (started && m_batchBudget > 0 && m_deliver &&
+            now() - start + f->ExpectedMicros() >= m_batchBudget)
+            break;
+        started = true;
         m_executingOrigin = f->Origin();
         (*f)();
     }
     m_executingOrigin = 0;
     m_executingBatch = 0;
+    if (i < batch.size()) {
+        // The rest goes first when the GUI thread comes back to results;
+        // nothing newer is handed over before it, as the batch is not yet
+        // consumed.
+        auto rest = std::make_unique<FunctorBatch>();
+        rest->reserve(batch.size() - i);
+        for (size_t k = i; k < batch.size(); ++k)
+            if (batch[k])
+                rest->push_back(std::move(batch[k]));
+        batch.resize(i);
+        bool shuttingDown = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            shuttingDown = m_shuttingDown;
+        }
+        if (!shuttingDown && !rest->empty()) {
+            m_deliver(std::move(rest));
+            return;
+        }
+    }
     m_consumed.store(true);
 }
 

@@ -60,6 +60,9 @@ public:
         (void)newer;
         return false;
     }
+    // How long executing it is expected to take (microseconds): a batch
+    // with a time budget starts it only when that still fits.
+    virtual int64_t ExpectedMicros() const { return 0; }
 
     const gum::Path& Target() const { return m_target; }
     int Kind() const { return m_kind; }
@@ -174,8 +177,18 @@ public:
     // whether the GUI target is going away (then nothing happens).
     void Flush(const std::function<bool()>& targetGone = {});
 
-    // GUI thread: executes a batch in order, then marks it consumed.
+    // GUI thread: executes a batch in order, then marks it consumed. With a
+    // time budget, it stops before a functor once the batch has spent the
+    // budget, or would spend it with that functor's expected time (the
+    // first functor always runs): the functors left are handed over again
+    // (Deliver) as the next batch, ahead of anything queued since, and the
+    // batch counts as consumed once they have run. The GUI thread thus
+    // handles its other events between the parts of a large batch.
     void Execute(FunctorBatch& batch);
+    // GUI thread: the time budget of one batch in microseconds (0: a batch
+    // is executed whole) and the clock it is measured with (steady clock
+    // by default).
+    void SetBatchBudget(int64_t micros, std::function<int64_t()> clock = {});
     void HandleEvent(NetworkEvent& event);
 
     // The origin of the functor being executed (GUI thread).
@@ -264,6 +277,8 @@ private:
     uint64_t m_executingBatch = 0;
     int64_t m_executingSince = 0;
     uint64_t m_batchSerial = 0;
+    int64_t m_batchBudget = 0;
+    std::function<int64_t()> m_batchClock;
     mutable std::mutex m_selectedMutex;
     gum::PathName m_selected;
 };

@@ -93,6 +93,7 @@ Listener::Listener(ListenerOptions options)
 {
     SetLevel(kLevel);
     m_results.SetWriter(this);
+    m_results.SetBatchBudget(m_options.batchBudgetMicros);
     if (gum::Tree::Get() && !GetTreeWriter()) {
         m_installedWriter = std::make_unique<GuardedTreeWriter>();
         SetTreeWriter(m_installedWriter.get());
@@ -453,9 +454,22 @@ bool Listener::HandleNew(const Header& header, const uint8_t* data, size_t size)
     return true;
 }
 
+namespace {
+// Adds a device found: expected to take as long as the longest recent add.
+class AddDeviceCall : public CallFunctor {
+public:
+    AddDeviceCall(const gum::Path& path, const int64_t& cost, std::function<void()> call)
+        : CallFunctor(path, kFunctorFirst, std::move(call)), m_cost(cost) {}
+    int64_t ExpectedMicros() const override { return m_cost; }
+
+private:
+    const int64_t& m_cost;  // the listener's, read in the GUI thread
+};
+}  // namespace
+
 void Listener::PostAddDevice(uint64_t id, const gum::Path& path)
 {
-    m_results.PostFunctor(std::make_unique<CallFunctor>(path, kFunctorFirst, [this, id, path] {
+    m_results.PostFunctor(std::make_unique<AddDeviceCall>(path, m_addCostMicros, [this, id, path] {
         AddDevice(id, path);
     }));
 }

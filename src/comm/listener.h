@@ -68,6 +68,12 @@ constexpr int kListenerReceiveBuffer = 4 * 1024 * 1024;
 constexpr int kMaxNewDevicesPerBatch = 16;
 constexpr int64_t kNewDevicesMicrosPerBatch = 8'000;
 
+// The GUI thread's time for one batch of results: the rest of a larger
+// batch follows once the GUI thread has handled its other events, so that
+// a thousand amplifiers reporting at once never hold up its drawing and
+// input for long.
+constexpr int64_t kBatchBudgetMicros = 4'000;
+
 // Silence after which the supervision takes a device offline.
 constexpr int64_t kOfflineAfterMicros = 5'001'000;
 
@@ -93,6 +99,9 @@ struct ListenerOptions {
     std::function<int64_t()> clockMicros;
     DeviceOptions deviceOptions;               // for the devices created
     uint32_t flushPeriodMs = 25;
+    // The time budget of one batch in the GUI thread (0: each batch is
+    // executed whole).
+    int64_t batchBudgetMicros = kBatchBudgetMicros;
     uint32_t supervisionPeriodMs = 1000;
     bool supervisionTimer = true;              // tests drive Supervise() themselves
     // Where flushed batches go; default: a NetworkEvent to the target

@@ -365,6 +365,93 @@ TEST(FunctorQueue, LeftoversAreDestroyedUnexecuted)
     EXPECT_TRUE(log.executed.empty());
 }
 
+// A functor that takes `spend` microseconds of the test's clock and says
+// it expects to take `expected`.
+class Timed : public Note {
+public:
+    Timed(Log& log, std::string name, int64_t& clock, int64_t spend, int64_t expected = 0)
+        : Note(log, std::move(name), gum::Path("/" + name)), m_clock(clock), m_spend(spend), m_expected(expected) {}
+    void operator()() override
+    {
+        Note::operator()();
+        m_clock += m_spend;
+    }
+    int64_t ExpectedMicros() const override { return m_expected; }
+
+private:
+    int64_t& m_clock;
+    int64_t m_spend, m_expected;
+};
+
+TEST(FunctorQueue, ABatchStopsAtItsTimeBudgetAndTheRestGoesFirstAsTheNextBatch)
+{
+    Log log;
+    Gui gui;
+    int64_t now = 0;
+    FunctorQueue q(gui.Deliver());
+    q.SetBatchBudget(10, [&] { return now; });
+    for (const char* name : {"a", "b", "c", "d", "e"})
+        q.PostFunctor(std::make_unique<Timed>(log, name, now, 4));
+    q.Flush();
+    ASSERT_EQ(gui.batches.size(), 1u);
+    gui.Handle(q);
+    // After "c" the batch has spent 12: "d" and "e" are handed over again.
+    EXPECT_EQ(log.executed, (std::vector<std::string>{"a", "b", "c"}));
+    ASSERT_EQ(gui.batches.size(), 2u);
+    EXPECT_EQ(gui.batches.back()->size(), 2u);
+    EXPECT_FALSE(q.Consumed());
+    // Nothing newer is handed over before them.
+    q.PostFunctor(std::make_unique<Timed>(log, "f", now, 1));
+    q.Flush();
+    EXPECT_EQ(gui.batches.size(), 2u);
+    gui.Handle(q);
+    EXPECT_EQ(log.executed, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_TRUE(q.Consumed());
+
+    // A functor whose expected time does not fit waits for the next batch,
+    // where it runs first, however long it is expected to take.
+    Gui gui2;
+    FunctorQueue q2(gui2.Deliver());
+    q2.SetBatchBudget(10, [&] { return now; });
+    q2.PostFunctor(std::make_unique<Timed>(log, "f2", now, 1));
+    q2.PostFunctor(std::make_unique<Timed>(log, "g", now, 1, 20));
+    q2.PostFunctor(std::make_unique<Timed>(log, "h", now, 1, 9));
+    q2.Flush();
+    ASSERT_EQ(gui2.batches.size(), 1u);
+    gui2.Handle(q2);  // "f2"; then 1 + 20 >= 10
+    EXPECT_EQ(log.executed.back(), "f2");
+    ASSERT_EQ(gui2.batches.size(), 2u);
+    gui2.Handle(q2);  // "g" first; then 1 + 9 >= 10
+    EXPECT_EQ(log.executed.back(), "g");
+    ASSERT_EQ(gui2.batches.size(), 3u);
+    gui2.Handle(q2);
+    EXPECT_EQ(log.executed.back(), "h");
+    EXPECT_TRUE(q2.Consumed());
+
+    log.executed.clear();
+
+    // Without a budget a batch runs whole; once shutting down, the rest of
+    // a batch is destroyed unexecuted.
+    q2.SetBatchBudget(0);
+    for (const char* name : {"i", "j", "k"})
+        q2.PostFunctor(std::make_unique<Timed>(log, name, now, 50));
+    q2.Flush();
+    gui2.Handle(q2);
+    EXPECT_EQ(log.executed, (std::vector<std::string>{"i", "j", "k"}));
+    q2.SetBatchBudget(10, [&] { return now; });
+    for (const char* name : {"l", "m"})
+        q2.PostFunctor(std::make_unique<Timed>(log, name, now, 50));
+    q2.Flush();
+    q2.SetShuttingDown();
+    const size_t batches = gui2.batches.size();
+    const int destroyed = log.destroyed;
+    gui2.Handle(q2);
+    EXPECT_EQ(log.executed.back(), "l");
+    EXPECT_EQ(gui2.batches.size(), batches);
+    EXPECT_EQ(log.destroyed, destroyed + 1);  // "m"
+    EXPECT_TRUE(q2.Consumed());
+}
+
 TEST(FunctorQueue, EventsReachTheHandler)
 {
     wxInitializer init;
@@ -382,12 +469,26 @@ TEST(FunctorQueue, EventsReachTheHandler)
     EXPECT_TRUE(q.Consumed());
     EXPECT_EQ(log.destroyed, 1);
 
+    // The rest of a batch that ran out of time comes back as an event.
+    int64_t now = 0;
+    q.SetBatchBudget(10, [&] { return now; });
+    q.PostFunctor(std::make_unique<Timed>(log, "c", now, 20));
+    q.PostFunctor(std::make_unique<Timed>(log, "d", now, 20));
+    q.Flush();
+    handler.ProcessPendingEvents();
+    EXPECT_EQ(log.executed.back(), "c");
+    EXPECT_FALSE(q.Consumed());
+    handler.ProcessPendingEvents();
+    EXPECT_EQ(log.executed, (std::vector<std::string>{"a", "c", "d"}));
+    EXPECT_TRUE(q.Consumed());
+    q.SetBatchBudget(0);
+
     // An event that is never handled destroys its functors.
     q.PostFunctor(std::make_unique<Note>(log, "b", gum::Path("/B")));
     q.Flush();
     handler.DeletePendingEvents();
-    EXPECT_EQ(log.destroyed, 2);
-    EXPECT_EQ(log.executed.size(), 1u);
+    EXPECT_EQ(log.destroyed, 4);
+    EXPECT_EQ(log.executed.size(), 3u);
 }
 
 }  // namespace

@@ -122,6 +122,8 @@ protected:
             o.clockMicros = [this] { return m_now.load(); };
         o.deviceOptions.localAddress = "127.0.0.1";
         o.supervisionTimer = false;
+        // Each batch runs whole: a test reads the tree after a pump.
+        o.batchBudgetMicros = 0;
         o.deliver = [this](std::unique_ptr<FunctorBatch> batch) {
             std::lock_guard<std::mutex> lock(m_batchMutex);
             m_batches.push_back(std::move(batch));

@@ -40,6 +40,8 @@ void LoopbackTest::SetUp()
     start.listener.bindAddress = "127.0.0.1";
     start.listener.deviceOptions.localAddress = "127.0.0.1";
     start.listener.supervisionTimer = false;
+    // Each batch runs whole: a test reads the tree after a pump.
+    start.listener.batchBudgetMicros = 0;
     start.listener.clockMicros = [] { return IComm::SteadyMicros() + s_clockOffset.load(); };
     listener = StartNetwork(frame, start);
     ASSERT_NE(listener, nullptr);
