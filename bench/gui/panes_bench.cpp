@@ -11,6 +11,17 @@
 //                        here into bitmaps of the meters' sizes, as each
 //                        meter's paint does it
 //
+// The mix matrix page on a "Sorvani-K² 48" (a 60 Hz frame is 16 ms):
+//
+//   BM_MixPaste          a whole matrix pasted from the settings clipboard
+//                        (64 properties in one batch) until the grid has
+//                        read it back (GUI-thread work)
+//   BM_MixPasteDrawn     the same and the grid drawn, here into a bitmap of
+//                        its size, as its paint does it
+//   BM_MixFaderStep      one step of a strip fader, as its 80 ms repeat makes
+//                        it, until the grid has read it back
+//   BM_MixFaderStepDrawn the same and the grid drawn
+//
 // Run under a display:  xvfb-run -a build/<dir>/bench/gui/panes_bench
 #include <benchmark/benchmark.h>
 
@@ -19,11 +30,16 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/dcmemory.h>
+#include <wx/brush.h>
 #include <wx/init.h>
 #include <wx/utils.h>
 #include <wx/log.h>
 
+#include "gui/clipboard.h"
 #include "gui/panes/gainpanel.h"
+#include "gui/panes/mixmtxpanel.h"
+#include "gumctrl/boundcontrols.h"
+#include "korvel/matrixctrl.h"
 #include "gumctrl/boundmeters.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
@@ -119,6 +135,118 @@ struct Setup {
 
 Setup* g_setup = nullptr;
 
+// The mix page of the same device, in a frame of the dashboard's page size,
+// and a second device whose matrix is copied to the clipboard.
+struct MixSetup {
+    wxFrame* frame = nullptr;
+    MixMtxPanel* pane = nullptr;
+    int step = 0;
+
+    MixSetup()
+    {
+        gum::Tree* tree = gum::Tree::Get();
+        const gum::ElementPtr other = gum::Tree::CreateElement("SRC", wxString::FromUTF8("Sorvani-K\u00b2 48"));
+        gum::Tree::InsertElement(*tree->GetElement(gum::DevicesPath), other);
+        Clipboard::Init();
+        frame = new wxFrame(nullptr, wxID_ANY, "mix", wxPoint(0, 0), wxSize(1240, 640));
+        pane = new MixMtxPanel(frame, wxID_ANY);
+        frame->Show();
+        tree->SetVariable(gum::Intern("$SELECTED_CHN_OUT"), gum::Intern("Out 1"));
+        tree->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern("DEV"));
+        Setup::Settle();
+    }
+    ~MixSetup()
+    {
+        frame->Destroy();
+        Setup::Settle();
+        Clipboard::Shutdown();
+    }
+
+    // A different matrix on the source each time, copied to the clipboard.
+    void Prepare()
+    {
+        gum::Tree* tree = gum::Tree::Get();
+        ++step;
+        for (int o = 1; o <= 8; ++o)
+            for (char i = 'A'; i <= 'D'; ++i) {
+                const wxString element = wxString::Format("/Global/Project/Devices/SRC/Audio/Mix Mtx/Out %d/In %c", o, i);
+                gum::GuardedSet<double>(tree, 7, g_setup->writer.get(), gum::Path(element, "Level"),
+                                        &gum::Property::SetValue, -double((o + i + step) % 40));
+                gum::GuardedSet<bool>(tree, 7, g_setup->writer.get(), gum::Path(element, "Route"),
+                                      &gum::Property::SetValue, (o + i + step) % 2 == 0);
+            }
+        Clipboard::Get()->Copy(gum::Path("/Global/Project/Devices/SRC/Audio/Mix Mtx"));
+        Setup::Settle();
+    }
+};
+
+MixSetup* g_mix = nullptr;
+
+// The grid's paint: background, then the scene.
+void DrawGrid(MatrixCtrlBase* grid)
+{
+    static wxBitmap bitmap;
+    if (!bitmap.IsOk() || bitmap.GetSize() != grid->GetClientSize())
+        bitmap = wxBitmap(grid->GetClientSize());
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(grid->GetBackgroundColour()));
+    dc.Clear();
+    grid->korvel::korCanvas::Draw(dc);
+}
+
+MixSetup& Mix()
+{
+    if (!g_mix)
+        g_mix = new MixSetup;
+    return *g_mix;
+}
+
+void Paste(bool drawn)
+{
+    Clipboard::Get()->Paste(gum::Path("/Global/Project/Devices/$SELECTED_DEVICE/Audio/Mix Mtx"));
+    wxTheApp->ProcessPendingEvents();  // the grid reads the matrix once
+    if (drawn)
+        DrawGrid(Mix().pane->Grid());
+}
+
+void BM_MixPaste(benchmark::State& state)
+{
+    MixSetup& mix = Mix();
+    const bool drawn = state.range(0) != 0;
+    const unsigned reads = mix.pane->CrosspointRefreshes();
+    for (auto _ : state) {
+        state.PauseTiming();
+        mix.Prepare();
+        state.ResumeTiming();
+        Paste(drawn);
+    }
+    state.counters["properties"] = 64;
+    state.counters["reads/paste"] = double(mix.pane->CrosspointRefreshes() - reads) / double(state.iterations());
+}
+BENCHMARK(BM_MixPaste)->Name("BM_MixPaste")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_MixPaste)->Name("BM_MixPasteDrawn")->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+void BM_MixFaderStep(benchmark::State& state)
+{
+    MixSetup& mix = Mix();
+    const bool drawn = state.range(0) != 0;
+    GumVertFader* fader = mix.pane->Faders()[1];
+    int n = 0;
+    for (auto _ : state) {
+        // Up and down between -20 and -10 dB in the fader's own steps.
+        const double next = -20.0 + (n++ % 20) * 0.5;
+        fader->SetValueAndNotify(next);
+        wxTheApp->ProcessPendingEvents();
+        if (drawn)
+            DrawGrid(mix.pane->Grid());
+        state.PauseTiming();
+        Setup::Settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MixFaderStep)->Name("BM_MixFaderStep")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_MixFaderStep)->Name("BM_MixFaderStepDrawn")->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);
+
 void BM_MeterReport(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -173,6 +301,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    delete g_mix;
     delete g_setup;
     wxTheApp->OnExit();
     wxEntryCleanup();

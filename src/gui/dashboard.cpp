@@ -4,6 +4,7 @@
 #include "gui/panes/gainpanel.h"
 #include "gui/panes/gangpanel.h"
 #include "gui/panes/mixmtxpanel.h"
+#include "gui/panes/routingpanel.h"
 #include "gui/panes/settingspanel.h"
 #include "widgets/invisiblebook.h"
 #include "widgets/resprov.h"
@@ -54,7 +55,7 @@ DashboardPanel::DashboardPanel(wxWindow* parent)
     page("Input PEQ: %inlabel%");  // draws the input GEQ page's curve too
     page("Input Compressor: %inlabel%");
     add(new MixMtxPanel(m_book, wxID_ANY), "Mix Matrix");
-    page("Routing Matrix");
+    add(new RoutingPanel(m_book, wxID_ANY), "Routing Matrix");
     add(new DelayPanel(m_book, DelayPanelConfig::OutputDelay()), "Output Delay");
     add(new DelayPanel(m_book, DelayPanelConfig::DriverAlignment()), "Driver Alignment");
     page("Output X-Over: %outlabel%");
