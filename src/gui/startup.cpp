@@ -13,6 +13,7 @@
 #include <wx/snglinst.h>
 #include <wx/utils.h>
 
+#include "analyser/livecaptureanalyser.h"
 #include "analyser/smaartanalyser.h"
 #include "comm/listener.h"
 #include "gui/mainframe.h"
@@ -236,6 +237,7 @@ bool Startup::RunSteps(const wxArrayString& args, StartupHooks& hooks)
     if (m_listenerSetting.IsLoopback())
         smaart.link.bind = boost::asio::ip::make_address_v4(m_listenerSetting.address);
     analyser::RegisterSmaartBridge(smaart);
+    analyser::RegisterLiveCaptureBridge();
     // 4. One running copy.
     m_checker = std::make_unique<wxSingleInstanceChecker>();
     if (m_checker->Create("Sorvani-Desk") && m_checker->IsAnotherRunning()) {
