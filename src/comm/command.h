@@ -147,6 +147,15 @@ protected:
     bool m_firmware13 = false;
     bool m_keep = false;
     bool m_parameterChange = false;
+
+private:
+    // The first request, built (and perhaps sent, with its sequence number)
+    // by the thread that queued the command while the device's worker
+    // waited; the worker goes on from there (see Device).
+    friend class Device;
+    PacketPtr m_aheadPacket;
+    bool m_aheadSent = false;
+    uint32_t m_aheadSequence = 0;
 };
 
 using CommandPtr = std::unique_ptr<DeviceCommand>;

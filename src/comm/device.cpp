@@ -106,6 +106,10 @@ bool Device::OpenSocket()
             m_socket.bind(udp::endpoint(local, 0), ec);
         if (!ec)
             m_localPort.store(m_socket.local_endpoint(ec).port());
+        // A datagram is handed to the system straight away (see
+        // HandleCommand): a full send buffer must not block the worker.
+        if (!ec)
+            m_socket.non_blocking(true, ec);
     }
     if (ec) {
         wxLogError("Unable to open the socket for the device at %s: %s",
@@ -165,12 +169,18 @@ size_t Device::QueueCommands(CommandPtr* commands, size_t count)
         std::lock_guard<std::mutex> lock(m_queueMutex);
         refused = !m_accepting.load() || m_stopping.load() || m_workerDone.load();
         if (!refused) {
+            // A parameter change for an idle worker leaves from here: the
+            // datagram is not held up by waking the worker, which takes
+            // the exchange over at its reply.
+            const bool idle = m_workerWaiting && m_queue.empty();
             for (size_t i = 0; i < count; ++i) {
                 CommandPtr& command = commands[i];
                 if (!command)
                     continue;
+                if (idle && m_queue.empty() && command->IsParameterChange())
+                    SendAhead(*command);
                 for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
-                    if ((*it)->QueueKey() == command->QueueKey() && !(*it)->Keep()) {
+                    if ((*it)->QueueKey() == command->QueueKey() && !(*it)->Keep() && !(*it)->m_aheadPacket) {
                         (*it)->Finish(nullptr, kCommIgnored);
                         m_queue.erase(it);
                         break;
@@ -200,6 +210,37 @@ size_t Device::QueueCommands(CommandPtr* commands, size_t count)
     if (wake)
         m_queueCond.notify_one();
     return queued;
+}
+
+bool Device::WorkerWaits()
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    return m_workerWaiting && m_queue.empty();
+}
+
+void Device::SendAhead(DeviceCommand& command)
+{
+    if (!m_online.load() || !m_socket.is_open())
+        return;
+    PacketPtr packet = command.BuildRequest();
+    if (!packet || packet->size() < kRequestHeaderSize) {
+        // The worker deals with it as with any request it builds.
+        command.m_aheadPacket = std::move(packet);
+        return;
+    }
+    const uint32_t sequence = m_sequence.fetch_add(1);
+    WriteSequence(packet->data(), sequence);
+    const uint64_t endpoint = m_endpoint.load();
+    const udp::endpoint target(asio::ip::address_v4(static_cast<uint32_t>(endpoint >> 16)),
+                               static_cast<uint16_t>(endpoint & 0xFFFF));
+    boost::system::error_code ec;
+    m_socket.send_to(asio::buffer(*packet), target, 0, ec);
+    command.m_aheadSent = !ec;
+    command.m_aheadSequence = sequence;
+    if (!ec && m_options.sent)
+        m_options.sent(static_cast<uint32_t>(endpoint >> 16), static_cast<uint16_t>(endpoint & 0xFFFF),
+                       packet->data(), packet->size());
+    command.m_aheadPacket = std::move(packet);
 }
 
 void Device::QueueShutdown(std::shared_ptr<StopLatch> latch)
@@ -321,7 +362,11 @@ void Device::HandleCommand(DeviceCommand& command)
         command.Finish(nullptr, kCommOffline);
         return;
     }
-    PacketPtr packet = command.BuildRequest();
+    // A first request built, and perhaps sent, by the thread that queued
+    // the command (SendAhead).
+    PacketPtr packet = command.m_aheadPacket ? std::move(command.m_aheadPacket) : command.BuildRequest();
+    bool sentAhead = command.m_aheadSent;
+    command.m_aheadSent = false;
     if (!packet)
         return;
     std::vector<uint8_t>& buffer = m_receiveBuffer;
@@ -333,8 +378,9 @@ void Device::HandleCommand(DeviceCommand& command)
             throw std::runtime_error("request shorter than its header");
         if (attempts == 0)
             firstSent = std::chrono::steady_clock::now();
-        const uint32_t sequence = m_sequence.fetch_add(1);
-        WriteSequence(packet->data(), sequence);
+        const uint32_t sequence = sentAhead ? command.m_aheadSequence : m_sequence.fetch_add(1);
+        if (!sentAhead)
+            WriteSequence(packet->data(), sequence);
         const uint64_t endpoint = m_endpoint.load();
         const udp::endpoint target(asio::ip::address_v4(static_cast<uint32_t>(endpoint >> 16)),
                                    static_cast<uint16_t>(endpoint & 0xFFFF));
@@ -344,34 +390,44 @@ void Device::HandleCommand(DeviceCommand& command)
         bool resend = false;
         bool answered = false;
 
-        // Send phase.
-        bool sent = false;
+        // Send phase. The datagram goes to the system at once, with no
+        // timer set first: a change leaves as soon as the worker has it.
+        // Only when the socket cannot take it now (its buffer is full) or
+        // the system refuses it is the send waited for, retried until the
+        // send time-out.
+        boost::system::error_code sendError;
+        if (!sentAhead)
+            m_socket.send_to(asio::buffer(*packet), target, 0, sendError);
+        bool sent = !sendError;
         bool sendTimedOut = false;
-        m_io.restart();
-        m_timer.expires_after(std::chrono::milliseconds(command.SendTimeoutMs()));
-        m_timer.async_wait([&](const boost::system::error_code& ec) {
-            if (!ec && !sent)
-                sendTimedOut = true;
-        });
-        m_socket.async_send_to(asio::buffer(*packet), target,
-                               [&](const boost::system::error_code& ec, size_t) {
-                                   if (!ec) {
-                                       sent = true;
-                                       m_timer.cancel();
-                                   }
-                               });
-        while (!m_stopping.load() && m_io.run_one() > 0) {
-            if (sendTimedOut && !sent) {
-                boost::system::error_code ignored;
-                m_socket.cancel(ignored);
-                next = command.Finish(nullptr, kCommSendTimeout);
-                haveNext = true;
-                break;
+        if (!sent) {
+            m_io.restart();
+            m_timer.expires_after(std::chrono::milliseconds(command.SendTimeoutMs()));
+            m_timer.async_wait([&](const boost::system::error_code& ec) {
+                if (!ec && !sent)
+                    sendTimedOut = true;
+            });
+            m_socket.async_send_to(asio::buffer(*packet), target,
+                                   [&](const boost::system::error_code& ec, size_t) {
+                                       if (!ec) {
+                                           sent = true;
+                                           m_timer.cancel();
+                                       }
+                                   });
+            while (!m_stopping.load() && m_io.run_one() > 0) {
+                if (sendTimedOut && !sent) {
+                    boost::system::error_code ignored;
+                    m_socket.cancel(ignored);
+                    next = command.Finish(nullptr, kCommSendTimeout);
+                    haveNext = true;
+                    break;
+                }
             }
         }
-        if (sent && m_options.sent)
+        if (sent && !sentAhead && m_options.sent)
             m_options.sent(static_cast<uint32_t>(endpoint >> 16), static_cast<uint16_t>(endpoint & 0xFFFF),
                            packet->data(), packet->size());
+        sentAhead = false;  // any further datagram of the command is the worker's
 
         // Reply phase.
         if (sent && !haveNext && !m_stopping.load()) {

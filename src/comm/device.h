@@ -60,9 +60,10 @@ struct DeviceOptions {
     // How long a parameter change is transmitted again while the amplifier
     // is heard from (see kHeardRecentlyMicros).
     int64_t parameterRetryMicros = kHeardRecentlyMicros;
-    // Called by the worker once a request datagram has been handed to the
-    // system, with the device's address (host order) and command port and
-    // the datagram; for measurements and tests (none by default).
+    // Called once a request datagram has been handed to the system, with
+    // the device's address (host order) and command port and the datagram;
+    // for measurements and tests (none by default). Called by the worker,
+    // or by the thread queuing a parameter change that is sent at once.
     std::function<void(uint32_t address, uint16_t port, const uint8_t* data, size_t size)> sent;
 };
 
@@ -93,6 +94,9 @@ public:
     // if it waits. The commands taken are moved out, the refused ones
     // finished and destroyed. Returns the number queued.
     size_t QueueAll(std::vector<CommandPtr>& commands);
+    // Whether the worker waits for a command, nothing queued (diagnostics
+    // and tests).
+    bool WorkerWaits();
 
     // Queues a shutdown that counts `latch` down once the worker has
     // stopped; the listener stops all devices with one latch.
@@ -217,7 +221,9 @@ private:
     DeviceOptions m_options;
 
     // Worker side: only the worker runs the I/O service, the socket and the
-    // timer (other threads only post a wake-up).
+    // timer (other threads only post a wake-up). The one exception: a thread
+    // that queues a parameter change while the worker waits for a command
+    // sends its first datagram itself, under m_queueMutex (SendAhead).
     boost::asio::io_context m_io;
     boost::asio::ip::udp::socket m_socket;
     boost::asio::steady_timer m_timer;
@@ -227,6 +233,10 @@ private:
     std::condition_variable m_queueCond;
     std::deque<CommandPtr> m_queue;
     bool m_workerWaiting = false;  // under m_queueMutex: the worker waits for a command
+    // Caller holds m_queueMutex and the worker waits with nothing queued:
+    // builds the command's first request and hands it to the system at once
+    // when the socket takes it without waiting.
+    void SendAhead(DeviceCommand& command);
     // The worker's receive buffer, allocated once.
     std::vector<uint8_t> m_receiveBuffer;
 };

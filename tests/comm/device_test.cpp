@@ -277,6 +277,55 @@ TEST_F(DeviceLink, NewerCommandsReplaceWaitingOnesWithTheSameKey)
     EXPECT_EQ(sent, (std::vector<uint32_t>{0, 0x2062, 0x1003, 0x1004}));
 }
 
+TEST_F(DeviceLink, AParameterChangeForAnIdleLinkLeavesBeforeTheWorkerWakes)
+{
+    auto amp = Amp();
+    std::mutex sentMutex;
+    std::vector<std::thread::id> senders;
+    DeviceOptions options;
+    options.sent = [&](uint32_t, uint16_t, const uint8_t*, size_t) {
+        std::lock_guard<std::mutex> lock(sentMutex);
+        senders.push_back(std::this_thread::get_id());
+    };
+    auto dev = Device::Create(kLoopback, amp->CommandPort(), 1, gum::Intern("0x1"), kMagicTolm, options);
+    m_devices.push_back(dev);
+    dev->SetOnline(true);
+    auto sentBy = [&] {
+        std::lock_guard<std::mutex> lock(sentMutex);
+        return senders;
+    };
+
+    // The change is on the wire when QueueAll returns, sent by the queuing
+    // thread; the worker takes the exchange over and accepts the reply to
+    // that datagram, which is sent once.
+    for (int round = 0; round < 2; ++round) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!dev->WorkerWaits() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        ASSERT_TRUE(dev->WorkerWaits());
+        auto change = std::make_shared<Outcome>(), read = std::make_shared<Outcome>();
+        std::vector<CommandPtr> burst;
+        burst.push_back(std::make_unique<ReadProps>(0x2060, std::vector<uint32_t>{0x2060 + uint32_t(round)}, change, 5000));
+        burst.back()->SetParameterChange(true);
+        burst.push_back(std::make_unique<ReadProps>(0x2070, std::vector<uint32_t>{0x2070}, read, 5000));
+        EXPECT_EQ(dev->QueueAll(burst), 2u);
+        const std::vector<std::thread::id> early = sentBy();
+        ASSERT_EQ(early.size(), size_t(2 * round + 1));
+        EXPECT_EQ(early.back(), std::this_thread::get_id());
+        ASSERT_TRUE(change->WaitStatuses(1));
+        ASSERT_TRUE(read->WaitStatuses(1));
+        EXPECT_EQ(change->Statuses(), std::vector<int>{kCommSuccess});
+        EXPECT_EQ(read->Statuses(), std::vector<int>{kCommSuccess});
+        // The rest of the burst is the worker's.
+        ASSERT_EQ(sentBy().size(), size_t(2 * round + 2));
+        EXPECT_NE(sentBy().back(), std::this_thread::get_id());
+    }
+    std::vector<uint32_t> asked;
+    for (const auto& r : amp->Requests())
+        asked.push_back(LoadU32(r.args.data()));
+    EXPECT_EQ(asked, (std::vector<uint32_t>{0x2060, 0x2070, 0x2061, 0x2070}));
+}
+
 TEST_F(DeviceLink, ABurstIsHandedOverInOrderAndEachRequestIsReportedSent)
 {
     auto amp = Amp();
