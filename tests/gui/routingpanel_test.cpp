@@ -93,6 +93,31 @@ TEST_F(RoutingPanelTest, RowsByLayout)
     EXPECT_TRUE(recorder->paths.size() > 0);  // the fixture's own writes only
 }
 
+// Both four-output models: rows, labels and routes read their own device's
+// properties.
+TEST_F(RoutingPanelTest, BothAmplifierModelsReadTheirProperties)
+{
+    ASSERT_TRUE(AddDevice(4, "T10").Size());  // "Sorvani-T³ 10"
+    for (const wxString dev : {"W44", "T10"}) {
+        SCOPED_TRACE(dev.utf8_string());
+        const int shift = dev == "W44" ? 1 : 2;
+        for (int o = 0; o < 4; ++o)
+            for (int i = 0; i < 4; ++i)
+                Set(Dev(dev, Route(i, o), "Route"), i == (o + shift) % 4);
+        Set(Dev(dev, "Audio/Outputs", "Layout"), int32_t(dev == "W44" ? 3 : 4));
+        Set(Dev(dev, "Audio/Local IO/Inputs", "Label In C"), wxString(dev + " C"));
+        Set(Dev(dev, "Audio/Local IO/Outputs", "Label Out 3"), wxString(dev + " 3"));
+        SelectName(dev);
+        ASSERT_EQ(Grid()->GetOutputCount(), 3);
+        const int row = dev == "W44" ? 2 : 1;  // the row of output 3
+        EXPECT_EQ(Grid()->GetOutputLabel(row), dev + " 3");
+        EXPECT_EQ(Grid()->GetInputLabel(2), dev + " C");
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(Grid()->GetRoute(i, row), i == (2 + shift) % 4) << i;
+        EXPECT_TRUE(Grid()->IsEnabled());
+    }
+}
+
 // "2 x 2-way": input B on the second row goes to outputs 3 and 4, alone;
 // outputs 1 and 2 keep theirs. "1 x 4-way": one choice sets all four.
 TEST_F(RoutingPanelTest, AChoiceRoutesOneInputToEveryOutputOfTheLoudspeaker)
