@@ -5,6 +5,7 @@
 #include "gui/panes/gangpanel.h"
 #include "gui/panes/mixmtxpanel.h"
 #include "gui/panes/routingpanel.h"
+#include "gui/panes/securitypanel.h"
 #include "gui/panes/settingspanel.h"
 #include "widgets/invisiblebook.h"
 #include "widgets/resprov.h"
@@ -44,7 +45,7 @@ DashboardPanel::DashboardPanel(wxWindow* parent)
     page("Presets");
     m_book->AddPage(new SettingsPanel(m_book), "Settings", false);
     m_book->AddPage(new GangPanel(m_book), "Ganging", false);
-    page("Security");
+    m_book->AddPage(new SecurityPanel(m_book), "Security", false);
     page("Local I/O");  // K line
     page("Local I/O");  // K3 48
     page("Local I/O");  // four-output amplifiers

@@ -5,6 +5,7 @@
 #include "gui/panes/gainpanel.h"
 #include "gui/panes/mixmtxpanel.h"
 #include "gui/panes/routingpanel.h"
+#include "gui/panes/securitypanel.h"
 
 #include "gui_test_util.h"
 #include "support/devicetree.h"
@@ -77,6 +78,7 @@ TEST_F(DashboardTest, TwentyThreePagesInOrder)
     EXPECT_EQ(dynamic_cast<DelayPanel*>(book->GetPage(16))->SpeedOfSound(), 343.0);
     EXPECT_NE(dynamic_cast<MixMtxPanel*>(book->GetPage(13)), nullptr);
     EXPECT_NE(dynamic_cast<RoutingPanel*>(book->GetPage(14)), nullptr);
+    EXPECT_NE(dynamic_cast<SecurityPanel*>(book->GetPage(3)), nullptr);
 }
 
 TEST_F(DashboardTest, PageEightShownAtStartAndSelectionEvents)

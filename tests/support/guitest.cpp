@@ -290,8 +290,10 @@ int ModalAnswers::Enter(wxDialog* dialog) {
     Seen seen;
     seen.title = dialog->GetTitle();
     seen.className = dialog->GetClassInfo() ? wxString(dialog->GetClassInfo()->GetClassName()) : wxString();
-    if (auto* msg = dynamic_cast<wxMessageDialogBase*>(dialog))
+    if (auto* msg = dynamic_cast<wxMessageDialogBase*>(dialog)) {
         seen.message = msg->GetMessage();
+        seen.style = msg->GetMessageDialogStyle();
+    }
     int answer = wxID_NONE;
     if (m_handler)
         answer = m_handler(dialog);

@@ -106,6 +106,7 @@ public:
     struct Seen {
         wxString title;
         wxString message;  // message of a message dialog, empty otherwise
+        long style = 0;    // buttons and icon of a message dialog, 0 otherwise
         wxString className;
         int answer = wxID_NONE;
     };
