@@ -112,6 +112,44 @@ protected:
     // The element path of a bound control, resolved for the selection.
     static wxString Resolved(const gum::Path& path) { return path.Resolved().ToString(); }
 
+    // What a show looks like on the selected device: levels, reductions, a
+    // lit limiter lamp, a muted channel, channel labels, a current preset, a
+    // warning sign, selected channels and the current function `function`.
+    void Dress(int rate, int function)
+    {
+        OverviewPage* page = Page();
+        Set<int>(Sel("Settings/Audio Sync", "Sample rate"), rate);
+        Set<int>(PathGuiCurrentFunction, function);
+        Set<wxString>(Sel("Presets/Category 2", "Label"), "Touring");
+        Set<wxString>(Sel("Presets/Category 2/Preset 4", "Label"), "Main PA");
+        Set<int32_t>(Sel("Presets", "Current preset"), 2 << 16 | 4);
+        Set<gum::HealthCodes>(Sel("About", "Health"), gum::HealthCodes{HealthKindTemperature});
+        Set<wxString>(Sel("About", "Label"), "Stage Left");
+        for (int i = 0; i < page->Inputs(); ++i) {
+            const wxString in = wxString::Format("Audio/Inputs/In %c", 'A' + i);
+            Set<float>(Sel(in + "/Meter", "Peak"), -30.0f + 7 * i);
+            Set<float>(Sel(in + "/Meter", "Peak hold"), -22.0f + 7 * i);
+            Set<float>(Sel(in + "/Meter", "RMS"), -36.0f + 7 * i);
+            Set<float>(Sel(in + "/Compressor", "Meter GR"), -3.0f * i);
+            Set<wxString>(Sel("Audio/Local IO/Inputs", wxString::Format("Label In %c", 'A' + i)),
+                          wxString::Format("Mic %d", i + 1));
+        }
+        for (int j = 0; j < page->Outputs(); ++j) {
+            const wxString out = wxString::Format("Audio/Outputs/Out %d", j + 1);
+            Set<float>(Sel(out + "/Meter", "Peak"), -25.0f + 3 * j);
+            Set<float>(Sel(out + "/Meter", "Peak hold"), -18.0f + 3 * j);
+            Set<float>(Sel(out + "/Meter", "RMS"), -30.0f + 3 * j);
+            Set<float>(Sel(out + "/Limiter", "Meter GR"), j == 1 ? -9.0f : -1.0f * (j % 3));
+            Set(Sel(out + "/Limiter", "Peak GR"), j == 1);
+            Set<wxString>(Sel("Audio/Local IO/Outputs", wxString::Format("Label Out %d", j + 1)),
+                          j % 2 ? "Sub" : "Top");
+        }
+        Set(Sel("Audio/Inputs/In B/Mute", "Mute"), true);
+        page->SelectInput(1);
+        page->SelectOutput(2);
+        guitest::Pump();
+    }
+
     guitest::InSourceDir inSource;
     std::unique_ptr<gum::Proxy> writer;
     OverviewPanel* pane = nullptr;
@@ -384,17 +422,40 @@ TEST_F(OverviewTest, PresetTextAndHealth)
         EXPECT_EQ(page->PresetField()->GetLabel(), c.preset);
     }
 
+    // Labels renamed while their preset is current show at once, with the
+    // selection unchanged.
+    Set<int32_t>(Sel("Presets", "Current preset"), 3 << 16 | 0);
+    ASSERT_EQ(page->PresetField()->GetLabel(), "1/ Loud");
+    Set<wxString>(Sel("Presets/Category 3/Preset 0", "Label"), "Quiet");
+    EXPECT_EQ(page->PresetField()->GetLabel(), "1/ Quiet");
+    Set<wxString>(Sel("Presets/Category 3", "Label"), "Jazz");
+    EXPECT_EQ(page->CategoryField()->GetLabel(), "3/ Jazz");
+
     struct Health {
         gum::HealthCodes codes;
         int image;
+        const char* tooltip;  // every code, the highest first
     };
-    const int warning = 0x02000001;
-    const int critical = static_cast<int>(0x01000002);
-    const Health health[] = {{{warning}, 61}, {{critical}, 60}, {{critical, 0x01000001}, 60}, {{}, -1}};
+    const int temperature = HealthKindTemperature;
+    const int sync = HealthKindSyncSource;
+    const int firmwareCritical = HealthCritical | HealthKindFirmware;
+    const int temperatureCritical = HealthCritical | HealthKindTemperature;
+    const Health health[] = {
+        {{temperature}, 61, "Temperature high"},
+        {{temperatureCritical}, 60, "Temperature critically high"},
+        {{temperature, sync}, 61, "Syncing on backup source\nTemperature high"},
+        // A critical code beside warnings of higher kinds: the critical sign.
+        {{sync, firmwareCritical}, 60, "Firmware needs to be updated\nSyncing on backup source"},
+        {{temperature, sync, firmwareCritical, temperatureCritical},
+         60,
+         "Temperature critically high\nFirmware needs to be updated\nSyncing on backup source\nTemperature high"},
+        {{}, -1, ""},
+    };
     for (const Health& h : health) {
+        SCOPED_TRACE(h.tooltip);
         Set<gum::HealthCodes>(Sel("About", "Health"), h.codes);
         EXPECT_EQ(page->HealthSign()->imageId, h.image);
-        EXPECT_EQ(page->HealthSign()->GetToolTipText(), h.codes.empty() ? wxString() : HealthToText(h.codes, 0));
+        EXPECT_EQ(page->HealthSign()->GetToolTipText(), h.tooltip);
     }
 }
 
@@ -490,8 +551,9 @@ TEST_F(OverviewTest, ContextMenusCopyAndPasteTheClickedElement)
         gum::Path source;
         const bool has = page->ContextSource(c.id, source);
         EXPECT_EQ(has, *c.source != 0);
-        if (has)
+        if (has) {
             EXPECT_EQ(source.ToResolvedString().ToStdString(), Sel(c.source).ToResolvedString().ToStdString());
+        }
     }
 
     // Through the menu: a right click on output 2's Select button.
@@ -548,39 +610,49 @@ TEST_F(OverviewTest, Screenshots)
                           {4, "overview-t3-10", 3, 14}};
     for (const Shot& s : shots) {
         SelectModel(s.model);
-        OverviewPage* page = Page();
-        Set<int>(Sel("Settings/Audio Sync", "Sample rate"), s.rate);
-        Set<int>(PathGuiCurrentFunction, s.function);
-        Set<wxString>(Sel("Presets/Category 2", "Label"), "Touring");
-        Set<wxString>(Sel("Presets/Category 2/Preset 4", "Label"), "Main PA");
-        Set<int32_t>(Sel("Presets", "Current preset"), 2 << 16 | 4);
-        Set<gum::HealthCodes>(Sel("About", "Health"), gum::HealthCodes{0x02000001});
-        Set<wxString>(Sel("About", "Label"), "Stage Left");
-        for (int i = 0; i < page->Inputs(); ++i) {
-            const wxString in = wxString::Format("Audio/Inputs/In %c", 'A' + i);
-            Set<float>(Sel(in + "/Meter", "Peak"), -30.0f + 7 * i);
-            Set<float>(Sel(in + "/Meter", "Peak hold"), -22.0f + 7 * i);
-            Set<float>(Sel(in + "/Meter", "RMS"), -36.0f + 7 * i);
-            Set<float>(Sel(in + "/Compressor", "Meter GR"), -3.0f * i);
-            Set<wxString>(Sel("Audio/Local IO/Inputs", wxString::Format("Label In %c", 'A' + i)),
-                          wxString::Format("Mic %d", i + 1));
-        }
-        for (int j = 0; j < page->Outputs(); ++j) {
-            const wxString out = wxString::Format("Audio/Outputs/Out %d", j + 1);
-            Set<float>(Sel(out + "/Meter", "Peak"), -25.0f + 3 * j);
-            Set<float>(Sel(out + "/Meter", "Peak hold"), -18.0f + 3 * j);
-            Set<float>(Sel(out + "/Meter", "RMS"), -30.0f + 3 * j);
-            Set<float>(Sel(out + "/Limiter", "Meter GR"), j == 1 ? -9.0f : -1.0f * (j % 3));
-            Set(Sel(out + "/Limiter", "Peak GR"), j == 1);
-            Set<wxString>(Sel("Audio/Local IO/Outputs", wxString::Format("Label Out %d", j + 1)),
-                          j % 2 ? "Sub" : "Top");
-        }
-        Set(Sel("Audio/Inputs/In B/Mute", "Mute"), true);
-        page->SelectInput(1);
-        page->SelectOutput(2);
-        guitest::Pump();
+        Dress(s.rate, s.function);
         const wxImage shot = guitest::Capture(pane);
         EXPECT_FALSE(guitest::SaveShot(shot, s.name).empty());
+    }
+}
+
+// The main window gives the pane at least 1024 x 210 pixels: there every
+// page still shows all its controls whole, side by side, with meters tall
+// enough to read.
+TEST_F(OverviewTest, EveryPageFitsThePanesMinimumSize)
+{
+    frame->SetClientSize(1024, 210);
+    guitest::Pump();
+    for (int model : {0, 1, 3, 4}) {
+        SelectModel(model);
+        Dress(2, 11);
+        OverviewPage* page = Page();
+        SCOPED_TRACE(guitest::ModelName(model).ToStdString());
+        ASSERT_EQ(pane->GetSize(), wxSize(1024, 210));
+        ASSERT_EQ(page->GetSize(), wxSize(1024, 210));
+        const wxRect area(page->GetClientSize());
+        std::vector<wxRect> rects;
+        for (wxWindow* child : page->GetChildren()) {
+            if (!child->IsShown())
+                continue;
+            const wxRect r = child->GetRect();
+            EXPECT_TRUE(area.Contains(r)) << child->GetClassInfo()->GetClassName() << " at " << r.x << "," << r.y
+                                          << " " << r.width << "x" << r.height;
+            for (const wxRect& other : rects)
+                EXPECT_FALSE(r.Intersects(other)) << "overlap at " << r.x << "," << r.y;
+            rects.push_back(r);
+        }
+        for (int b = 0; b < OverviewPage::kFunctionButtonCount; ++b)
+            EXPECT_EQ(page->FunctionButton(b)->GetSize(), wxSize(40, 40));
+        for (int k = 0; k < page->Inputs() + page->Outputs(); ++k) {
+            EXPECT_GE(page->StripLevel(k)->GetSize().y, 40) << "strip " << k;
+            // Room for the whole "Select" and "Mute", not their short forms.
+            EXPECT_GE(page->StripSelect(k)->GetSize().x, page->StripSelect(k)->GetBestSize().x) << "strip " << k;
+            EXPECT_GE(page->StripMute(k)->GetSize().x, page->StripMute(k)->GetBestSize().x) << "strip " << k;
+        }
+        if (model == 1) {
+            EXPECT_FALSE(guitest::SaveShot(guitest::Capture(pane), "overview-minimum").empty());
+        }
     }
 }
 

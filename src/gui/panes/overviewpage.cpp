@@ -97,7 +97,7 @@ wxBEGIN_EVENT_TABLE(OverviewPage, DecoratedPanel)
 wxEND_EVENT_TABLE()
 
 OverviewPage::OverviewPage(wxWindow* parent, int inputs, int outputs, bool k3, bool amplifier)
-    : DecoratedPanel(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, kPaneStyle, "DecoratedPanel"),
+    : Pane(parent, wxID_ANY),
       m_inputs(inputs),
       m_outputs(outputs),
       m_k3(k3),
@@ -122,25 +122,24 @@ OverviewPage::OverviewPage(wxWindow* parent, int inputs, int outputs, bool k3, b
     else if (m_outputs == 6)
         m_pageTable[15] = 20;
 
-    SetBackgroundColour(ResProv::GetDarkColour(kRoleWidgetBackground));
     BuildPage();
 
     SelectInput(0);
     SelectOutput(0);
     // The dashboard starts on the input gain page.
     m_functions[1]->SetColourRole(kRoleHighlightSelection);
-    // Nothing is editable until the device state says so.
-    Enable(false);
 
-    const gum::Path presets(kSelected + "/Presets", "*");
     Subscribe(m_currentPresetPath);
     Subscribe(m_backupNamePath);
-    Subscribe(gum::Path(kSelected + "/Presets/*", "*"));
-    Subscribe(PathDeviceOnline);
+    // Every property at any depth below Presets: a category's or a preset's
+    // label renamed reaches the fields without a new selection.
+    Subscribe(gum::Path(kSelected + "/Presets/*", "*", true));
     Subscribe(PathDeviceSampleRate);
-    Subscribe(PathGuiMode);
     Subscribe(PathGuiCurrentFunction);
     Subscribe(m_healthPath, Callbacks{[this](const gum::Path&) { UpdateHealth(); }, nullptr});
+    // Nothing is editable until the device state says so; "Online" and the
+    // GUI mode are watched from here on.
+    FinishConstruction();
 }
 
 OverviewPage::~OverviewPage() = default;
@@ -223,7 +222,8 @@ wxSizer* OverviewPage::BuildCentreBox()
     };
 
     addCaption("Device:");
-    m_labelField = new GumTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(kFieldWidth, -1));
+    m_labelField = Interactive(
+        new GumTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(kFieldWidth, -1)));
     wxTextValidator validator(wxFILTER_INCLUDE_CHAR_LIST);
     validator.SetCharIncludes(LabelCharacters());
     m_labelField->SetValidator(validator);
@@ -367,7 +367,7 @@ wxSizer* OverviewPage::BuildChannelStrip(int slot, bool input, char channel)
     title->SetForegroundColour(text);
     strip->Add(title, 0, wxALIGN_CENTER_HORIZONTAL, 0);
 
-    auto* mute = new GumColourToggleButton(this, wxID_ANY, "Mute", wxDefaultPosition, wxSize(40, 20));
+    auto* mute = Interactive(new GumColourToggleButton(this, wxID_ANY, "Mute", wxDefaultPosition, wxSize(40, 20)));
     mute->SetFont(fontC);
     mute->shortestLabel = "M";
     mute->SetPath(gum::Path(channelPath + "/Mute", "Mute"));
@@ -389,6 +389,8 @@ wxSizer* OverviewPage::BuildChannelStrip(int slot, bool input, char channel)
     GumMeter* level =
         input ? new GumMeter(this, wxID_ANY) : static_cast<GumMeter*>(new GumOutputMeter(this, wxID_ANY));
     level->style = Meter::MeterTicks;
+    // Its best size was taken with the default style's labels.
+    level->InvalidateBestSize();
     m_levels[slot] = level;
     meters->Add(level, 0, wxEXPAND);
     const wxString meterElement = channelPath + "/Meter";
@@ -398,6 +400,7 @@ wxSizer* OverviewPage::BuildChannelStrip(int slot, bool input, char channel)
 
     auto* reduction = new GumMeter(this, wxID_ANY);
     reduction->style = Meter::MeterGainReduction | Meter::MeterTicks | Meter::MeterScaleLeft;
+    reduction->InvalidateBestSize();
     // Starts empty: a reduction bar hangs from the top of the range.
     reduction->SetLevel(reduction->GetMaximum());
     m_reductions[slot] = reduction;
@@ -445,14 +448,6 @@ void OverviewPage::SelectOutput(int j)
                                   gum::Intern(wxString::Format("Out %u", static_cast<unsigned>(j + 1))));
 }
 
-bool OverviewPage::Enable(bool enable)
-{
-    for (int s = 0; s < m_inputs + m_outputs; ++s)
-        m_mutes[s]->Enable(enable);
-    m_labelField->Enable(enable);
-    return true;
-}
-
 void OverviewPage::OnFunctionButton(wxCommandEvent& event)
 {
     const int id = event.GetId();
@@ -469,11 +464,11 @@ void OverviewPage::OnFunctionButton(wxCommandEvent& event)
     }
 }
 
-void OverviewPage::OnPropertyChanged(const gum::Path& path)
+void OverviewPage::OnWatchedProperty(const gum::Path& path)
 {
     if (path.Matches(PathGuiCurrentFunction))
         HighlightCurrentFunction();
-    else if (path.Matches(PathDeviceOnline) || path.Matches(PathGuiMode) || path.Matches(PathDeviceSampleRate))
+    else if (path.Matches(PathDeviceSampleRate))
         RefreshDeviceState();
     else
         UpdatePresetText();
@@ -505,38 +500,28 @@ void OverviewPage::OnVariableChanged(gum::PathName variable)
 {
     static const gum::PathName kIn = gum::Intern("$SELECTED_CHN_IN");
     static const gum::PathName kOut = gum::Intern("$SELECTED_CHN_OUT");
-    static const gum::PathName kDevice = gum::Intern("$SELECTED_DEVICE");
-    if (variable == kIn) {
+    if (variable == kIn)
         MarkSelects(true);
-    } else if (variable == kOut) {
+    else if (variable == kOut)
         MarkSelects(false);
-    } else if (variable == kDevice) {
-        RefreshDeviceState();
-        UpdatePresetText();
-        UpdateHealth();
-    }
+    else
+        Pane::OnVariableChanged(variable);
 }
 
-void OverviewPage::RefreshDeviceState()
+void OverviewPage::OnSelectedDevice()
 {
-    gum::Tree* tree = gum::Tree::Get();
-    bool enabled = false;
+    RefreshDeviceState();
+    UpdatePresetText();
+    UpdateHealth();
+}
+
+void OverviewPage::UpdatePaneState()
+{
     bool highRate = false;
     const gum::Path device(kSelected);
     if (ElementExists(device)) {
-        int rate = 0;
-        int mode = 0;
-        if (!gum::GuardedGet<int>(tree, GetLevel(), PathDeviceSampleRate, &gum::Property::GetValue, rate))
-            rate = 0;
-        if (!gum::GuardedGet<int>(tree, GetLevel(), PathGuiMode, &gum::Property::GetValue, mode))
-            mode = 0;
-        if (mode != 0) {
-            enabled = true;
-        } else {
-            bool online = false;
-            enabled = gum::GuardedGet<bool>(tree, GetLevel(), PathDeviceOnline, &gum::Property::GetValue, online) &&
-                      online;
-        }
+        int32_t rate = 0;
+        Read(PathDeviceSampleRate, rate);
         wxString model;
         if (GetElementExType(device, model)) {
             model = FullModelName(model);
@@ -564,8 +549,6 @@ void OverviewPage::RefreshDeviceState()
             caption->Refresh();
         }
     }
-    Enable(enabled);
-    Refresh(true);
 }
 
 bool OverviewPage::MarksFor(int id, int page) const
@@ -608,16 +591,13 @@ void OverviewPage::HighlightCurrentFunction()
 
 void OverviewPage::UpdatePresetText()
 {
-    gum::Tree* tree = gum::Tree::Get();
     int32_t value = -1;
-    if (!gum::GuardedGet<int32_t>(tree, GetLevel(), m_currentPresetPath, &gum::Property::GetValue, value))
-        value = -1;
+    Read(m_currentPresetPath, value);
     wxString category;
     wxString preset;
     if (value == -1) {
         wxString backup;
-        if (gum::GuardedGet<wxString>(tree, GetLevel(), m_backupNamePath, &gum::Property::GetValue, backup) &&
-            !backup.empty())
+        if (Read(m_backupNamePath, backup) && !backup.empty())
             preset = "(" + backup + ")";
     } else {
         const int c = static_cast<int16_t>(static_cast<uint32_t>(value) >> 16);
@@ -625,13 +605,8 @@ void OverviewPage::UpdatePresetText()
         const wxString categoryElement = kSelected + wxString::Format("/Presets/Category %i", c);
         wxString categoryLabel;
         wxString presetLabel;
-        if (!gum::GuardedGet<wxString>(tree, GetLevel(), gum::Path(categoryElement, "Label"),
-                                       &gum::Property::GetValue, categoryLabel))
-            categoryLabel.clear();
-        if (!gum::GuardedGet<wxString>(tree, GetLevel(),
-                                       gum::Path(categoryElement + wxString::Format("/Preset %i", p), "Label"),
-                                       &gum::Property::GetValue, presetLabel))
-            presetLabel.clear();
+        Read(gum::Path(categoryElement, "Label"), categoryLabel);
+        Read(gum::Path(categoryElement + wxString::Format("/Preset %i", p), "Label"), presetLabel);
         category = (c >= 0 ? wxString::Format("%i/ ", c) : wxString()) + categoryLabel;
         preset = (p >= 0 ? wxString::Format("%i/ ", p + 1) : wxString()) + presetLabel;
     }
@@ -724,13 +699,6 @@ void OverviewPage::OnContextMenu(wxContextMenuEvent& event)
         return;
     wxMenu menu;
     Clipboard::Get()->AppendMenuItems(source, &menu);
-    wxPoint position = event.GetPosition();
-    if (position == wxDefaultPosition) {
-        // From the menu key: the centre of the control.
-        const wxRect r = control->GetRect();
-        position = wxPoint(r.x + r.width / 2, r.y + r.height / 2);
-    } else {
-        position = ScreenToClient(position);
-    }
-    ShowPopupMenu(this, menu, position);
+    // At the mouse, or from the menu key at the centre of the control.
+    ShowPopupMenu(this, menu, MenuPosition(event, control));
 }

@@ -11,13 +11,17 @@
 // (2 x 6, 4 x 8, 4 x 8 with the K3 local I/O page) and the 4 x 4 amplifiers
 // share this one class; they differ in the dashboard pages their buttons
 // write and mark and in the middle button (mix matrix or routing).
+//
+// A page is a Pane: the strips' Mute buttons and the device label field are
+// its interactive controls, enabled while the selected device is online or
+// the GUI is in Design mode; the function and Select buttons and the meters
+// always work.
 #pragma once
 
 #include <array>
 
+#include "gui/panes/pane.h"
 #include "gum/path.h"
-#include "gum/proxy.h"
-#include "gumctrl/decoratedpanel.h"
 
 class Button;
 class GumColourToggleButton;
@@ -51,7 +55,7 @@ enum OverviewIds {
     kIdLimiter = 6331,
 };
 
-class OverviewPage : public DecoratedPanel, public gum::Proxy {
+class OverviewPage : public Pane {
 public:
     static constexpr int kMaxStrips = 12;
     static constexpr int kFunctionCount = 17;
@@ -85,17 +89,13 @@ public:
     void SelectInput(int i);
     void SelectOutput(int j);
 
-    // Page-wide refreshes: enabling, model picture and caption colour from
-    // the device state; the marks of the current function's buttons; the
-    // category and preset fields; the health sign.
-    void RefreshDeviceState();
+    // Page-wide refreshes: enabling (the pane's rule), model picture and
+    // caption colour from the device state; the marks of the current
+    // function's buttons; the category and preset fields; the health sign.
+    void RefreshDeviceState() { UpdateEnable(); }
     void HighlightCurrentFunction();
     void UpdatePresetText();
     void UpdateHealth();
-
-    // Only the strips' Mute buttons and the device label field follow; the
-    // function and Select buttons and the meters stay usable.
-    bool Enable(bool enable = true) override;
 
     // Whether the button with `id` is marked while the dashboard shows
     // `page` (the two Local I/O buttons share an id and a mark).
@@ -122,11 +122,20 @@ public:
     // The captions under the input Delay, GEQ, PEQ and Comp buttons.
     IconStaticText* RateCaption(int index) const { return m_rateCaptions[index]; }
 
+    // The channel variables mark the Select buttons; $SELECTED_DEVICE goes
+    // to the pane (OnSelectedDevice).
     void OnVariableChanged(gum::PathName variable) override;
-    void OnPropertyChanged(const gum::Path& path) override;
 
 protected:
     OverviewPage(wxWindow* parent, int inputs, int outputs, bool k3, bool amplifier);
+
+    // The model picture and the colour of the four rate captions.
+    void UpdatePaneState() override;
+    // Device state, preset fields and health sign.
+    void OnSelectedDevice() override;
+    // "Current function" marks the buttons, the sample rate refreshes the
+    // device state, anything below Presets the preset fields.
+    void OnWatchedProperty(const gum::Path& path) override;
 
 private:
     void BuildPage();
