@@ -22,7 +22,28 @@
 //                        it, until the grid has read it back
 //   BM_MixFaderStepDrawn the same and the grid drawn
 //
-// Run under a display:  xvfb-run -a build/<dir>/bench/gui/panes_bench
+// The whole Overview pane at its best size, with a "Sorvani-K² 48" selected
+// (the gain page above, and the mix page once its benchmarks ran, stay built
+// on the same tree and follow too: run with --benchmark_filter=Overview to
+// leave the mix page out):
+//
+//   BM_OverviewMeterRound       one round of the selected device's meters in
+//                               one batch, 56 properties (peak, peak hold,
+//                               RMS and reduction of 12 strips, the limiter
+//                               lamps of 8 outputs). The metering tick is
+//                               40 ms; a round should cost the GUI thread
+//                               under 2 ms
+//   BM_OverviewMeterRoundDrawn  the same plus the drawing of the 24 meters
+//   BM_OverviewSwitch           $SELECTED_DEVICE set to a K² 26, then to a
+//                               T³ 10, alternately: every proxy told, the
+//                               pane's function and channel rules, the page
+//                               turned, every bound control re-read
+//   BM_OverviewSwitchSettled    the same plus the events that follow
+//                               (layout, paints); within one 60 Hz frame
+//                               (16 ms)
+//
+// Times are of the GUI thread (the CPU column). Run a Release build under a
+// display:  xvfb-run -a build/<dir>/bench/gui/panes_bench
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -34,10 +55,13 @@
 #include <wx/init.h>
 #include <wx/utils.h>
 #include <wx/log.h>
+#include <wx/sizer.h>
 
 #include "gui/clipboard.h"
 #include "gui/panes/gainpanel.h"
 #include "gui/panes/mixmtxpanel.h"
+#include "gui/panes/overviewpage.h"
+#include "gui/panes/overviewpanel.h"
 #include "gumctrl/boundcontrols.h"
 #include "korvel/matrixctrl.h"
 #include "gumctrl/boundmeters.h"
@@ -279,6 +303,159 @@ void BM_MeterReportDrawn(benchmark::State& state)
 }
 BENCHMARK(BM_MeterReportDrawn)->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// --- the Overview pane ---------------------------------------------------
+
+void Select(const wxString& device)
+{
+    gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern(device));
+}
+
+void AddOnlineDevice(const char* name, const char* model)
+{
+    gum::Tree* tree = gum::Tree::Get();
+    const gum::Path path = gum::DevicesPath + gum::Path(name);
+    if (tree->GetElement(path))
+        return;
+    gum::Tree::InsertElement(*tree->GetElement(gum::DevicesPath),
+                             gum::Tree::CreateElement(name, wxString::FromUTF8(model)));
+    tree->NotifyProxies(nullptr, path, &gum::Proxy::OnElementAdded);
+    gum::GuardedSet<bool>(tree, 7, g_setup->writer.get(), gum::Path(path.ToString() + "/About", "Online"),
+                          &gum::Property::SetValue, true);
+}
+
+struct OverviewSetup {
+    wxFrame* frame = nullptr;
+    OverviewPanel* pane = nullptr;
+    struct Strip {
+        gum::Path peak, hold, rms, reduction, lamp;
+    };
+    std::vector<Strip> strips;
+    int round = 0;
+
+    OverviewSetup()
+    {
+        AddOnlineDevice("K26", "Sorvani-K\u00b2 26");
+        AddOnlineDevice("T310", "Sorvani-T\u00b3 10");
+        const wxString d = "/Global/Project/Devices/DEV/Audio/";
+        for (int i = 0; i < 4; ++i) {
+            const wxString in = d + wxString::Format("Inputs/In %c", 'A' + i);
+            strips.push_back({gum::Path(in + "/Meter", "Peak"), gum::Path(in + "/Meter", "Peak hold"),
+                              gum::Path(in + "/Meter", "RMS"), gum::Path(in + "/Compressor", "Meter GR"),
+                              gum::Path()});
+        }
+        for (int j = 1; j <= 8; ++j) {
+            const wxString out = d + wxString::Format("Outputs/Out %d", j);
+            strips.push_back({gum::Path(out + "/Meter", "Peak"), gum::Path(out + "/Meter", "Peak hold"),
+                              gum::Path(out + "/Meter", "RMS"), gum::Path(out + "/Limiter", "Meter GR"),
+                              gum::Path(out + "/Limiter", "Peak GR")});
+        }
+        // The main window's Overview pane at its best size.
+        frame = new wxFrame(nullptr, wxID_ANY, "overview", wxPoint(0, 0), wxSize(1024, 260));
+        pane = new OverviewPanel(frame);
+        frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+        frame->GetSizer()->Add(pane, 1, wxEXPAND);
+        frame->Show();
+        frame->Layout();
+        Select("K26");
+        Select("DEV");
+        Setup::Settle();
+    }
+    ~OverviewSetup()
+    {
+        Select("DEV");
+        frame->Destroy();
+        Setup::Settle();
+    }
+
+    // One metering round of the selected device, in one batch.
+    void Round()
+    {
+        gum::Tree* tree = gum::Tree::Get();
+        gum::Proxy* writer = g_setup->writer.get();
+        const double swing = (round++ % 20) * 2.0;
+        tree->BeginUpdate();
+        for (std::size_t k = 0; k < strips.size(); ++k) {
+            const double level = -50.0 + swing - 2.0 * static_cast<double>(k);
+            gum::GuardedSet<double>(tree, 7, writer, strips[k].peak, &gum::Property::SetValue, level);
+            gum::GuardedSet<double>(tree, 7, writer, strips[k].hold, &gum::Property::SetValue, level + 3);
+            gum::GuardedSet<double>(tree, 7, writer, strips[k].rms, &gum::Property::SetValue, level - 8);
+            gum::GuardedSet<double>(tree, 7, writer, strips[k].reduction, &gum::Property::SetValue, -0.5 * swing);
+            if (strips[k].lamp.Size())
+                gum::GuardedSet<bool>(tree, 7, writer, strips[k].lamp, &gum::Property::SetValue, swing > 20.0);
+        }
+        tree->EndUpdate(writer);
+    }
+
+    std::vector<GumMeter*> Meters() const
+    {
+        std::vector<GumMeter*> meters;
+        OverviewPage* page = pane->GetCurrentPage();
+        for (int s = 0; s < page->Inputs() + page->Outputs(); ++s) {
+            meters.push_back(page->StripLevel(s));
+            meters.push_back(page->StripReduction(s));
+        }
+        return meters;
+    }
+};
+
+void BM_OverviewMeterRound(benchmark::State& state)
+{
+    OverviewSetup s;
+    for (auto _ : state) {
+        s.Round();
+        state.PauseTiming();
+        Setup::Settle();
+        state.ResumeTiming();
+    }
+    state.counters["properties"] = 56;
+}
+BENCHMARK(BM_OverviewMeterRound)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_OverviewMeterRoundDrawn(benchmark::State& state)
+{
+    OverviewSetup s;
+    const std::vector<GumMeter*> meters = s.Meters();
+    std::vector<wxBitmap> bitmaps;
+    for (GumMeter* m : meters)
+        bitmaps.emplace_back(m->GetClientSize());
+    for (auto _ : state) {
+        s.Round();
+        for (std::size_t i = 0; i < bitmaps.size(); ++i) {
+            wxMemoryDC dc(bitmaps[i]);
+            meters[i]->Render(dc);
+        }
+        state.PauseTiming();
+        Setup::Settle();
+        state.ResumeTiming();
+    }
+    state.counters["meters"] = static_cast<double>(meters.size());
+}
+BENCHMARK(BM_OverviewMeterRoundDrawn)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_OverviewSwitch(benchmark::State& state)
+{
+    OverviewSetup s;
+    int n = 0;
+    for (auto _ : state) {
+        Select(n++ % 2 ? "T310" : "K26");
+        state.PauseTiming();
+        Setup::Settle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OverviewSwitch)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+void BM_OverviewSwitchSettled(benchmark::State& state)
+{
+    OverviewSetup s;
+    int n = 0;
+    for (auto _ : state) {
+        Select(n++ % 2 ? "T310" : "K26");
+        Setup::Settle();
+    }
+}
+BENCHMARK(BM_OverviewSwitchSettled)->Unit(benchmark::kMillisecond)->Iterations(100);
+
 class BenchApp : public wxApp {
 public:
     bool OnInit() override { return true; }
@@ -290,6 +467,8 @@ wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
 int main(int argc, char** argv)
 {
+    // The benchmark's own options first, so the toolkit does not see them.
+    benchmark::Initialize(&argc, argv);
     if (!wxEntryStart(argc, argv))
         return 2;
     wxTheApp->CallOnInit();
@@ -298,7 +477,6 @@ int main(int argc, char** argv)
     ResProv().LoadResources();
     wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
     g_setup = new Setup;
-    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     delete g_mix;
