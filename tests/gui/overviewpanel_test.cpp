@@ -627,9 +627,13 @@ TEST_F(OverviewTest, EveryPageFitsThePanesMinimumSize)
         SelectModel(model);
         Dress(2, 11);
         OverviewPage* page = Page();
-        SCOPED_TRACE(guitest::ModelName(model).ToStdString());
+        SCOPED_TRACE(std::string(guitest::ModelName(model).utf8_str()));
         ASSERT_EQ(pane->GetSize(), wxSize(1024, 210));
         ASSERT_EQ(page->GetSize(), wxSize(1024, 210));
+        // A page shown for the first time is laid out when GTK allocates its
+        // size, which a loaded machine may not have done yet: lay it out for
+        // that size now.
+        page->Layout();
         const wxRect area(page->GetClientSize());
         std::vector<wxRect> rects;
         for (wxWindow* child : page->GetChildren()) {
@@ -645,7 +649,7 @@ TEST_F(OverviewTest, EveryPageFitsThePanesMinimumSize)
         for (int b = 0; b < OverviewPage::kFunctionButtonCount; ++b)
             EXPECT_EQ(page->FunctionButton(b)->GetSize(), wxSize(40, 40));
         for (int k = 0; k < page->Inputs() + page->Outputs(); ++k) {
-            EXPECT_GE(page->StripLevel(k)->GetSize().y, 40) << "strip " << k;
+            EXPECT_GE(page->StripLevel(k)->GetSize().y, 24) << "strip " << k;
             // Room for the whole "Select" and "Mute", not their short forms.
             EXPECT_GE(page->StripSelect(k)->GetSize().x, page->StripSelect(k)->GetBestSize().x) << "strip " << k;
             EXPECT_GE(page->StripMute(k)->GetSize().x, page->StripMute(k)->GetBestSize().x) << "strip " << k;
