@@ -3,6 +3,8 @@
 #include "gui/panes/delaypanel.h"
 #include "gui/panes/gainpanel.h"
 #include "gui/panes/gangpanel.h"
+#include "gui/panes/geqpanel.h"
+#include "gui/panes/peqpanel.h"
 #include "gui/panes/mixmtxpanel.h"
 #include "gui/panes/routingpanel.h"
 #include "gui/panes/securitypanel.h"
@@ -52,15 +54,16 @@ DashboardPanel::DashboardPanel(wxWindow* parent)
     add(new GainInPanel(m_book, wxID_ANY, 2), "Input Gain", true);
     add(new GainInPanel(m_book, wxID_ANY, 4), "Input Gain", true);
     add(new DelayPanel(m_book, DelayPanelConfig::InputDelay()), "Input Delay");
-    page("Input GEQ: %inlabel%");
-    page("Input PEQ: %inlabel%");  // draws the input GEQ page's curve too
+    auto* geq = new GeqPanel(m_book, wxID_ANY);
+    add(geq, "Input GEQ: %inlabel%");
+    add(new PEQpanel(m_book, 0, &geq->System()), "Input PEQ: %inlabel%");  // draws the GEQ page's curve too
     page("Input Compressor: %inlabel%");
     add(new MixMtxPanel(m_book, wxID_ANY), "Mix Matrix");
     add(new RoutingPanel(m_book, wxID_ANY), "Routing Matrix");
     add(new DelayPanel(m_book, DelayPanelConfig::OutputDelay()), "Output Delay");
     add(new DelayPanel(m_book, DelayPanelConfig::DriverAlignment()), "Driver Alignment");
     page("Output X-Over: %outlabel%");
-    page("Output PEQ: %outlabel%");  // draws the crossover page's curve too
+    add(new PEQpanel(m_book, 1, nullptr), "Output PEQ: %outlabel%");  // draws the crossover page's curve too
     add(new GainOutPanel(m_book, wxID_ANY, 4), "Output Gain");
     add(new GainOutPanel(m_book, wxID_ANY, 6), "Output Gain");
     add(new GainOutPanel(m_book, wxID_ANY, 8), "Output Gain");
@@ -69,4 +72,10 @@ DashboardPanel::DashboardPanel(wxWindow* parent)
     SetSizer(sizer);
 }
 
-DashboardPanel::~DashboardPanel() = default;
+DashboardPanel::~DashboardPanel()
+{
+    // Last to first: a page that draws another page's filter system goes
+    // before that page.
+    if (m_book)
+        m_book->DeleteAllPages();
+}

@@ -12,12 +12,7 @@ InvisibleBook::InvisibleBook(wxWindow* parent)
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) { wxPaintDC dc(this); });
 }
 
-InvisibleBook::~InvisibleBook() {
-    for (auto& p : pages)
-        if (p.first)
-            p.first->Destroy();
-    pages.clear();
-}
+InvisibleBook::~InvisibleBook() { DeleteAllPages(); }
 
 int InvisibleBook::ChangeSelection(size_t index) {
     const int old = selection;
@@ -91,9 +86,10 @@ bool InvisibleBook::DeletePage(size_t index) { return DoRemovePage(index, true);
 bool InvisibleBook::RemovePage(size_t index) { return DoRemovePage(index, false); }
 
 void InvisibleBook::DeleteAllPages() {
-    for (auto& p : pages)
-        if (p.first)
-            p.first->Destroy();
+    // Last to first: a page may use what an earlier page holds.
+    for (auto p = pages.rbegin(); p != pages.rend(); ++p)
+        if (p->first)
+            p->first->Destroy();
     pages.clear();
     selection = -1;
 }

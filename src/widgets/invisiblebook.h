@@ -21,6 +21,7 @@ public:
     virtual int ChangeSelection(size_t index);
     virtual bool AddPage(wxWindow* page, const wxString& text, bool select);
     virtual bool AddPage(wxWindow* page, const wxString& text) { return AddPage(page, text, true); }
+    // Destroys the pages, last to first (the destructor does the same).
     virtual void DeleteAllPages();
     virtual bool DeletePage(size_t index);
     virtual bool InsertPage(size_t index, wxWindow* page, const wxString& text, bool select);

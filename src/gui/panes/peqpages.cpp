@@ -1,0 +1,376 @@
+#include "gui/panes/peqpages.h"
+
+#include <wx/arrstr.h>
+#include <wx/gbsizer.h>
+#include <wx/sizer.h>
+
+#include "dsp/conversions.h"
+#include "dsp/filter_system.h"
+#include "gui/panes/bodecanvas.h"
+#include "gui/panes/filterdialog.h"
+#include "gui/panes/grapheq.h"
+#include "gui/panes/pane.h"
+#include "gum/guarded.h"
+#include "gum/tree.h"
+#include "gumctrl/boundcontrols.h"
+#include "gumctrl/boundmeters.h"
+#include "model/gui_paths.h"
+#include "model/templates.h"
+#include "widgets/resprov.h"
+#include "widgets/scale.h"
+#include "widgets/statictext.h"
+
+namespace peq {
+
+const wxArrayString& TypeNames()
+{
+    static const wxArrayString names = [] {
+        wxArrayString list;
+        for (std::size_t t = 0; t < kPeqFilterTypeCount; ++t)
+            list.Add(wxString::FromUTF8(PeqFilterTypeNames[t]));
+        return list;
+    }();
+    return names;
+}
+
+gum::Path PeqPath(int output)
+{
+    return Pane::DevicePath(output ? "Audio/Outputs/$SELECTED_CHN_OUT/PEQ" : "Audio/Inputs/$SELECTED_CHN_IN/PEQ");
+}
+
+gum::Path SelectedBandPath(int output)
+{
+    gum::Path path = PeqPath(output);
+    path.Append(gum::Intern(output ? "$SELECTED_PEQ_BAND_OUT" : "$SELECTED_PEQ_BAND_IN"));
+    return path;
+}
+
+}  // namespace peq
+
+namespace {
+
+constexpr int kIdTypeButton = 7725;
+constexpr int kIdWidthModeButton = 7727;
+constexpr int kIdFreqKnob = 7728;
+constexpr int kIdGainKnob = 7729;
+constexpr int kIdWidthKnob = 7730;
+
+const gum::PathName& TypeName()
+{
+    static const gum::PathName name = gum::Intern("Type");
+    return name;
+}
+
+}  // namespace
+
+// --- overview ------------------------------------------------------------------
+
+PEQOvwPanel::PEQOvwPanel(wxWindow* parent, GraphEq* graph, int output)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER | wxVSCROLL,
+                       "panel"),
+      m_graph(graph)
+{
+    SetScrollRate(0, 10);
+    SetDoubleBuffered(true);
+    SetBackgroundColour(ResProv::GetDarkColour(kRoleWidgetBackground));
+    const wxColour text = ResProv::GetLightColour(kRoleText);
+    wxFont font = ResProv::GetFont(1);
+    font.MakeBold();
+    auto label = [&](const wxString& caption, long style = 0, wxSize size = wxDefaultSize) {
+        auto* l = new StaticText(this, wxID_STATIC, caption, wxDefaultPosition, size, style);
+        l->SetForegroundColour(text);
+        l->SetFont(font);
+        return l;
+    };
+
+    const gum::Path prefix = peq::PeqPath(output);
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    m_grid = new wxGridBagSizer(0, 0);
+    box->Add(m_grid, 1, wxALIGN_CENTRE_HORIZONTAL);
+    m_grid->Add(18, 5, wxGBPosition(0, 8));
+
+    static const char* const kHeads[] = {"Filter type", "Freq. (Hz)", "Gain (dB)", "Q", "BW (oct.)"};
+    for (int b = 0; b < 2; ++b) {
+        const int c = 9 * b;
+        m_grid->Add(label("Band", wxALIGN_RIGHT), wxGBPosition(0, c), wxGBSpan(1, 2), wxALIGN_RIGHT);
+        m_grid->Add(label("En"), wxGBPosition(0, c + 2), wxDefaultSpan, wxALIGN_CENTRE | wxLEFT | wxRIGHT, 8);
+        for (int h = 0; h < 5; ++h)
+            m_grid->Add(label(kHeads[h]), wxGBPosition(0, c + 3 + h), wxDefaultSpan,
+                        wxALIGN_CENTRE | wxLEFT | wxRIGHT, 5);
+    }
+
+    const long fieldStyle = wxSP_ARROW_KEYS | wxALIGN_RIGHT;
+    // The fields' text in the labels' size, so that six rows fit the
+    // editor area; widths leave room for the widest value beside the arrows.
+    const wxFont fieldFont = ResProv::GetFont(1);
+    const int fieldFlags = wxALIGN_CENTRE_VERTICAL | wxTOP | wxLEFT | wxRESERVE_SPACE_EVEN_IF_HIDDEN;
+    for (int n = 1; n <= peq::kBands; ++n) {
+        const std::size_t i = std::size_t(n - 1);
+        const int c = 9 * ((n - 1) / 6);
+        const int row = 1 + (n - 1) % 6;
+        gum::Path band = prefix;
+        band.Append(gum::Intern(wxString::Format("Band %u", unsigned(n))));
+        auto at = [&](const char* property) { return band.WithProperty(gum::Intern(property)); };
+
+        auto* padlock = new GumPadlock(this, wxString(), 0, wxID_STATIC, wxDefaultPosition, wxSize(12, 12));
+        padlock->SetReadOnly(true);
+        padlock->SetPath(band);
+        m_grid->Add(padlock, wxGBPosition(row, c), wxDefaultSpan, wxALIGN_CENTRE_VERTICAL | wxTOP | wxLEFT, 5);
+
+        m_grid->Add(label(wxString::Format("%u", unsigned(n)), wxALIGN_RIGHT | wxST_NO_AUTORESIZE, wxSize(20, -1)),
+                    wxGBPosition(row, c + 1), wxDefaultSpan, wxALIGN_CENTRE_VERTICAL | wxALIGN_RIGHT | wxTOP, 5);
+
+        m_enable[i] = new GumCheckBox(this, wxID_ANY, wxString());
+        m_enable[i]->SetPath(at("Enable"));
+        m_grid->Add(m_enable[i], wxGBPosition(row, c + 2), wxDefaultSpan, wxALIGN_CENTRE | wxTOP, 5);
+
+        m_type[i] = new GumComboBox(this, wxID_ANY, "Bell-Sym", wxDefaultPosition, wxDefaultSize, peq::TypeNames(),
+                                    wxCB_READONLY);
+        m_type[i]->SetFont(fieldFont);
+        m_type[i]->SetPath(at("Type"));
+        m_grid->Add(m_type[i], wxGBPosition(row, c + 3), wxDefaultSpan, wxEXPAND | wxTOP, 5);
+
+        auto field = [&](int width, double min, double max, double initial, double inc, unsigned digits) {
+            auto* f = new GumSpinCtrlDouble(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(width, -1),
+                                            fieldStyle, min, max, initial, inc);
+            f->SetDigits(digits);
+            f->SetFont(fieldFont);
+            if (f->GetText())
+                f->GetText()->SetFont(fieldFont);
+            f->SetBackgroundStyle(wxBG_STYLE_PAINT);
+            if (f->GetText())
+                f->GetText()->SetBackgroundStyle(wxBG_STYLE_PAINT);
+            return f;
+        };
+        m_frequency[i] = field(84, 10, 22000, 1000, 0.1, 1);
+        m_frequency[i]->SetPath(at("Frequency"));
+        m_gain[i] = field(72, -40, 15, 0, 0.1, 1);
+        m_gain[i]->SetPath(at("Gain"));
+        m_q[i] = field(72, 0.1, 48, 2.5, 0.01, 2);
+        m_q[i]->SetPath(at("Q"));
+        m_bandwidth[i] = field(72, QToBandwidth(48), QToBandwidth(0.1), QToBandwidth(2.5), 0.001, 3);
+        m_bandwidth[i]->SetTransforms(BandwidthToQ, QToBandwidth);
+        m_bandwidth[i]->SetPath(at("Q"));
+        m_grid->Add(m_frequency[i], wxGBPosition(row, c + 4), wxDefaultSpan, fieldFlags, 5);
+        m_grid->Add(m_gain[i], wxGBPosition(row, c + 5), wxDefaultSpan, fieldFlags, 5);
+        m_grid->Add(m_q[i], wxGBPosition(row, c + 6), wxDefaultSpan, fieldFlags, 5);
+        m_grid->Add(m_bandwidth[i], wxGBPosition(row, c + 7), wxDefaultSpan, fieldFlags, 5);
+    }
+    SetSizer(box);
+}
+
+bool PEQOvwPanel::Enable(bool enable)
+{
+    for (std::size_t i = 0; i < peq::kBands; ++i) {
+        m_enable[i]->Enable(enable);
+        m_type[i]->Enable(enable);
+        m_frequency[i]->Enable(enable);
+        m_gain[i]->Enable(enable);
+        m_q[i]->Enable(enable);
+        m_bandwidth[i]->Enable(enable);
+    }
+    return enable;
+}
+
+void PEQOvwPanel::ShowBandParameters()
+{
+    FilterSystem* system = m_graph && m_graph->canvas ? m_graph->canvas->system : nullptr;
+    if (!system)
+        return;
+    bool changed = false;
+    auto show = [&changed](wxWindow* w, bool on) {
+        if (w->IsShown() != on) {
+            w->Show(on);
+            changed = true;
+        }
+    };
+    for (int i = 0; i < peq::kBands && i < system->GetFilterCount(); ++i) {
+        const Filter* f = system->GetFilter(i);
+        const std::size_t k = std::size_t(i);
+        show(m_frequency[k], f->HasFrequency());
+        show(m_gain[k], f->HasGain());
+        show(m_q[k], f->HasQ());
+        show(m_bandwidth[k], f->HasQ());
+    }
+    if (changed)
+        Layout();
+}
+
+// --- one band --------------------------------------------------------------------
+
+wxBEGIN_EVENT_TABLE(PEQBandPanel, wxPanel)
+    EVT_BUTTON(kIdTypeButton, PEQBandPanel::OnTypeButton)
+    EVT_BUTTON(kIdWidthModeButton, PEQBandPanel::OnWidthModeButton)
+wxEND_EVENT_TABLE()
+
+PEQBandPanel::PEQBandPanel(wxWindow* parent, int output)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel")
+{
+    SetLevel(Pane::kLevel);
+    SetDoubleBuffered(true);
+    SetBackgroundColour(ResProv::GetDarkColour(kRoleWidgetBackground));
+    const gum::Path band = peq::SelectedBandPath(output);
+    m_typePath = band.WithProperty(TypeName());
+
+    auto* main = new wxBoxSizer(wxHORIZONTAL);
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    main->Add(left, 0, wxEXPAND);
+    left->AddStretchSpacer(1);
+    m_typeButton = new Button(this, kIdTypeButton, wxString(), wxDefaultPosition, wxSize(40, 40));
+    m_typeButton->SetImage(peq::kFirstTypeImage);
+    m_typeButton->SetImageSize(wxSize(28, 28));
+    left->Add(m_typeButton, 0, wxALIGN_CENTRE_HORIZONTAL | wxTOP | wxLEFT | wxRIGHT, 5);
+    m_typeLabel = new IconStaticText(this, wxID_STATIC, "Bell-Sym", wxDefaultPosition, wxSize(100, 40),
+                                     wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+    m_typeLabel->SetForegroundColour(ResProv::GetLightColour(kRoleText));
+    left->Add(m_typeLabel, 0, wxALIGN_CENTRE_HORIZONTAL | wxLEFT | wxRIGHT, 5);
+    left->AddStretchSpacer(1);
+
+    auto* knobs = new wxGridSizer(1, 3, 0, 10);
+    main->Add(knobs, 1, wxEXPAND);
+    auto knob = [&](int id, double min, double mid, double max, const wxString& caption, int scale,
+                    const char* property) {
+        auto* k = new GumRotary(this, id, min, mid, max, Law::kSpline, caption, wxDefaultPosition, wxSize(200, 200));
+        k->SetScaleMarks(ScaleTable(scale));
+        knobs->Add(k, 1, wxEXPAND | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
+        k->SetPath(band.WithProperty(gum::Intern(property)));
+        return k;
+    };
+    m_freqKnob = knob(kIdFreqKnob, 10, 1000, 22000, "Freq. (Hz)", kScaleFrequency, "Frequency");
+    m_gainKnob = knob(kIdGainKnob, -40, 0, 15, "Gain (dB)", kScalePeqGain, "Gain");
+    m_gainKnob->SetOptions(Rotary::ArcFromMid);
+    m_widthKnob = knob(kIdWidthKnob, 0.1, 2.5, 48, "Q", kScaleQ, "Q");
+    m_widthKnob->SetStep(0.01);
+    m_widthKnob->SetPrecision(2);
+    m_widthKnob->SetIncrement(0.01);
+
+    m_widthModeButton = new Button(this, kIdWidthModeButton, "BW");
+    main->Add(m_widthModeButton, 0, wxALIGN_CENTRE_VERTICAL | wxALL | wxRESERVE_SPACE_EVEN_IF_HIDDEN, 5);
+
+    gum::GuardedGet<bool>(gum::Tree::Get(), GetLevel(), PathBodeBandwidthMode, &gum::Property::GetValue,
+                          m_bandwidthMode);
+    UpdateBandwidthMode();
+
+    SetSizer(main);
+    Subscribe(m_typePath);
+    Subscribe(PathBodeBandwidthMode);
+}
+
+PEQBandPanel::~PEQBandPanel() = default;
+
+bool PEQBandPanel::Enable(bool enable)
+{
+    m_typeButton->Enable(enable);
+    m_freqKnob->Enable(enable);
+    m_gainKnob->Enable(enable);
+    m_widthKnob->Enable(enable);
+    return enable;
+}
+
+void PEQBandPanel::UpdateBandwidthMode()
+{
+    if (m_bandwidthMode) {
+        m_widthKnob->SetRange(QToBandwidth(48), 0.5, QToBandwidth(0.1));
+        m_widthKnob->SetScaleMarks(ScaleTable(kScaleBandwidthOct));
+        m_widthKnob->SetLabel("BW (oct.)");
+        m_widthKnob->SetStep(0.001);
+        m_widthKnob->SetPrecision(3);
+        m_widthKnob->SetIncrement(0.001);
+        m_widthKnob->SetTransforms(BandwidthToQ, QToBandwidth);
+        m_widthModeButton->SetLabel("Q");
+    } else {
+        m_widthKnob->SetRange(0.1, 2.5, 48);
+        m_widthKnob->SetScaleMarks(ScaleTable(kScaleQ));
+        m_widthKnob->SetLabel("Q");
+        m_widthKnob->SetStep(0.01);
+        m_widthKnob->SetPrecision(2);
+        m_widthKnob->SetIncrement(0.01);
+        m_widthKnob->SetTransforms(ValueTransform(), ValueTransform());
+        m_widthModeButton->SetLabel("BW");
+    }
+    // The knob quantises what it shows to its step.
+    m_widthKnob->RefreshValue();
+    m_widthModeButton->Refresh();
+}
+
+void PEQBandPanel::OnWidthModeButton(wxCommandEvent&)
+{
+    m_bandwidthMode = !m_bandwidthMode;
+    UpdateBandwidthMode();
+    gum::GuardedSet<bool>(gum::Tree::Get(), GetLevel(), this, PathBodeBandwidthMode, &gum::Property::SetValue,
+                          m_bandwidthMode);
+}
+
+void PEQBandPanel::OnPropertyChanged(const gum::Path& path)
+{
+    if (path.Matches(m_typePath)) {
+        UpdateTypeButton();
+    } else if (path.Matches(PathBodeBandwidthMode)) {
+        m_bandwidthMode = false;
+        gum::GuardedGet<bool>(gum::Tree::Get(), GetLevel(), PathBodeBandwidthMode, &gum::Property::GetValue,
+                              m_bandwidthMode);
+        UpdateBandwidthMode();
+    }
+}
+
+void PEQBandPanel::RefreshLock()
+{
+    const int level = GetLoginLevel();
+    uint32_t read = 0, write = 0;
+    GetPropertyReadLevel(m_typePath, read);
+    GetPropertyWriteLevel(m_typePath, write);
+    m_locked = level < int(write) || level < int(read);
+    UpdateTypeButton();
+}
+
+void PEQBandPanel::OnVariableChanged(gum::PathName) { RefreshLock(); }
+
+void PEQBandPanel::OnAccessChanged(const gum::Path& path)
+{
+    if (path.Matches(m_typePath))
+        RefreshLock();
+}
+
+void PEQBandPanel::UpdateTypeButton()
+{
+    if (m_locked) {
+        m_typeButton->SetImage(peq::kPadlockImage);
+        m_typeButton->SetImageSize(wxSize(18, 18));
+        m_typeButton->Refresh();
+        m_typeLabel->SetLabel(wxString());
+        m_typeLabel->Refresh();
+        return;
+    }
+    int32_t type = 0;
+    if (!gum::GuardedGet<int32_t>(gum::Tree::Get(), GetLevel(), m_typePath, &gum::Property::GetValue, type) ||
+        type < 0 || type >= peq::kTypes)
+        return;
+    m_typeButton->SetImage(peq::kFirstTypeImage + type);
+    m_typeButton->SetImageSize(wxSize(28, 28));
+    m_typeButton->Refresh();
+    m_typeLabel->SetLabel(peq::TypeNames()[std::size_t(type)]);
+    m_typeLabel->Refresh();
+}
+
+void PEQBandPanel::OnTypeButton(wxCommandEvent&)
+{
+    if (m_locked)
+        return;
+    int32_t type = 0;
+    if (!gum::GuardedGet<int32_t>(gum::Tree::Get(), GetLevel(), m_typePath, &gum::Property::GetValue, type) ||
+        type < 0 || type >= peq::kTypes)
+        return;
+    int result = -1;
+    {
+        FilterDialog dialog;
+        if (!dialog.Create(this, wxID_ANY, type, "Filter type selection", wxDefaultPosition, wxDefaultSize,
+                           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX))
+            return;
+        dialog.CentreOnScreen();
+        result = dialog.ShowModal();
+    }
+    // A result that is no type (the dialog closed without a choice) is
+    // refused by the enumeration: the type stays.
+    gum::GuardedSet<int32_t>(gum::Tree::Get(), GetLevel(), this, m_typePath, &gum::Property::SetValue, result);
+    UpdateTypeButton();
+}

@@ -1,0 +1,581 @@
+// The parametric equaliser pages, their band editors and the filter-type
+// dialog on devices of the models: what every control reads, band
+// selection, the filter system the graph draws, locks, the enable rule, the
+// sash and the menu; and the input page together with the graphic
+// equaliser page it draws.
+#include "gui/panes/peqpanel.h"
+
+#include <cmath>
+
+#include <wx/gbsizer.h>
+#include <wx/laywin.h>
+
+#include "dsp/conversions.h"
+#include "dsp/geq_system.h"
+#include "gui/dashboard.h"
+#include "gui/panes/bodecanvas.h"
+#include "gui/panes/filterdialog.h"
+#include "gui/panes/geqpanel.h"
+#include "gui/panes/grapheq.h"
+#include "gui/panes/peqpages.h"
+#include "gumctrl/boundcontrols.h"
+#include "pane_fixture.h"
+#include "support/menucatcher.h"
+#include "widgets/bandselector.h"
+#include "widgets/invisiblebook.h"
+
+namespace {
+
+using panetest::Dev;
+
+const wxString kInPeq = "Audio/Inputs/In A/PEQ";
+const wxString kOutPeq = "Audio/Outputs/Out 1/PEQ";
+
+wxString BandOf(const wxString& peq, int n) { return wxString::Format("%s/Band %d", peq, n); }
+
+class PeqTest : public panetest::PaneTestBase<guitest::DeviceTreeTest> {
+protected:
+    wxSize FrameSize() const override { return wxSize(1180, 760); }
+
+    void SetUp() override
+    {
+        PaneTestBase::SetUp();
+        gum::Tree* tree = gum::Tree::Get();
+        tree->SetVariable(gum::Intern("$SELECTED_CHN_IN"), gum::Intern("In A"));
+        tree->SetVariable(gum::Intern("$SELECTED_CHN_OUT"), gum::Intern("Out 1"));
+        tree->SetVariable(gum::Intern("$SELECTED_PEQ_BAND_IN"), gum::EmptyName());
+        tree->SetVariable(gum::Intern("$SELECTED_PEQ_BAND_OUT"), gum::EmptyName());
+    }
+    PEQpanel* Make(int output)
+    {
+        auto* pane = new PEQpanel(panel, output, output ? nullptr : &geq);
+        pane->SetSize(panel->GetClientSize());
+        pane->LayoutAreas();
+        guitest::Pump();
+        return pane;
+    }
+    // A device online with its rate at 96 kHz.
+    void Device(int model, const wxString& name = "DEV")
+    {
+        ASSERT_TRUE(AddDevice(model, name).Size());
+        Set(Dev(name, "About", "Online"), true);
+        Set<int32_t>(Dev(name, "Settings/Audio Sync", "Sample rate"), 3);
+    }
+    void Choose(PEQEditPanel* editor, int entry, bool enabled)
+    {
+        BandSelectorEvent event(EVT_BANDSELECTOR, editor->Selector()->GetId(), entry, enabled);
+        event.SetEventObject(editor->Selector());
+        editor->Selector()->GetEventHandler()->ProcessEvent(event);
+        guitest::Pump();
+    }
+    wxString BandVariable(int output)
+    {
+        return gum::LookupVariable(gum::Intern(output ? "$SELECTED_PEQ_BAND_OUT" : "$SELECTED_PEQ_BAND_IN")).Text();
+    }
+    void SetBandVariable(int output, const wxString& value)
+    {
+        gum::Tree::Get()->SetVariable(gum::Intern(output ? "$SELECTED_PEQ_BAND_OUT" : "$SELECTED_PEQ_BAND_IN"),
+                                      value.empty() ? gum::EmptyName() : gum::Intern(value));
+        guitest::Pump();
+    }
+
+    GEQSystem geq;
+};
+
+// The pages on each kind of device: the overview's fields, the band page's
+// knobs and the system read the selected channel's bands.
+TEST_F(PeqTest, EveryControlReadsItsProperty)
+{
+    for (int model : {0, 1, 5}) {
+        SCOPED_TRACE(guitest::ModelName(model).utf8_string());
+        const wxString dev = wxString::Format("DEV%d", model);
+        Device(model, dev);
+        for (int output : {0, 1}) {
+            const wxString peq = output ? kOutPeq : kInPeq;
+            for (int n = 1; n <= 12; ++n) {
+                Set(Dev(dev, BandOf(peq, n), "Frequency"), 100.0 * n);
+                Set(Dev(dev, BandOf(peq, n), "Gain"), -1.5 * n);
+                Set(Dev(dev, BandOf(peq, n), "Q"), 0.5 + n);
+                Set(Dev(dev, BandOf(peq, n), "Enable"), n % 2 == 0);
+                Set<int32_t>(Dev(dev, BandOf(peq, n), "Type"), n == 4 ? 2 : 1);
+            }
+            PEQpanel* pane = Make(output);
+            SelectName(dev);
+            PEQEditPanel* ed = pane->Editor();
+            PEQOvwPanel* ovw = ed->Overview();
+            for (int n = 1; n <= 12; ++n) {
+                SCOPED_TRACE(n);
+                const std::size_t i = std::size_t(n - 1);
+                EXPECT_NEAR(ovw->FrequencyFields()[i]->GetValue(), 100.0 * n, 1e-3);
+                EXPECT_NEAR(ovw->QFields()[i]->GetValue(), 0.5 + n, 1e-9);
+                EXPECT_NEAR(ovw->BandwidthFields()[i]->GetValue(), QToBandwidth(0.5 + n), 1e-3);
+                EXPECT_EQ(ovw->EnableBoxes()[i]->GetValue(), n % 2 == 0);
+                EXPECT_EQ(ovw->TypeBoxes()[i]->GetSelection(), n == 4 ? 2 : 1);
+                const Filter* f = pane->System().GetFilter(int(i));
+                EXPECT_EQ(f->GetType(), n == 4 ? 2 : 1);
+                EXPECT_NEAR(f->GetNormFrequency(), 100.0 * n / 96000.0, 1e-9);
+                EXPECT_EQ(f->GetParams().enabled, n % 2 == 0);
+                EXPECT_EQ(ed->Selector()->IsBandEnabled(n), n % 2 == 0);
+                EXPECT_EQ(ed->Selector()->GetBandImage(n), 30 + (n == 4 ? 2 : 1));
+            }
+            EXPECT_NEAR(ovw->GainFields()[2]->GetValue(), -4.5, 1e-9);
+            EXPECT_FALSE(ovw->GainFields()[3]->IsShown());  // a notch has no gain
+            SetBandVariable(output, "Band 4");
+            EXPECT_NEAR(ed->BandEditor()->FrequencyKnob()->GetValue(), 400.0, 1e-3);
+            EXPECT_NEAR(ed->BandEditor()->WidthKnob()->GetValue(), 4.5, 1e-9);
+            EXPECT_EQ(ed->BandEditor()->TypeLabel()->GetLabel(), "Notch");
+            EXPECT_FALSE(ed->BandEditor()->GainKnob()->IsShown());
+            SetBandVariable(output, "");
+            pane->Destroy();
+            guitest::Pump();
+        }
+    }
+}
+
+TEST_F(PeqTest, InitialSystemAndLayout)
+{
+    PEQpanel* pane = Make(0);
+    const double hz[12] = {31, 63, 125, 200, 315, 500, 800, 1250, 2000, 3150, 6300, 12500};
+    ASSERT_EQ(pane->System().GetFilterCount(), 12);
+    for (int i = 0; i < 12; ++i) {
+        const Filter* f = pane->System().GetFilter(i);
+        EXPECT_EQ(f->GetType(), 0);
+        EXPECT_NEAR(f->GetNormFrequency(), hz[i] / 96000.0, 1e-12);
+        EXPECT_EQ(f->GetGainDb(), 0.0);
+        EXPECT_EQ(f->GetQ(), 2.5);
+        EXPECT_FALSE(f->GetParams().enabled);
+    }
+    EXPECT_TRUE(pane->System().IsSystemEnabled());
+    EXPECT_EQ(pane->Graph()->canvas->siblingSystem, &geq);
+    EXPECT_EQ(pane->SashWindow()->GetId(), 7699);
+    EXPECT_EQ(pane->SashWindow()->GetSize().y, 260);
+    EXPECT_EQ(pane->Editor()->Book()->GetSelection(), 0);
+    EXPECT_FALSE(pane->Editor()->ControlsEnabled());
+
+    // Overview grid: band 7 opens the second block's first row; band 6 ends
+    // the first block.
+    wxGridBagSizer* grid = pane->Editor()->Overview()->Grid();
+    EXPECT_EQ(grid->GetItemPosition(pane->Editor()->Overview()->EnableBoxes()[6]), wxGBPosition(1, 11));
+    EXPECT_EQ(grid->GetItemPosition(pane->Editor()->Overview()->BandwidthFields()[6]), wxGBPosition(1, 16));
+    EXPECT_EQ(grid->GetItemPosition(pane->Editor()->Overview()->EnableBoxes()[5]), wxGBPosition(6, 2));
+}
+
+// Selecting entries: the write comes first, the views follow the tree.
+TEST_F(PeqTest, BandSelectionFollowsTheTree)
+{
+    Device(1);
+    PEQpanel* pane = Make(0);
+    SelectName("DEV");
+    PEQEditPanel* ed = pane->Editor();
+    ASSERT_TRUE(ed->ControlsEnabled());
+
+    Choose(ed, 3, true);
+    EXPECT_TRUE(Read<bool>(Dev("DEV", BandOf(kInPeq, 3), "Enable")));
+    EXPECT_EQ(ed->Book()->GetSelection(), 1);
+    EXPECT_EQ(BandVariable(0), "Band 3");
+    EXPECT_TRUE(pane->System().HasSelection());
+    EXPECT_EQ(pane->System().GetSelected(), 2);
+    EXPECT_TRUE(pane->System().GetFilter(2)->GetParams().enabled);
+
+    Choose(ed, 0, false);
+    EXPECT_FALSE(Read<bool>(Dev("DEV", kInPeq, "Enable")));
+    EXPECT_EQ(ed->Book()->GetSelection(), 0);
+    EXPECT_EQ(BandVariable(0), "Band 3");  // left as it was
+    EXPECT_FALSE(pane->System().HasSelection());
+    EXPECT_FALSE(pane->System().IsSystemEnabled());
+    EXPECT_FALSE(pane->Graph()->canvas->functionEnabled);
+
+    // The band variable set from elsewhere moves page and selector.
+    SetBandVariable(0, "Band 5");
+    EXPECT_EQ(ed->Book()->GetSelection(), 1);
+    EXPECT_EQ(ed->Selector()->GetSelection(), 5);
+    SetBandVariable(0, "Band 13");
+    EXPECT_EQ(ed->Book()->GetSelection(), 1);
+    EXPECT_EQ(ed->Selector()->GetSelection(), 5);
+    SetBandVariable(0, "");
+    EXPECT_EQ(ed->Book()->GetSelection(), 0);
+    EXPECT_EQ(ed->Selector()->GetSelection(), 0);
+
+    // A refused write leaves selector and system on what is stored.
+    ASSERT_TRUE(writer->SetPropertyWriteLevel(Dev("DEV", BandOf(kInPeq, 4), "Enable"), 6));
+    Choose(ed, 4, true);
+    EXPECT_FALSE(Read<bool>(Dev("DEV", BandOf(kInPeq, 4), "Enable")));
+    EXPECT_FALSE(ed->Selector()->IsBandEnabled(4));
+    EXPECT_FALSE(pane->System().GetFilter(3)->GetParams().enabled);
+}
+
+TEST_F(PeqTest, TypeChangeReplacesTheFilter)
+{
+    Device(1);
+    PEQpanel* pane = Make(1);
+    SelectName("DEV");
+    PEQEditPanel* ed = pane->Editor();
+    Set(Dev("DEV", BandOf(kOutPeq, 5), "Frequency"), 440.0);
+    Choose(ed, 5, true);
+    ASSERT_EQ(ed->SelectedBand(), 5);
+    const Filter* before = pane->System().GetFilter(4);
+    ASSERT_EQ(before->GetType(), 0);
+    EXPECT_TRUE(ed->BandEditor()->WidthKnob()->IsShown());
+
+    Set<int32_t>(Dev("DEV", BandOf(kOutPeq, 5), "Type"), 3);
+    const Filter* after = pane->System().GetFilter(4);
+    EXPECT_EQ(after->GetType(), 3);
+    EXPECT_NEAR(after->GetNormFrequency(), 440.0 / 96000.0, 1e-9);
+    EXPECT_TRUE(after->GetParams().enabled);
+    EXPECT_EQ(ed->Selector()->GetBandImage(5), 33);
+    EXPECT_FALSE(ed->BandEditor()->WidthKnob()->IsShown());
+    EXPECT_FALSE(ed->BandEditor()->WidthModeButton()->IsShown());
+    EXPECT_TRUE(ed->BandEditor()->GainKnob()->IsShown());
+    EXPECT_EQ(ed->BandEditor()->TypeButton()->GetImage(), 33);
+
+    // The overview hides what a type has no use for and keeps the cell.
+    PEQOvwPanel* ovw = ed->Overview();
+    const wxSize gridSize = ovw->Grid()->CalcMin();
+    Set<int32_t>(Dev("DEV", BandOf(kOutPeq, 2), "Type"), 7);
+    EXPECT_FALSE(ovw->GainFields()[1]->IsShown());
+    EXPECT_FALSE(ovw->QFields()[1]->IsShown());
+    EXPECT_FALSE(ovw->BandwidthFields()[1]->IsShown());
+    EXPECT_TRUE(ovw->FrequencyFields()[1]->IsShown());
+    EXPECT_EQ(ovw->Grid()->CalcMin(), gridSize);
+    Set<int32_t>(Dev("DEV", BandOf(kOutPeq, 2), "Type"), 8);
+    EXPECT_TRUE(ovw->QFields()[1]->IsShown());
+    EXPECT_TRUE(ovw->BandwidthFields()[1]->IsShown());
+    EXPECT_FALSE(ovw->GainFields()[1]->IsShown());
+}
+
+TEST_F(PeqTest, LocksAndHiddenBands)
+{
+    Device(1);
+    Set(Dev("DEV", BandOf(kInPeq, 2), "Enable"), true);
+    PEQpanel* pane = Make(0);
+    SelectName("DEV");
+    PEQEditPanel* ed = pane->Editor();
+    bool locked = true, hidden = true;
+    ASSERT_TRUE(ed->Selector()->IsBandLocked(0, locked));
+    EXPECT_FALSE(locked);
+
+    ASSERT_TRUE(writer->SetElementWriteLevel(Dev("DEV", BandOf(kInPeq, 3), ""), 3));
+    guitest::Pump();
+    ed->Selector()->IsBandLocked(3, locked);
+    EXPECT_TRUE(locked);
+    ed->Selector()->IsBandLocked(0, locked);
+    EXPECT_TRUE(locked);
+    ed->Selector()->IsBandLocked(4, locked);
+    EXPECT_FALSE(locked);
+    // A locked entry switched writes nothing.
+    Choose(ed, 3, true);
+    EXPECT_FALSE(Read<bool>(Dev("DEV", BandOf(kInPeq, 3), "Enable")));
+
+    ASSERT_TRUE(writer->SetElementReadLevel(Dev("DEV", BandOf(kInPeq, 2), ""), 3));
+    guitest::Pump();
+    ed->Selector()->IsBandHidden(2, hidden);
+    EXPECT_TRUE(hidden);
+    EXPECT_FALSE(pane->System().GetFilter(1)->GetParams().enabled);
+    EXPECT_TRUE(Read<bool>(Dev("DEV", BandOf(kInPeq, 2), "Enable")));
+}
+
+TEST_F(PeqTest, EnableRuleByRateAndMode)
+{
+    Device(1);
+    PEQpanel* in = Make(0);
+    PEQpanel* out = Make(1);
+    SelectName("DEV");
+    EXPECT_TRUE(in->Editor()->ControlsEnabled());
+    Set<int32_t>(Dev("DEV", "Settings/Audio Sync", "Sample rate"), 4);
+    for (int mode : {0, 1}) {
+        SetMode(mode);
+        EXPECT_FALSE(in->Editor()->ControlsEnabled()) << mode;
+        EXPECT_FALSE(in->Editor()->Selector()->IsEnabled()) << mode;
+        EXPECT_TRUE(out->Editor()->ControlsEnabled()) << mode;
+    }
+    SetMode(0);
+    Set(Dev("DEV", "About", "Online"), false);
+    EXPECT_FALSE(out->Editor()->ControlsEnabled());
+}
+
+TEST_F(PeqTest, SashAndMenu)
+{
+    Device(1);
+    PEQpanel* pane = Make(1);
+    SelectName("DEV");
+    const int editorHeight = pane->SashWindow()->GetSize().y;
+    wxSashEvent outOfRange(PEQpanel::kSashId, wxSASH_TOP);
+    outOfRange.SetDragStatus(wxSASH_STATUS_OUT_OF_RANGE);
+    outOfRange.SetDragRect(wxRect(0, 0, 100, 50));
+    pane->OnSashDragged(outOfRange);
+    EXPECT_EQ(pane->SashWindow()->GetSize().y, editorHeight);
+
+    wxSashEvent drag(PEQpanel::kSashId, wxSASH_TOP);
+    drag.SetDragStatus(wxSASH_STATUS_OK);
+    drag.SetDragRect(wxRect(0, 0, 100, 100));
+    pane->OnSashDragged(drag);
+    EXPECT_EQ(pane->SashWindow()->GetSize().y, 100);
+    pane->SetSize(wxSize(900, 500));
+    pane->LayoutAreas();
+    EXPECT_EQ(pane->SashWindow()->GetSize().y, 100);
+    EXPECT_EQ(pane->Graph()->GetSize().y, 400);
+
+    guitest::MenuCatcher menus;
+    guitest::RightClick(pane->Editor()->Selector(), wxPoint(5, 5));
+    ASSERT_EQ(menus.Count(), 1u);
+    EXPECT_EQ(menus.Last().Labels(), (std::vector<wxString>{"Copy PEQ", "Paste"}));
+}
+
+// --- band editors ------------------------------------------------------------------
+
+TEST_F(PeqTest, BandwidthFieldsAndModeButton)
+{
+    Device(1);
+    PEQpanel* in = Make(0);
+    PEQpanel* out = Make(1);
+    SelectName("DEV");
+    PEQOvwPanel* ovw = in->Editor()->Overview();
+    ovw->BandwidthFields()[0]->SetValue(1.0);
+    EXPECT_NEAR(Read<double>(Dev("DEV", BandOf(kInPeq, 1), "Q")), std::sqrt(2.0), 1e-4);
+    Set(Dev("DEV", BandOf(kInPeq, 2), "Q"), 1 / std::sqrt(2.0));
+    EXPECT_EQ(ovw->BandwidthFields()[1]->GetTextValue(), "1.900");
+
+    SetBandVariable(0, "Band 2");
+    SetBandVariable(1, "Band 2");
+    Set(Dev("DEV", BandOf(kOutPeq, 2), "Q"), 3.3);
+    PEQBandPanel* inBand = in->Editor()->BandEditor();
+    PEQBandPanel* outBand = out->Editor()->BandEditor();
+    ASSERT_FALSE(inBand->BandwidthMode());
+    EXPECT_NEAR(outBand->WidthKnob()->GetValue(), 3.3, 1e-9);
+    wxCommandEvent press(wxEVT_BUTTON, 7727);
+    inBand->OnWidthModeButton(press);
+    guitest::Pump();
+    bool mode = false;
+    EXPECT_TRUE(gum::GuardedGet<bool>(gum::Tree::Get(), 7, PathBodeBandwidthMode, &gum::Property::GetValue, mode));
+    EXPECT_TRUE(mode);
+    EXPECT_TRUE(outBand->BandwidthMode());
+    EXPECT_EQ(outBand->WidthModeButton()->GetLabel(), "Q");
+    EXPECT_NEAR(outBand->WidthKnob()->GetValue(), std::round(QToBandwidth(3.3) * 1000) / 1000, 1e-9);
+    EXPECT_NEAR(inBand->WidthKnob()->GetValue(), 1.900, 1e-9);
+    EXPECT_NEAR(Read<double>(Dev("DEV", BandOf(kOutPeq, 2), "Q")), 3.3, 1e-6);  // the Q stays
+}
+
+TEST_F(PeqTest, TypeButtonRunsTheDialogAndHonoursTheLock)
+{
+    Device(1);
+    PEQpanel* pane = Make(0);
+    SelectName("DEV");
+    SetBandVariable(0, "Band 6");
+    PEQBandPanel* band = pane->Editor()->BandEditor();
+    EXPECT_EQ(band->TypeLabel()->GetLabel(), "Bell-Sym");
+    wxCommandEvent press(wxEVT_BUTTON, 7725);
+    {
+        guitest::ModalAnswers answers;
+        int openedWith = -1;
+        answers.OnDialog([&](wxDialog* d) {
+            for (int t = 0; t < 16; ++t)
+                if (auto* b = dynamic_cast<ColourToggleButton*>(d->FindWindow(6699 + t)); b && b->GetValue())
+                    openedWith = t;
+            return 15;
+        });
+        band->OnTypeButton(press);
+        ASSERT_EQ(answers.Dialogs().size(), 1u);
+        EXPECT_EQ(answers.Dialogs()[0].title, "Filter type selection");
+        EXPECT_EQ(openedWith, 0);
+    }
+    EXPECT_EQ(Read<int32_t>(Dev("DEV", BandOf(kInPeq, 6), "Type")), 15);
+    EXPECT_EQ(band->TypeLabel()->GetLabel(), "Band-Pass");
+    {
+        guitest::ModalAnswers answers(-1);  // closed from the caption
+        band->OnTypeButton(press);
+    }
+    EXPECT_EQ(Read<int32_t>(Dev("DEV", BandOf(kInPeq, 6), "Type")), 15);
+
+    ASSERT_TRUE(writer->SetPropertyWriteLevel(Dev("DEV", BandOf(kInPeq, 6), "Type"), 3));
+    guitest::Pump();
+    EXPECT_TRUE(band->IsLocked());
+    EXPECT_EQ(band->TypeButton()->GetImage(), 64);
+    EXPECT_EQ(band->TypeLabel()->GetLabel(), "");
+    guitest::ModalAnswers answers(2);
+    band->OnTypeButton(press);
+    EXPECT_TRUE(answers.Dialogs().empty());
+    EXPECT_EQ(Read<int32_t>(Dev("DEV", BandOf(kInPeq, 6), "Type")), 15);
+}
+
+class FilterDialogTest : public panetest::PaneTestBase<guitest::DeviceTreeTest> {};
+
+TEST_F(FilterDialogTest, OpensOnTheTypeAndEndsWithTheClickedOne)
+{
+    struct Row {
+        const char* label;
+        int type;
+    };
+    const Row rows[] = {{"All-Pass 180°", 8}, {"Band-Pass", 15}, {"Lo-Pass Vari-Q\n12dB/oct", 14}};
+    for (const Row& r : rows) {
+        FilterDialog dialog(frame, wxID_ANY, 14, "Filter type selection");
+        dialog.Show();
+        guitest::Pump();
+        auto* current = dynamic_cast<ColourToggleButton*>(dialog.FindWindow(6699 + 14));
+        ASSERT_TRUE(current);
+        EXPECT_TRUE(current->GetValue());
+        EXPECT_EQ(wxWindow::FindFocus(), current);
+        // The grid cell of the label holds the button of its type.
+        const auto& types = FilterDialog::GridTypes();
+        const int cell = int(std::find(types.begin(), types.end(), r.type) - types.begin());
+        ColourToggleButton* button = dialog.Buttons()[std::size_t(cell)];
+        wxWindow* label = nullptr;
+        for (wxWindow* w : button->GetParent()->GetChildren())
+            if (w->GetLabel() == wxString::FromUTF8(r.label))
+                label = w;
+        ASSERT_TRUE(label) << r.label;
+        EXPECT_LT(std::abs(label->GetPosition().x + label->GetSize().x / 2 -
+                           (button->GetPosition().x + button->GetSize().x / 2)),
+                  3);
+        guitest::Click(button, wxPoint(20, 20));
+        EXPECT_EQ(dialog.GetReturnCode(), r.type) << r.label;
+        EXPECT_FALSE(dialog.IsShown());
+    }
+    FilterDialog dialog(frame, wxID_ANY, 3, "Filter type selection");
+    dialog.Show();
+    guitest::Pump();
+    dialog.Close();
+    guitest::Pump();
+    EXPECT_TRUE(dialog.GetReturnCode() < 0 || dialog.GetReturnCode() > 15);
+    FilterDialog none(frame, wxID_ANY, 99, "Filter type selection");
+    for (ColourToggleButton* b : none.Buttons())
+        EXPECT_FALSE(b->GetValue());
+}
+
+// --- with the graphic equaliser page ----------------------------------------------------
+
+TEST_F(PeqTest, InputPageDrawsTheGraphicEqualiserPage)
+{
+    Device(1);
+    auto* geqPage = Place(new GeqPanel(panel, wxID_ANY));
+    auto* pane = new PEQpanel(panel, 0, &geqPage->System());
+    pane->SetSize(panel->GetClientSize());
+    pane->LayoutAreas();
+    geqPage->Hide();
+    Set(Dev("DEV", BandOf(kInPeq, 3), "Frequency"), 250.0);
+    Set(Dev("DEV", "Audio/Inputs/In A/GEQ", "Enable"), true);
+    SelectName("DEV");
+
+    // 96 kHz to 48 kHz: the centres move in the normalised scale, the bands
+    // keep their Hz.
+    Set<int32_t>(Dev("DEV", "Settings/Audio Sync", "Sample rate"), 1);
+    for (int k = 0; k < 30; ++k)
+        EXPECT_NEAR(geqPage->System().GetFilter(k)->GetNormFrequency(), GEQSystem::CentreFrequencies()[k] / 48000.0,
+                    1e-12);
+    EXPECT_NEAR(pane->System().GetFilter(2)->GetNormFrequency() * 48000.0, 250.0, 1e-6);
+
+    // A band moved on the graphic equaliser page shows in this page's curve.
+    glCanvas* canvas = pane->Graph()->canvas;
+    canvas->ComputeFrame();
+    auto level = [&](double hz) {
+        const auto& c = canvas->LastFrame().views[0].sibling;
+        const double x = glCanvas::FrequencyToX(hz);
+        double best = 1e9, y = 0;
+        for (const auto& strip : c.strips)
+            for (std::size_t i = 0; i + 1 < strip.xy.size(); i += 2)
+                if (std::abs(strip.xy[i] - x) < best) {
+                    best = std::abs(strip.xy[i] - x);
+                    y = strip.xy[i + 1];
+                }
+        return y;
+    };
+    EXPECT_NEAR(level(1000), 0.0, 0.1);
+    geqPage->FaderPanel()->Faders()[16]->SetValueAndNotify(9.0);
+    guitest::Pump();
+    canvas->ComputeFrame();
+    EXPECT_GT(level(1000), 8.0);
+}
+
+TEST_F(PeqTest, DashboardWithADeviceGoesCleanly)
+{
+    Device(1);
+    SetMode(1);
+    auto* dashboard = new DashboardPanel(panel);
+    dashboard->SetSize(panel->GetClientSize());
+    SelectName("DEV");
+    dashboard->m_book->SetSelection(11);
+    guitest::Pump();
+    dashboard->m_book->SetSelection(18);
+    guitest::Pump();
+    EXPECT_TRUE(dynamic_cast<GeqPanel*>(dashboard->m_book->GetPage(10)));
+    EXPECT_TRUE(dynamic_cast<PEQpanel*>(dashboard->m_book->GetPage(11)));
+    EXPECT_TRUE(dynamic_cast<PEQpanel*>(dashboard->m_book->GetPage(18)));
+    dashboard->Destroy();
+    guitest::Pump();
+    // The tree changes on after the pages went: nothing points into them.
+    Set(Dev("DEV", "Audio/Inputs/In A/GEQ", "Band 1"), 3.0);
+    Set(Dev("DEV", BandOf(kInPeq, 1), "Gain"), 3.0);
+}
+
+}  // namespace
+
+// --- pictures ------------------------------------------------------------------
+
+namespace {
+
+class EqShots : public PeqTest {
+protected:
+    wxSize FrameSize() const override { return wxSize(1240, 760); }
+    void Shoot(wxWindow* w, const char* name)
+    {
+        wxGetTopLevelParent(w)->Raise();
+        guitest::Pump();
+        const wxImage shot = guitest::Capture(w);
+        ASSERT_TRUE(shot.IsOk());
+        EXPECT_FALSE(guitest::SaveShot(shot, name).empty());
+    }
+    void Bands(const wxString& peq)
+    {
+        const double hz[12] = {45, 90, 180, 350, 700, 1200, 2200, 3500, 5000, 8000, 11000, 15000};
+        const int types[12] = {3, 0, 1, 2, 0, 0, 0, 0, 8, 0, 6, 13};
+        for (int n = 1; n <= 12; ++n) {
+            Set(Dev("DEV", BandOf(peq, n), "Frequency"), hz[n - 1]);
+            Set<int32_t>(Dev("DEV", BandOf(peq, n), "Type"), types[n - 1]);
+            Set(Dev("DEV", BandOf(peq, n), "Gain"), (n % 3 - 1) * 4.5);
+            Set(Dev("DEV", BandOf(peq, n), "Q"), 1.0 + 0.4 * n);
+            Set(Dev("DEV", BandOf(peq, n), "Enable"), n != 8);
+        }
+    }
+};
+
+TEST_F(EqShots, Pages)
+{
+    Device(1);
+    SetMode(1);
+    const double geqGains[30] = {4, 3, 2, 1.5, 1, 0, 0, -1, -2, -3, -4, -3, -2, 0, 1,
+                                 2, 3, 2, 0, -1, -2, -2, -1, 0, 1, 2, 3, 4, 5, 6};
+    for (int b = 1; b <= 30; ++b)
+        Set(Dev("DEV", "Audio/Inputs/In A/GEQ", wxString::Format("Band %d", b)), geqGains[b - 1]);
+    Set(Dev("DEV", "Audio/Inputs/In A/GEQ", "Enable"), true);
+    Bands(kInPeq);
+    Bands(kOutPeq);
+    Set(Dev("DEV", "Audio/Outputs/Out 1/X-over/High-pass", "Enable"), true);
+    Set(Dev("DEV", "Audio/Outputs/Out 1/X-over/High-pass", "Frequency"), 40.0);
+
+    auto* geqPage = Place(new GeqPanel(panel, wxID_ANY));
+    SelectName("DEV");
+    Shoot(geqPage, "geq");
+
+    geqPage->Hide();
+    auto* in = new PEQpanel(panel, 0, &geqPage->System());
+    in->SetSize(panel->GetClientSize());
+    in->LayoutAreas();
+    SelectName("DEV");
+    in->Graph()->canvas->Refresh();
+    Shoot(in, "peq-input");
+    in->Hide();
+
+    auto* out = new PEQpanel(panel, 1, nullptr);
+    out->SetSize(panel->GetClientSize());
+    out->LayoutAreas();
+    SelectName("DEV");
+    Set(PathBodeBandwidthMode, true);
+    Choose(out->Editor(), 6, true);
+    out->Graph()->canvas->Refresh();
+    Shoot(out, "peq-output-edit");
+
+    FilterDialog dialog(frame, wxID_ANY, 11, "Filter type selection");
+    dialog.Show();
+    Shoot(dialog.GetChildren().front(), "filter-dialog");
+}
+
+}  // namespace
