@@ -9,6 +9,7 @@
 #include "gui/panes/routingpanel.h"
 #include "gui/panes/securitypanel.h"
 #include "gui/panes/settingspanel.h"
+#include "gui/panes/xoverpanel.h"
 #include "widgets/invisiblebook.h"
 #include "widgets/resprov.h"
 
@@ -62,8 +63,9 @@ DashboardPanel::DashboardPanel(wxWindow* parent)
     add(new RoutingPanel(m_book, wxID_ANY), "Routing Matrix");
     add(new DelayPanel(m_book, DelayPanelConfig::OutputDelay()), "Output Delay");
     add(new DelayPanel(m_book, DelayPanelConfig::DriverAlignment()), "Driver Alignment");
-    page("Output X-Over: %outlabel%");
-    add(new PEQpanel(m_book, 1, nullptr), "Output PEQ: %outlabel%");  // draws the crossover page's curve too
+    auto* xover = new XOverPanel(m_book);
+    add(xover, "Output X-Over: %outlabel%");
+    add(new PEQpanel(m_book, 1, &xover->System()), "Output PEQ: %outlabel%");  // draws the crossover page's curve too
     add(new GainOutPanel(m_book, wxID_ANY, 4), "Output Gain");
     add(new GainOutPanel(m_book, wxID_ANY, 6), "Output Gain");
     add(new GainOutPanel(m_book, wxID_ANY, 8), "Output Gain");

@@ -360,6 +360,23 @@ TEST_F(Catalogue, FirLoadGoesInBlocksAndReadsBackInTreeOrder)
     EXPECT_EQ(m_out->Get(coefficients).numbers, tree);
 }
 
+// Switching a filter on or off sends only the finish: the set loaded
+// before stays in place.
+TEST_F(Catalogue, FirSwitchKeepsTheLoadedSet)
+{
+    Connect();
+    const std::vector<float> set(300, 0.25f);
+    Run<set_fir>(1u, false, set);
+    Run<set_fir>(1u, true, std::vector<float>{});
+    auto log = m_amp->Catalogue();
+    EXPECT_EQ(log.fir.at(1).coefficients, set);
+    EXPECT_FALSE(log.fir.at(1).bypass);
+    Run<set_fir>(1u, false, std::vector<float>{});
+    log = m_amp->Catalogue();
+    EXPECT_EQ(log.fir.at(1).coefficients, set);
+    EXPECT_TRUE(log.fir.at(1).bypass);
+}
+
 TEST_F(Catalogue, FirReadAsksTheDeviceAddressing)
 {
     struct Row {

@@ -18,6 +18,7 @@
 #include "gui/panes/geqpanel.h"
 #include "gui/panes/grapheq.h"
 #include "gui/panes/peqpages.h"
+#include "gui/panes/xoverpanel.h"
 #include "gumctrl/boundcontrols.h"
 #include "pane_fixture.h"
 #include "support/menucatcher.h"
@@ -498,12 +499,16 @@ TEST_F(PeqTest, DashboardWithADeviceGoesCleanly)
     guitest::Pump();
     EXPECT_TRUE(dynamic_cast<GeqPanel*>(dashboard->m_book->GetPage(10)));
     EXPECT_TRUE(dynamic_cast<PEQpanel*>(dashboard->m_book->GetPage(11)));
-    EXPECT_TRUE(dynamic_cast<PEQpanel*>(dashboard->m_book->GetPage(18)));
+    auto* xover = dynamic_cast<XOverPanel*>(dashboard->m_book->GetPage(17));
+    auto* outPeq = dynamic_cast<PEQpanel*>(dashboard->m_book->GetPage(18));
+    ASSERT_TRUE(xover && outPeq);
+    EXPECT_EQ(outPeq->Graph()->canvas->siblingSystem, &xover->System());
     dashboard->Destroy();
     guitest::Pump();
     // The tree changes on after the pages went: nothing points into them.
     Set(Dev("DEV", "Audio/Inputs/In A/GEQ", "Band 1"), 3.0);
     Set(Dev("DEV", BandOf(kInPeq, 1), "Gain"), 3.0);
+    Set(Dev("DEV", "Audio/Outputs/Out 1/X-over/High-pass", "Frequency"), 80.0);
 }
 
 }  // namespace

@@ -154,9 +154,12 @@ bool Amplifier::OnCatalogueRequest(const Request& req, uint32_t& status, std::ve
                 status = kDeviceBadArgValue;
                 return true;
             }
+            // A finish after a load puts the loaded set in place; a finish
+            // alone (switching the filter on or off) keeps the set there.
             auto it = m_firLoad.find(channel);
             FirStored& stored = log.fir[channel];
-            stored.coefficients = it != m_firLoad.end() ? it->second : std::vector<float>{};
+            if (it != m_firLoad.end())
+                stored.coefficients = it->second;
             stored.bypass = a[4] != 0;
             if (it != m_firLoad.end())
                 m_firLoad.erase(it);
