@@ -497,8 +497,10 @@ TEST_F(SecurityEditorTest, BulkButtonsLockEveryProtectedItem)
             int cells = 0;
             EXPECT_TRUE(allCells(&cells));
             EXPECT_GT(cells, full ? 100 : 60);
-            // The device's own locks are not the preset's.
+            // Only the protected items: the device's own locks and the
+            // audio tree's other parts keep their levels.
             EXPECT_EQ(ElementLevels(PathSettingsNetwork()), std::make_pair(0u, 0u));
+            EXPECT_EQ(ElementLevels(Sel("Audio/Ganging")), std::make_pair(0u, 0u));
             const IComm::PresetAccessWords want = IComm::ReadPresetAccessFlags(reader, device);
             EXPECT_EQ(AmpPresetAccess(amp), want);
             bool anyLock = false;
