@@ -256,9 +256,16 @@ void FunctorQueue::Flush(const std::function<bool()>& targetGone)
                     it = next;
                 }
             };
+            auto any = [](const ProxyFunctor&) { return true; };
             pass([](const ProxyFunctor& f) { return f.Kind() == kFunctorFirst; });
+            // Every other batch takes the longest-waiting results first: a
+            // selected device whose stream alone fills a small batch must not
+            // keep every other device's results (their coming online among
+            // them) waiting for as long as the congestion lasts.
+            if (m_batchesFormed++ % 2 == 1)
+                pass(any);
             pass([this](const ProxyFunctor& f) { return IsSelectedDevice(f.Target()); });
-            pass([](const ProxyFunctor&) { return true; });
+            pass(any);
         }
         if (!m_overflowLogged && m_load > 99) {
             batch->insert(batch->begin(),

@@ -268,6 +268,7 @@ private:
     std::atomic<bool> m_consumed{true};
     unsigned m_load = 0;
     bool m_overflowLogged = false;
+    uint64_t m_batchesFormed = 0;
     uint64_t m_shedCount = 0;
     uint64_t m_replacedCount = 0;
     bool m_shuttingDown = false;

@@ -20,6 +20,7 @@
 #include "gui/clipboard.h"
 #include "gui/dashboard.h"
 #include "gui/dockart.h"
+#include "gui/elementselector.h"
 #include "gui/logpanel.h"
 #include "gui/menubar.h"
 #include "gui/panes/overviewpanel.h"
@@ -190,9 +191,7 @@ void MainFrame::BuildPanes()
                                     .Floatable(false)
                                     .MaximizeButton(true)
                                     .CloseButton(false));
-    // The device side bar is not placed here yet: with it in the window the
-    // amplifiers of a whole-program run did not come online.
-    wxWindow* selector = new PlaceholderPage(this, "Selector");
+    wxWindow* selector = new ElementSelectorPanel(this);
     m_dock.AddPane(selector, wxAuiPaneInfo()
                                  .Name("Select")
                                  .Caption("Selector")

@@ -1,6 +1,5 @@
 #include "gumctrl/gumctrl.h"
 
-#include <algorithm>
 #include <vector>
 
 #include <wx/app.h>
@@ -8,10 +7,19 @@
 namespace {
 
 // Controls waiting for a variable change they missed while hidden, in the
-// order they missed it.
-std::vector<GumCtrl*>& StaleControls() {
-    static std::vector<GumCtrl*> controls;
-    return controls;
+// order they missed it. A control leaving the list leaves an empty slot
+// behind (its own index makes that O(1)), so a page of a thousand controls
+// coming on screen costs a thousand steps, not a million; the slots are
+// compacted when most of them are empty and no pass is walking them.
+struct StaleList {
+    std::vector<GumCtrl*> slots;
+    size_t live = 0;
+    bool walking = false;
+};
+
+StaleList& Stale() {
+    static StaleList list;
+    return list;
 }
 
 // While controls wait, the application's idle time looks for those that
@@ -48,34 +56,69 @@ bool GumCtrl::DeferWhileHidden() {
     if (!w || w->IsBeingDeleted() || w->IsShownOnScreen())
         return false;
     if (!m_stale) {
+        StaleList& list = Stale();
         m_stale = true;
-        StaleControls().push_back(this);
+        m_staleSlot = list.slots.size();
+        list.slots.push_back(this);
+        ++list.live;
         WatchIdle(true);
     }
     return true;
 }
 
 void GumCtrl::ClearStale() {
+    StaleList& list = Stale();
     m_stale = false;
-    auto& stale = StaleControls();
-    std::erase(stale, this);
-    if (stale.empty())
+    list.slots[m_staleSlot] = nullptr;
+    --list.live;
+    if (list.walking)
+        return;
+    if (list.live == 0) {
+        list.slots.clear();
         WatchIdle(false);
+    } else if (list.slots.size() > 64 && list.slots.size() > 2 * list.live) {
+        CompactStale();
+    }
 }
 
+void GumCtrl::CompactStale() {
+    StaleList& list = Stale();
+    size_t kept = 0;
+    for (GumCtrl* c : list.slots) {
+        if (!c)
+            continue;
+        c->m_staleSlot = kept;
+        list.slots[kept++] = c;
+    }
+    list.slots.resize(kept);
+}
+
+size_t GumCtrl::StaleCount() { return Stale().live; }
+
 void GumCtrl::RefreshShownControls() {
-    // A refresh may show or destroy other controls: work on a copy and
-    // look each one up again before touching it.
-    const std::vector<GumCtrl*> waiting = StaleControls();
-    for (GumCtrl* c : waiting) {
-        auto& stale = StaleControls();
-        if (std::find(stale.begin(), stale.end(), c) == stale.end())
+    StaleList& list = Stale();
+    if (list.walking || list.live == 0)
+        return;
+    // A refresh may show, hide or destroy other controls: each slot is read
+    // again before use (a destroyed control has emptied its own), and the
+    // slots are not moved while the walk goes on.
+    list.walking = true;
+    for (size_t i = 0; i < list.slots.size(); ++i) {
+        GumCtrl* c = list.slots[i];
+        if (!c)
             continue;
         wxWindow* w = c->Window();
         if (w && !w->IsBeingDeleted() && w->IsShownOnScreen()) {
             c->ClearStale();
             c->CatchUp();
         }
+    }
+    list.walking = false;
+    if (list.live == 0) {
+        list.slots.clear();
+        WatchIdle(false);
+    } else if (list.slots.size() > 64 && list.slots.size() > 2 * list.live) {
+        CompactStale();
     }
 }
 

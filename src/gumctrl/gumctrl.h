@@ -52,6 +52,8 @@ public:
     // Brings every control that missed a variable change while hidden and
     // is on screen now up to date.
     static void RefreshShownControls();
+    // How many controls wait to be shown.
+    static size_t StaleCount();
     // True while a variable change waits for the control to be shown.
     bool IsStale() const { return m_stale; }
 
@@ -91,8 +93,10 @@ protected:
 private:
     wxWindow* Window();
     void ClearStale();
+    static void CompactStale();
 
     bool m_stale = false;
+    size_t m_staleSlot = 0;  // this control's place in the waiting list
 };
 
 class SecuredGumCtrl : public GumCtrl, public LoginClient {

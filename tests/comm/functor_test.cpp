@@ -6,6 +6,7 @@
 #include "gum/name.h"
 #include "gum/path.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -229,6 +230,37 @@ TEST(FunctorQueue, StalledGuiRaisesTheLoadShedsMeteringAndWarnsOnce)
     EXPECT_EQ(selectedMeters, 1);
     EXPECT_EQ(otherMeters, 0);
     EXPECT_EQ(warnings, 1);
+}
+
+// Congested, with the selected device's meters alone more than a batch can
+// take: another device's result still gets through within two batches.
+TEST(FunctorQueue, SelectedStreamDoesNotStarveOtherDevices)
+{
+    Log log;
+    Gui gui;
+    FunctorQueue q(gui.Deliver());
+    q.SetSelectedDevice(gum::Intern("0x2"));
+    auto meters = [&] {
+        for (int m = 0; m < 20; ++m)
+            q.PostFunctor(std::make_unique<Note>(log, "meter", Dev("0x2", "Meter", std::to_string(m).c_str()),
+                                                 kFunctorMetering));
+    };
+    meters();
+    q.Flush();
+    for (int i = 0; i < 34; ++i)
+        q.Flush();  // unconsumed: load 102, share 15 %
+    gui.Handle(q);
+    q.PostFunctor(std::make_unique<Note>(log, "online 0x1", Dev("0x1", "About", "Online")));
+    log.executed.clear();
+    for (int tick = 0; tick < 4; ++tick) {
+        meters();
+        const size_t before = gui.batches.size();
+        q.Flush();
+        ASSERT_EQ(gui.batches.size(), before + 1) << tick;
+        EXPECT_LT(gui.batches.back()->size(), 20u) << tick;  // still congested
+        gui.Handle(q);
+    }
+    EXPECT_NE(std::find(log.executed.begin(), log.executed.end(), "online 0x1"), log.executed.end());
 }
 
 // A GUI that left one event unhandled for eleven ticks (load 33), then

@@ -12,6 +12,8 @@
 #include "comm/listener.h"
 #include "gui/clipboard.h"
 #include "gui/dashboard.h"
+#include "gui/elementselector.h"
+#include "gui/elementthumb.h"
 #include "gui/logpanel.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
@@ -194,6 +196,24 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
                on;
     };
     ASSERT_TRUE(WaitUntil([&] { return online(0) && online(1) && online(2); }));
+
+    // The side bar: one thumbnail per amplifier, online, the first one
+    // selected for the whole program, its meters moving.
+    auto* side = dynamic_cast<ElementSelectorPanel*>(frame->GetDockManager().GetPane("Select").window);
+    ASSERT_NE(side, nullptr);
+    ElementSelector* selector = side->GetSelector();
+    ASSERT_TRUE(WaitUntil([&] { return selector->GetThumbs().size() == 3 && selector->GetSelectedIndex() == 0; }));
+    std::vector<ThumbSorvaniK*> thumbs;
+    for (const auto& t : selector->GetThumbs()) {
+        thumbs.push_back(dynamic_cast<ThumbSorvaniK*>(t.get()));
+        ASSERT_NE(thumbs.back(), nullptr);
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::none_of(thumbs.begin(), thumbs.end(), [](ThumbSorvaniK* t) { return t->OfflineShown(); });
+    }));
+    EXPECT_EQ(gum::LookupVariable(gum::Intern("$SELECTED_DEVICE")).Text(), selector->GetThumbs()[0]->GetPath().GetLast().Text());
+    const double before = thumbs[0]->MeterLevel(false, 0);
+    EXPECT_TRUE(WaitUntil([&] { return thumbs[0]->MeterLevel(false, 0) != before; }));
 
     auto* log = dynamic_cast<LogPanel*>(frame->GetDockManager().GetPane("Log").window);
     ASSERT_NE(log, nullptr);

@@ -1,6 +1,7 @@
 // Binding, access and the per-class behaviour of the bound controls.
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "bound_fixture.h"
 #include "gumctrl/decoratedpanel.h"
@@ -159,6 +160,37 @@ TEST_F(BoundTest, HiddenPagesCatchUpWhenShown) {
     page->Hide();
     Set(Dev("DEV2", kGainEl, "Gain"), 7.0);
     EXPECT_EQ(knob->GetValue(), 7.0);
+}
+
+// Hundreds of waiting controls, most destroyed while they wait (their places
+// in the waiting list are given back and the list is packed): the rest all
+// catch up when their page comes on screen, and none is left waiting.
+TEST_F(BoundTest, ManyWaitingControlsSurviveDestructionAndCatchUp) {
+    Set(Dev("DEV1", kGainEl, "Gain"), -10.0);
+    Set(Dev("DEV2", kGainEl, "Gain"), 5.0);
+    auto* plain = new wxPanel(panel, wxID_ANY, wxPoint(0, 0), wxSize(300, 200));
+    std::vector<GumRotary*> knobs;
+    for (int i = 0; i < 300; ++i) {
+        knobs.push_back(new GumRotary(plain, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(0, 0), wxSize(20, 20)));
+        knobs.back()->SetPath(Sel(kGainEl, "Gain"));
+    }
+    plain->Hide();
+    Select("DEV2");
+    EXPECT_EQ(GumCtrl::StaleCount(), 300u);
+    for (int i = 0; i < 300; ++i)
+        if (i % 3 != 1)
+            delete knobs[i];
+    EXPECT_EQ(GumCtrl::StaleCount(), 100u);
+    guitest::Pump();
+    Select("DEV1");  // already waiting: still one place each
+    EXPECT_EQ(GumCtrl::StaleCount(), 100u);
+    plain->Show();
+    guitest::Pump();
+    EXPECT_EQ(GumCtrl::StaleCount(), 0u);
+    for (int i = 1; i < 300; i += 3) {
+        EXPECT_FALSE(knobs[i]->IsStale());
+        EXPECT_EQ(knobs[i]->GetValue(), -10.0);
+    }
 }
 
 // Access at login level 0 over three kinds of control.
