@@ -60,6 +60,13 @@ function(sd_add_bench name)
   endif()
 endfunction()
 
+# sd_add_wxbench(<name> SOURCES ... [LIBS ...]): a benchmark of windows,
+# pictures or bound controls, on the shared start-up of bench/support.
+function(sd_add_wxbench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  sd_add_bench(${name} SOURCES ${A_SOURCES} LIBS ${A_LIBS} sd_wxbench_main)
+endfunction()
+
 # sd_add_fuzzer(<name> SOURCES ... [LIBS ...]): a libFuzzer target, built
 # only in the clang fuzz build (SD_FUZZ) and run briefly by scripts/test.
 function(sd_add_fuzzer name)

@@ -45,6 +45,7 @@
 // Times are of the GUI thread (the CPU column). Run a Release build under a
 // display:  xvfb-run -a build/<dir>/bench/gui/panes_bench
 #include <benchmark/benchmark.h>
+#include "bench/support/wxbench.h"
 
 #include <memory>
 
@@ -52,7 +53,6 @@
 #include <wx/frame.h>
 #include <wx/dcmemory.h>
 #include <wx/brush.h>
-#include <wx/init.h>
 #include <wx/utils.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
@@ -456,32 +456,19 @@ void BM_OverviewSwitchSettled(benchmark::State& state)
 }
 BENCHMARK(BM_OverviewSwitchSettled)->Unit(benchmark::kMillisecond)->Iterations(100);
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
-}  // namespace
-
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
-
-int main(int argc, char** argv)
+void SetUp()
 {
-    // The benchmark's own options first, so the toolkit does not see them.
-    benchmark::Initialize(&argc, argv);
-    if (!wxEntryStart(argc, argv))
-        return 2;
-    wxTheApp->CallOnInit();
-    delete wxLog::SetActiveTarget(new wxLogStderr);  // no message boxes
-    wxInitAllImageHandlers();
-    ResProv().LoadResources();
+    // As in the program: idle events only for the windows that ask.
     wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
     g_setup = new Setup;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+}
+
+void TearDown()
+{
     delete g_mix;
     delete g_setup;
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return 0;
 }
+
+SD_WXBENCH_HOOKS(SetUp, TearDown);
+
+}  // namespace

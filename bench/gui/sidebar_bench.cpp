@@ -14,11 +14,11 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include "bench/support/wxbench.h"
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
-#include <wx/init.h>
 
 #include "gui/elementselector.h"
 #include "gum/guarded.h"
@@ -222,30 +222,12 @@ void BM_MeterTrafficPerTick(benchmark::State& state)
 }
 BENCHMARK(BM_MeterTrafficPerTick)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
-}  // namespace
-
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
-
-int main(int argc, char** argv)
+void SetUp()
 {
-    if (!wxEntryStart(argc, argv))
-        return 2;
-    wxTheApp->CallOnInit();
-    wxInitAllImageHandlers();
-    wxSetWorkingDirectory(SD_SOURCE_DIR_DEFAULT);
-    ResProv().LoadResources();
     gum::Init();
     model::RegisterTemplates();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    gum::Shutdown();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return 0;
 }
+
+SD_WXBENCH_HOOKS(SetUp, gum::Shutdown);
+
+}  // namespace

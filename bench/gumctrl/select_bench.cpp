@@ -17,6 +17,7 @@
 //
 // Run under a display:  xvfb-run -a build/<dir>/bench/gumctrl/gumctrl_bench
 #include <benchmark/benchmark.h>
+#include "bench/support/wxbench.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,6 @@
 
 #include <wx/app.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
@@ -257,31 +257,20 @@ void PrintBreakdown() {
         std::printf("  %-14s %4d controls %9.1f\n", kinds[k], count[k], total[k] / 10);
 }
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
-}  // namespace
-
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
-
-int main(int argc, char** argv) {
-    if (!wxEntryStart(argc, argv))
-        return 2;
-    wxTheApp->CallOnInit();
-    wxInitAllImageHandlers();
-    ResProv().LoadResources();
+void SetUp()
+{
     // As in the program: idle events only for the windows that ask.
     wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
     g_setup = new Setup;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+}
+
+void TearDown()
+{
     if (std::getenv("SD_BENCH_BREAKDOWN"))
         PrintBreakdown();
     delete g_setup;
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return 0;
 }
+
+SD_WXBENCH_HOOKS(SetUp, TearDown);
+
+}  // namespace

@@ -4,12 +4,12 @@
 //
 // Run under a display:  xvfb-run -a build/<dir>/bench/korvel/fader_bench
 #include <benchmark/benchmark.h>
+#include "bench/support/wxbench.h"
 #include <wx/app.h>
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
-#include <wx/init.h>
 
 #include "korvel/horizfader.h"
 #include "widgets/fader.h"
@@ -63,25 +63,8 @@ void BM_CreateHorizFader(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateHorizFader)->Unit(benchmark::kMillisecond);
 
-class BenchApp : public wxApp {
- public:
-  bool OnInit() override { return true; }
-};
+void DestroyFrame() { Frame()->Destroy(); }
+
+SD_WXBENCH_HOOKS(nullptr, DestroyFrame);
 
 }  // namespace
-
-wxIMPLEMENT_APP_NO_MAIN(BenchApp);
-
-int main(int argc, char** argv) {
-  if (!wxEntryStart(argc, argv)) return 2;
-  wxTheApp->CallOnInit();
-  wxInitAllImageHandlers();
-  ResProv().LoadResources();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  Frame()->Destroy();
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  return 0;
-}
