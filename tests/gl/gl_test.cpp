@@ -20,7 +20,7 @@ const wxColour kGrey(100, 100, 100);
 class GlDrawing : public guitest::FrameTest {
 protected:
     void SetUp() override {
-        LoadTheme();
+        guitest::LoadTheme();
         FrameTest::SetUp();
     }
     wxSize FrameSize() const override { return wxSize(440, 340); }
@@ -85,7 +85,7 @@ TEST(GlHelpers, UnitByteConversions) {
 }
 
 TEST(GlCurveModel, ZonesMarkerAndFillColour) {
-    LoadTheme();
+    guitest::LoadTheme();
     const std::vector<double> xs = {0, 10, 20, 30, 40};
     const std::vector<double> ys = {1, 2, 3};  // shorter: only three points have both
     glCurve c(&xs, &ys, 2.0, wxColour(10, 20, 30, 255));

@@ -15,15 +15,6 @@
 
 namespace gltest {
 
-inline void LoadTheme() {
-    if (ResProv::IsLoaded())
-        return;
-    const wxString old = wxGetCwd();
-    wxSetWorkingDirectory(wxString::FromUTF8(guitest::SourceDir()));
-    ResProv().LoadResources();
-    wxSetWorkingDirectory(old);
-}
-
 // Repaints the panel now and lets the toolkit settle.
 inline void Paint(wxWindow* w) {
     w->Refresh();

@@ -18,7 +18,7 @@ namespace {
 class GlPanelTest : public guitest::FrameTest {
 protected:
     void SetUp() override {
-        LoadTheme();
+        guitest::LoadTheme();
         FrameTest::SetUp();
     }
     void TearDown() override {

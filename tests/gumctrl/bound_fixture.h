@@ -14,7 +14,8 @@
 #include "gum/users.h"
 #include "gumctrl/boundcontrols.h"
 #include "gumctrl/boundmeters.h"
-#include "gumctrl_test_util.h"
+#include "support/guitest.h"
+#include "widgets/resprov.h"
 #include "support/devicetree.h"
 #include "widgets/repeataction.h"
 
@@ -37,7 +38,7 @@ protected:
     wxSize FrameSize() const override { return wxSize(900, 600); }
 
     void SetUp() override {
-        LoadTheme();
+        guitest::LoadTheme();
         DeviceTreeTest::SetUp();
         if (RepeatActionTimer* t = RepeatActionTimer::Get())
             t->Stop();

@@ -5,7 +5,8 @@
 #include <wx/button.h>
 #include <wx/sizer.h>
 
-#include "gumctrl_test_util.h"
+#include "support/guitest.h"
+#include "widgets/resprov.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ class DecoratedPanelTest : public guitest::FrameTest {
 protected:
     wxSize FrameSize() const override { return wxSize(640, 1000); }
     void SetUp() override {
-        gctest::LoadTheme();
+        guitest::LoadTheme();
         ResProv::SetColour(kDark, "test dark", wxColour(10, 10, 10));
         ResProv::SetColour(kMedium, "test medium", kMediumColour);
         ResProv::SetColour(kLight, "test light", kLightColour);
@@ -246,7 +247,7 @@ class DecoratedPanelLook : public guitest::FrameTest {
 protected:
     wxSize FrameSize() const override { return wxSize(420, 300); }
     void SetUp() override {
-        gctest::LoadTheme();
+        guitest::LoadTheme();
         FrameTest::SetUp();
     }
 };

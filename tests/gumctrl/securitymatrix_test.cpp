@@ -50,23 +50,13 @@ public:
     std::vector<wxString> paths;
 };
 
-void LoadTheme() {
-    static bool loaded = false;
-    if (loaded) return;
-    const wxString cwd = wxGetCwd();
-    wxSetWorkingDirectory(wxString::FromUTF8(guitest::SourceDir()));
-    ResProv().LoadResources();
-    wxSetWorkingDirectory(cwd);
-    loaded = true;
-}
-
 // Shared by both fixtures: levels, matrices, cells.
 template <class Base>
 class MatrixFixture : public Base {
 protected:
     wxSize FrameSize() const override { return wxSize(1060, 560); }
     void SetUp() override {
-        LoadTheme();
+        guitest::LoadTheme();
         Base::SetUp();
         writer = std::make_unique<gum::Proxy>();
         writer->SetLevel(7);

@@ -23,13 +23,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class FiniteTest : public guitest::FrameTest {
  protected:
-  static void SetUpTestSuite() {
-    if (ResProv::IsLoaded()) return;
-    const wxString cwd = wxGetCwd();
-    wxSetWorkingDirectory(wxString::FromUTF8(guitest::SourceDir()));
-    ResProv().LoadResources();
-    wxSetWorkingDirectory(cwd);
-  }
+  static void SetUpTestSuite() { guitest::LoadTheme(); }
   wxSize FrameSize() const override { return wxSize(900, 420); }
 };
 

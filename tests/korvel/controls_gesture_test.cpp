@@ -190,13 +190,7 @@ std::vector<Control> Controls() {
 
 class GestureEndTest : public guitest::FrameTest {
  protected:
-  static void SetUpTestSuite() {
-    if (ResProv::IsLoaded()) return;
-    const wxString cwd = wxGetCwd();
-    wxSetWorkingDirectory(wxString::FromUTF8(guitest::SourceDir()));
-    ResProv().LoadResources();
-    wxSetWorkingDirectory(cwd);
-  }
+  static void SetUpTestSuite() { guitest::LoadTheme(); }
   wxSize FrameSize() const override { return wxSize(900, 420); }
 
   // Repeat ticks driven by hand (the real timer is stopped), each followed

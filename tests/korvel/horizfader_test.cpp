@@ -21,12 +21,7 @@ namespace {
 
 class HorizFaderTest : public guitest::FrameTest {
  protected:
-  static void SetUpTestSuite() {
-    const wxString cwd = wxGetCwd();
-    wxSetWorkingDirectory(wxString::FromUTF8(guitest::SourceDir()));
-    ResProv().LoadResources();
-    wxSetWorkingDirectory(cwd);
-  }
+  static void SetUpTestSuite() { guitest::LoadTheme(); }
 
   wxSize FrameSize() const override { return wxSize(900, 300); }
 

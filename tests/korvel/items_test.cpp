@@ -21,12 +21,7 @@ namespace {
 // Loads the theme store from the source tree's resources folder.
 class ItemsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    const wxString cwd = wxGetCwd();
-    wxSetWorkingDirectory(wxString::FromUTF8(guitest::SourceDir()));
-    ResProv().LoadResources();
-    wxSetWorkingDirectory(cwd);
-  }
+  static void SetUpTestSuite() { guitest::LoadTheme(); }
 
   // A canvas of w x h units shown at pw x ph pixels.
   struct Canvas : korCanvas {

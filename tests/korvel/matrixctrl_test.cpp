@@ -34,12 +34,7 @@ using Events = std::vector<Ev>;
 
 class MatrixTest : public guitest::FrameTest {
  public:
-  static void SetUpTestSuite() {
-    const wxString cwd = wxGetCwd();
-    wxSetWorkingDirectory(wxString::FromUTF8(guitest::SourceDir()));
-    ResProv().LoadResources();
-    wxSetWorkingDirectory(cwd);
-  }
+  static void SetUpTestSuite() { guitest::LoadTheme(); }
   wxSize FrameSize() const override { return wxSize(1060, 500); }
 
   void SetUp() override {

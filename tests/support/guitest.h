@@ -132,6 +132,10 @@ private:
 // compiled-in path).
 std::string SourceDir();
 
+// Loads the program's theme (pictures, colours, fonts) from the source tree's
+// resources folder, once per test program; the current folder is kept.
+void LoadTheme();
+
 }  // namespace guitest
 
 // GoogleTest prints colours as "(r, g, b)".

@@ -13,7 +13,7 @@ const wxColour kTop(200, 210, 220), kBottom(40, 50, 60), kFrame(0, 100, 200);
 
 class Drawing : public ::testing::Test {
 protected:
-    void SetUp() override { wtest::LoadTheme(); }
+    void SetUp() override { guitest::LoadTheme(); }
 };
 
 TEST_F(Drawing, WidgetBodyUnfocusedHasOutlineAndTwoTones) {

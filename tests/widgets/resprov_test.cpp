@@ -11,11 +11,11 @@ using guitest::Str;
 
 class ResProvTest : public ::testing::Test {
 protected:
-    void SetUp() override { wtest::LoadTheme(); }
+    void SetUp() override { guitest::LoadTheme(); }
     // Tests that change the store put the real theme back.
     void TearDown() override {
         ResProv::Reset();
-        wtest::LoadTheme();
+        guitest::LoadTheme();
     }
     static wxColour SysWindow() { return wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW); }
 };
@@ -87,7 +87,7 @@ TEST_F(ResProvTest, BeforeLoadingEveryGetterFallsBackAndLoadingTwiceChangesNothi
     EXPECT_EQ(before.GetSize(), wxSize(48, 48));
     EXPECT_TRUE(before.HasAlpha());
 
-    wtest::LoadTheme();
+    guitest::LoadTheme();
     ResProv::SetColour(2, "changed", wxColour(9, 9, 9));
     ResProv().LoadResources();  // already loaded: keeps the change
     EXPECT_EQ(ResProv::GetColourName(2), "changed");

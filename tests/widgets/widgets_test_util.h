@@ -15,17 +15,6 @@
 
 namespace wtest {
 
-// Loads the theme from the repository's resources folder (the program reads
-// it relative to the current directory).
-inline void LoadTheme() {
-    if (ResProv::IsLoaded())
-        return;
-    const wxString old = wxGetCwd();
-    wxSetWorkingDirectory(wxString::FromUTF8(guitest::SourceDir()));
-    ResProv().LoadResources();
-    wxSetWorkingDirectory(old);
-}
-
 // Tests drive the shared repeat timer by hand (RepeatActionTimer::Notify):
 // stop the real one so that no 80 ms tick slips in while events are pumped.
 inline void HandDriveRepeatTimer() {
@@ -55,7 +44,7 @@ struct Canvas {
 class ThemedFrameTest : public guitest::FrameTest {
 protected:
     void SetUp() override {
-        LoadTheme();
+        guitest::LoadTheme();
         FrameTest::SetUp();
     }
     void TearDown() override {
