@@ -20,6 +20,7 @@
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
+#include "bench/support/wxbench.h"
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
@@ -37,24 +38,6 @@
 #include "widgets/resprov.h"
 
 namespace {
-
-void Pump() {
-    for (int round = 0; round < 50; ++round) {
-        bool busy = false;
-        if (wxTheApp->HasPendingEvents()) {
-            wxTheApp->ProcessPendingEvents();
-            busy = true;
-        }
-        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-            for (int n = 0; n < 1000 && loop->Pending(); ++n) {
-                loop->Dispatch();
-                busy = true;
-            }
-        wxTheApp->ProcessIdle();
-        if (!busy)
-            break;
-    }
-}
 
 struct Setup {
     wxFrame* frame = nullptr;
@@ -160,7 +143,7 @@ struct Setup {
         page->Load();
         for (int i = 0; i < 200 && !canvas->HasPainted(); ++i) {
             canvas->Refresh();
-            Pump();
+            wxbench::Pump();
             wxMilliSleep(5);
         }
         canvas->MakeCurrent();
@@ -168,7 +151,7 @@ struct Setup {
 
     ~Setup() {
         frame->Destroy();
-        Pump();
+        wxbench::Pump();
         page.reset();
         secondPage.reset();
         shell.reset();
@@ -241,7 +224,7 @@ void BM_DragStep(benchmark::State& state) {
     down.m_leftDown = true;
     s.canvas->GetEventHandler()->ProcessEvent(down);
     s.canvas->Update();
-    Pump();
+    wxbench::Pump();
     int step = 0;
     for (auto _ : state) {
         wxMouseEvent move(wxEVT_MOTION);

@@ -9,6 +9,7 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/<dir>/bench/gui/gang_bench
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
+#include "bench/support/wxbench.h"
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
@@ -26,24 +27,6 @@
 namespace {
 
 constexpr int kRows = 256;
-
-void Pump() {
-    for (int round = 0; round < 50; ++round) {
-        bool busy = false;
-        if (wxTheApp->HasPendingEvents()) {
-            wxTheApp->ProcessPendingEvents();
-            busy = true;
-        }
-        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-            for (int n = 0; n < 1000 && loop->Pending(); ++n) {
-                loop->Dispatch();
-                busy = true;
-            }
-        wxTheApp->ProcessIdle();
-        if (!busy)
-            break;
-    }
-}
 
 struct Setup {
     wxFrame* frame = nullptr;
@@ -94,7 +77,7 @@ struct Setup {
         frame->Show();
         for (int i = 0; i < 200 && !panel->HasPainted(); ++i) {
             panel->Refresh();
-            Pump();
+            wxbench::Pump();
             wxMilliSleep(5);
         }
         panel->MakeCurrent();
@@ -102,7 +85,7 @@ struct Setup {
 
     ~Setup() {
         frame->Destroy();
-        Pump();
+        wxbench::Pump();
         shell.reset();
         gum::Shutdown();
     }

@@ -106,12 +106,12 @@ struct Setup {
         pane = new GainOutPanel(frame, wxID_ANY, 8);
         frame->Show();
         tree->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern("DEV"));
-        Settle();
+        wxbench::Pump();
     }
     ~Setup()
     {
         frame->Destroy();
-        Settle();
+        wxbench::Pump();
         writer.reset();
         UserManager::Destroy();
         gum::Shutdown();
@@ -139,21 +139,6 @@ struct Setup {
         for (GumMeter* m : pane->Meters())
             n += m->FramesDrawn();
         return n;
-    }
-
-    static void Settle()
-    {
-        for (int i = 0; i < 20; ++i) {
-            bool busy = wxTheApp->HasPendingEvents();
-            wxTheApp->ProcessPendingEvents();
-            while (wxTheApp->Pending()) {
-                wxTheApp->Dispatch();
-                busy = true;
-            }
-            wxTheApp->ProcessIdle();
-            if (!busy)
-                break;
-        }
     }
 };
 
@@ -276,7 +261,7 @@ void BM_MeterReport(benchmark::State& state)
     for (auto _ : state) {
         g_setup->Report();
         state.PauseTiming();
-        Setup::Settle();
+        wxbench::Pump();
         state.ResumeTiming();
     }
     state.counters["properties"] = 24;
@@ -296,7 +281,7 @@ void BM_MeterReportDrawn(benchmark::State& state)
             g_setup->pane->Meters()[i]->Render(dc);
         }
         state.PauseTiming();
-        Setup::Settle();
+        wxbench::Pump();
         state.ResumeTiming();
     }
     state.counters["frames/report"] = double(g_setup->Frames() - start) / double(state.iterations());

@@ -159,27 +159,13 @@ struct Setup {
             ++built;
         }
         frame->Show();
-        Settle();
+        wxbench::Pump();
     }
     ~Setup() {
         frame->Destroy();
-        Settle();
+        wxbench::Pump();
         UserManager::Destroy();
         gum::Shutdown();
-    }
-    // Runs queued and native events and idle time until nothing is left.
-    static void Settle() {
-        for (int i = 0; i < 20; ++i) {
-            bool busy = wxTheApp->HasPendingEvents();
-            wxTheApp->ProcessPendingEvents();
-            while (wxTheApp->Pending()) {
-                wxTheApp->Dispatch();
-                busy = true;
-            }
-            wxTheApp->ProcessIdle();
-            if (!busy)
-                break;
-        }
     }
 };
 
@@ -195,7 +181,7 @@ void BM_SelectDevice(benchmark::State& state) {
     for (auto _ : state) {
         Toggle(n);
         state.PauseTiming();
-        Setup::Settle();
+        wxbench::Pump();
         state.ResumeTiming();
     }
     state.counters["controls"] = g_setup->built;
@@ -207,7 +193,7 @@ void BM_SelectDeviceFrame(benchmark::State& state) {
     for (auto _ : state) {
         Toggle(n);
         g_setup->frame->Update();
-        Setup::Settle();
+        wxbench::Pump();
     }
 }
 BENCHMARK(BM_SelectDeviceFrame)->Unit(benchmark::kMillisecond)->Iterations(40);
@@ -219,13 +205,13 @@ void BM_ShowPageAfterSelect(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         Toggle(n);
-        Setup::Settle();
+        wxbench::Pump();
         state.ResumeTiming();
         g_setup->pages[page]->Hide();
         page = (page + 1) % kPages;
         g_setup->pages[page]->Show();
         state.PauseTiming();
-        Setup::Settle();
+        wxbench::Pump();
         state.ResumeTiming();
     }
 }
@@ -240,7 +226,7 @@ void PrintBreakdown() {
     int count[10] = {};
     for (int round = 0; round < 10; ++round) {
         gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern(round & 1 ? "DEV1" : "DEV2"));
-        Setup::Settle();
+        wxbench::Pump();
         for (auto& [kind, c] : g_setup->controls) {
             wxStopWatch watch;
             if (auto* s = dynamic_cast<SecuredGumCtrl*>(c))

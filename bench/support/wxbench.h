@@ -20,6 +20,11 @@ struct Hooks {
 // Keeps the program's hooks; returns true so that it can initialise a static.
 bool Register(Hooks hooks);
 
+// Runs queued events, pending native events (paints among them) and idle
+// time until nothing is left, as the program's event loop would between
+// two user actions.
+void Pump();
+
 }  // namespace wxbench
 
 #define SD_WXBENCH_HOOKS(setup, teardown) \

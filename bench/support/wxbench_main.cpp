@@ -32,6 +32,25 @@ bool wxbench::Register(Hooks hooks)
     return true;
 }
 
+void wxbench::Pump()
+{
+    for (int round = 0; round < 50; ++round) {
+        bool busy = false;
+        if (wxTheApp->HasPendingEvents()) {
+            wxTheApp->ProcessPendingEvents();
+            busy = true;
+        }
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            for (int n = 0; n < 1000 && loop->Pending(); ++n) {
+                loop->Dispatch();
+                busy = true;
+            }
+        wxTheApp->ProcessIdle();
+        if (!busy)
+            break;
+    }
+}
+
 wxIMPLEMENT_APP_NO_MAIN(BenchApp);
 
 int main(int argc, char** argv)
