@@ -1,5 +1,7 @@
 #include "comm/device.h"
 
+#include "platform/threads.h"
+
 #include "comm/clock.h"
 #include "gum/utils.h"
 
@@ -319,6 +321,7 @@ bool Device::SameKeyWaiting(uint32_t key)
 
 void Device::Run()
 {
+    platform::SetCurrentThreadName("sd-device");
     for (;;) {
         CommandPtr command = Pop();
         if (command->QueueKey() == kKeyShutdown) {

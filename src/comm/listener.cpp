@@ -1,5 +1,7 @@
 #include "comm/listener.h"
 
+#include "platform/threads.h"
+
 #include "comm/clock.h"
 #include "comm/functors.h"
 #include "comm/requests.h"
@@ -202,6 +204,7 @@ Listener::State Listener::WaitUntilStarted(uint32_t timeoutMs)
 
 void Listener::Run()
 {
+    platform::SetCurrentThreadName("sd-listener");
     auto settle = [this](State s) {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         m_state.store(s);

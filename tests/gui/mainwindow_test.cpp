@@ -22,6 +22,7 @@
 #include "model/gui_settings.h"
 #include "model/device_model.h"
 #include "model/names.h"
+#include "platform/threads.h"
 #include "preset/presetfile.h"
 #include "preset/virtualdevice.h"
 #include "tools/ampsim/sim.h"
@@ -227,6 +228,15 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
     EXPECT_EQ(frame->GetIcons().GetIconCount(), 1u);
     guitest::SaveShot(WholeWindow(frame), "main-window");
 
+    // The listener's thread and one link thread per amplifier run.
+    auto networkThreads = [] {
+        int n = 0;
+        for (const std::string& name : platform::ThreadNames())
+            n += name == "sd-listener" || name == "sd-device";
+        return n;
+    };
+    EXPECT_GE(networkThreads(), 4);
+
     // Quit: the listener goes with the window, before the panes; the
     // shut-down steps free users, lock and tree.
     wxWeakRef<wxWindow> gone(frame);
@@ -237,6 +247,7 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
     EXPECT_EQ(startup.Shutdown(), 0);
     EXPECT_EQ(gum::Tree::Get(), nullptr);
     EXPECT_EQ(UserManager::Get(), nullptr);
+    EXPECT_EQ(networkThreads(), 0);  // none of the network threads is left
     EXPECT_TRUE(answers.Dialogs().empty());
 }
 
