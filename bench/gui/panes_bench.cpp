@@ -162,12 +162,12 @@ struct MixSetup {
         frame->Show();
         tree->SetVariable(gum::Intern("$SELECTED_CHN_OUT"), gum::Intern("Out 1"));
         tree->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern("DEV"));
-        Setup::Settle();
+        wxbench::Pump();
     }
     ~MixSetup()
     {
         frame->Destroy();
-        Setup::Settle();
+        wxbench::Pump();
         Clipboard::Shutdown();
     }
 
@@ -185,7 +185,7 @@ struct MixSetup {
                                       &gum::Property::SetValue, (o + i + step) % 2 == 0);
             }
         Clipboard::Get()->Copy(gum::Path("/Global/Project/Devices/SRC/Audio/Mix Mtx"));
-        Setup::Settle();
+        wxbench::Pump();
     }
 };
 
@@ -249,7 +249,7 @@ void BM_MixFaderStep(benchmark::State& state)
         if (drawn)
             DrawGrid(mix.pane->Grid());
         state.PauseTiming();
-        Setup::Settle();
+        wxbench::Pump();
         state.ResumeTiming();
     }
 }
