@@ -309,16 +309,18 @@ TEST_F(DeviceLink, AParameterChangeForAnIdleLinkLeavesBeforeTheWorkerWakes)
         burst.back()->SetParameterChange(true);
         burst.push_back(std::make_unique<ReadProps>(0x2070, std::vector<uint32_t>{0x2070}, read, 5000));
         EXPECT_EQ(dev->QueueAll(burst), 2u);
+        // (The worker may already have sent the rest of the burst: the reply
+        // comes back quickly on loopback.)
         const std::vector<std::thread::id> early = sentBy();
-        ASSERT_EQ(early.size(), size_t(2 * round + 1));
-        EXPECT_EQ(early.back(), std::this_thread::get_id());
+        ASSERT_GE(early.size(), size_t(2 * round + 1));
+        EXPECT_EQ(early[2 * round], std::this_thread::get_id());
         ASSERT_TRUE(change->WaitStatuses(1));
         ASSERT_TRUE(read->WaitStatuses(1));
         EXPECT_EQ(change->Statuses(), std::vector<int>{kCommSuccess});
         EXPECT_EQ(read->Statuses(), std::vector<int>{kCommSuccess});
         // The rest of the burst is the worker's.
         ASSERT_EQ(sentBy().size(), size_t(2 * round + 2));
-        EXPECT_NE(sentBy().back(), std::this_thread::get_id());
+        EXPECT_NE(sentBy()[2 * round + 1], std::this_thread::get_id());
     }
     std::vector<uint32_t> asked;
     for (const auto& r : amp->Requests())
