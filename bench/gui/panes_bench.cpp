@@ -343,13 +343,13 @@ struct OverviewSetup {
         frame->Layout();
         Select("K26");
         Select("DEV");
-        Setup::Settle();
+        wxbench::Pump();
     }
     ~OverviewSetup()
     {
         Select("DEV");
         frame->Destroy();
-        Setup::Settle();
+        wxbench::Pump();
     }
 
     // One metering round of the selected device, in one batch.
@@ -389,7 +389,7 @@ void BM_OverviewMeterRound(benchmark::State& state)
     for (auto _ : state) {
         s.Round();
         state.PauseTiming();
-        Setup::Settle();
+        wxbench::Pump();
         state.ResumeTiming();
     }
     state.counters["properties"] = 56;
@@ -410,7 +410,7 @@ void BM_OverviewMeterRoundDrawn(benchmark::State& state)
             meters[i]->Render(dc);
         }
         state.PauseTiming();
-        Setup::Settle();
+        wxbench::Pump();
         state.ResumeTiming();
     }
     state.counters["meters"] = static_cast<double>(meters.size());
@@ -424,7 +424,7 @@ void BM_OverviewSwitch(benchmark::State& state)
     for (auto _ : state) {
         Select(n++ % 2 ? "T310" : "K26");
         state.PauseTiming();
-        Setup::Settle();
+        wxbench::Pump();
         state.ResumeTiming();
     }
 }
@@ -436,7 +436,7 @@ void BM_OverviewSwitchSettled(benchmark::State& state)
     int n = 0;
     for (auto _ : state) {
         Select(n++ % 2 ? "T310" : "K26");
-        Setup::Settle();
+        wxbench::Pump();
     }
 }
 BENCHMARK(BM_OverviewSwitchSettled)->Unit(benchmark::kMillisecond)->Iterations(100);
