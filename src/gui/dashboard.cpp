@@ -6,6 +6,7 @@
 #include "gui/panes/geqpanel.h"
 #include "gui/panes/peqpanel.h"
 #include "gui/panes/mixmtxpanel.h"
+#include "gui/panes/presetpanel.h"
 #include "gui/panes/routingpanel.h"
 #include "gui/panes/securitypanel.h"
 #include "gui/panes/settingspanel.h"
@@ -45,7 +46,7 @@ DashboardPanel::DashboardPanel(wxWindow* parent)
     auto page = [this, add](const wxString& title, bool select = false) {
         add(new PlaceholderPage(m_book, title), title, select);
     };
-    page("Presets");
+    add(new PresetPanel(m_book), "Presets");
     m_book->AddPage(new SettingsPanel(m_book), "Settings", false);
     m_book->AddPage(new GangPanel(m_book), "Ganging", false);
     m_book->AddPage(new SecurityPanel(m_book), "Security", false);

@@ -1,4 +1,4 @@
-// "Save a preset": asks for a preset's name and description. Both fields
+// "Save a preset" and "Rename a category": asks for a preset's name and description. Both fields
 // take only the label character set and at most 24 characters. The caller
 // centres and runs it modally and, on OK, reads the two fields.
 #pragma once
@@ -18,4 +18,16 @@ public:
 
     wxTextCtrl* m_name;
     wxTextCtrl* m_description;
+};
+
+// "Rename a category": asks for a category name (label character set, at
+// most 16 characters). The caller centres and runs it modally and, on OK,
+// reads the field.
+class CategoryNameDlg : public wxDialog {
+public:
+    static constexpr int kMaxLength = 16;
+
+    CategoryNameDlg(wxWindow* parent, const wxString& name);
+
+    wxTextCtrl* m_name;
 };

@@ -115,11 +115,14 @@ bool Amplifier::OnCatalogueRequest(const Request& req, uint32_t& status, std::ve
             return true;
         }
         m_config.presets[log.saves.back().slot] = std::vector<uint8_t>(16, 0);
+        m_config.presetInfo[log.saves.back().slot].name = log.saves.back().name;
+        m_config.presetInfo[log.saves.back().slot].description = log.saves.back().description;
         return true;
     case kCmdDeletePreset:
         if (need(4)) {
             log.deletes.push_back(LoadU32(a));
             m_config.presets.erase(LoadU32(a));
+            m_config.presetInfo.erase(LoadU32(a));
         }
         return true;
     case kCmdFirStart:

@@ -90,6 +90,14 @@ struct Config {
     // preset): served to preset-info requests and preset downloads.
     std::map<uint32_t, std::vector<uint8_t>> presets;
     uint32_t presetChunkBytes = 1024;  // bytes per preset download chunk
+    // What preset-info requests report of a stored slot (by slot); a stored
+    // slot without an entry reports empty texts and a zero time stamp. A
+    // save sets the name and description, a delete forgets the entry.
+    struct PresetInfo {
+        std::u16string name, description, owner, password;
+        uint64_t timestamp = 0;  // Windows file time
+    };
+    std::map<uint32_t, PresetInfo> presetInfo;
     // Access blocks at start: recall and mute allowed, category 0 locked
     // for changes, no preset-wide lock.
     std::vector<uint8_t> deviceAccess;  // empty: that default

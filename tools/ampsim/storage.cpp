@@ -79,9 +79,21 @@ bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vect
         }
         auto it = m_config.presets.find(LoadU32(a));
         if (it != m_config.presets.end()) {
-            // Name and description fields; only their presence matters here.
+            // Name (32 units), description (128), owner (16) and password
+            // (8) fields, then the time stamp.
             reply.assign(kPresetInfoBytes, 0);
-            StoreU32(&reply[0], static_cast<uint32_t>(it->second.size()));
+            auto text = [&reply](size_t offset, const std::u16string& s, size_t units) {
+                for (size_t i = 0; i < s.size() && i + 1 < units; ++i)
+                    StoreU16(&reply[offset + 2 * i], s[i]);
+            };
+            auto info = m_config.presetInfo.find(it->first);
+            if (info != m_config.presetInfo.end()) {
+                text(0, info->second.name, 32);
+                text(64, info->second.description, 128);
+                text(320, info->second.owner, 16);
+                text(352, info->second.password, 8);
+                StoreU64(&reply[368], info->second.timestamp);
+            }
         }
         return true;
     }

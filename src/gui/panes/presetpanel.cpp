@@ -1,0 +1,549 @@
+#include "gui/panes/presetpanel.h"
+
+#include <algorithm>
+
+#include <wx/gbsizer.h>
+#include <wx/imaglist.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+
+#include "comm/listener.h"
+#include "gum/guarded.h"
+#include "gum/tree.h"
+#include "gum/utils.h"
+#include "model/gui_paths.h"
+#include "widgets/button.h"
+#include "widgets/resprov.h"
+#include "widgets/statictext.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(ListClickEvent, wxCommandEvent);
+wxDEFINE_EVENT(EVT_LIST_CLICK, ListClickEvent);
+
+namespace {
+
+const wxString kSelectedDevice = "$SELECTED_DEVICE";
+const gum::PathName& SelectedVariable()
+{
+    static const gum::PathName name = gum::Intern(kSelectedDevice);
+    return name;
+}
+
+constexpr long kListStyle = wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES;
+
+// Image list entries.
+constexpr int kIconGreen = 0;
+constexpr int kIconRed = 1;
+
+// Columns whose width the user may not change.
+bool FixedColumn(int listId, int column)
+{
+    if (listId == PresetPanel::kIdCategoryList)
+        return column == 0 || column == 1;
+    return column == 0 || column == 1 || column == 6 || column == 7 || column == 8;
+}
+
+// The default toolkit timer, its ticks going to the page.
+class WxRefreshTimer : public PresetRefreshTimer {
+public:
+    explicit WxRefreshTimer(wxEvtHandler* owner) : m_timer(owner) {}
+    void StartOnce(int milliseconds) override { m_timer.StartOnce(milliseconds); }
+    void Stop() override { m_timer.Stop(); }
+    bool IsRunning() const override { return m_timer.IsRunning(); }
+
+private:
+    wxTimer m_timer;
+};
+
+}  // namespace
+
+// ---- PresetList -------------------------------------------------------------
+
+PresetList::PresetList(wxWindow* parent, wxWindowID id, const wxSize& size, const wxString& name)
+    : wxListCtrl(parent, id, wxDefaultPosition, size, kListStyle, wxDefaultValidator, name)
+{
+    BindDoubleClick();
+}
+
+PresetList::PresetList(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
+                       const wxValidator& validator, const wxString& name)
+    : wxListCtrl(parent, id, pos, size, style, validator, name)
+{
+    BindDoubleClick();
+}
+
+wxWindow* PresetList::ItemArea()
+{
+#if defined(__WXMSW__) && !defined(__WXUNIVERSAL__)
+    return this;
+#else
+    // The toolkit's own list: the items live in an inner window, the child
+    // that the list keeps as its main window (a type the toolkit does not
+    // publish, hence the comparison by address).
+    for (wxWindow* child : GetChildren())
+        if (static_cast<const void*>(child) == static_cast<const void*>(m_mainWin))
+            return child;
+    return this;
+#endif
+}
+
+void PresetList::BindDoubleClick() { ItemArea()->Bind(wxEVT_LEFT_DCLICK, &PresetList::OnDoubleClick, this); }
+
+void PresetList::OnDoubleClick(wxMouseEvent& event)
+{
+    int flags = 0;
+    const long item = HitTest(event.GetPosition(), flags);
+    if (item == wxNOT_FOUND || (flags & wxLIST_HITTEST_ONITEM) == 0) {
+        event.Skip();
+        return;
+    }
+    // The column under the pointer, from the cells' rectangles (in the
+    // list's own coordinates).
+    const wxPoint at = ScreenToClient(ItemArea()->ClientToScreen(event.GetPosition()));
+    int column = 0;
+    for (int c = 0; c < GetColumnCount(); ++c) {
+        wxRect cell;
+        if (GetSubItemRect(item, c, cell) && cell.width > 0 && at.x >= cell.x && at.x < cell.x + cell.width) {
+            column = c;
+            break;
+        }
+    }
+    ListClickEvent click(EVT_LIST_CLICK, GetId());
+    click.SetEventObject(this);
+    click.m_item = static_cast<int32_t>(item);
+    click.m_column = column;
+    GetEventHandler()->ProcessEvent(click);
+    // Not skipped: the list's own activation does not start.
+}
+
+// ---- PresetPanel: construction ----------------------------------------------
+
+PresetPanel::PresetPanel(wxWindow* parent)
+    : DecoratedPanel(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle, "DecoratedPanel"),
+      m_presetsPath("/Global/Project/Devices/$SELECTED_DEVICE/Presets"),
+      m_timer(std::make_unique<WxRefreshTimer>(this))
+{
+    SetLevel(kLevel);
+    SetBackgroundColour(ResProv::GetDarkColour(kRoleWidgetBackground));
+
+    m_imageList = new wxImageList(16, 16, true, 1);
+    m_imageList->Add(ResProv::GetScaledBitmap(kImagePadlockGreen, 16, 16, true));
+    m_imageList->Add(ResProv::GetScaledBitmap(kImagePadlockRed, 16, 16, true));
+
+    auto title = [this](const wxString& text) {
+        auto* t = new TitleStaticText(this, wxID_ANY, text);
+        t->SetForegroundColour(ResProv::GetLightColour(kRoleText));
+        return t;
+    };
+
+    m_sizer = new wxBoxSizer(wxVERTICAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    AddDecoration(left, kCornersAll);
+    left->Add(title("Categories"), 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 5);
+    m_categoryList = new PresetList(this, kIdCategoryList, wxSize(170, 250), "listCtrl");
+    left->Add(m_categoryList, 1, wxEXPAND | wxALL, 5);
+    m_renameButton = new Button(this, kIdRename, "Rename");
+    left->Add(m_renameButton, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 5);
+    left->AddSpacer(42);
+    row->Add(left, 0, wxEXPAND | wxALL, 5);
+
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    AddDecoration(right, kCornersAll);
+    right->Add(title("Presets"), 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 5);
+    m_presetList = new PresetList(this, kIdPresetList, wxSize(785, 250), "listCtrl");
+    right->Add(m_presetList, 1, wxEXPAND | wxALL, 5);
+    auto* buttons = new wxGridBagSizer(5, 5);
+    m_previewButton = new Button(this, kIdPreview, "Preview/Edit");
+    m_loadFileButton = new Button(this, kIdLoadFile, "Load from file");
+    m_saveFileButton = new Button(this, kIdSaveFile, "Save to file");
+    m_eraseButton = new Button(this, kIdErase, "Erase");
+    m_saveButton = new Button(this, kIdSave, "Save");
+    m_recallButton = new Button(this, kIdRecall, "Recall");
+    m_recallMuteButton = new Button(this, kIdRecallMute, "Recall & Mute");
+    buttons->Add(m_previewButton, wxGBPosition(0, 0), wxGBSpan(1, 2), wxEXPAND | wxALL, 5);
+    buttons->Add(m_loadFileButton, wxGBPosition(1, 0), wxDefaultSpan, wxALL, 5);
+    buttons->Add(m_saveFileButton, wxGBPosition(1, 1), wxDefaultSpan, wxALL, 5);
+    buttons->Add(m_eraseButton, wxGBPosition(0, 2), wxDefaultSpan, wxALL, 5);
+    buttons->Add(m_saveButton, wxGBPosition(1, 2), wxDefaultSpan, wxALL, 5);
+    buttons->Add(m_recallButton, wxGBPosition(0, 3), wxDefaultSpan, wxALL, 5);
+    buttons->Add(m_recallMuteButton, wxGBPosition(1, 3), wxDefaultSpan, wxALL, 5);
+    right->Add(buttons, 0, wxALIGN_CENTRE_HORIZONTAL);
+    right->AddSpacer(5);
+    row->Add(right, 0, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, 5);
+
+    m_saveButton->SetColourRole(kRoleHighlightImportant);
+    m_recallButton->SetColourRole(kRoleHighlightWarning);
+    m_recallMuteButton->SetColourRole(kRoleHighlightWarning);
+
+    m_sizer->Add(row, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL | wxRESERVE_SPACE_EVEN_IF_HIDDEN, 5);
+
+    struct Column {
+        const char* heading;
+        int align;
+        int width;
+    };
+    auto columns = [this](PresetList* list, std::initializer_list<Column> cols) {
+        list->InsertColumn(0, wxString(), wxLIST_FORMAT_RIGHT, 0);
+        long index = 1;
+        for (const Column& c : cols) {
+            // The widths suit the program's own font; with a wider system
+            // font a time stamp or a rights heading still fits whole (the
+            // rights columns cannot be resized by the user).
+            int width = c.width;
+            const wxString sample = index == 5 && list == m_presetList ? wxString("00/00/0000 00:00:00")
+                                                                        : wxString(c.heading);
+            if (list == m_presetList && index >= 5)
+                width = std::max(width, list->GetTextExtent(sample).x + 16);
+            list->InsertColumn(index++, c.heading, c.align, width);
+        }
+        list->SetImageList(m_imageList, wxIMAGE_LIST_SMALL);
+        list->Bind(wxEVT_KILL_FOCUS, &PresetPanel::OnListKillFocus, this);
+        list->Bind(wxEVT_LIST_COL_BEGIN_DRAG, &PresetPanel::OnColumnBeginDrag, this);
+    };
+    columns(m_categoryList, {{"Nb", wxLIST_FORMAT_RIGHT, 30}, {"Category", wxLIST_FORMAT_LEFT, 140}});
+    columns(m_presetList, {{"Nb", wxLIST_FORMAT_RIGHT, 30},
+                           {"Preset", wxLIST_FORMAT_LEFT, 180},
+                           {"Description", wxLIST_FORMAT_LEFT, 180},
+                           {"Owner", wxLIST_FORMAT_LEFT, 80},
+                           {"Timestamp", wxLIST_FORMAT_LEFT, 120},
+                           {"Recall", wxLIST_FORMAT_LEFT, 65},
+                           {"Overwrite", wxLIST_FORMAT_LEFT, 65},
+                           {"Erase", wxLIST_FORMAT_LEFT, 65}});
+
+    // Room for every column without a horizontal scroll bar.
+    int total = 0;
+    for (int c = 0; c < m_presetList->GetColumnCount(); ++c)
+        total += m_presetList->GetColumnWidth(c);
+    m_presetList->SetMinSize(
+        wxSize(std::max(785, total + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_presetList) + 6), 250));
+
+    m_categoryList->Bind(wxEVT_LIST_ITEM_SELECTED, &PresetPanel::OnCategorySelected, this);
+    m_presetList->Bind(wxEVT_LIST_ITEM_SELECTED, &PresetPanel::OnPresetSelected, this);
+    Bind(wxEVT_BUTTON, &PresetPanel::OnCategoryRename, this, kIdRename);
+    Bind(wxEVT_BUTTON, &PresetPanel::OnLoadFromFile, this, kIdLoadFile);
+    Bind(wxEVT_BUTTON, &PresetPanel::OnSaveToFile, this, kIdSaveFile);
+    Bind(wxEVT_BUTTON, &PresetPanel::OnErase, this, kIdErase);
+    Bind(wxEVT_BUTTON, &PresetPanel::OnStore, this, kIdSave);
+    Bind(wxEVT_BUTTON, &PresetPanel::OnRecall, this, kIdRecall);
+    Bind(wxEVT_BUTTON, &PresetPanel::OnRecallMute, this, kIdRecallMute);
+    Bind(wxEVT_BUTTON, &PresetPanel::OnPreviewEdit, this, kIdPreview);
+    Bind(wxEVT_SHOW, &PresetPanel::OnShow, this);
+    Bind(wxEVT_TIMER, &PresetPanel::OnTimer, this);
+
+    SetSizer(m_sizer);
+    Enable(false);
+
+    Subscribe(m_presetsPath.WithProperty(gum::Intern("*")));
+    gum::Path subtree = m_presetsPath;
+    subtree.Append(gum::Intern("*"));
+    subtree.SetProperty(gum::Intern("*"));
+    subtree.SetRecursive(true);
+    Subscribe(subtree);
+    Subscribe(PathDeviceOnline);
+    Subscribe(PathDeviceVirtual);
+    Subscribe(PathGuiMode);
+}
+
+PresetPanel::~PresetPanel()
+{
+    // The lists go with the window after this; they must not draw with the
+    // image list any more.
+    m_categoryList->SetImageList(nullptr, wxIMAGE_LIST_SMALL);
+    m_presetList->SetImageList(nullptr, wxIMAGE_LIST_SMALL);
+    delete m_imageList;
+    if (m_timer)
+        m_timer->Stop();
+}
+
+void PresetPanel::SetRefreshTimer(std::unique_ptr<PresetRefreshTimer> timer)
+{
+    if (m_timer)
+        m_timer->Stop();
+    m_timer = std::move(timer);
+}
+
+// ---- tree access ------------------------------------------------------------
+
+gum::Path PresetPanel::CategoryPath() const
+{
+    gum::Path path = m_presetsPath;
+    path.AppendFormat("Category %i", static_cast<int>(m_category));
+    return path;
+}
+
+gum::Path PresetPanel::SlotPath() const
+{
+    gum::Path path = CategoryPath();
+    path.AppendFormat("Preset %i", static_cast<int>(m_preset));
+    return path;
+}
+
+wxColour PresetPanel::CurrentRowColour() { return ResProv::GetLightColour(kRoleHighlightSelection); }
+
+void PresetPanel::MarkRow(wxListCtrl* list, long row, bool current)
+{
+    if (row < 0 || row >= list->GetItemCount())
+        return;
+    // The toolkit's own list keeps an item colour once set: clearing the
+    // mark paints the row in the list's background again.
+    list->SetItemBackgroundColour(row, current ? CurrentRowColour() : list->GetBackgroundColour());
+    if (current)
+        list->SetItemState(row, 0, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
+}
+
+bool PresetPanel::IsContentShown() const
+{
+    return m_categoryList->IsShown();
+}
+
+// ---- enabling ---------------------------------------------------------------
+
+bool PresetPanel::Enable(bool enable)
+{
+    m_categoryList->Enable(enable);
+    m_presetList->Enable(enable);
+    if (!enable) {
+        for (Button* b : {m_renameButton, m_saveButton, m_recallButton, m_recallMuteButton, m_loadFileButton,
+                          m_saveFileButton, m_previewButton, m_eraseButton})
+            b->Enable(false);
+        return enable;
+    }
+    m_renameButton->Enable(m_category != 0);
+    ApplyRights();
+    return enable;
+}
+
+void PresetPanel::ApplyRights()
+{
+    m_loadFileButton->Enable(m_canModify);
+    m_saveButton->Enable(m_canModify);
+    m_saveFileButton->Enable(!m_empty);
+    m_eraseButton->Enable(m_canErase && !m_empty);
+    const bool recall = m_canRecall && !m_empty;
+    m_recallButton->Enable(recall);
+    m_recallMuteButton->Enable(recall);
+    m_previewButton->Enable(recall);
+}
+
+void PresetPanel::RefreshState()
+{
+    m_enabled = false;
+    bool isVirtual = false;
+    if (ElementExists(PathSelectedDevice)) {
+        if (!Read<bool>(PathDeviceVirtual, isVirtual))
+            isVirtual = false;
+        int32_t mode = 0;
+        if (!Read<int32_t>(PathGuiMode, mode))
+            mode = 0;
+        bool online = false;
+        if (mode != 0)
+            m_enabled = true;
+        else if (Read<bool>(PathDeviceOnline, online))
+            m_enabled = online;
+    }
+    m_sizer->ShowItems(!isVirtual);
+    Layout();
+    Enable(m_enabled);
+    Refresh(true);
+}
+
+void PresetPanel::UpdateButtons()
+{
+    m_canRecall = m_canModify = m_canErase = false;
+    m_empty = true;
+    const gum::Path slot = SlotPath();
+    if (m_category >= 0 && m_preset >= 0 && ElementExists(slot)) {
+        bool v = false;
+        if (Read<bool>(slot.WithProperty(gum::Intern("Recall")), v))
+            m_canRecall = v;
+        if (Read<bool>(slot.WithProperty(gum::Intern("Modify")), v))
+            m_canModify = v;
+        if (Read<bool>(slot.WithProperty(gum::Intern("Erase")), v))
+            m_canErase = v;
+        if (Read<bool>(slot.WithProperty(gum::Intern("Empty")), v))
+            m_empty = v;
+    }
+    if (m_enabled)
+        ApplyRights();
+}
+
+// ---- the lists --------------------------------------------------------------
+
+void PresetPanel::FillCategoryList()
+{
+    m_categoryList->Freeze();
+    m_categoryList->DeleteAllItems();
+    for (unsigned c = 0; c < 10; ++c) {
+        wxString name = wxString::Format("Category %u", c);
+        gum::Path category = m_presetsPath;
+        category.Append(gum::Intern(name));
+        wxString label;
+        if (Read<wxString>(category.WithProperty(gum::Intern("Label")), label))
+            name = label;
+        const long row = m_categoryList->InsertItem(static_cast<long>(c), wxString(), -1);
+        m_categoryList->SetItem(row, 1, wxString::Format("%u", c));
+        m_categoryList->SetItem(row, 2, name);
+    }
+    const int count = m_categoryList->GetItemCount();
+    if (m_category < 0)
+        m_category = 0;
+    if (m_category >= count)
+        m_category = count - 1;
+    MarkRow(m_categoryList, m_category, true);
+    m_categoryList->Thaw();
+    m_renameButton->Enable(m_enabled && m_category != 0);
+}
+
+void PresetPanel::FillPresetList()
+{
+    const gum::Path category = CategoryPath();
+    gum::Path children = category;
+    children.Append(gum::Intern("*"));
+    m_presetList->Freeze();
+    m_presetList->DeleteAllItems();
+    wxArrayString names;
+    if (m_category >= 0 && GetElementNames(children, names)) {
+        static const gum::PathName label = gum::Intern("Label"), description = gum::Intern("Description"),
+                                   owner = gum::Intern("Owner"), timestamp = gum::Intern("Timestamp"),
+                                   recall = gum::Intern("Recall"), modify = gum::Intern("Modify"),
+                                   erase = gum::Intern("Erase");
+        for (size_t k = 0; k < names.size(); ++k) {
+            gum::Path slot = category;
+            slot.Append(gum::Intern(names[k]));
+            wxString labelText, descriptionText, ownerText;
+            int64_t stamp = 0;
+            bool rights[3] = {false, false, false};
+            Read<wxString>(slot.WithProperty(label), labelText);
+            Read<wxString>(slot.WithProperty(description), descriptionText);
+            Read<wxString>(slot.WithProperty(owner), ownerText);
+            Read<int64_t>(slot.WithProperty(timestamp), stamp);
+            Read<bool>(slot.WithProperty(recall), rights[0]);
+            Read<bool>(slot.WithProperty(modify), rights[1]);
+            Read<bool>(slot.WithProperty(erase), rights[2]);
+            const long row = m_presetList->InsertItem(static_cast<long>(k), wxString(), -1);
+            m_presetList->SetItem(row, 1, wxString::Format("%u", static_cast<unsigned>(k + 1)));
+            m_presetList->SetItem(row, 2, labelText);
+            m_presetList->SetItem(row, 3, descriptionText);
+            m_presetList->SetItem(row, 4, ownerText);
+            const auto raw = static_cast<uint64_t>(stamp);
+            m_presetList->SetItem(row, 5,
+                                  FormatFileTime(static_cast<uint32_t>(raw), static_cast<uint32_t>(raw >> 32)));
+            for (int r = 0; r < 3; ++r)
+                m_presetList->SetItem(row, 6 + r, wxString(), rights[r] ? kIconGreen : kIconRed);
+        }
+        const int count = m_presetList->GetItemCount();
+        if (count > 0) {
+            if (m_preset < 0)
+                m_preset = 0;
+            if (m_preset >= count)
+                m_preset = count - 1;
+            MarkRow(m_presetList, m_preset, true);
+        }
+    }
+    m_presetList->Thaw();
+    UpdateButtons();
+}
+
+void PresetPanel::OnCategorySelected(wxListEvent& event)
+{
+    MarkRow(m_categoryList, m_category, false);
+    m_category = static_cast<int32_t>(event.GetIndex());
+    MarkRow(m_categoryList, m_category, true);
+    m_renameButton->Enable(m_enabled && m_category != 0);
+    FillPresetList();
+}
+
+void PresetPanel::OnPresetSelected(wxListEvent& event)
+{
+    MarkRow(m_presetList, m_preset, false);
+    m_preset = static_cast<int32_t>(event.GetIndex());
+    MarkRow(m_presetList, m_preset, true);
+    UpdateButtons();
+}
+
+void PresetPanel::OnColumnBeginDrag(wxListEvent& event)
+{
+    const auto* list = dynamic_cast<wxWindow*>(event.GetEventObject());
+    const int id = list != nullptr ? list->GetId() : event.GetId();
+    if (FixedColumn(id, event.GetColumn()))
+        event.Veto();
+    else
+        event.Allow();
+}
+
+void PresetPanel::OnListKillFocus(wxFocusEvent&)
+{
+    // Consumed: the list's own handling of the focus loss does not run.
+}
+
+// ---- reactions to the tree --------------------------------------------------
+
+void PresetPanel::OnVariableChanged(gum::PathName variable)
+{
+    if (variable != SelectedVariable())
+        return;
+    if (m_shown)
+        RequestAndRestart();
+    RefreshState();
+    FillCategoryList();
+    FillPresetList();
+}
+
+void PresetPanel::OnPropertyChanged(const gum::Path& path)
+{
+    if (path.Matches(PathGuiMode) || path.Matches(PathDeviceOnline) || path.Matches(PathDeviceVirtual)) {
+        RefreshState();
+        return;
+    }
+    MarkStale();
+}
+
+void PresetPanel::MarkStale()
+{
+    if (m_refillPending)
+        return;
+    m_refillPending = true;
+    CallAfter([this] { Refill(); });
+}
+
+void PresetPanel::Refill()
+{
+    m_refillPending = false;
+    FillCategoryList();
+    FillPresetList();
+}
+
+// ---- timed refresh ----------------------------------------------------------
+
+void PresetPanel::RequestAndRestart()
+{
+    if (!m_busy) {
+        m_timer->Stop();
+        if (IComm::Listener* listener = IComm::Listener::Instance())
+            listener->RequestAllPresetInfo(kSelectedDevice);
+    }
+    m_timer->StartOnce(kRefreshMs);
+}
+
+void PresetPanel::OnShow(wxShowEvent& event)
+{
+    event.Skip();
+    m_shown = event.IsShown();
+    if (!m_shown) {
+        m_timer->Stop();
+        return;
+    }
+    RequestAndRestart();
+}
+
+void PresetPanel::OnTimer(wxTimerEvent&) { RefreshTick(); }
+
+void PresetPanel::RefreshTick()
+{
+    // A tick that was already on its way when the page was hidden asks for
+    // nothing.
+    if (!m_shown)
+        return;
+    RequestAndRestart();
+}

@@ -1,0 +1,382 @@
+// The button flows of the Presets page: recall (with or without mute),
+// store, erase, category rename, preview as a virtual device, save to a
+// file and load from a file; and the firmware gate they apply first.
+#include <algorithm>
+#include <memory>
+
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+
+#include "comm/listener.h"
+#include "gui/about.h"
+#include "gui/filedialog.h"
+#include "gui/panes/presetpanel.h"
+#include "gui/presetfileui.h"
+#include "gui/presetstoredlg.h"
+#include "gum/guarded.h"
+#include "gum/tree.h"
+#include "gum/utils.h"
+#include "model/names.h"
+#include "preset/presetconvert.h"
+#include "preset/presetfile.h"
+#include "preset/presetformat.h"
+#include "preset/virtualdevice.h"
+
+namespace {
+
+const wxString kSelectedDevice = "$SELECTED_DEVICE";
+
+// The forms of a firmware version word compared here.
+uint32_t VersionV(uint32_t word) { return word & 0x7FFFFF00u; }
+uint32_t VersionW(uint32_t word) { return word & 0x7FFFFFFFu; }
+
+// Firmware 2.4.1 with any build number and below: the newest whose presets
+// are in the file format itself.
+constexpr uint32_t kFileFormatAbove = 0x020400FFu;
+// The firmware range whose "Recall & Mute" the program carries out itself.
+constexpr uint32_t kLocalRecallFirst = 0x01030004u;
+constexpr uint32_t kLocalRecallLast = 0x01030101u;
+
+bool AcceptsPresetUploads(uint32_t word)
+{
+    const uint32_t v = VersionV(word);
+    return v == 0x02030500u || v == 0x02040000u || v == 0x02040100u;
+}
+
+int Ask(wxWindow* parent, const wxString& text, const wxString& caption, long style)
+{
+    wxMessageDialog box(parent, text, caption, style);
+    return box.ShowModal();
+}
+
+IComm::Listener* Listener() { return IComm::Listener::Instance(); }
+
+std::shared_ptr<IComm::Device> SelectedLink()
+{
+    IComm::Listener* listener = Listener();
+    return listener != nullptr ? listener->FindDevice(kSelectedDevice) : nullptr;
+}
+
+gum::Path DeviceElement(const IComm::Device& device)
+{
+    gum::Path path("/Global/Project/Devices");
+    path.Append(device.NodeName());
+    return path;
+}
+
+}  // namespace
+
+// ---- the firmware gate ------------------------------------------------------
+
+bool WarnIfFirmwareTooNew(wxWindow* parent, uint32_t firmwareVersion)
+{
+    if (VersionV(firmwareVersion) <= kNewestPresetFirmware)
+        return false;
+    Ask(parent,
+        wxString("The firmware version of this device is higher than the version supported by this version of "
+                 "Sorvani-Desk.\n\nPlease download and install the latest version of Sorvani-Desk available "
+                 "at:\n") +
+            AboutDialog::kWebAddress,
+        "Warning, update", wxOK | wxICON_EXCLAMATION);
+    return true;
+}
+
+void ShowUnknownFirmware(wxWindow* parent, bool formA)
+{
+    const wxString text =
+        formA ? "The firmware version of this device is unknown.\n\nPlease try again after switching the device off "
+                "and on.\nContact your distributor if the problem remains."
+              : "The firmware version of this device is unknown.\n\nPlease try again after switching the device off "
+                "and on\nand contact your distributor if it still fails.";
+    Ask(parent, text, "Error, unknown firmware", wxOK | wxICON_ERROR);
+}
+
+void ShowDownloadFailed(wxWindow* parent)
+{
+    Ask(parent, "  Unable to retrieve preset from the device.", "Warning", wxOK | wxICON_EXCLAMATION);
+}
+
+wxString ProposedPresetFileName(const std::vector<uint8_t>& bytes)
+{
+    const wxString allowed = kLabelCharacters;
+    wxString name;
+    for (size_t i = 8; i + 1 < bytes.size(); i += 2) {
+        const auto unit = static_cast<wchar_t>(bytes[i] | (bytes[i + 1] << 8));
+        if (unit == 0)
+            break;
+        if (allowed.Find(wxUniChar(unit)) != wxNOT_FOUND)
+            name += wxUniChar(unit);
+    }
+    name.Trim(true).Trim(false);
+    if (name.empty())
+        name = "Preset";
+    return name + ".svp";
+}
+
+wxString PresetConversionQuestion(int deviceModel, int fileModel, uint32_t fileFormat)
+{
+    wxString text;
+    if (deviceModel == 0 && (fileModel == 1 || fileModel == 2 || fileModel == 3))
+        text += wxString::FromUTF8("This preset was created using an Sorvani-K\u00b2 48,\nan Sorvani-K\u00b3 48 or an "
+                                   "Sorvani-M\u00b2,\nthe extra channels will be ignored.\n\n");
+    else if ((deviceModel == 1 || deviceModel == 2) && fileModel == 0)
+        text += wxString::FromUTF8("This preset was created using an Sorvani-K\u00b2 26, the\nextra channels will be "
+                                   "reset to default values.\n\n");
+    if (fileFormat != kPresetFormatWritten)
+        text += "This preset file was created by a different version.\nIt will be automatically converted.\n\n";
+    return text + "Do you want to load this preset ?";
+}
+
+// ---- store, recall, erase, rename -------------------------------------------
+
+void PresetPanel::OnRecall(wxCommandEvent&)
+{
+    if (IComm::Listener* listener = Listener())
+        listener->RecallPreset(kSelectedDevice, m_category, m_preset, false);
+}
+
+void PresetPanel::OnRecallMute(wxCommandEvent&)
+{
+    const std::shared_ptr<IComm::Device> device = SelectedLink();
+    if (!device)
+        return;
+    const uint32_t word = device->FirmwareVersion();
+    if (WarnIfFirmwareTooNew(this, word))
+        return;
+    const uint32_t w = VersionW(word);
+    if (w < kLocalRecallFirst || w > kLocalRecallLast) {
+        Listener()->RecallPreset(kSelectedDevice, m_category, m_preset, true);
+        return;
+    }
+    // This firmware recalls and mutes in no reliable way: the program
+    // writes the preset into the device's tree itself, and the
+    // communication layer sends every value that changes. The preset is
+    // fetched first, so a failed download leaves the outputs and the
+    // ganging as they were.
+    const uint32_t format = PresetFormatForFirmware(word);
+    if (format == 0) {
+        ShowUnknownFirmware(this, true);
+        return;
+    }
+    PresetFileData data;
+    data.bytes = Listener()->GetPresetFile(kSelectedDevice, m_category, m_preset);
+    if (data.bytes.empty()) {
+        ShowDownloadFailed(this);
+        return;
+    }
+    data.format = format;
+    data.model = device->Model();
+
+    const gum::Path element = DeviceElement(*device);
+    gum::Tree* tree = gum::Tree::Get();
+    auto muteAll = [&] {
+        for (int k = 0; k < device->Outputs() && k < 8; ++k) {
+            gum::Path mute = element + gum::Path(wxString::Format("Audio/Outputs/Out %d/Mute", k + 1), "Mute");
+            Write<bool>(mute, true);
+        }
+    };
+    tree->BeginUpdate();
+    muteAll();
+    tree->EndUpdate(this);
+    Listener()->ClearGanging(device);
+    // The preset's own mute states must not open an output: they are
+    // applied, then every output is muted again in the same batch.
+    tree->BeginUpdate();
+    ApplyPresetImage(element, data, wxString(), true);
+    muteAll();
+    tree->EndUpdate(this);
+}
+
+void PresetPanel::OnStore(wxCommandEvent&)
+{
+    const gum::Path slot = SlotPath();
+    static const gum::PathName label = gum::Intern("Label"), description = gum::Intern("Description"),
+                               empty = gum::Intern("Empty");
+    wxString name, text;
+    if (!Read<wxString>(slot.WithProperty(label), name))
+        name.clear();
+    if (!Read<wxString>(slot.WithProperty(description), text))
+        text.clear();
+    PresetStoreDlg dialog(this, name, text);
+    dialog.CentreOnScreen();
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    name = dialog.m_name->GetValue();
+    text = dialog.m_description->GetValue();
+    Write<wxString>(slot.WithProperty(label), name);
+    Write<wxString>(slot.WithProperty(description), text);
+    Write<bool>(slot.WithProperty(empty), false);
+    if (IComm::Listener* listener = Listener())
+        listener->SavePreset(kSelectedDevice, m_category, m_preset, name, text);
+    FillPresetList();
+}
+
+void PresetPanel::OnErase(wxCommandEvent&)
+{
+    const gum::Path slot = SlotPath();
+    wxString name;
+    if (!Read<wxString>(slot.WithProperty(gum::Intern("Label")), name))
+        name.clear();
+    if (Ask(this, "Erase preset \"" + name + "\"?", "Confirmation", wxYES_NO) != wxID_YES)
+        return;
+    Write<wxString>(slot.WithProperty(gum::Intern("Label")), wxGetTranslation("[empty]"));
+    Write<wxString>(slot.WithProperty(gum::Intern("Description")), wxString());
+    for (const char* right : {"Recall", "Modify", "Erase", "Empty"})
+        Write<bool>(slot.WithProperty(gum::Intern(right)), true);
+    if (IComm::Listener* listener = Listener())
+        listener->DeletePreset(kSelectedDevice, m_category, m_preset);
+    FillPresetList();
+}
+
+void PresetPanel::OnCategoryRename(wxCommandEvent&)
+{
+    const gum::Path label = CategoryPath().WithProperty(gum::Intern("Label"));
+    wxString name;
+    if (!Read<wxString>(label, name))
+        name.clear();
+    CategoryNameDlg dialog(this, name);
+    dialog.CentreOnScreen();
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const wxString newName = dialog.m_name->GetValue();
+    gum::Error err;
+    if (!Write<wxString>(label, newName, &err)) {
+        wxLogError("Failed to rename the preset category: %s", err.GetMessage());
+        return;
+    }
+    if (IComm::Listener* listener = Listener())
+        listener->SetCategoryName(kSelectedDevice, m_category, newName);
+    FillCategoryList();
+}
+
+// ---- preview and files ------------------------------------------------------
+
+void PresetPanel::OnPreviewEdit(wxCommandEvent&)
+{
+    const std::shared_ptr<IComm::Device> device = SelectedLink();
+    if (!device)
+        return;
+    const uint32_t word = device->FirmwareVersion();
+    if (WarnIfFirmwareTooNew(this, word))
+        return;
+    PresetFileData data;
+    data.model = device->Model();
+    data.format = VersionW(word) > kFileFormatAbove ? kPresetFormatWritten : PresetFormatForFirmware(word);
+    if (data.format == 0) {
+        ShowUnknownFirmware(this, false);
+        return;
+    }
+    data.bytes = Listener()->GetPresetFile(kSelectedDevice, m_category, m_preset);
+    if (data.bytes.empty()) {
+        ShowDownloadFailed(this);
+        return;
+    }
+    gum::Path path("/Global/Project/Devices");
+    path.Append(gum::Intern(NextVirtualDeviceName()));
+    const wxString source =
+        wxString::Format("device:%d:%d:%s", static_cast<int>(m_category), static_cast<int>(m_preset),
+                         device->NodeName().Text());
+    ApplyPresetImage(path, data, source, false);
+}
+
+void PresetPanel::OnSaveToFile(wxCommandEvent&)
+{
+    const std::shared_ptr<IComm::Device> device = SelectedLink();
+    if (!device)
+        return;
+    const uint32_t word = device->FirmwareVersion();
+    if (WarnIfFirmwareTooNew(this, word))
+        return;
+    PresetFileData data;
+    data.model = device->Model();
+    if (VersionW(word) > kFileFormatAbove) {
+        data.format = kPresetFormatWritten;
+    } else {
+        if (PresetFormatForFirmware(word) == 0) {
+            ShowUnknownFirmware(this, true);
+            return;
+        }
+        const wxString question = wxString::Format(
+            "This device is not equipped with the latest firmware,\nit has V%d.%d.%d.%d but V%d.%d.%d.%d is "
+            "available.\n\nAre you sure you want to save the preset in the older\nformat ?",
+            static_cast<int>(word >> 24), static_cast<int>((word >> 16) & 0xFF), static_cast<int>((word >> 8) & 0xFF),
+            static_cast<int>(word & 0xFF), 2, 4, 1, 0);
+        if (Ask(this, question, "Warning, saving old format preset", wxYES_NO | wxICON_QUESTION) != wxID_YES)
+            return;
+        data.format = PresetFormatForFirmware(word);
+    }
+    data.bytes = Listener()->GetPresetFile(kSelectedDevice, m_category, m_preset);
+    if (data.bytes.empty()) {
+        ShowDownloadFailed(this);
+        return;
+    }
+    FileDialog dialog(this, "Save Preset to file", wxString(), ProposedPresetFileName(data.bytes),
+                      "Sorvani-K Preset files (*.svp)|*.svp", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    dialog.CentreOnScreen();
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const wxString path = dialog.GetPath();
+    if (!WritePresetFile(data, path))
+        Ask(this, wxString::Format("  Error saving preset to file '%s'.", path), "Error", wxOK | wxICON_ERROR);
+}
+
+void PresetPanel::OnLoadFromFile(wxCommandEvent&)
+{
+    const std::shared_ptr<IComm::Device> device = SelectedLink();
+    if (!device)
+        return;
+    const uint32_t word = device->FirmwareVersion();
+    if (WarnIfFirmwareTooNew(this, word))
+        return;
+    if (!AcceptsPresetUploads(word)) {
+        const wxString first = PresetFormatForFirmware(word) == 0 ? "This device can't handle preset files."
+                                                                  : "This device is not up-to-date.";
+        Ask(this, first + "\n\nPlease update the device's firmware using the [Firmware manager] in the [Tools] menu.",
+            "Info", wxOK | wxICON_INFORMATION);
+        return;
+    }
+    const int deviceModel = device->Model();
+    WxPresetFileUi ui(this);
+    wxString path;
+    const PresetFileData file = m_fileOpener ? m_fileOpener(ui, path) : OpenPresetFile(ui, path);
+    if (file.empty())
+        return;
+
+    PresetFileData data;
+    if (file.model == deviceModel && file.format == kPresetFormatWritten) {
+        data = file;
+    } else {
+        if (Ask(this, PresetConversionQuestion(deviceModel, file.model, file.format), "Warning, Preset conversion",
+                wxYES_NO | wxICON_QUESTION) != wxID_YES)
+            return;
+        auto image = std::make_unique<PresetImage>();
+        ResetPresetImage(*image, 4);
+        // A file that cannot be converted is never sent: the slot would
+        // receive a default preset in its place.
+        if (ConvertDevicePreset(*image, file.bytes, file.model, file.format))
+            data = BuildPresetFileData(*image, deviceModel);
+        if (data.empty()) {
+            Ask(this, "  Error converting the preset file.", "Error", wxOK | wxICON_ERROR);
+            return;
+        }
+    }
+
+    data.bytes.back() = Crc8(data.bytes.data(), data.bytes.size() - 1);
+    m_busy = true;
+    bool ok = false;
+    {
+        wxProgressDialog progress("Load preset file", "Sending preset to device...", 1000, this,
+                                  wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH);
+        ok = Listener()->PutPresetFile(kSelectedDevice, m_category, m_preset, data.bytes.data(), data.bytes.size(),
+                                       [&](int value) {
+                                           progress.Update(std::min(std::max(value, 0), 1000));
+                                           if (m_progressObserver)
+                                               m_progressObserver(value);
+                                       });
+    }
+    if (!ok)
+        Ask(this, "  Error sending the preset file to the device.", "Error", wxOK | wxICON_ERROR);
+    Listener()->RequestPresetInfo(kSelectedDevice, m_category, m_preset);
+    m_busy = false;
+}

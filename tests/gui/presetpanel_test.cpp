@@ -1,0 +1,406 @@
+// The Presets page against the object tree alone: enabling, the two lists,
+// the current-row marks, column sizes, double-clicks, refills after tree
+// changes and the category-name dialog.
+#include <wx/log.h>
+#include <wx/textctrl.h>
+#include <wx/valtext.h>
+
+#include "gui/presetstoredlg.h"
+#include "gui_test_util.h"
+#include "gum/guarded.h"
+#include "gum/tree.h"
+#include "logcapture.h"
+#include "model/gui_paths.h"
+#include "model/gui_settings.h"
+#include "presetpanel_fixture.h"
+#include "support/devicetree.h"
+
+using namespace presettest;
+
+namespace {
+
+const wxString kDevice = "/Global/Project/Devices/DEV1";
+
+gum::Path Slot(int category, int preset, const char* property)
+{
+    return gum::Path(wxString::Format("%s/Presets/Category %d/Preset %d", kDevice, category, preset), property);
+}
+gum::Path CategoryLabel(int category)
+{
+    return gum::Path(wxString::Format("%s/Presets/Category %d", kDevice, category), "Label");
+}
+
+class PresetPanelTest : public guitest::DeviceTreeTest {
+protected:
+    wxSize FrameSize() const override { return wxSize(1120, 420); }
+
+    void SetUp() override
+    {
+        DeviceTreeTest::SetUp();
+        writer = std::make_unique<gum::Proxy>();
+        writer->SetLevel(7);
+        model::BuildGuiSettings(*writer);
+        page = new PresetPanel(panel);
+        auto timer = std::make_unique<ManualTimer>();
+        clock = timer.get();
+        page->SetRefreshTimer(std::move(timer));
+        panel->SetSizer(new wxBoxSizer(wxVERTICAL));
+        panel->GetSizer()->Add(page, 1, wxEXPAND);
+        panel->Layout();
+        guitest::Pump();
+    }
+    void TearDown() override
+    {
+        FrameTest::TearDown();  // the page goes first
+        writer.reset();
+        gum::Shutdown();
+    }
+
+    // A K² 48 named DEV1, online, selected.
+    void AddAndSelect(bool online = true)
+    {
+        ASSERT_TRUE(AddDevice(1, "DEV1").Size());
+        Set(gum::Path(kDevice + "/About", "Online"), online);
+        Select("DEV1");
+    }
+    void Select(const wxString& name)
+    {
+        gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern(name));
+        guitest::Pump();
+    }
+    template <typename T>
+    bool Set(const gum::Path& path, const T& value)
+    {
+        return gum::GuardedSet<T>(gum::Tree::Get(), 7, writer.get(), path, &gum::Property::SetValue, value);
+    }
+    void SetRights(int category, int preset, bool recall, bool modify, bool erase, bool empty)
+    {
+        gum::Tree::Get()->BeginUpdate();
+        Set(Slot(category, preset, "Recall"), recall);
+        Set(Slot(category, preset, "Modify"), modify);
+        Set(Slot(category, preset, "Erase"), erase);
+        Set(Slot(category, preset, "Empty"), empty);
+        gum::Tree::Get()->EndUpdate(writer.get());
+        guitest::Pump();
+    }
+
+    guitest::InSourceDir inSource;
+    std::unique_ptr<gum::Proxy> writer;
+    PresetPanel* page = nullptr;
+    ManualTimer* clock = nullptr;
+};
+
+TEST_F(PresetPanelTest, StartsDisabledWithEmptyListsAndTheColumnsItShows)
+{
+    EXPECT_EQ(page->CurrentCategory(), -1);
+    EXPECT_EQ(page->CurrentPreset(), -1);
+    EXPECT_FALSE(page->IsPageEnabled());
+    EXPECT_FALSE(page->m_categoryList->IsEnabled());
+    EXPECT_EQ(StatesOf(*page), (ButtonStates{}));
+    EXPECT_EQ(page->m_categoryList->GetItemCount(), 0);
+
+    struct Col {
+        wxListCtrl* list;
+        int column;
+        const char* heading;
+        int width;
+        wxListColumnFormat align;
+    };
+    const Col cols[] = {
+        {page->m_categoryList, 0, "", 0, wxLIST_FORMAT_RIGHT},
+        {page->m_categoryList, 1, "Nb", 30, wxLIST_FORMAT_RIGHT},
+        {page->m_categoryList, 2, "Category", 140, wxLIST_FORMAT_LEFT},
+        {page->m_presetList, 0, "", 0, wxLIST_FORMAT_RIGHT},
+        {page->m_presetList, 1, "Nb", 30, wxLIST_FORMAT_RIGHT},
+        {page->m_presetList, 2, "Preset", 180, wxLIST_FORMAT_LEFT},
+        {page->m_presetList, 3, "Description", 180, wxLIST_FORMAT_LEFT},
+        {page->m_presetList, 4, "Owner", 80, wxLIST_FORMAT_LEFT},
+        {page->m_presetList, 5, "Timestamp", 120, wxLIST_FORMAT_LEFT},
+        {page->m_presetList, 6, "Recall", 65, wxLIST_FORMAT_LEFT},
+        {page->m_presetList, 7, "Overwrite", 65, wxLIST_FORMAT_LEFT},
+        {page->m_presetList, 8, "Erase", 65, wxLIST_FORMAT_LEFT},
+    };
+    EXPECT_EQ(page->m_categoryList->GetColumnCount(), 3);
+    EXPECT_EQ(page->m_presetList->GetColumnCount(), 9);
+    for (const Col& c : cols) {
+        wxListItem item;
+        item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH | wxLIST_MASK_FORMAT);
+        ASSERT_TRUE(c.list->GetColumn(c.column, item));
+        EXPECT_EQ(item.GetText(), c.heading) << c.column;
+        // Time stamps and rights headings get the room their font needs.
+        if (c.list == page->m_presetList && c.column >= 5)
+            EXPECT_GE(c.list->GetColumnWidth(c.column), c.width) << c.heading;
+        else
+            EXPECT_EQ(c.list->GetColumnWidth(c.column), c.width) << c.heading;
+        EXPECT_EQ(item.GetAlign(), c.align) << c.heading;
+    }
+}
+
+// Enabling by the current preset's rights: category 0 never renames, an
+// empty slot can only be stored into, a disabled page enables nothing.
+TEST_F(PresetPanelTest, ButtonsFollowTheRightsOfTheCurrentPreset)
+{
+    AddAndSelect();
+    // The first fill makes category 0 and preset row 0 current.
+    EXPECT_EQ(page->CurrentCategory(), 0);
+    EXPECT_EQ(page->CurrentPreset(), 0);
+    EXPECT_TRUE(page->IsPageEnabled());
+    EXPECT_FALSE(page->m_renameButton->IsEnabled());
+
+    struct Case {
+        bool recall, modify, erase, empty, online;
+        int category;
+        ButtonStates expected;
+    };
+    // rename, save, load, saveFile, erase, recall, recallMute, preview
+    const Case cases[] = {
+        {true, true, true, false, true, 3, {true, true, true, true, true, true, true, true}},
+        {false, true, true, false, true, 3, {true, true, true, true, true, false, false, false}},
+        {true, false, false, false, true, 3, {true, false, false, true, false, true, true, true}},
+        {true, true, true, true, true, 3, {true, true, true, false, false, false, false, false}},
+        {false, false, false, true, true, 3, {true, false, false, false, false, false, false, false}},
+        {true, true, true, false, true, 0, {false, true, true, true, true, true, true, true}},
+        {true, false, false, false, true, 0, {false, false, false, true, false, true, true, true}},
+        {true, true, true, false, false, 3, {false, false, false, false, false, false, false, false}},
+        {true, true, true, true, false, 0, {false, false, false, false, false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "category " << c.category << " recall " << c.recall << " modify "
+                                        << c.modify << " erase " << c.erase << " empty " << c.empty
+                                        << " online " << c.online);
+        Set(gum::Path(kDevice + "/About", "Online"), c.online);
+        SetRights(c.category, 4, c.recall, c.modify, c.erase, c.empty);
+        ChooseRow(page->m_categoryList, c.category);
+        ChooseRow(page->m_presetList, 4);
+        EXPECT_EQ(page->IsPageEnabled(), c.online);
+        EXPECT_EQ(page->m_presetList->IsEnabled(), c.online);
+        EXPECT_EQ(StatesOf(*page), c.expected);
+    }
+}
+
+TEST_F(PresetPanelTest, OfflineInLiveDisablesAtOnceDesignEnablesAndAVirtualDeviceBlanksThePage)
+{
+    AddAndSelect();
+    SetRights(2, 0, true, true, true, false);
+    ChooseRow(page->m_categoryList, 2);
+    const ButtonStates all{true, true, true, true, true, true, true, true};
+    ASSERT_EQ(StatesOf(*page), all);
+
+    Set(gum::Path(kDevice + "/About", "Online"), false);
+    guitest::Pump();
+    EXPECT_FALSE(page->IsPageEnabled());
+    EXPECT_EQ(StatesOf(*page), ButtonStates{});
+    EXPECT_FALSE(page->m_categoryList->IsEnabled());
+    EXPECT_TRUE(page->IsEnabled());  // the page window itself stays enabled
+    EXPECT_TRUE(page->IsContentShown());
+
+    Set(PathGuiMode, int32_t{1});  // "Design"
+    guitest::Pump();
+    EXPECT_TRUE(page->IsPageEnabled());
+    EXPECT_EQ(StatesOf(*page), all);
+
+    Set(PathGuiMode, int32_t{0});
+    Set(gum::Path(kDevice + "/About", "Online"), true);
+    guitest::Pump();
+    EXPECT_EQ(StatesOf(*page), all);  // the rights come back with the device
+
+    Set(gum::Path(kDevice + "/About", "Virtual device"), true);
+    guitest::Pump();
+    EXPECT_FALSE(page->IsContentShown());
+    EXPECT_FALSE(page->m_presetList->IsShown());
+    EXPECT_FALSE(page->m_saveButton->IsShown());
+
+    // No device selected: empty of rights, disabled.
+    Select("NOPE");
+    EXPECT_FALSE(page->IsPageEnabled());
+    EXPECT_EQ(StatesOf(*page), ButtonStates{});
+    EXPECT_EQ(page->m_presetList->GetItemCount(), 0);
+}
+
+TEST_F(PresetPanelTest, ListsShowNumbersNamesTimestampsPadlocksAndFallbacks)
+{
+    AddAndSelect();
+    Set(CategoryLabel(3), wxString("Touring"));
+    Set(Slot(3, 0, "Label"), wxString("Main L+R"));
+    Set(Slot(3, 0, "Description"), wxString("Stadium"));
+    Set(Slot(3, 0, "Owner"), wxString("FOH"));
+    Set(Slot(3, 0, "Password"), wxString("secret1"));
+    // 25/12/2024 01:45:09 as a file time.
+    Set(Slot(3, 0, "Timestamp"), int64_t{133795647090000000});
+    Set(Slot(3, 0, "Recall"), true);
+    Set(Slot(3, 0, "Modify"), false);
+    Set(Slot(3, 0, "Erase"), true);
+    // A category name the page may not read shows its element's name.
+    gum::Tree::Get()->SetPropertyReadLevel(7, writer.get(), CategoryLabel(5), 6);
+    guitest::Pump();
+    ChooseRow(page->m_categoryList, 3);
+
+    wxListCtrl* categories = page->m_categoryList;
+    ASSERT_EQ(categories->GetItemCount(), 10);
+    for (int c = 0; c < 10; ++c) {
+        EXPECT_EQ(Cell(categories, c, 0), "");
+        EXPECT_EQ(Cell(categories, c, 1), wxString::Format("%d", c));
+    }
+    EXPECT_EQ(Cell(categories, 0, 2), "Factory Presets");
+    EXPECT_EQ(Cell(categories, 1, 2), "User Presets 1");
+    EXPECT_EQ(Cell(categories, 3, 2), "Touring");
+    EXPECT_EQ(Cell(categories, 5, 2), "Category 5");
+
+    wxListCtrl* presets = page->m_presetList;
+    ASSERT_EQ(presets->GetItemCount(), 10);
+    for (int p = 0; p < 10; ++p)
+        EXPECT_EQ(Cell(presets, p, 1), wxString::Format("%d", p + 1));
+    EXPECT_EQ(Cell(presets, 0, 2), "Main L+R");
+    EXPECT_EQ(Cell(presets, 0, 3), "Stadium");
+    EXPECT_EQ(Cell(presets, 0, 4), "FOH");
+    EXPECT_EQ(Cell(presets, 0, 5), "25/12/2024 01:45:09");
+    EXPECT_EQ(Cell(presets, 1, 5), "");  // a zero time stamp
+    EXPECT_EQ(CellImage(presets, 0, 0), -1);
+    EXPECT_EQ(CellImage(presets, 0, 6), 0);  // green
+    EXPECT_EQ(CellImage(presets, 0, 7), 1);  // red
+    EXPECT_EQ(CellImage(presets, 0, 8), 0);
+    // The password is in no cell.
+    for (int col = 0; col < 9; ++col)
+        EXPECT_NE(Cell(presets, 0, col), "secret1");
+
+    // A slot the page may not read shows empty cells and red padlocks.
+    gum::Path slot(kDevice + "/Presets/Category 3/Preset 0");
+    for (const char* property : {"Label", "Owner", "Recall"})
+        gum::Tree::Get()->SetPropertyReadLevel(7, writer.get(), gum::Path(slot.ToResolvedString(), property), 6);
+    page->FillPresetList();
+    EXPECT_EQ(Cell(presets, 0, 2), "");
+    EXPECT_EQ(Cell(presets, 0, 3), "Stadium");
+    EXPECT_EQ(Cell(presets, 0, 4), "");
+    EXPECT_EQ(CellImage(presets, 0, 6), 1);
+}
+
+TEST_F(PresetPanelTest, CurrentRowsAreMarkedAndKeepTheirMarkAcrossRefills)
+{
+    AddAndSelect();
+    EXPECT_EQ(MarkedRows(page->m_categoryList), std::vector<long>{0});
+    EXPECT_EQ(MarkedRows(page->m_presetList), std::vector<long>{0});
+
+    ChooseRow(page->m_categoryList, 4);
+    ChooseRow(page->m_presetList, 7);
+    EXPECT_EQ(page->CurrentCategory(), 4);
+    EXPECT_EQ(page->CurrentPreset(), 7);
+    EXPECT_EQ(MarkedRows(page->m_categoryList), std::vector<long>{4});
+    EXPECT_EQ(MarkedRows(page->m_presetList), std::vector<long>{7});
+
+    // Changes below "Presets" refill both lists once the batch is done.
+    Set(Slot(4, 7, "Label"), wxString("Renamed"));
+    Set(CategoryLabel(4), wxString("Mine"));
+    EXPECT_NE(Cell(page->m_presetList, 7, 2), "Renamed");  // not before the batch is over
+    guitest::Pump();
+    EXPECT_EQ(Cell(page->m_presetList, 7, 2), "Renamed");
+    EXPECT_EQ(Cell(page->m_categoryList, 4, 2), "Mine");
+    EXPECT_EQ(MarkedRows(page->m_categoryList), std::vector<long>{4});
+    EXPECT_EQ(MarkedRows(page->m_presetList), std::vector<long>{7});
+    EXPECT_EQ(page->m_presetList->GetSelectedItemCount(), 0);
+}
+
+TEST_F(PresetPanelTest, OnlyTheTextColumnsMayBeResized)
+{
+    AddAndSelect();
+    struct Case {
+        wxListCtrl* list;
+        int column;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {page->m_categoryList, 0, false}, {page->m_categoryList, 1, false}, {page->m_categoryList, 2, true},
+        {page->m_presetList, 0, false},   {page->m_presetList, 1, false},   {page->m_presetList, 2, true},
+        {page->m_presetList, 3, true},    {page->m_presetList, 4, true},    {page->m_presetList, 5, true},
+        {page->m_presetList, 6, false},   {page->m_presetList, 7, false},   {page->m_presetList, 8, false},
+    };
+    for (const Case& c : cases) {
+        wxListEvent e(wxEVT_LIST_COL_BEGIN_DRAG, c.list->GetId());
+        e.SetEventObject(c.list);
+        e.SetColumn(c.column);
+        c.list->GetEventHandler()->ProcessEvent(e);
+        EXPECT_EQ(e.IsAllowed(), c.allowed) << c.list->GetId() << " column " << c.column;
+    }
+}
+
+TEST_F(PresetPanelTest, DoubleClickOnAnItemSendsAListClickAndStartsNoActivation)
+{
+    AddAndSelect();
+    PresetList* list = page->m_presetList;
+    std::vector<ListClickEvent> clicks;
+    int activations = 0;
+    list->Bind(EVT_LIST_CLICK, [&](ListClickEvent& e) { clicks.push_back(e); });
+    list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [&](wxListEvent&) { ++activations; });
+
+    wxRect cell;
+    ASSERT_TRUE(list->GetSubItemRect(2, 3, cell));
+    // The rectangle is in the list's coordinates, the mouse in the item area's.
+    const wxPoint centre = list->ItemArea()->ScreenToClient(
+        list->ClientToScreen(wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2)));
+    guitest::LeftDClick(list->ItemArea(), centre);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].m_item, 2);
+    EXPECT_EQ(clicks[0].m_column, 3);
+    EXPECT_EQ(clicks[0].GetId(), PresetPanel::kIdPresetList);
+    EXPECT_EQ(activations, 0);
+    EXPECT_EQ(page->CurrentPreset(), 0);  // nothing else changed
+
+    const std::unique_ptr<wxEvent> copy(clicks[0].Clone());
+    EXPECT_EQ(static_cast<ListClickEvent*>(copy.get())->m_column, 3);
+    EXPECT_STREQ(copy->GetClassInfo()->GetClassName(), L"ListClickEvent");
+    EXPECT_EQ(ListClickEvent().m_item, 0);
+
+    // An empty list has no item to click.
+    Select("NOPE");
+    ASSERT_EQ(list->GetItemCount(), 0);
+    guitest::LeftDClick(list->ItemArea(), wxPoint(20, 10));
+    EXPECT_EQ(clicks.size(), 1u);
+}
+
+TEST_F(PresetPanelTest, RenamingToTheSameNameLogsTheTreesMessageAndKeepsTheLabel)
+{
+    AddAndSelect();
+    ChooseRow(page->m_categoryList, 2);
+    guitest::LogCapture log;
+    guitest::ModalAnswers answers(wxID_OK);
+    Press(page->m_renameButton);
+    ASSERT_EQ(answers.Dialogs().size(), 1u);
+    EXPECT_EQ(answers.Dialogs()[0].title, "Rename a category");
+    bool logged = false;
+    for (const auto& r : log.records)
+        logged |= r.level == wxLOG_Error && r.text.StartsWith("Failed to rename the preset category: ") &&
+                  r.text.length() > 40;
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(Cell(page->m_categoryList, 2, 2), "User Presets 2");
+
+    answers.OnDialog([](wxDialog* d) {
+        static_cast<CategoryNameDlg*>(d)->m_name->ChangeValue("Monitors");
+        return wxID_OK;
+    });
+    Press(page->m_renameButton);
+    EXPECT_EQ(Cell(page->m_categoryList, 2, 2), "Monitors");
+}
+
+TEST_F(PresetPanelTest, CategoryNameDialogTakesSixteenLabelCharacters)
+{
+    CategoryNameDlg dialog(frame, "Old");
+    EXPECT_EQ(dialog.GetTitle(), "Rename a category");
+    EXPECT_EQ(dialog.m_name->GetValue(), "Old");
+    dialog.Show();
+    guitest::Pump();
+    auto* validator = dynamic_cast<wxTextValidator*>(dialog.m_name->GetValidator());
+    ASSERT_NE(validator, nullptr);
+    EXPECT_TRUE(validator->HasFlag(wxFILTER_INCLUDE_CHAR_LIST));
+    EXPECT_EQ(validator->IsValid("Main L+R [2] (b)_x-y.z"), "");
+    for (const char* bad : {"a/b", "a\\b", "a?", "a*", "a$", "a:b", "\xc3\xa9"})
+        EXPECT_NE(validator->IsValid(wxString::FromUTF8(bad)), "") << bad;
+    dialog.m_name->ChangeValue("");
+    dialog.m_name->WriteText("0123456789ABCDEF");
+    EXPECT_EQ(dialog.m_name->GetValue(), "0123456789ABCDEF");
+    dialog.m_name->WriteText("G");  // a 17th character is refused
+    EXPECT_EQ(dialog.m_name->GetValue(), "0123456789ABCDEF");
+    dialog.m_name->ChangeValue("Monitors");
+    guitest::SaveShot(guitest::Capture(&dialog), "presets-rename");
+    dialog.Hide();
+}
+
+}  // namespace
