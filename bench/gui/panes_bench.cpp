@@ -42,12 +42,16 @@
 //                               (layout, paints); within one 60 Hz frame
 //                               (16 ms)
 //
+// The Presets page's first fill after a device is selected: see
+// BM_PresetFirstFill below.
+//
 // Times are of the GUI thread (the CPU column). Run a Release build under a
 // display:  xvfb-run -a build/<dir>/bench/gui/panes_bench
 #include <benchmark/benchmark.h>
 #include "bench/support/wxbench.h"
 
 #include <memory>
+#include <type_traits>
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -62,6 +66,7 @@
 #include "gui/panes/mixmtxpanel.h"
 #include "gui/panes/overviewpage.h"
 #include "gui/panes/overviewpanel.h"
+#include "gui/panes/presetpanel.h"
 #include "gumctrl/boundcontrols.h"
 #include "korvel/matrixctrl.h"
 #include "gumctrl/boundmeters.h"
@@ -441,6 +446,92 @@ void BM_OverviewSwitchSettled(benchmark::State& state)
 }
 BENCHMARK(BM_OverviewSwitchSettled)->Unit(benchmark::kMillisecond)->Iterations(100);
 
+// ---- the Presets page: the first fill after a device is selected ----------
+//
+// The page shown, the device selected, then the replies to the page's round
+// of 110 preset-information requests as the listener writes them: each
+// category name and each slot (label, description, owner, password, time
+// stamp, empty flag) in a batch of its own. The page refills once after the
+// batch of results; the round's GUI-thread time should stay under two
+// 60 Hz frames (33 ms).
+//
+//   BM_PresetFirstFill         selection, the 110 results and the refill
+//   BM_PresetFirstFillPainted  the same plus the lists' repaint
+struct PresetSetup {
+    wxFrame* frame = nullptr;
+    PresetPanel* page = nullptr;
+    int round = 0;
+
+    PresetSetup()
+    {
+        frame = new wxFrame(nullptr, wxID_ANY, "presets", wxPoint(0, 0), wxSize(1120, 420));
+        page = new PresetPanel(frame);
+        frame->Show();
+        page->Hide();
+        page->Show();  // shown: the page asks (no listener here) and refills
+        wxbench::Pump();
+    }
+    ~PresetSetup() { frame->Destroy(); }
+
+    void Round()
+    {
+        gum::Tree* tree = gum::Tree::Get();
+        gum::Proxy* writer = g_setup->writer.get();
+        Select("DEV");
+        const wxString tag = wxString::Format(" %d", round++);
+        for (int c = 0; c < 10; ++c) {
+            const wxString category = wxString::Format("/Global/Project/Devices/DEV/Presets/Category %d", c);
+            tree->BeginUpdate();
+            gum::GuardedSet<wxString>(tree, 7, writer, gum::Path(category, "Label"), &gum::Property::SetValue,
+                                      "Category" + tag);
+            tree->EndUpdate(writer);
+            for (int p = 0; p < 10; ++p) {
+                const wxString slot = category + wxString::Format("/Preset %d", p);
+                auto set = [&](const char* property, const auto& value) {
+                    using T = std::decay_t<decltype(value)>;
+                    gum::GuardedSet<T>(tree, 7, writer, gum::Path(slot, property), &gum::Property::SetValue, value);
+                };
+                tree->BeginUpdate();
+                set("Label", wxString("Preset") + tag);
+                set("Description", wxString("Description") + tag);
+                set("Owner", wxString("Owner") + tag);
+                set("Password", wxString("pw") + tag);
+                set("Timestamp", int64_t{133795647090000000} + round);
+                set("Empty", false);
+                tree->EndUpdate(writer);
+            }
+        }
+        wxTheApp->ProcessPendingEvents();  // the refill
+    }
+};
+
+PresetSetup* g_presets = nullptr;
+
+PresetSetup& Presets()
+{
+    if (!g_presets)
+        g_presets = new PresetSetup;
+    return *g_presets;
+}
+
+void BM_PresetFirstFill(benchmark::State& state)
+{
+    for (auto _ : state)
+        Presets().Round();
+}
+BENCHMARK(BM_PresetFirstFill)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_PresetFirstFillPainted(benchmark::State& state)
+{
+    for (auto _ : state) {
+        Presets().Round();
+        Presets().frame->Refresh();
+        Presets().frame->Update();
+        wxbench::Pump();
+    }
+}
+BENCHMARK(BM_PresetFirstFillPainted)->Unit(benchmark::kMillisecond)->Iterations(30);
+
 void SetUp()
 {
     // As in the program: idle events only for the windows that ask.
@@ -450,6 +541,7 @@ void SetUp()
 
 void TearDown()
 {
+    delete g_presets;
     delete g_mix;
     delete g_setup;
 }

@@ -3,6 +3,7 @@
 // preview as a virtual device, and preset files saved and loaded.
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -135,22 +136,24 @@ protected:
         amp->ClearRequests();
         return before;
     }
-    // The preset-information requests among them: category names and slots.
+    // The preset-information requests among them: the categories and the
+    // slots asked for (a request sent again after a late reply counts once).
     struct InfoCount {
         int categories = 0, slots = 0;
     };
     static InfoCount CountInfo(const std::vector<ampsim::ReceivedRequest>& requests)
     {
-        InfoCount n;
+        std::set<uint32_t> categories, slots;
         for (const auto& r : requests) {
+            if (r.args.size() < 4)
+                continue;
+            const uint32_t arg = IComm::LoadU32(r.args.data());
             if (r.code == kCmdPresetInfo)
-                ++n.slots;
-            else if (r.code == kCmdGetProperty && r.args.size() >= 4) {
-                const uint32_t id = IComm::LoadU32(r.args.data());
-                n.categories += id >= IComm::kIdCategoryName && id < IComm::kIdCategoryName + 10;
-            }
+                slots.insert(arg);
+            else if (r.code == kCmdGetProperty && arg >= IComm::kIdCategoryName && arg < IComm::kIdCategoryName + 10)
+                categories.insert(arg);
         }
-        return n;
+        return {static_cast<int>(categories.size()), static_cast<int>(slots.size())};
     }
     static int Count(const std::vector<ampsim::ReceivedRequest>& requests, uint32_t code)
     {

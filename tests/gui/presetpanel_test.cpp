@@ -403,4 +403,36 @@ TEST_F(PresetPanelTest, CategoryNameDialogTakesSixteenLabelCharacters)
     dialog.Hide();
 }
 
+// The file name "Save to file" proposes, from the downloaded bytes.
+TEST(ProposedPresetFileName, TakesTheLabelCharactersFromByteEightUpToTheFirstZero)
+{
+    auto bytes = [](std::initializer_list<int> units, bool terminated, bool oddTail = false) {
+        std::vector<uint8_t> b(8, 0xEE);
+        for (int u : units) {
+            b.push_back(static_cast<uint8_t>(u & 0xFF));
+            b.push_back(static_cast<uint8_t>(u >> 8));
+        }
+        if (terminated)
+            b.insert(b.end(), {0, 0, 'X', 0});
+        if (oddTail)
+            b.push_back('Y');
+        return b;
+    };
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* name;
+    };
+    const Case cases[] = {
+        {bytes({'M', 'a', 'i', 'n', ' ', 'L', '+', 'R'}, true), "Main L+R.svp"},
+        {bytes({'.', '.', '/', 'e', 't', 'c', '\\', ':', 'x'}, true), "..etcx.svp"},
+        {bytes({'A', 'B'}, false, true), "AB.svp"},  // no zero: cut at the end, the odd byte left out
+        {bytes({0xE9, '?', '*'}, true), "Preset.svp"},
+        {bytes({}, true), "Preset.svp"},
+        {std::vector<uint8_t>(8, 'A'), "Preset.svp"},
+        {std::vector<uint8_t>(3, 'A'), "Preset.svp"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProposedPresetFileName(c.bytes), c.name);
+}
+
 }  // namespace
