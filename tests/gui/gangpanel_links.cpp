@@ -18,22 +18,13 @@ namespace {
 using namespace gang;
 using IComm::Device;
 
-void LoadTheme() {
-    if (ResProv::IsLoaded())
-        return;
-    const wxString old = wxGetCwd();
-    wxSetWorkingDirectory(wxString::FromUTF8(guitest::SourceDir()));
-    ResProv().LoadResources();
-    wxSetWorkingDirectory(old);
-}
-
 class GangLinks : public guitest::LoopbackTest {
 protected:
     wxSize FrameSize() const override { return wxSize(1000, 480); }
 
     void SetUp() override {
         LoopbackTest::SetUp();
-        LoadTheme();
+        guitest::LoadTheme();
         admin = std::make_unique<gum::Proxy>();
         admin->SetLevel(8);
     }

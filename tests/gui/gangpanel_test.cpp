@@ -23,15 +23,6 @@ namespace {
 using namespace gang;
 using Groups = std::vector<std::set<wxString>>;
 
-void LoadTheme() {
-    if (ResProv::IsLoaded())
-        return;
-    const wxString old = wxGetCwd();
-    wxSetWorkingDirectory(wxString::FromUTF8(guitest::SourceDir()));
-    ResProv().LoadResources();
-    wxSetWorkingDirectory(old);
-}
-
 // Path groups as sets of path texts, groups in order.
 Groups ParseGroups(const wxString& text) {
     Groups out;
@@ -52,7 +43,7 @@ protected:
 
     void SetUp() override {
         DeviceTreeTest::SetUp();
-        LoadTheme();
+        guitest::LoadTheme();
         admin = std::make_unique<gum::Proxy>();
         admin->SetLevel(8);
         model::BuildGuiSettings(*admin);
