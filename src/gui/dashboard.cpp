@@ -1,7 +1,9 @@
 #include "gui/dashboard.h"
 
+#include "gui/panes/comppanel.h"
 #include "gui/panes/delaypanel.h"
 #include "gui/panes/gainpanel.h"
+#include "gui/panes/limiterpanel.h"
 #include "gui/panes/gangpanel.h"
 #include "gui/panes/geqpanel.h"
 #include "gui/panes/peqpanel.h"
@@ -59,7 +61,7 @@ DashboardPanel::DashboardPanel(wxWindow* parent)
     auto* geq = new GeqPanel(m_book, wxID_ANY);
     add(geq, "Input GEQ: %inlabel%");
     add(new PEQpanel(m_book, 0, &geq->System()), "Input PEQ: %inlabel%");  // draws the GEQ page's curve too
-    page("Input Compressor: %inlabel%");
+    add(new CompPanel(m_book), "Input Compressor: %inlabel%");
     add(new MixMtxPanel(m_book, wxID_ANY), "Mix Matrix");
     add(new RoutingPanel(m_book, wxID_ANY), "Routing Matrix");
     add(new DelayPanel(m_book, DelayPanelConfig::OutputDelay()), "Output Delay");
@@ -70,7 +72,7 @@ DashboardPanel::DashboardPanel(wxWindow* parent)
     add(new GainOutPanel(m_book, wxID_ANY, 4), "Output Gain");
     add(new GainOutPanel(m_book, wxID_ANY, 6), "Output Gain");
     add(new GainOutPanel(m_book, wxID_ANY, 8), "Output Gain");
-    page("Output Limiter: %outlabel%");
+    add(new LimiterPanel(m_book), "Output Limiter: %outlabel%");
 
     SetSizer(sizer);
 }

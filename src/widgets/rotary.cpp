@@ -196,8 +196,8 @@ int Rotary::RotationDirection(double p, double q) {
     return q - p > 0 ? +1 : -1;
 }
 
-void Rotary::PostValueEvent() {
-    RotaryEvent ev(EVT_ROTARY, GetId(), m_value);
+void Rotary::PostValueEvent(bool user) {
+    RotaryEvent ev(EVT_ROTARY, GetId(), m_value, user);
     ev.SetEventObject(this);
     GetEventHandler()->AddPendingEvent(ev);
 }
@@ -230,7 +230,7 @@ bool Rotary::ApplyUserValue(double v) {
     WriteValueText();
     if (m_valueBox)
         m_valueBox->Update();
-    PostValueEvent();
+    PostValueEvent(true);
     return true;
 }
 

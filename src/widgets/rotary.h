@@ -18,12 +18,17 @@
 
 class RotaryEvent : public wxCommandEvent {
 public:
-    RotaryEvent(wxEventType type = wxEVT_NULL, int id = 0, double value = 0) : wxCommandEvent(type, id), m_value(value) {}
+    RotaryEvent(wxEventType type = wxEVT_NULL, int id = 0, double value = 0, bool user = false)
+        : wxCommandEvent(type, id), m_value(value), m_user(user) {}
     RotaryEvent(const RotaryEvent&) = default;
     wxEvent* Clone() const override { return new RotaryEvent(*this); }
     double GetValue() const { return m_value; }
+    // True when the user turned the knob; false for a change made in code
+    // (a bound knob showing its property again, for instance).
+    bool IsUserChange() const { return m_user; }
 
     double m_value;
+    bool m_user;
 
 private:
     wxDECLARE_DYNAMIC_CLASS_NO_ASSIGN(RotaryEvent);
@@ -102,7 +107,8 @@ public:
     bool SetLawType(int type);
     double ValueToAngle(double value) const;
     double AngleToValue(double angle) const;
-    void PostValueEvent();
+    // Posts the knob's value; `user` marks a change the user made.
+    void PostValueEvent(bool user = false);
     double GetValue() const { return m_value; }
     double GetMin() const { return m_min; }
     double GetMax() const { return m_max; }

@@ -1,4 +1,5 @@
 #include "gui/dashboard.h"
+#include "gui/panes/comppanel.h"
 #include "gui/panes/gangpanel.h"
 #include "gui/panes/delaypanel.h"
 #include "gui/panes/delaypanelconfig.h"
@@ -6,6 +7,7 @@
 #include "gui/panes/mixmtxpanel.h"
 #include "gui/panes/routingpanel.h"
 #include "gui/panes/securitypanel.h"
+#include "gui/panes/limiterpanel.h"
 
 #include "gui_test_util.h"
 #include "support/devicetree.h"
@@ -79,6 +81,8 @@ TEST_F(DashboardTest, TwentyThreePagesInOrder)
     EXPECT_NE(dynamic_cast<MixMtxPanel*>(book->GetPage(13)), nullptr);
     EXPECT_NE(dynamic_cast<RoutingPanel*>(book->GetPage(14)), nullptr);
     EXPECT_NE(dynamic_cast<SecurityPanel*>(book->GetPage(3)), nullptr);
+    EXPECT_NE(dynamic_cast<CompPanel*>(book->GetPage(12)), nullptr);
+    EXPECT_NE(dynamic_cast<LimiterPanel*>(book->GetPage(22)), nullptr);
 }
 
 TEST_F(DashboardTest, PageEightShownAtStartAndSelectionEvents)

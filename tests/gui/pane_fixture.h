@@ -16,6 +16,7 @@
 #include "support/devicetree.h"
 #include "support/guitest.h"
 #include "widgets/repeataction.h"
+#include "widgets/rotary.h"
 #include "widgets/resprov.h"
 
 namespace panetest {
@@ -31,6 +32,18 @@ inline void LoadTheme()
 inline gum::Path Dev(const wxString& device, const wxString& element, const wxString& property)
 {
     return gum::Path("/Global/Project/Devices/" + device + "/" + element, property);
+}
+
+// A value typed into a knob's box and confirmed with Return, as a user
+// turns the knob to it.
+inline void TurnKnob(Rotary* knob, double value)
+{
+    ColorTextCtrl* box = knob->GetValueBox();
+    box->SetValue(wxString::FromCDouble(value));
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, box->GetId());
+    enter.SetEventObject(box);
+    box->ProcessWindowEvent(enter);
+    guitest::Pump();
 }
 
 template <class Fixture>

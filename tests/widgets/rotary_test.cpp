@@ -225,6 +225,26 @@ TEST_F(Knobs, TypingGoesThroughTheValueBox) {
     EXPECT_EQ(wxWindow::FindFocus(), r);
 }
 
+// The event tells a user's change from one made in code.
+TEST_F(Knobs, EventsTellUserChangesFromProgramChanges) {
+    GuardedRotary* r = Make();
+    std::vector<bool> user;
+    r->Bind(EVT_ROTARY, [&user](RotaryEvent& e) {
+        user.push_back(e.IsUserChange());
+        e.Skip();
+    });
+    r->SetValue(3, true);
+    guitest::Pump();
+    ColorTextCtrl* box = r->GetValueBox();
+    box->SetValue("7");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, box->GetId());
+    enter.SetEventObject(box);
+    box->ProcessWindowEvent(enter);
+    guitest::Pump();
+    EXPECT_EQ(user, (std::vector<bool>{false, true}));
+    EXPECT_EQ(Events(), (std::vector<double>{3, 7}));
+}
+
 TEST_F(Knobs, ArcAnglesByOrigin) {
     GuardedRotary* r = Make();
     double s = 0, e = 0;

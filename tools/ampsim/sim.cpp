@@ -758,6 +758,29 @@ void Amplifier::DoSendBeacon()
     SendToListener(std::move(packet));
 }
 
+// Gain reductions are factors up to 1 (no reduction) and the peak limiter
+// flag is 0 or 1, in the record layout of the amplifier's generation.
+void Amplifier::PlausibleReductions(uint32_t id, std::vector<uint8_t>& v)
+{
+    std::uniform_real_distribution<float> factor(0.05f, 1.0f);
+    const bool newest = m_config.generation >= 7;
+    auto put = [&v](size_t at, float f) {
+        if (at + 4 <= v.size())
+            StoreF32(&v[at], f);
+    };
+    auto flag = [&v](size_t at, uint32_t on) {
+        if (at + 4 <= v.size())
+            StoreU32(&v[at], on);
+    };
+    if (id >= 0x20D6 && id <= 0x20D9) {  // compressor
+        put(newest ? 8 : 20, factor(m_rng));
+    } else if (id >= 0x20DE && id <= 0x20E5) {  // output: limiter reduction and peak flag
+        const float f = factor(m_rng);
+        put(newest ? 4 : 20, f);
+        flag(newest ? 16 : 12, f < 0.5f ? 1u : 0u);
+    }
+}
+
 void Amplifier::DoSendDataChanges()
 {
     std::vector<Packet> packets;
@@ -776,6 +799,7 @@ void Amplifier::DoSendDataChanges()
                 std::vector<uint8_t> v(bytes, 0);
                 for (size_t k = 0; k + 4 <= bytes; k += 4)
                     StoreF32(&v[k], level(m_rng));
+                PlausibleReductions(id, v);
                 m_props[id] = v;
                 m_pending[id] = 0;
             }

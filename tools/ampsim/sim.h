@@ -287,6 +287,7 @@ private:
     void ScheduleBeacon();
     void ScheduleDataChange();
     void DoSendBeacon();
+    void PlausibleReductions(uint32_t id, std::vector<uint8_t>& value);
     void DoSendDataChanges();
     void MarkChanged(uint32_t id, uint32_t source);  // under m_mutex
     bool IsRegistered(uint32_t id) const;            // under m_mutex
