@@ -233,6 +233,17 @@ TEST_F(LimiterPanelTest, RmsThresholdStaysUnderThePeak)
     // A device's report with the RMS above the peak drags nothing.
     Set(Lim("DEV", "Out 1", "RMS Threshold"), -2.0);
     EXPECT_NEAR(Read<double>(Lim("DEV", "Out 1", "Peak Threshold")), -24.0, 1e-5);
+
+    // A report that moved the peak knob between the user's turn and its
+    // handling: the user's value counts, and both thresholds get it.
+    Set(Lim("DEV", "Out 1", "RMS Threshold"), -20.0);
+    Set(Lim("DEV", "Out 1", "Peak Threshold"), -10.0);
+    RotaryEvent turn(EVT_ROTARY, pane->PeakThresholdKnob()->GetId(), -6.0, true);  // -30 dBFS
+    turn.SetEventObject(pane->PeakThresholdKnob());
+    pane->PeakThresholdKnob()->ProcessWindowEvent(turn);
+    guitest::Pump();
+    EXPECT_NEAR(Read<double>(Lim("DEV", "Out 1", "Peak Threshold")), -30.0, 1e-5);
+    EXPECT_NEAR(Read<double>(Lim("DEV", "Out 1", "RMS Threshold")), -30.0, 1e-5);
 }
 
 TEST_F(LimiterPanelTest, AutomaticTimeConstants)

@@ -4,6 +4,8 @@
 
 #include <wx/sizer.h>
 
+#include "gum/tree.h"
+
 #include "gumctrl/boundcontrols.h"
 #include "gumctrl/boundmeters.h"
 #include "model/firmware_version.h"
@@ -343,13 +345,24 @@ void LimiterPanel::OnThresholdTurned(RotaryEvent& event)
     // Only the user's turns: a knob showing its property again drags nothing.
     if (!event.IsUserChange())
         return;
-    if (event.GetEventObject() == m_rms) {
-        if (m_rms->GetValue() > m_peak->GetValue())
-            m_peak->SetValue(m_rms->GetValue());
-    } else if (event.GetEventObject() == m_peak) {
-        if (m_rms->GetValue() > m_peak->GetValue())
-            m_rms->SetValue(m_peak->GetValue());
-    }
+    GumRotary* turned = event.GetEventObject() == m_rms ? m_rms : event.GetEventObject() == m_peak ? m_peak : nullptr;
+    if (!turned)
+        return;
+    GumRotary* other = turned == m_rms ? m_peak : m_rms;
+    // The value the user turned to: a report of the amplifier may have
+    // moved the knob since.
+    const double v = event.GetValue();
+    const bool drag = turned == m_rms ? v > other->GetValue() : other->GetValue() > v;
+    if (!drag)
+        return;
+    // Both thresholds change as one edit, so the amplifier receives them
+    // together.
+    gum::Tree* tree = gum::Tree::Get();
+    tree->BeginUpdate();
+    if (turned->GetValue() != v)
+        turned->SetValue(v);
+    other->SetValue(v);
+    tree->EndUpdate(nullptr);
 }
 
 void LimiterPanel::OnContextMenu(wxContextMenuEvent& event)
