@@ -4,6 +4,7 @@
 #include "gui/panes/delaypanel.h"
 #include "gui/panes/gainpanel.h"
 #include "gui/panes/limiterpanel.h"
+#include "gui/panes/localiopanel.h"
 #include "gui/panes/gangpanel.h"
 #include "gui/panes/geqpanel.h"
 #include "gui/panes/peqpanel.h"
@@ -52,9 +53,9 @@ DashboardPanel::DashboardPanel(wxWindow* parent)
     m_book->AddPage(new SettingsPanel(m_book), "Settings", false);
     m_book->AddPage(new GangPanel(m_book), "Ganging", false);
     m_book->AddPage(new SecurityPanel(m_book), "Security", false);
-    page("Local I/O");  // K line
-    page("Local I/O");  // K3 48
-    page("Local I/O");  // four-output amplifiers
+    add(new LocalIO(m_book), "Local I/O");    // K² 26, K² 48, M²
+    add(new K3LocalIO(m_book), "Local I/O");  // K³ 48
+    add(new AmpIO(m_book), "Local I/O");      // the four-output amplifiers
     add(new GainInPanel(m_book, wxID_ANY, 2), "Input Gain", true);
     add(new GainInPanel(m_book, wxID_ANY, 4), "Input Gain", true);
     add(new DelayPanel(m_book, DelayPanelConfig::InputDelay()), "Input Delay");

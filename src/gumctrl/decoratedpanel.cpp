@@ -95,9 +95,33 @@ void DecoratedPanel::DrawSizerDecorations(wxDC& dc, wxSizer* sizer) {
     }
     // Nested groups are drawn after, and so above, the boxes that hold them.
     for (wxSizerItem* item : sizer->GetChildren()) {
-        if (item->IsSizer() && item->IsShown())
+        if (item->IsSizer() && IsGroupShown(item))
             DrawSizerDecorations(dc, item->GetSizer());
     }
+}
+
+namespace {
+
+bool ShowsAnyWindow(wxSizer* sizer) {
+    for (wxSizerItem* item : sizer->GetChildren()) {
+        if (item->IsWindow() && item->GetWindow()->IsShown())
+            return true;
+        if (item->IsSizer() && ShowsAnyWindow(item->GetSizer()))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool DecoratedPanel::IsGroupShown(wxSizerItem* item) {
+    if (!item->IsShown())
+        return false;
+    // An item that keeps its space while hidden tells the sizer it is
+    // shown; its group is hidden when none of its windows is shown.
+    if (item->GetFlag() & wxRESERVE_SPACE_EVEN_IF_HIDDEN)
+        return ShowsAnyWindow(item->GetSizer());
+    return true;
 }
 
 void DecoratedPanel::OnShow(wxShowEvent& event) {

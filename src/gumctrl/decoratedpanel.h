@@ -48,7 +48,11 @@ public:
     void DrawBackground(wxDC& dc);
     void DrawDecorations(wxDC& dc);
     // Draws the boxes of the shown part of a sizer tree, outer boxes first.
+    // A group hidden with its space kept draws no box.
     void DrawSizerDecorations(wxDC& dc, wxSizer* sizer);
+    // Whether the group of a sizer item is shown (false for a group hidden
+    // with its space kept, which the sizer itself counts as shown).
+    static bool IsGroupShown(wxSizerItem* item);
 
     // The height of the gradient band at the bottom of a panel `height`
     // pixels high, and the corner radius of a box `width` pixels wide.

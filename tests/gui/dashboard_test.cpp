@@ -8,6 +8,7 @@
 #include "gui/panes/routingpanel.h"
 #include "gui/panes/securitypanel.h"
 #include "gui/panes/limiterpanel.h"
+#include "gui/panes/localiopanel.h"
 
 #include "gui_test_util.h"
 #include "support/devicetree.h"
@@ -83,6 +84,12 @@ TEST_F(DashboardTest, TwentyThreePagesInOrder)
     EXPECT_NE(dynamic_cast<SecurityPanel*>(book->GetPage(3)), nullptr);
     EXPECT_NE(dynamic_cast<CompPanel*>(book->GetPage(12)), nullptr);
     EXPECT_NE(dynamic_cast<LimiterPanel*>(book->GetPage(22)), nullptr);
+    // The three local I/O pages: processors, the K³ 48, the amplifiers.
+    auto* processors = dynamic_cast<LocalIO*>(book->GetPage(4));
+    ASSERT_NE(processors, nullptr);
+    EXPECT_EQ(dynamic_cast<K3LocalIO*>(processors), nullptr);
+    EXPECT_NE(dynamic_cast<K3LocalIO*>(book->GetPage(5)), nullptr);
+    EXPECT_NE(dynamic_cast<AmpIO*>(book->GetPage(6)), nullptr);
 }
 
 TEST_F(DashboardTest, PageEightShownAtStartAndSelectionEvents)

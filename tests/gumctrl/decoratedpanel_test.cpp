@@ -221,6 +221,21 @@ TEST_F(DecoratedPanelTest, HiddenAndDetachedSizersDrawNoBox) {
     EXPECT_EQ(PixelAt(img, r.x + 5, r.y + r.height / 2), kMediumColour);
     EXPECT_EQ(PixelAt(img, 220, 60), kMediumColour);
     p->RemoveDecoration(&detached);
+
+    // A group hidden with its space kept draws no box either.
+    top->Show(outer, true);
+    top->Detach(outer);
+    top->Add(outer, 0, wxALL | wxRESERVE_SPACE_EVEN_IF_HIDDEN, 20);
+    for (wxSizer* s : {static_cast<wxSizer*>(outer), static_cast<wxSizer*>(inner)})
+        for (wxSizerItem* item : s->GetChildren())
+            item->SetFlag(item->GetFlag() | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
+    p->Layout();
+    ASSERT_EQ(wxRect(inner->GetPosition(), inner->GetSize()), r);
+    EXPECT_TRUE(IsBox(PixelAt(Capture(p), r.x + 5, r.y + r.height / 2)));
+    top->Show(outer, false);
+    p->Layout();
+    EXPECT_EQ(wxRect(inner->GetPosition(), inner->GetSize()), r);
+    EXPECT_EQ(PixelAt(Capture(p), r.x + 5, r.y + r.height / 2), kMediumColour);
 }
 
 TEST_F(DecoratedPanelTest, NestedBoxesAreDrawnAboveTheirGroup) {

@@ -1,0 +1,498 @@
+#include "gui/panes/localiopanel.h"
+
+#include <algorithm>
+
+#include <wx/sizer.h>
+
+#include "gum/guarded.h"
+#include "gum/tree.h"
+#include "gumctrl/boundmeters.h"
+#include "model/gui_paths.h"
+#include "widgets/resprov.h"
+#include "widgets/statictext.h"
+
+namespace {
+
+const wxString kLabelCharacters = " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+.[]()";
+constexpr int kLabelWidth = 180;
+constexpr int kLayoutBoxWidth = 160;
+constexpr int kSrcIdsProcessor[2] = {7205, 7206};
+constexpr int kSrcIdsAmplifier[2] = {7201, 7202};
+// Hidden groups and boxes keep their place.
+constexpr int kKeep = wxRESERVE_SPACE_EVEN_IF_HIDDEN;
+
+const wxString kInputs = "Audio/Local IO/Inputs";
+const wxString kOutputs = "Audio/Local IO/Outputs";
+
+wxString PairLetters(int pair) { return wxString::Format("%c%c", char('A' + 2 * pair), char('B' + 2 * pair)); }
+
+// The pieces every local I/O page is built of.
+class Builder {
+public:
+    explicit Builder(Pane& pane, std::function<void(wxSizer*, const wxColour&)> decorate)
+        : m_pane(pane), m_decorate(std::move(decorate))
+    {
+    }
+
+    // A column title in the text colour.
+    TitleStaticText* ColumnTitle(const wxString& text)
+    {
+        auto* t = new TitleStaticText(&m_pane, wxID_STATIC, text);
+        t->SetForegroundColour(ResProv::GetLightColour(kRoleText));
+        return t;
+    }
+    // A caption beside a control outside the pair groups.
+    StaticText* Caption(const wxString& text)
+    {
+        auto* t = new StaticText(&m_pane, wxID_STATIC, text);
+        t->SetForegroundColour(ResProv::GetLightColour(kRoleText));
+        return t;
+    }
+    // A read-only padlock of the element: shows whether the user may change it.
+    GumPadlock* Padlock(const wxString& element)
+    {
+        auto* p = new GumPadlock(&m_pane, wxString(), 0, wxID_ANY, wxDefaultPosition, wxSize(20, 20));
+        p->SetReadOnly(true);
+        p->SetPath(Pane::DevicePath(element));
+        return p;
+    }
+    // A column header: title and padlock.
+    wxSizer* Header(wxWindow* title, wxWindow* padlock)
+    {
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        row->Add(title, 0, wxALIGN_CENTRE_VERTICAL | wxALL, 5);
+        row->Add(padlock, 0, wxALIGN_CENTRE_VERTICAL | wxALL, 5);
+        return row;
+    }
+    GumSegmentedButtons* Buttons(const std::vector<wxString>& labels, const wxString& element,
+                                 const wxString& property, bool inGroup)
+    {
+        auto* b = new GumSegmentedButtons(&m_pane, wxID_ANY, labels.data(), labels.size());
+        b->ShowLockIcon(false);
+        if (inGroup)
+            b->SetBackgroundColour(GroupFill());
+        b->SetPath(Pane::DevicePath(element, property));
+        return b;
+    }
+    LabelField* Label(const wxString& element, const wxString& property)
+    {
+        auto* f = new LabelField(&m_pane);
+        f->SetPath(Pane::DevicePath(element, property));
+        return f;
+    }
+    GumCheckBox* SrcBox(int id, int pair)
+    {
+        auto* box = new GumCheckBox(&m_pane, id, "AES-3 SRC Bypass", wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT);
+        box->SetBackgroundColour(GroupFill());
+        box->SetValue(true);
+        box->Hide();
+        box->SetPath(Pane::DevicePath(kInputs, "AES " + PairLetters(pair) + " SRC"));
+        return box;
+    }
+
+    // A pair group: its title over a grid of captions and controls.
+    struct Group {
+        wxBoxSizer* box;
+        wxFlexGridSizer* grid;
+    };
+    Group PairGroup(const wxString& title)
+    {
+        Group g;
+        g.box = new wxBoxSizer(wxVERTICAL);
+        m_decorate(g.box, GroupFill());
+        auto* t = new TitleStaticText(&m_pane, wxID_STATIC, title);
+        t->SetBackgroundColour(GroupFill());
+        g.box->Add(t, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL | kKeep, 5);
+        g.grid = new wxFlexGridSizer(2, 3, 5);
+        g.grid->AddGrowableCol(1);
+        g.box->Add(g.grid, 1, wxEXPAND | wxLEFT | wxRIGHT | kKeep, 5);
+        return g;
+    }
+    void Row(Group& g, const wxString& caption, wxWindow* control)
+    {
+        auto* c = new StaticText(&m_pane, wxID_STATIC, caption);
+        c->SetBackgroundColour(GroupFill());
+        g.grid->Add(c, 0, wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL | kKeep);
+        g.grid->Add(control, 0, wxALIGN_CENTRE_VERTICAL | kKeep);
+    }
+    void Row(Group& g, const wxString& caption, wxSizer* controls)
+    {
+        auto* c = new StaticText(&m_pane, wxID_STATIC, caption);
+        c->SetBackgroundColour(GroupFill());
+        g.grid->Add(c, 0, wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL | kKeep);
+        g.grid->Add(controls, 0, wxALIGN_CENTRE_VERTICAL | kKeep);
+    }
+    static void End(Group& g) { g.box->Add(5, 5, 0, kKeep); }
+
+    static wxColour GroupFill() { return ResProv::GetLightColour(kRoleWidgetBackground); }
+
+private:
+    Pane& m_pane;
+    std::function<void(wxSizer*, const wxColour&)> m_decorate;
+};
+
+}  // namespace
+
+// --- label field -------------------------------------------------------------------
+
+LabelField::LabelField(wxWindow* parent, wxWindowID id)
+    : GumTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxSize(kLabelWidth, -1), 0)
+{
+    Bind(wxEVT_CHAR, &LabelField::OnChar, this);
+    Bind(wxEVT_TEXT, &LabelField::OnText, this);
+}
+
+bool LabelField::IsAllowed(wxUniChar c) { return kLabelCharacters.Find(c) != wxNOT_FOUND; }
+
+bool LabelField::IsValid(const wxString& text)
+{
+    if (text.length() > kMaxLength)
+        return false;
+    for (wxUniChar c : text)
+        if (!IsAllowed(c))
+            return false;
+    return true;
+}
+
+void LabelField::RefreshValue()
+{
+    GumTextCtrl::RefreshValue();
+    m_lastValid = GetValue();
+}
+
+void LabelField::OnChar(wxKeyEvent& event)
+{
+    const wxChar c = event.GetUnicodeKey();
+    // Keys that are no characters (arrows, Backspace, Enter, ...) pass.
+    if (c == WXK_NONE || c < 32 || c == WXK_DELETE || event.ControlDown() || event.AltDown()) {
+        event.Skip();
+        return;
+    }
+    long from = 0, to = 0;
+    GetSelection(&from, &to);
+    const std::size_t after = GetValue().length() - std::size_t(to - from) + 1;
+    if (!IsAllowed(c) || after > kMaxLength) {
+        wxBell();
+        return;
+    }
+    event.Skip();
+}
+
+void LabelField::OnText(wxCommandEvent& event)
+{
+    const wxString text = GetValue();
+    // Pasted or set text: taken when it is a label, or when it only
+    // shortens what was there (a stored label that is too long can still
+    // be cut down).
+    if (IsValid(text) || text.length() < m_lastValid.length()) {
+        m_lastValid = text;
+        event.Skip();
+        return;
+    }
+    const long at = std::min<long>(GetInsertionPoint(), long(m_lastValid.length()));
+    ChangeValue(m_lastValid);
+    SetInsertionPoint(at);
+    wxBell();
+}
+
+// --- processors ----------------------------------------------------------------------
+
+LocalIOLayout LocalIOLayout::Processor()
+{
+    LocalIOLayout l;
+    l.inputLevels = {"18 dBu", "21 dBu", "24 dBu", "27 dBu"};
+    l.outputLevels = {"15 dBu", "18 dBu", "21 dBu", "24 dBu"};
+    l.inputModes = {"Analog", "AES-3"};
+    l.rescaleStep = 3.0f;
+    l.srcForEveryDigitalMode = true;
+    return l;
+}
+
+LocalIOLayout LocalIOLayout::K3()
+{
+    LocalIOLayout l;
+    l.inputLevels = {"21 dBu", "24 dBu"};
+    l.outputLevels = {"15 dBu", "21 dBu"};
+    l.inputModes = {"Analog", "AES-3", "Dante"};
+    l.rescaleStep = 6.0f;
+    l.srcForEveryDigitalMode = false;
+    return l;
+}
+
+LocalIO::LocalIO(wxWindow* parent, wxWindowID id) : LocalIO(parent, id, LocalIOLayout::Processor()) {}
+
+K3LocalIO::K3LocalIO(wxWindow* parent, wxWindowID id) : LocalIO(parent, id, LocalIOLayout::K3()) {}
+
+LocalIO::LocalIO(wxWindow* parent, wxWindowID id, const LocalIOLayout& layout) : Pane(parent, id), m_layout(layout)
+{
+    Builder b(*this, [this](wxSizer* s, const wxColour& fill) {
+        AddDecoration(s, kCornersAll);
+        SetDecorationColour(s, fill);
+    });
+
+    // Inputs.
+    auto* inputs = new wxBoxSizer(wxVERTICAL);
+    AddDecoration(inputs, kCornersAll);
+    m_inputsPadlock = b.Padlock(kInputs);
+    inputs->Add(b.Header(b.ColumnTitle("Inputs"), m_inputsPadlock), 0, wxALIGN_CENTRE_HORIZONTAL);
+    auto* inputSettings = new wxFlexGridSizer(2, 5, 5);
+    m_inputLevel = Interactive(b.Buttons(m_layout.inputLevels, kInputs, "Max level", false));
+    inputSettings->Add(b.Caption("Max analog level:"), 0, wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL);
+    inputSettings->Add(m_inputLevel, 0, wxALIGN_CENTRE_VERTICAL);
+    wxWindow* liftCaption = b.Caption("XLRs pin-1 lift");
+    m_groundLift = Interactive(new GumCheckBox(this, wxID_ANY, wxEmptyString));
+    m_groundLift->SetForegroundColour(ResProv::GetLightColour(kRoleText));
+    m_groundLift->SetPath(DevicePath(kInputs, "Gnd Lift"));
+    inputSettings->Add(liftCaption, 0, wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL);
+    inputSettings->Add(m_groundLift, 0, wxALIGN_CENTRE_VERTICAL);
+    inputs->Add(inputSettings, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 5);
+
+    auto* inputGroups = new wxFlexGridSizer(1, 5, 5);
+    for (int pair = 0; pair < 2; ++pair) {
+        const wxString letters = PairLetters(pair);
+        Builder::Group g = b.PairGroup(wxString(letters[0]) + " && " + letters[1]);
+        for (int k = 0; k < 2; ++k) {
+            const wxString in = wxString(letters[k]);
+            LabelField* f = Interactive(b.Label(kInputs, "Label In " + in));
+            m_inputLabels.push_back(f);
+            b.Row(g, "Label " + in + ":", f);
+        }
+        auto* modeRow = new wxBoxSizer(wxHORIZONTAL);
+        GumSegmentedButtons* mode = Interactive(b.Buttons(m_layout.inputModes, kInputs, "In " + letters + " mode", true));
+        m_inputModes.push_back(mode);
+        GumCheckBox* src = Interactive(b.SrcBox(kSrcIdsProcessor[pair], pair));
+        m_srcBoxes.push_back(src);
+        modeRow->Add(mode, 0, wxALIGN_CENTRE_VERTICAL | kKeep);
+        modeRow->Add(src, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT | kKeep, 10);
+        b.Row(g, "Mode:", modeRow);
+        Builder::End(g);
+        inputGroups->Add(g.box, 0, wxEXPAND | kKeep);
+        m_groups.emplace_back(wxString(letters[0]) + " && " + letters[1], g.box);
+        if (pair == 1)
+            m_inputsCD = g.box;
+    }
+    inputs->Add(inputGroups, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 5);
+
+    // Outputs.
+    auto* outputs = new wxBoxSizer(wxVERTICAL);
+    AddDecoration(outputs, kCornersAll);
+    m_outputsPadlock = b.Padlock(kOutputs);
+    outputs->Add(b.Header(b.ColumnTitle("Outputs"), m_outputsPadlock), 0, wxALIGN_CENTRE_HORIZONTAL);
+    auto* outputLevelRow = new wxBoxSizer(wxHORIZONTAL);
+    m_outputLevel = Interactive(b.Buttons(m_layout.outputLevels, kOutputs, "Max level", false));
+    outputLevelRow->Add(b.Caption("Max analog level:"), 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 5);
+    outputLevelRow->Add(m_outputLevel, 0, wxALIGN_CENTRE_VERTICAL);
+    outputs->Add(outputLevelRow, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 5);
+    // The pair groups of both columns start at the same height.
+    outputs->AddSpacer(std::max(liftCaption->GetBestSize().y, m_groundLift->GetBestSize().y) + 6);
+
+    auto* outputGroups = new wxFlexGridSizer(2, 5, 5);
+    for (int pair = 0; pair < 4; ++pair) {
+        const unsigned first = 2 * pair + 1;
+        const wxString title = wxString::Format("%u && %u", first, first + 1);
+        Builder::Group g = b.PairGroup(title);
+        for (unsigned o = first; o <= first + 1; ++o) {
+            LabelField* f = Interactive(b.Label(kOutputs, wxString::Format("Label Out %u", o)));
+            m_outputLabels.push_back(f);
+            b.Row(g, wxString::Format("Label %u:", o), f);
+        }
+        GumSegmentedButtons* mode = Interactive(
+            b.Buttons({"Analog", "AES-3"}, kOutputs, wxString::Format("Out %u%u mode", first, first + 1), true));
+        m_outputModes.push_back(mode);
+        b.Row(g, "Mode:", mode);
+        Builder::End(g);
+        outputGroups->Add(g.box, 0, wxEXPAND | kKeep);
+        m_groups.emplace_back(title, g.box);
+        if (pair == 3)
+            m_outputs78 = g.box;
+    }
+    outputs->Add(outputGroups, 0, wxEXPAND | wxALL, 5);
+
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(inputs, 0, wxEXPAND | wxALL, 5);
+    row->Add(outputs, 0, wxEXPAND | wxALL, 5);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(row, 1, wxALIGN_CENTRE_HORIZONTAL | wxLEFT | wxRIGHT, 5);
+    SetSizer(top);
+
+    // Bound after the buttons' own handler, so it runs first and sees the
+    // stored index before the change.
+    m_outputLevel->Bind(wxEVT_COMBOBOX, &LocalIO::RescaleLimiter, this);
+
+    m_modeAB = DevicePath(kInputs, "In AB mode");
+    m_modeCD = DevicePath(kInputs, "In CD mode");
+    FinishConstruction();
+    Subscribe(m_modeAB);
+    Subscribe(m_modeCD);
+}
+
+bool LocalIO::GroupShown(const wxString& title) const
+{
+    for (const auto& [name, sizer] : m_groups)
+        if (name == title)
+            return sizer->GetItemCount() > 0 && sizer->GetItem(size_t(0))->GetWindow()->IsShown();
+    return false;
+}
+
+void LocalIO::UpdatePaneState()
+{
+    wxString model;
+    if (ElementExists(PathSelectedDevice) && GetElementExType(PathSelectedDevice, model)) {
+        const bool fourInputs = model != wxString::FromUTF8("Sorvani-K\u00b2 26");
+        GetSizer()->Show(m_inputsCD, fourInputs, true);
+        GetSizer()->Show(m_outputs78, fourInputs, true);
+        Layout();
+    }
+    UpdateSrcVisibility();
+}
+
+void LocalIO::OnWatchedProperty(const gum::Path& path)
+{
+    if (path.Matches(m_modeAB) || path.Matches(m_modeCD))
+        UpdateSrcVisibility();
+}
+
+void LocalIO::UpdateSrcVisibility()
+{
+    const gum::Path* modes[2] = {&m_modeAB, &m_modeCD};
+    for (int pair = 0; pair < 2; ++pair) {
+        int32_t mode = 0;
+        if (!Read(*modes[pair], mode))
+            mode = 0;
+        const bool show = m_layout.srcForEveryDigitalMode ? mode != 0 : mode == 1;
+        m_srcBoxes[pair]->Show(show);
+    }
+}
+
+void LocalIO::RescaleLimiter(wxCommandEvent& event)
+{
+    const gum::Path level = DevicePath(kOutputs, "Max level");
+    int32_t before = 0;
+    Read(level, before);
+    m_outputLevel->OnButton(event);
+    int32_t after = before;
+    Read(level, after);
+    const float delta = m_layout.rescaleStep * float(before - after);
+    if (delta == 0.0f)
+        return;
+
+    gum::Tree* tree = gum::Tree::Get();
+    for (unsigned k = 1; k <= 7; k += 2) {
+        int32_t mode = 0;
+        if (!Read(DevicePath(kOutputs, wxString::Format("Out %u%u mode", k, k + 1)), mode))
+            break;  // no such pair: the model has no more outputs
+        if (mode != 0)
+            continue;  // digital: its thresholds are in dBFS anyway
+        for (unsigned o = k; o <= k + 1; ++o) {
+            const wxString limiter = wxString::Format("Audio/Outputs/Out %u/Limiter", o);
+            for (const char* name : {"RMS Threshold", "Peak Threshold"}) {
+                const gum::Path threshold = DevicePath(limiter, name);
+                double t = 0.0;
+                if (!Read(threshold, t))
+                    continue;
+                double shifted = float(t) + delta;
+                if (!(shifted < 0.0))
+                    shifted = 0.0;
+                gum::GuardedSet<double>(tree, GetLevel(), this, threshold, &gum::Property::SetValue, shifted);
+            }
+        }
+    }
+}
+
+// --- amplifiers -----------------------------------------------------------------
+
+AmpIO::AmpIO(wxWindow* parent, wxWindowID id) : Pane(parent, id)
+{
+    Builder b(*this, [this](wxSizer* s, const wxColour& fill) {
+        AddDecoration(s, kCornersAll);
+        SetDecorationColour(s, fill);
+    });
+    const std::vector<wxString> modes = {"Analog", "AES-3", "Dante"};
+
+    auto* inputs = new wxBoxSizer(wxVERTICAL);
+    AddDecoration(inputs, kCornersAll);
+    m_inputsPadlock = b.Padlock(kInputs);
+    inputs->Add(b.Header(b.ColumnTitle("Inputs"), m_inputsPadlock), 0, wxALIGN_CENTRE_HORIZONTAL);
+    auto* inputGroups = new wxFlexGridSizer(1, 5, 5);
+    for (int pair = 0; pair < 2; ++pair) {
+        const wxString letters = PairLetters(pair);
+        Builder::Group g = b.PairGroup(wxString(letters[0]) + " && " + letters[1]);
+        for (int k = 0; k < 2; ++k) {
+            const wxString in = wxString(letters[k]);
+            LabelField* f = Interactive(b.Label(kInputs, "Label In " + in));
+            m_inputLabels.push_back(f);
+            b.Row(g, "Label " + in + ":", f);
+        }
+        GumSegmentedButtons* mode = Interactive(b.Buttons(modes, kInputs, "In " + letters + " mode", true));
+        m_inputModes.push_back(mode);
+        b.Row(g, "Mode:", mode);
+        GumCheckBox* src = Interactive(b.SrcBox(kSrcIdsAmplifier[pair], pair));
+        m_srcBoxes.push_back(src);
+        g.grid->Add(5, 5, 0, kKeep);
+        g.grid->Add(src, 0, wxALIGN_CENTRE_VERTICAL | kKeep);
+        Builder::End(g);
+        inputGroups->Add(g.box, 0, wxEXPAND | kKeep);
+    }
+    inputs->Add(inputGroups, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 5);
+
+    auto* outputs = new wxBoxSizer(wxVERTICAL);
+    AddDecoration(outputs, kCornersAll);
+    m_outputsPadlock = b.Padlock(kOutputs);
+    outputs->Add(b.Header(b.ColumnTitle("Outputs"), m_outputsPadlock), 0, wxALIGN_CENTRE_HORIZONTAL);
+    const wxString layouts[] = {"4 x 1-way", "2 x 2-way", "1 x 4-way", "2 x 1-way + 1 x 2-way",
+                                "1 x 2-way + 2 x 1-way"};
+    // Enabled and disabled with the other controls: a layout chosen while
+    // it cannot reach the amplifier would be lost.
+    m_layoutBox = Interactive(new GumComboBox(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                              wxSize(kLayoutBoxWidth, -1), 5, layouts, wxCB_READONLY));
+    m_layoutBox->SetPath(DevicePath("Audio/Outputs", "Layout"));
+    auto* layoutRow = new wxBoxSizer(wxHORIZONTAL);
+    layoutRow->Add(b.Caption("Layout:"), 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 5);
+    layoutRow->Add(m_layoutBox, 0, wxALIGN_CENTRE_VERTICAL);
+    outputs->Add(layoutRow, 0, wxEXPAND | wxALL, 5);
+    auto* outputGroups = new wxFlexGridSizer(1, 5, 5);
+    for (int pair = 0; pair < 2; ++pair) {
+        const unsigned first = 2 * pair + 1;
+        Builder::Group g = b.PairGroup(wxString::Format("%u && %u", first, first + 1));
+        for (unsigned o = first; o <= first + 1; ++o) {
+            LabelField* f = Interactive(b.Label(kOutputs, wxString::Format("Label Out %u", o)));
+            m_outputLabels.push_back(f);
+            b.Row(g, wxString::Format("Label %u:", o), f);
+        }
+        Builder::End(g);
+        outputGroups->Add(g.box, 0, wxEXPAND | kKeep);
+    }
+    outputs->Add(outputGroups, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 5);
+
+    auto* columns = new wxGridSizer(2, 0, 0);
+    columns->Add(inputs, 0, wxEXPAND | wxALL, 5);
+    columns->Add(outputs, 0, wxEXPAND | wxALL, 5);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(columns, 0, wxALIGN_CENTRE_HORIZONTAL | wxLEFT | wxRIGHT, 5);
+    SetSizer(top);
+
+    m_modeAB = DevicePath(kInputs, "In AB mode");
+    m_modeCD = DevicePath(kInputs, "In CD mode");
+    FinishConstruction();
+    Subscribe(m_modeAB);
+    Subscribe(m_modeCD);
+}
+
+void AmpIO::UpdatePaneState() { UpdateSrcVisibility(); }
+
+void AmpIO::OnWatchedProperty(const gum::Path& path)
+{
+    if (path.Matches(m_modeAB) || path.Matches(m_modeCD))
+        UpdateSrcVisibility();
+}
+
+void AmpIO::UpdateSrcVisibility()
+{
+    const gum::Path* modes[2] = {&m_modeAB, &m_modeCD};
+    for (int pair = 0; pair < 2; ++pair) {
+        int32_t mode = 0;
+        if (!Read(*modes[pair], mode))
+            mode = 0;
+        m_srcBoxes[pair]->Show(mode == 1);
+    }
+}
