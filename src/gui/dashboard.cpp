@@ -18,22 +18,6 @@
 #include "widgets/resprov.h"
 
 #include <wx/sizer.h>
-#include <wx/stattext.h>
-
-PlaceholderPage::PlaceholderPage(wxWindow* parent, const wxString& title)
-    : DecoratedPanel(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, kPaneStyle, "DecoratedPanel")
-{
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    auto* box = new wxBoxSizer(wxVERTICAL);
-    auto* label = new wxStaticText(this, wxID_ANY, title);
-    label->SetFont(ResProv::GetFont(4));
-    label->SetForegroundColour(ResProv::GetLightColour(kRoleText));
-    label->SetBackgroundColour(ResProv::GetDarkColour(kRoleWidgetBackground));
-    box->Add(label, 0, wxALL, 12);
-    sizer->Add(box, 0, wxALL, 10);
-    AddDecoration(box);
-    SetSizer(sizer);
-}
 
 DashboardPanel::DashboardPanel(wxWindow* parent)
     : DecoratedPanel(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle, "DecoratedPanel")
@@ -45,9 +29,6 @@ DashboardPanel::DashboardPanel(wxWindow* parent)
     // Pages 7 and 8 are appended selected, so page 8 ends up the visible one.
     auto add = [this](wxWindow* pane, const wxString& title, bool select = false) {
         m_book->AddPage(pane, title, select);
-    };
-    auto page = [this, add](const wxString& title, bool select = false) {
-        add(new PlaceholderPage(m_book, title), title, select);
     };
     add(new PresetPanel(m_book), "Presets");
     m_book->AddPage(new SettingsPanel(m_book), "Settings", false);

@@ -28,9 +28,3 @@ public:
     InvisibleBook* m_book = nullptr;
 };
 
-// A function page whose pane is not in the program: a decorated panel that
-// shows the page's title.
-class PlaceholderPage : public DecoratedPanel {
-public:
-    PlaceholderPage(wxWindow* parent, const wxString& title);
-};

@@ -122,10 +122,6 @@ TEST_F(DashboardTest, PageEightShownAtStartAndSelectionEvents)
         EXPECT_EQ(changes, s.events);
         EXPECT_TRUE(book->GetPage(s.shown)->IsShown());
     }
-    book->SetSelection(4);  // a page still shown by a placeholder
-    guitest::Pump();
-    const wxImage shot = guitest::Capture(dashboard);
-    EXPECT_FALSE(guitest::SaveShot(shot, "dashboard-placeholder").empty());
 }
 
 TEST_F(DashboardTest, DelayRecords)
