@@ -29,15 +29,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 const wxString kDevice = "1234ABCD";
 
-void LoadTheme() {
-    if (ResProv::IsLoaded())
-        return;
-    const wxString old = wxGetCwd();
-    wxSetWorkingDirectory(wxString::FromUTF8(guitest::SourceDir()));
-    ResProv().LoadResources();
-    wxSetWorkingDirectory(old);
-}
-
 // A colour within `tol` of `c` within `radius` pixels of (x, y).
 bool ColourNear(const wxImage& img, double x, double y, const wxColour& c, int radius = 2, int tol = 40) {
     for (int dy = -radius; dy <= radius; ++dy)
@@ -53,7 +44,7 @@ protected:
 
     void SetUp() override {
         DeviceTreeTest::SetUp();
-        LoadTheme();
+        guitest::LoadTheme();
         shell = std::make_unique<gum::Proxy>();
         model::BuildGuiSettings(*shell);
         admin = std::make_unique<gum::Proxy>();

@@ -21,15 +21,6 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-void LoadTheme() {
-    if (ResProv::IsLoaded())
-        return;
-    const wxString old = wxGetCwd();
-    wxSetWorkingDirectory(wxString::FromUTF8(guitest::SourceDir()));
-    ResProv().LoadResources();
-    wxSetWorkingDirectory(old);
-}
-
 struct Pt {
     float x, y;
 };
@@ -356,7 +347,7 @@ protected:
 };
 
 TEST_F(GlLayerShot, GraphWithEveryDrawable) {
-    LoadTheme();
+    guitest::LoadTheme();
     auto* g = new glGraph(panel, wxID_ANY, wxPoint(0, 0), wxSize(520, 360));
     const wxColour back = ResProv::GetColour(6);
     g->AddDrawable(new glCustomRenderer([back] {

@@ -37,16 +37,6 @@ using analyser::AnalyserManager;
 const wxString kDevice = "1234ABCD";
 constexpr int kModelK26 = 0, kModelK48 = 1, kModelT10 = 4;
 
-void LoadTheme()
-{
-    if (ResProv::IsLoaded())
-        return;
-    const wxString old = wxGetCwd();
-    wxSetWorkingDirectory(wxString::FromUTF8(guitest::SourceDir()));
-    ResProv().LoadResources();
-    wxSetWorkingDirectory(old);
-}
-
 gum::Path Dev(const wxString& rel, const wxString& prop)
 {
     return gum::Path("/Global/Project/Devices/" + kDevice + "/" + rel, prop);
@@ -95,7 +85,7 @@ protected:
     void SetUp() override
     {
         DeviceTreeTest::SetUp();
-        LoadTheme();
+        guitest::LoadTheme();
         shell = std::make_unique<gum::Proxy>();
         model::BuildGuiSettings(*shell);
         admin = std::make_unique<gum::Proxy>();

@@ -21,13 +21,6 @@
 
 namespace panetest {
 
-inline void LoadTheme()
-{
-    if (ResProv::IsLoaded())
-        return;
-    guitest::InSourceDir here;  // loads the theme from the source tree
-}
-
 // An absolute property path of a device.
 inline gum::Path Dev(const wxString& device, const wxString& element, const wxString& property)
 {
@@ -53,7 +46,7 @@ protected:
 
     void SetUp() override
     {
-        LoadTheme();
+        guitest::LoadTheme();
         Fixture::SetUp();
         if (RepeatActionTimer* t = RepeatActionTimer::Get())
             t->Stop();
