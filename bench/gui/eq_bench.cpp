@@ -97,11 +97,11 @@ struct EqPages {
     }
 };
 
-void KnobSteps(benchmark::State& state, bool draw)
+// Turns `knob` up from `low` in 5 % steps to `high` and round again, one step
+// per iteration, the graph computed (or drawn, once it has painted a first
+// frame) after each step; the events that follow are settled untimed.
+void StepKnob(benchmark::State& state, glCanvas* canvas, GumRotary* knob, double low, double high, bool draw)
 {
-    EqPages pages;
-    glCanvas* canvas = pages.peq->Graph()->canvas;
-    GumRotary* knob = pages.peq->Editor()->BandEditor()->FrequencyKnob();
     for (int i = 0; draw && i < 200 && !canvas->HasPainted(); ++i) {
         canvas->Refresh();
         wxbench::Pump();
@@ -111,9 +111,9 @@ void KnobSteps(benchmark::State& state, bool draw)
         state.SkipWithError("no OpenGL frame");
         return;
     }
-    double hz = 125;
+    double hz = low;
     for (auto _ : state) {
-        hz = hz < 4000 ? hz * 1.05 : 125;
+        hz = hz < high ? hz * 1.05 : low;
         knob->SetValue(hz);
         if (draw) {
             canvas->MakeCurrent();
@@ -126,6 +126,13 @@ void KnobSteps(benchmark::State& state, bool draw)
         wxbench::Pump();
         state.ResumeTiming();
     }
+}
+
+void KnobSteps(benchmark::State& state, bool draw)
+{
+    EqPages pages;
+    StepKnob(state, pages.peq->Graph()->canvas, pages.peq->Editor()->BandEditor()->FrequencyKnob(), 125, 4000,
+             draw);
 }
 
 void BM_PeqKnobStep(benchmark::State& state) { KnobSteps(state, false); }
@@ -193,32 +200,7 @@ struct XoverPage {
 void XoverKnobSteps(benchmark::State& state, bool draw)
 {
     XoverPage page(1024);
-    glCanvas* canvas = page.pane->Graph()->canvas;
-    for (int i = 0; draw && i < 200 && !canvas->HasPainted(); ++i) {
-        canvas->Refresh();
-        wxbench::Pump();
-        wxMilliSleep(5);
-    }
-    if (draw && !canvas->HasPainted()) {
-        state.SkipWithError("no OpenGL frame");
-        return;
-    }
-    GumRotary* knob = page.pane->Editor()->HighPassFrequency();
-    double hz = 40;
-    for (auto _ : state) {
-        hz = hz < 400 ? hz * 1.05 : 40;
-        knob->SetValue(hz);
-        if (draw) {
-            canvas->MakeCurrent();
-            canvas->Render();
-            glFinish();
-        } else {
-            canvas->ComputeFrame();
-        }
-        state.PauseTiming();
-        wxbench::Pump();
-        state.ResumeTiming();
-    }
+    StepKnob(state, page.pane->Graph()->canvas, page.pane->Editor()->HighPassFrequency(), 40, 400, draw);
 }
 
 void BM_XoverKnobStep(benchmark::State& state) { XoverKnobSteps(state, false); }
