@@ -21,6 +21,10 @@ const char* const kAveraging[] = {"None",  "2",     "4",     "8",     "16",     
 
 wxString Text(const char* utf8) { return wxString::FromUTF8(utf8); }
 
+// The smoothing code of the data requests for a "Smoothing" index: 0 none,
+// else 1 (1/3 octave) to 5 (1/48 octave).
+int SmoothingCodeOf(int index) { return index == 0 ? 0 : 6 - index; }
+
 } // namespace
 
 SmaartEvent::SmaartEvent(int code) : wxThreadEvent(EVT_SMAART), m_code(code) {}
@@ -206,7 +210,37 @@ void SmaartAnalyser::BuildTree()
 bool SmaartAnalyser::Init()
 {
     BuildTree();
+    LoadSettings();
     return true;
+}
+
+void SmaartAnalyser::LoadSettings()
+{
+    // "Mode" and "Run" outlive the bridge: a bridge started while the pane
+    // shows the transfer function runs the transfer function. No run has
+    // happened yet, so the mode to run is also the one whose lists set
+    // "Status".
+    int32_t value = 0;
+    if (Read(PathAnalyserMode, value)) {
+        m_requestedMode = value;
+        m_effectiveMode = value;
+    }
+    bool on = false;
+    if (Read(PathAnalyserRun, on))
+        m_running = on;
+    if (Read(PathSpectrumPointsPerOctave, value))
+        m_band = value + 1;
+    if (Read(PathSpectrumAveraging, value))
+        m_spectrumAveraging = value;
+    if (Read(PathTransferAveraging, value))
+        m_transferAveraging = value;
+    if (Read(PathTransferSmoothing, value))
+        m_smoothing = SmoothingCodeOf(value);
+    double delay = 0;
+    if (Read(PathTransferDelay, delay))
+        m_delay = delay;
+    if (Read(PathTransferAutoDelay, on))
+        m_delayTracking = on;
 }
 
 void SmaartAnalyser::Shutdown()
@@ -303,7 +337,7 @@ void SmaartAnalyser::TfnSmoothChanged()
 {
     int32_t index = 0;
     if (Read(PathTransferSmoothing, index))
-        m_smoothing = index == 0 ? 0 : 6 - index;
+        m_smoothing = SmoothingCodeOf(index);
 }
 
 void SmaartAnalyser::TfnDelayChanged()

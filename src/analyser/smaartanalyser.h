@@ -126,6 +126,8 @@ private:
     enum class Outstanding { None, Connect, Request, Wait };
 
     void BuildTree();
+    // Takes every setting the bridge mirrors from the tree as it is now.
+    void LoadSettings();
     void ClearData();
     void UpdateStatus(int mode);
     void Subscribe(const gum::Path& path, void (SmaartAnalyser::*handler)());

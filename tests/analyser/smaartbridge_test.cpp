@@ -380,6 +380,86 @@ TEST_F(SmaartBridgeTest, TransferRun)
     EXPECT_FALSE(bridge->AutoDelayArmed());
 }
 
+// "Mode" outlives the bridge: a bridge started (or restarted through
+// "None") while the pane shows a mode runs that mode's measurement.
+TEST_F(SmaartBridgeTest, StartsWithTheModeTheTreeHolds)
+{
+    sim.SetGroups(0, {{"A", {{"M1"}}}});
+    sim.SetGroups(1, {{"T", {{"TM"}}}});
+    sim.SetData(0, {{1, Ramp(100, 100, 4)}, {2, Ramp(-60, 1, 4)}});
+    sim.SetData(1, {{1, Ramp(100, 100, 4)}, {2, Ramp(1, 1, 4)}});
+    struct Case {
+        const char* name;
+        int mode;
+        int before;  // mode of a bridge that ran before, -1 none
+        std::vector<std::pair<uint32_t, std::string>> run;
+        const gum::Path& data;
+    };
+    // The magnitudes each mode's data shows once drawn.
+    auto drawn = [&](const gum::Path& path) {
+        return Get<gum::FloatVector>(path) == (path == PathSpectrumMagnitude ? Ramp(-60, 1, 4) : Ramp(1, 1, 4));
+    };
+    const Case cases[] = {
+        {"spectrum", 0, -1,
+         {{102, "Type:0\nGroup:A"}, {300, "Type:0\nMeas:M1\nAvg:15"}, {201, "Type:0\nMeas:M1"},
+          {203, "Type:0\nMeas:M1\nBand:4"}},
+         PathSpectrumMagnitude},
+        {"transfer function", 1, -1,
+         {{102, "Type:1\nGroup:T"}, {300, "Type:1\nMeas:TM\nAvg:15"}, {400, "Type:1\nMeas:TM\nDelay:0.000"},
+          {402, "Type:1\nMeas:TM\nTrack:0"}, {201, "Type:1\nMeas:TM"},
+          {203, "Type:1\nMeas:TM\nSmoothMag:0\nSmoothPhs:0\nResolution:0"}},
+         PathTransferMagnitude},
+        {"transfer function after None", 1, 1,
+         {{102, "Type:1\nGroup:T"}, {300, "Type:1\nMeas:TM\nAvg:15"}, {400, "Type:1\nMeas:TM\nDelay:0.000"},
+          {402, "Type:1\nMeas:TM\nTrack:0"}, {201, "Type:1\nMeas:TM"},
+          {203, "Type:1\nMeas:TM\nSmoothMag:0\nSmoothPhs:0\nResolution:0"}},
+         PathTransferMagnitude},
+        {"spectrum after None", 0, 0,
+         {{102, "Type:0\nGroup:A"}, {300, "Type:0\nMeas:M1\nAvg:15"}, {201, "Type:0\nMeas:M1"},
+          {203, "Type:0\nMeas:M1\nBand:4"}},
+         PathSpectrumMagnitude},
+    };
+    // A bridge that goes leaves its measurement running in the analyser,
+    // which the next one would pick up: each case starts with none running.
+    auto stopAll = [&] {
+        sim.SetRunning(0, "M1", false);
+        sim.SetRunning(1, "TM", false);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stopAll();
+        sim.ClearRequests();
+        if (c.before >= 0) {
+            StartListed();
+            Put<int32_t>(PathAnalyserMode, c.before);
+            Put(PathAnalyserRun, true);
+            ASSERT_TRUE(WaitFor([&] { return drawn(c.data); }));
+            AnalyserManager::Get()->CreateAnalyser(analyser::kTypeNone);
+            stopAll();
+        }
+        Put<int32_t>(PathAnalyserMode, c.mode);
+        sim.ClearRequests();
+        SmaartAnalyser* bridge = StartListed();
+        EXPECT_EQ(bridge->RequestedMode(), c.mode);
+        EXPECT_EQ(Get<int32_t>(PathAnalyserStatus), analyser::kStatusReady);
+        const std::size_t mark = sim.Requests().size();
+        Put(PathAnalyserRun, true);
+        ASSERT_TRUE(WaitFor([&] { return Received(203, "", mark); }));
+        auto got = Requests(mark);
+        if (!got.empty() && got.front().code == 202)
+            got.erase(got.begin());  // the poll that was already on its way
+        ASSERT_GE(got.size(), c.run.size());
+        for (std::size_t i = 0; i < c.run.size(); ++i) {
+            EXPECT_EQ(got[i].code, c.run[i].first) << i;
+            EXPECT_EQ(got[i].text, c.run[i].second) << i;
+        }
+        ASSERT_TRUE(WaitFor([&] { return drawn(c.data); })) << "the data is drawn";
+        EXPECT_EQ(bridge->EffectiveMode(), c.mode);
+        EXPECT_EQ(Get<int32_t>(PathAnalyserMode), c.mode);
+        AnalyserManager::Get()->DestroyAnalyser();
+    }
+}
+
 TEST_F(SmaartBridgeTest, PicksUpAMeasurementStartedInTheAnalyser)
 {
     sim.SetGroups(0, {{"A", {{"M1"}}}});

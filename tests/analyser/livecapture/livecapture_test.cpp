@@ -490,6 +490,24 @@ TEST_F(LiveCaptureTest, RunAndMode)
     EXPECT_TRUE(log.Has(wxLOG_Error, "LiveCapture: failed to stop the analyser"));
 }
 
+// "Mode" outlives the bridge: a bridge started while the pane shows a mode
+// starts that mode's analyser at the first "Run".
+TEST_F(LiveCaptureTest, FirstRunFollowsTheModeTheTreeHolds)
+{
+    const std::pair<int32_t, std::vector<std::string>> cases[] = {
+        {0, {"ACI_StartRTA()"}},
+        {1, {"ACI_SetTFnIRType(0)", "ACI_StartTFn()"}},
+    };
+    for (const auto& [mode, calls] : cases) {
+        SCOPED_TRACE(mode);
+        AnalyserManager::Get()->CreateAnalyser(analyser::kTypeNone);
+        Put<int32_t>(PathAnalyserMode, mode);
+        StartConnected();
+        Put(PathAnalyserRun, true);
+        EXPECT_EQ(Sim::Calls(), calls);
+    }
+}
+
 // Records the order in which the transfer vectors are written.
 class Recorder : public gum::Proxy {
 public:
