@@ -6,7 +6,11 @@
 #include "gum/tree.h"
 #include "gum/types.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <limits>
+
+#include <wx/log.h>
 
 namespace analyser {
 
@@ -20,6 +24,46 @@ const char* const kAveraging[] = {"None",  "2",     "4",     "8",     "16",     
                                   "5 sec", "6 sec", "7 sec", "8 sec", "9 sec", "10 sec", "Fast",  "Slow",  "Infinite"};
 
 wxString Text(const char* utf8) { return wxString::FromUTF8(utf8); }
+
+// A name as the log shows it: a long one cut, with its length.
+wxString Abbreviated(const wxString& name)
+{
+    constexpr std::size_t kShown = 40;
+    if (name.length() <= kShown)
+        return name;
+    return wxString::Format(wxS("%s... (%d characters)"), name.Left(kShown), int(name.length()));
+}
+
+wxString ListsName(int type) { return type == 0 ? wxS("spectrum") : wxS("transfer-function"); }
+
+// Whether the requests that name a group (its listing, its selection for a
+// run) fit the request's text area.
+bool GroupSendable(int type, const wxString& group)
+{
+    return smaart::Request::Fits(wxString::Format(wxS("Type:%d\nGroup:%s"), type, group));
+}
+
+// Whether every request that names a measurement of a group fits the text
+// area, whatever numbers the request's other fields carry.
+bool MeasurementSendable(int type, const wxString& group, const wxString& measurement)
+{
+    const int n = std::numeric_limits<int>::min();  // the longest number
+    std::vector<wxString> texts = {
+        wxString::Format(wxS("Type:%d\nGroup:%s\nMeas:%s"), type, group, measurement),
+        wxString::Format(wxS("Type:%d\nMeas:%s\nAvg:%d"), type, measurement, n),
+    };
+    if (type == 0) {
+        texts.push_back(wxString::Format(wxS("Type:0\nMeas:%s\nBand:%d"), measurement, n));
+    } else {
+        texts.push_back(wxString::Format(wxS("Type:1\nMeas:%s\nSmoothMag:%d\nSmoothPhs:%d\nResolution:%d"),
+                                         measurement, n, n, n));
+        texts.push_back(wxS("Type:1\nMeas:") + measurement + wxS("\nDelay:") +
+                        smaart::FormatDelay(-smaart::kMaxDelayMs));
+        texts.push_back(wxString::Format(wxS("Type:1\nMeas:%s\nTrack:%d"), measurement, n));
+        texts.push_back(wxString::Format(wxS("Meas:%s\nAuto:%d"), measurement, n));
+    }
+    return std::all_of(texts.begin(), texts.end(), [](const wxString& t) { return smaart::Request::Fits(t); });
+}
 
 // The smoothing code of the data requests for a "Smoothing" index: 0 none,
 // else 1 (1/3 octave) to 5 (1/48 octave).
@@ -496,6 +540,12 @@ void SmaartAnalyser::RequestGroups()
     SendRequest(100, wxS("Type:0"), [this](int r, smaart::SmaartReply& reply) { OnInitReply(r, reply); });
 }
 
+void SmaartAnalyser::LeaveOut(const wxString& what)
+{
+    if (m_leftOut.insert(what).second)
+        wxLogWarning("Smaart: %s is left out: its name is too long to be sent", what);
+}
+
 void SmaartAnalyser::OnInitReply(int result, smaart::SmaartReply& reply)
 {
     if (!m_init)
@@ -525,7 +575,13 @@ void SmaartAnalyser::OnInitReply(int result, smaart::SmaartReply& reply)
     };
 
     if (s.groupIndex < 0) {
-        s.groups = smaart::ParseMemberList(reply.Get(wxS("Members")));
+        s.groups.clear();
+        for (const wxString& group : smaart::ParseMemberList(reply.Get(wxS("Members")))) {
+            if (GroupSendable(s.type, group))
+                s.groups.push_back(group);
+            else
+                LeaveOut(wxString::Format(wxS("the %s group \"%s\""), ListsName(s.type), Abbreviated(group)));
+        }
         if (!s.groups.empty()) {
             s.groupIndex = 0;
             askGroup();
@@ -534,8 +590,14 @@ void SmaartAnalyser::OnInitReply(int result, smaart::SmaartReply& reply)
         }
         return;
     }
-    for (const wxString& m : smaart::ParseMemberList(reply.Get(wxS("Members"))))
-        text += wxS('\r') + m;
+    const wxString& group = s.groups[s.groupIndex];
+    for (const wxString& m : smaart::ParseMemberList(reply.Get(wxS("Members")))) {
+        if (MeasurementSendable(s.type, group, m))
+            text += wxS('\r') + m;
+        else
+            LeaveOut(wxString::Format(wxS("the %s measurement \"%s\" of the group \"%s\""), ListsName(s.type),
+                                      Abbreviated(m), Abbreviated(group)));
+    }
     ++s.groupIndex;
     if (s.groupIndex < int(s.groups.size())) {
         text += wxS('\n');

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <wx/event.h>
@@ -158,6 +159,9 @@ private:
     void OnHelloReply(int result, smaart::SmaartReply& reply);
     void RequestGroups();
     void OnInitReply(int result, smaart::SmaartReply& reply);
+    // Logs, once for each, a group or measurement whose name no request
+    // can carry; the lists go on without it.
+    void LeaveOut(const wxString& what);
     void Poll();
     void OnPollTimer();
     bool SendIdleSetting();
@@ -205,6 +209,7 @@ private:
     bool m_idleTracking = false;
 
     std::unique_ptr<InitState> m_init;
+    std::set<wxString> m_leftOut;  // names logged as left out
     Outstanding m_outstanding = Outstanding::None;
     bool m_pollWait = false;  // the wait outstanding is the idle polling's
     uint64_t m_ticket = 0;    // names the one outstanding link operation

@@ -1,5 +1,6 @@
 #include "analyser/smaartwire.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -53,6 +54,11 @@ Result ParseReplyHeader(const uint8_t in[8], uint32_t& bodyLength)
 }
 
 // --- Request -----------------------------------------------------------------
+
+bool Request::Fits(const wxString& text)
+{
+    return ToCp1252(text).size() < kRequestTextArea;
+}
 
 bool Request::Set(uint32_t code, const wxString& text)
 {
@@ -207,6 +213,7 @@ std::string FormatDelay(double ms)
 {
     if (!std::isfinite(ms))
         ms = 0;
+    ms = std::clamp(ms, -kMaxDelayMs, kMaxDelayMs);
     long long thousandths = std::llround(ms * 1000.0);
     const bool negative = thousandths < 0;
     if (negative)

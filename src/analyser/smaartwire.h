@@ -69,6 +69,8 @@ public:
     // Sets the command code and the text (Windows-1252, NUL added). False,
     // with nothing changed, when the text does not fit the text area.
     bool Set(uint32_t code, const wxString& text);
+    // Whether `text` fits the text area with its NUL.
+    static bool Fits(const wxString& text);
     // Stamps magic, the constant words and the sequence number.
     void Stamp(uint32_t sequence);
     uint32_t Code() const { return ReadU32(&m_bytes[20]); }
@@ -116,6 +118,9 @@ std::vector<wxString> ParseMemberList(const wxString& value);
 std::string ToCp1252(const wxString& text);
 wxString FromCp1252(std::string_view bytes);
 
+// The largest delay sent, in ms; a larger one is sent as this (a
+// non-finite one as 0).
+constexpr double kMaxDelayMs = 1e12;
 // The delay in ms rounded to thousandths, "." always: 2.5 → "2.500".
 std::string FormatDelay(double ms);
 // Reply values: "Avg" and "Invalid" count only when the whole text is a

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/log.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -458,6 +460,77 @@ TEST_F(SmaartBridgeTest, StartsWithTheModeTheTreeHolds)
         EXPECT_EQ(Get<int32_t>(PathAnalyserMode), c.mode);
         AnalyserManager::Get()->DestroyAnalyser();
     }
+}
+
+// Warnings of the program while alive.
+class Warnings : public wxLog {
+public:
+    Warnings() { m_previous = wxLog::SetActiveTarget(this); }
+    ~Warnings() override { wxLog::SetActiveTarget(m_previous); }
+    std::vector<wxString> texts;
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        if (level == wxLOG_Warning)
+            texts.push_back(msg);
+    }
+
+private:
+    wxLog* m_previous = nullptr;
+};
+
+// A group or measurement whose name no request can carry is left out of the
+// lists (logged once); the listing goes on with the rest and completes.
+TEST_F(SmaartBridgeTest, NamesTooLongToSendAreLeftOut)
+{
+    // "Type:0\nGroup:" and the NUL leave 978 characters of the 992 for a
+    // group's name.
+    const std::string longest(978, 'g');
+    const std::string tooLong(979, 'h');
+    const std::string longMeasurement(900, 'm');
+    const std::string hugeMeasurement(1000, 'x');
+    sim.SetGroups(0, {{tooLong, {{"M"}}}, {"A", {{hugeMeasurement}, {longMeasurement}}}, {longest, {{"N"}}}});
+    sim.SetGroups(1, {{"T", {{"TM"}, {std::string(2000, 'y')}}}});
+    sim.SetData(0, {{1, Ramp(100, 100, 4)}, {2, Ramp(-60, 1, 4)}});
+    Warnings warnings;
+    StartListed();
+    EXPECT_EQ(Get<wxString>(PathSpectrumGroupNames), "A\n" + longest);
+    EXPECT_EQ(Get<wxString>(PathSpectrumSelectedGroup), "A");
+    EXPECT_EQ(Get<wxString>(PathSpectrumMeasurementNames), wxString(longMeasurement));
+    EXPECT_EQ(Get<wxString>(PathTransferMeasurementNames), "TM");
+    int listings = 0;
+    for (const auto& r : sim.Requests()) {
+        listings += r.code == 100 && r.text == "Type:0";
+        EXPECT_EQ(r.text.find(tooLong), std::string::npos) << r.code;
+        EXPECT_EQ(r.text.find(hugeMeasurement), std::string::npos) << r.code;
+    }
+    EXPECT_EQ(listings, 1) << "the listing is not restarted";
+    EXPECT_TRUE(Received(101, "Type:0\nGroup:" + longest));
+    ASSERT_EQ(warnings.texts.size(), 4u);
+    EXPECT_EQ(warnings.texts[0], "Smaart: the spectrum group \"" + std::string(40, 'h') +
+                                     "... (979 characters)\" is left out: its name is too long to be sent");
+    EXPECT_EQ(warnings.texts[1], "Smaart: the spectrum measurement \"" + std::string(40, 'x') +
+                                     "... (1000 characters)\" of the group \"A\" is left out: its name is too "
+                                     "long to be sent");
+    // The longest group name leaves no room for a measurement's beside it.
+    EXPECT_EQ(warnings.texts[2], "Smaart: the spectrum measurement \"N\" of the group \"" + std::string(40, 'g') +
+                                     "... (978 characters)\" is left out: its name is too long to be sent");
+    EXPECT_NE(warnings.texts[3].Find("transfer-function measurement"), wxNOT_FOUND);
+
+    // The long measurement that fits runs.
+    const std::size_t mark = sim.Requests().size();
+    Put(PathAnalyserRun, true);
+    ASSERT_TRUE(WaitFor([&] { return Get<gum::FloatVector>(PathSpectrumMagnitude) == Ramp(-60, 1, 4); }));
+    EXPECT_TRUE(Received(203, "Type:0\nMeas:" + longMeasurement + "\nBand:4", mark));
+
+    // Listed again after the analyser returns: nothing is logged twice.
+    sim.Drop();
+    ASSERT_TRUE(WaitFor([&] { return !Ready(); }));
+    sim.ClearRequests();
+    sim.ComeBack();
+    ASSERT_TRUE(WaitFor([&] { return Ready() && Received(202); }));
+    EXPECT_EQ(warnings.texts.size(), 4u);
 }
 
 TEST_F(SmaartBridgeTest, PicksUpAMeasurementStartedInTheAnalyser)

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,11 @@ TEST(SmaartWire, DelayTextIgnoresTheLocale)
     EXPECT_EQ(FormatDelay(-0.25), "-0.250");
     EXPECT_EQ(FormatDelay(1.9996), "2.000");
     EXPECT_EQ(FormatDelay(0.0), "0.000");
+    // A delay beyond what a whole count of microseconds holds (an analyser's
+    // "Delay:1e30") is sent as the largest one, not as an overflow.
+    EXPECT_EQ(FormatDelay(1e30), "1000000000000.000");
+    EXPECT_EQ(FormatDelay(-3.4e38), "-1000000000000.000");
+    EXPECT_EQ(FormatDelay(std::numeric_limits<double>::infinity()), "0.000");
     EXPECT_EQ(ParseLeadingNumber("2.5"), 2.5);
     std::setlocale(LC_NUMERIC, "C");
     if (!comma)
