@@ -1,8 +1,8 @@
 #include "gui/analysercfgdialog.h"
 
 #include <wx/button.h>
-#include <wx/combobox.h>
 #include <wx/msgdlg.h>
+#include <wx/odcombo.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -26,7 +26,11 @@ AnalyserCfgDialog::AnalyserCfgDialog(wxWindow* parent)
     auto* typeRow = new wxBoxSizer(wxHORIZONTAL);
     typeRow->Add(new wxStaticText(panel, wxID_STATIC, "Type:"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 5);
     const wxString types[] = {"None", "LiveCapture", "Smaart"};
-    m_typeCombo = new wxComboBox(panel, wxID_ANY, "None", wxDefaultPosition, wxDefaultSize, 3, types, wxCB_READONLY);
+    // The list draws its own items: it reports every choice, also that of
+    // the item already shown, which restarts that bridge (a native combo
+    // box reports only changes).
+    m_typeCombo = new wxOwnerDrawnComboBox(panel, wxID_ANY, "None", wxDefaultPosition, wxDefaultSize, 3, types,
+                                           wxCB_READONLY);
     m_typeCombo->Bind(wxEVT_COMBOBOX, &AnalyserCfgDialog::OnTypeSelected, this);
     typeRow->Add(m_typeCombo, 1, wxALL, 5);
     column->Add(typeRow, 0, wxEXPAND);

@@ -1,15 +1,16 @@
 // Tools > Analyser bridge settings: chooses the analyser bridge (none,
 // LiveCapture or Smaart) and shows what the chosen bridge reports about its
 // server (name, version, status, address), live. Every value shown is read
-// from /Local/GUI/Analyser; choosing a type replaces the bridge at once.
+// from /Local/GUI/Analyser; choosing a type replaces the bridge at once,
+// choosing the type already active again restarts its bridge.
 #pragma once
 
 #include <wx/dialog.h>
 
 #include "gum/proxy.h"
 
-class wxComboBox;
 class wxCommandEvent;
+class wxOwnerDrawnComboBox;
 class wxStaticText;
 
 class AnalyserCfgDialog : public wxDialog, public gum::Proxy {
@@ -19,7 +20,7 @@ public:
 
     void OnPropertyChanged(const gum::Path& path) override;
 
-    wxComboBox* TypeCombo() const { return m_typeCombo; }
+    wxOwnerDrawnComboBox* TypeCombo() const { return m_typeCombo; }
     wxStaticText* StatusText() const { return m_statusText; }
 
 private:
@@ -27,6 +28,6 @@ private:
     void ShowType();
     void UpdateStatus();
 
-    wxComboBox* m_typeCombo = nullptr;
+    wxOwnerDrawnComboBox* m_typeCombo = nullptr;
     wxStaticText* m_statusText = nullptr;
 };

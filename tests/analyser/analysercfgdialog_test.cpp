@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/combobox.h>
+#include <wx/odcombo.h>
 #include <wx/stattext.h>
 
 #include <chrono>
@@ -52,7 +52,10 @@ protected:
         o.link.bind = boost::asio::ip::make_address_v4("127.0.0.1");
         o.link.pingInterval = 50ms;
         o.pollInterval = 20ms;
-        analyser::RegisterSmaartBridge(o);
+        AnalyserManager::RegisterBridge(analyser::kTypeSmaart, [this, o] {
+            ++bridgesMade;
+            return std::make_unique<analyser::SmaartAnalyser>(o);
+        });
         sim.SetGroups(1, {{"Sorvani-Desk", {{"Array"}}}});
         dialog = new AnalyserCfgDialog(nullptr);
         dialog->Show();
@@ -69,15 +72,34 @@ protected:
         shell.reset();
         gum::Shutdown();
     }
-    void Choose(int index)
+    // Chooses a type as a user does, through the X server: a click on the
+    // box opens its list, a click on the item chooses it.
+    bool Choose(int index)
     {
-        wxComboBox* combo = dialog->TypeCombo();
-        combo->SetSelection(index);
-        wxCommandEvent event(wxEVT_COMBOBOX, combo->GetId());
-        event.SetInt(index);
-        event.SetEventObject(combo);
-        combo->GetEventHandler()->ProcessEvent(event);
+        wxOwnerDrawnComboBox* combo = dialog->TypeCombo();
+        const wxSize size = combo->GetSize();
+        // The box ignores a click that comes right after its list closed (as
+        // the click that closed it); a user's next click comes later.
+        const auto settled = std::chrono::steady_clock::now() + 300ms;
+        WaitFor([&] { return std::chrono::steady_clock::now() > settled; });
+        // The server may take longer than the click's own rounds.
+        guitest::ServerClick(combo, wxPoint(size.x / 2, size.y / 2), [&] { return combo->IsPopupShown(); });
+        if (!WaitFor([&] { return combo->IsPopupShown(); })) {
+            ADD_FAILURE() << "the list did not open";
+            return false;
+        }
+        auto* list = dynamic_cast<wxVListBox*>(combo->GetPopupControl()->GetControl());
+        if (!list)
+            return false;
+        const wxRect item = list->GetItemRect(index);
+        guitest::ServerClick(list, wxPoint(item.x + item.width / 2, item.y + item.height / 2),
+                             [&] { return !combo->IsPopupShown(); });
+        if (!WaitFor([&] { return !combo->IsPopupShown(); })) {
+            ADD_FAILURE() << "the click on item " << index << " did not close the list";
+            return false;
+        }
         guitest::Pump();
+        return true;
     }
     bool WaitFor(const std::function<bool()>& done)
     {
@@ -105,6 +127,7 @@ protected:
     std::unique_ptr<gum::Proxy> shell;
     AnalyserCfgDialog* dialog = nullptr;
     std::vector<GumStaticText*> bound;
+    int bridgesMade = 0;  // Smaart bridges the manager made
 };
 
 TEST_F(AnalyserCfgDialogTest, ChoosingTheBridge)
@@ -119,23 +142,26 @@ TEST_F(AnalyserCfgDialogTest, ChoosingTheBridge)
         const char* box;       // message box text, or nullptr
         const char* combo;
         int type;
+        int made;  // Smaart bridges made by the choice
         bool waitConnected;
         const char* shot;
     };
     const Step steps[] = {
-        {"LiveCapture without its bridge", 1, "Analyser bridge initialisation failed !", "None", 0, false, nullptr},
-        {"Smaart", 2, nullptr, "Smaart", 2, true, "analyser-dialog-smaart"},
-        {"Smaart again restarts it", 2, nullptr, "Smaart", 2, true, nullptr},
-        {"None", 0, nullptr, "None", 0, false, "analyser-dialog-none"},
+        {"LiveCapture without its bridge", 1, "Analyser bridge initialisation failed !", "None", 0, 0, false, nullptr},
+        {"Smaart", 2, nullptr, "Smaart", 2, 1, true, "analyser-dialog-smaart"},
+        {"Smaart again restarts it", 2, nullptr, "Smaart", 2, 1, true, nullptr},
+        {"None", 0, nullptr, "None", 0, 0, false, "analyser-dialog-none"},
+        {"None again", 0, nullptr, "None", 0, 0, false, nullptr},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         guitest::ModalAnswers answers(wxID_OK);
         const int connections = sim.Connections();
+        const int made = bridgesMade;
         // Away until the bridge has shown that it is looking for it.
         if (s.waitConnected)
             sim.Drop();
-        Choose(s.choose);
+        ASSERT_TRUE(Choose(s.choose));
         ASSERT_EQ(answers.Dialogs().size(), s.box ? 1u : 0u);
         if (s.box) {
             EXPECT_EQ(answers.Dialogs()[0].message, s.box);
@@ -143,6 +169,7 @@ TEST_F(AnalyserCfgDialogTest, ChoosingTheBridge)
         }
         EXPECT_EQ(dialog->TypeCombo()->GetValue(), s.combo);
         EXPECT_EQ(Type(), s.type);
+        EXPECT_EQ(bridgesMade - made, s.made);
         if (s.waitConnected) {
             EXPECT_EQ(Status(), "Disconnected") << "until the analyser answers";
             sim.ComeBack();

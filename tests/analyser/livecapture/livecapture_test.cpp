@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/combobox.h>
 #include <wx/log.h>
+#include <wx/odcombo.h>
 #include <wx/stattext.h>
 
 #include <dlfcn.h>
@@ -660,7 +660,7 @@ TEST_F(LiveCaptureTest, ChoosingLiveCaptureInTheDialog)
             Install(c.library);
         guitest::ModalAnswers answers(wxID_OK);
         LogCatcher log;
-        wxComboBox* combo = dialog->TypeCombo();
+        wxOwnerDrawnComboBox* combo = dialog->TypeCombo();
         combo->SetSelection(1);
         wxCommandEvent event(wxEVT_COMBOBOX, combo->GetId());
         event.SetInt(1);
