@@ -182,8 +182,6 @@ void SmaartLists::RefreshAll()
 {
     RefreshGroupNames();
     RefreshMeasurementNames();
-    ShowSelectedGroup();
-    ShowSelectedMeasurement();
 }
 
 void SmaartLists::FillList(const gum::Path& names, wxComboBox* combo)
@@ -213,8 +211,19 @@ void SmaartLists::WriteSelected(const gum::Path& selected, wxComboBox* combo)
                               combo->GetValue());
 }
 
-void SmaartLists::RefreshGroupNames() { FillList(m_groupNames, groupCombo); }
-void SmaartLists::RefreshMeasurementNames() { FillList(m_measurementNames, measurementCombo); }
+// A refill empties the box; the selection, which need not change with the
+// list (the same measurement still running), is shown again.
+void SmaartLists::RefreshGroupNames()
+{
+    FillList(m_groupNames, groupCombo);
+    ShowSelectedGroup();
+}
+
+void SmaartLists::RefreshMeasurementNames()
+{
+    FillList(m_measurementNames, measurementCombo);
+    ShowSelectedMeasurement();
+}
 void SmaartLists::ShowSelectedGroup() { ShowSelected(m_selectedGroup, groupCombo); }
 void SmaartLists::ShowSelectedMeasurement() { ShowSelected(m_selectedMeasurement, measurementCombo); }
 void SmaartLists::OnGroupSelected(wxCommandEvent&) { WriteSelected(m_selectedGroup, groupCombo); }
