@@ -5,6 +5,7 @@
 // amplifiers that move to another address or port.
 #include "tools/ampsim/sim.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -45,8 +46,17 @@ const char* const kUsage =
     "  --move I,AT[,ADDRESS]  amplifier number I moves to a new command port (and\n"
     "                         to ADDRESS when given) AT seconds after the start\n"
     "                         (repeatable)\n"
+    "  --fixed-counter I      amplifier number I never moves its configuration\n"
+    "                         counter (repeatable); the others show a registration\n"
+    "                         in the next three beacons and any other change of\n"
+    "                         their configuration in the next beacon\n"
     "  --duration SECONDS     stop after this time (default: run until Ctrl+C)\n"
-    "  --quiet                print nothing but errors\n";
+    "  --quiet                print nothing but errors\n"
+    "\n"
+    "A registration lasts until the amplifiers stop: they keep beaconing and\n"
+    "reporting to the listener's address after the program there has quit, as\n"
+    "amplifiers do. A change sent to one channel of a channel group (the\n"
+    "Audio/Ganging group properties) applies to every channel of the group.\n";
 
 int Usage(const char* program)
 {
@@ -120,6 +130,7 @@ int main(int argc, char** argv)
     double duration = -1;
     std::vector<Silence> silences;
     std::vector<Move> moves;
+    std::vector<size_t> fixedCounters;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -191,6 +202,11 @@ int main(int argc, char** argv)
             if (parts.size() == 3)
                 m.address = parts[2];
             moves.push_back(m);
+        } else if (arg == "--fixed-counter") {
+            size_t index = 0;
+            if (!ParseIndex(v, index))
+                return Usage(argv[0]);
+            fixedCounters.push_back(index);
         } else if (arg == "--duration") {
             if (!ParseSeconds(v, duration))
                 return Usage(argv[0]);
@@ -205,6 +221,9 @@ int main(int argc, char** argv)
             return Usage(argv[0]);
     for (const Move& m : moves)
         if (m.index >= static_cast<size_t>(count))
+            return Usage(argv[0]);
+    for (size_t index : fixedCounters)
+        if (index >= static_cast<size_t>(count))
             return Usage(argv[0]);
 
     std::signal(SIGINT, OnSignal);
@@ -223,10 +242,13 @@ int main(int argc, char** argv)
             c.followDataChangePeriod = true;
             c.metering = metering;
             auto amp = sim.Add(c);
-            if (lossIn > 0 || lossOut > 0) {
+            const bool fixed = std::find(fixedCounters.begin(), fixedCounters.end(), static_cast<size_t>(i)) !=
+                               fixedCounters.end();
+            if (lossIn > 0 || lossOut > 0 || fixed) {
                 ampsim::Faults f;
                 f.requestLoss = lossIn;
                 f.replyLoss = lossOut;
+                f.fixedCounter = fixed;
                 amp->SetFaults(f);
             }
             amps.push_back(amp);

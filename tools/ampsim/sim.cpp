@@ -1,9 +1,12 @@
 #include "tools/ampsim/sim.h"
 
 #include "comm/command.h"
+#include "comm/device.h"
+#include "comm/propmap.h"
 
 #include <boost/asio/post.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -366,7 +369,7 @@ void Amplifier::SetLocate(bool on)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_locate = on;
-    ++m_configCounter;
+    ConfigurationChanged();
 }
 
 void Amplifier::SendBeacon()
@@ -406,7 +409,7 @@ void Amplifier::ChangeAddress(const std::string& bindAddress, uint16_t port)
             std::lock_guard<std::mutex> lock(m_mutex);
             m_port = m_socket.local_endpoint().port();
             m_address = address.to_uint();
-            ++m_configCounter;
+            ConfigurationChanged();
         }
         Receive();
     });
@@ -434,9 +437,44 @@ void Amplifier::Receive()
 
 void Amplifier::MarkChanged(uint32_t id, uint32_t source)
 {
-    ++m_configCounter;
+    ConfigurationChanged();
     if (IsRegistered(id))
         m_pending[id] = source;
+}
+
+void Amplifier::ConfigurationChanged(uint32_t beacons)
+{
+    m_counterSteps = std::max(m_counterSteps, beacons);
+}
+
+std::vector<uint32_t> Amplifier::GroupedIds(uint32_t id) const
+{
+    PropertyGroup block;
+    // The mix (output function 0) is never widened by channel groups.
+    if (!GetPropertyGroup(id, block) || (!block.input && block.function == 0))
+        return {id};
+    const int inputs = InputCount(m_config.model);
+    const int outputs = OutputCount(m_config.model);
+    const int channels = block.input ? inputs : outputs;
+    if (block.channel >= channels)
+        return {id};
+    // The group properties: the input groups first, then the output groups.
+    const uint32_t firstGroup = block.input ? 0x5000u : 0x5000u + static_cast<uint32_t>(inputs / 2);
+    const int groups = block.input ? inputs / 2 : outputs / 2;
+    for (int g = 0; g < groups; ++g) {
+        const auto it = m_props.find(firstGroup + static_cast<uint32_t>(g));
+        if (it == m_props.end() || it->second.size() < 4)
+            continue;
+        const uint32_t mask = LoadU32(it->second.data());
+        if (!(mask & (1u << block.channel)))
+            continue;
+        std::vector<uint32_t> ids;
+        for (int c = 0; c < channels; ++c)
+            if (mask & (1u << c))
+                ids.push_back(block.firstId + static_cast<uint32_t>(c));
+        return ids;
+    }
+    return {id};
 }
 
 bool Amplifier::IsRegistered(uint32_t id) const
@@ -555,14 +593,18 @@ void Amplifier::OnRequest(const uint8_t* data, size_t size, const udp::endpoint&
         bool reschedule = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_props[id] = value;
+            // A change of one channel of a channel group applies to every
+            // channel of the group, and each of them reports it.
+            for (const uint32_t target : GroupedIds(id)) {
+                m_props[target] = value;
+                MarkChanged(target, from.address().to_v4().to_uint());
+            }
             if (id == kPropDataChangePeriod && value.size() >= 4) {
                 m_dataChangePeriod = LoadU32(value.data());
                 reschedule = m_config.followDataChangePeriod;
             }
             if (id == kPropLocate && value.size() >= 4)
                 m_locate = LoadU32(value.data()) != 0;
-            MarkChanged(id, from.address().to_v4().to_uint());
         }
         if (reschedule)
             ScheduleDataChange();
@@ -579,7 +621,7 @@ void Amplifier::OnRequest(const uint8_t* data, size_t size, const udp::endpoint&
             m_registered.insert(LoadU32(a));
         else
             m_registered.erase(LoadU32(a));
-        ++m_configCounter;
+        ConfigurationChanged(kRegistrationBeacons);
         break;
     }
     case kCmdHeartbeatPeriod: {
@@ -591,7 +633,7 @@ void Amplifier::OnRequest(const uint8_t* data, size_t size, const udp::endpoint&
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_heartbeatPeriod = LoadU32(a);
-            ++m_configCounter;
+            ConfigurationChanged();
             reschedule = m_config.followHeartbeat;
         }
         if (reschedule)
@@ -723,6 +765,13 @@ void Amplifier::DoSendBeacon()
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_faults.silent)
             return;
+        // The counter shows each change of the configuration in the
+        // beacons after it, one step per beacon.
+        if (m_counterSteps > 0) {
+            --m_counterSteps;
+            if (!m_faults.fixedCounter)
+                ++m_configCounter;
+        }
         BeaconFields f;
         f.magic = Magic();
         f.format = m_config.format;

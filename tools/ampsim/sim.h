@@ -192,7 +192,17 @@ struct Faults {
     uint32_t presetErrorAtChunk = 0;        // that download chunk (1-based) is answered "Busy"
     uint32_t presetUploadWrongSumAtChunk = 0;  // the reply to that upload chunk (1-based) echoes a wrong sum
     int presetUploadRefusals = 0;           // the next N upload chunks are not taken (the reply asks for them again)
+    // The configuration counter never moves: registrations and changes are
+    // carried out, but the beacons keep announcing the same counter.
+    bool fixedCounter = false;
 };
+
+// How many beacons after a registration show a new configuration counter:
+// the amplifier's controller takes the new registration on over several
+// beacon periods, each raising the counter. Any other change of the
+// configuration (a heartbeat or data-change period, an accepted property
+// change, a new address) shows in the next beacon.
+constexpr uint32_t kRegistrationBeacons = 3;
 
 struct ReceivedRequest {
     IComm::Packet raw;
@@ -290,6 +300,13 @@ private:
     void PlausibleReductions(uint32_t id, std::vector<uint8_t>& value);
     void DoSendDataChanges();
     void MarkChanged(uint32_t id, uint32_t source);  // under m_mutex
+    // The configuration changed: the next `beacons` beacons (at least)
+    // each raise the counter. Under m_mutex.
+    void ConfigurationChanged(uint32_t beacons = 1);
+    // The ids a set-property of `id` changes: the id, or, for a channel
+    // of a channel group, the same property of every channel of the group
+    // (the mix is never grouped). Under m_mutex.
+    std::vector<uint32_t> GroupedIds(uint32_t id) const;
     bool IsRegistered(uint32_t id) const;            // under m_mutex
     IComm::Header ReportHeader() const;              // under m_mutex
     uint32_t Magic() const;
@@ -318,6 +335,7 @@ private:
     std::map<uint32_t, uint32_t> m_pending;  // changed id -> source address
     std::set<uint32_t> m_registered;
     uint32_t m_configCounter = 1;
+    uint32_t m_counterSteps = 0;  // beacons still to raise the counter
     uint32_t m_heartbeatPeriod = 0;
     uint32_t m_dataChangePeriod = 0;
     bool m_locate = false;
