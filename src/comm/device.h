@@ -19,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -132,6 +133,19 @@ public:
     void SetRegistrationPending(bool v) { m_registrationPending.store(v); }
     bool IsSynchronising() const { return m_synchronising.load(); }
     void SetSynchronising(bool v) { m_synchronising.store(v); }
+    // Clears the synchronising flag; true for the one caller that found it
+    // set (the listener thread's beacon handling and its supervision may
+    // both try).
+    bool EndSynchronising()
+    {
+        bool expected = true;
+        return m_synchronising.compare_exchange_strong(expected, false);
+    }
+    // When the amplifier answered the last request of its registration
+    // bundle (kNotAnswered until then; the bundle sets it back).
+    static constexpr int64_t kNotAnswered = INT64_MIN;
+    int64_t BundleAnsweredAt() const { return m_bundleAnsweredAt.load(); }
+    void SetBundleAnsweredAt(int64_t micros) { m_bundleAnsweredAt.store(micros); }
     bool IsUpdateInProgress() const { return m_updateInProgress.load(); }
     void SetUpdateInProgress(bool v) { m_updateInProgress.store(v); }
     uint32_t ConfigCounter() const { return m_configCounter.load(); }
@@ -205,6 +219,7 @@ private:
     std::atomic<bool> m_responding{false};
     std::atomic<bool> m_registrationPending{false};
     std::atomic<bool> m_synchronising{false};
+    std::atomic<int64_t> m_bundleAnsweredAt{kNotAnswered};
     std::atomic<bool> m_updateInProgress{false};
     std::atomic<uint32_t> m_sequence{0};
     std::atomic<uint32_t> m_configCounter{kNoConfigCounter};

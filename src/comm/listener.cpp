@@ -525,12 +525,9 @@ void Listener::HandleKnown(const std::shared_ptr<Device>& device, const Header& 
                false, commands);
     } else if (isBeacon) {
         if (header.sequence != device->ConfigCounter()) {
-            if (device->IsSynchronising() && device->ConfigCounter() != device->CounterAtOnline()) {
-                device->SetSynchronising(false);
-                m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("About", "Online"), true));
-                m_results.QueueFunctor(
-                    MakeTreeWrite(path + gum::Path("About", "First init"), false));
-            }
+            if (device->IsSynchronising() && device->ConfigCounter() != device->CounterAtOnline() &&
+                device->EndSynchronising())
+                QueueCameOnline(path);
             device->SetConfigCounter(header.sequence);
             if (device->SetIP(beacon.address, beacon.commandPort))
                 QueueAddressWrites(path, beacon.address, beacon.commandPort);
@@ -552,12 +549,9 @@ void Listener::QueueBundle(const std::shared_ptr<Device>& device, const gum::Pat
     device->Touch();
     device->SetRegistrationPending(false);
     device->SetSynchronising(true);
-    // The registration changes the amplifier's configuration counter, and
-    // the first beacon that shows a new counter ends the synchronisation,
-    // as for a newly found amplifier. Keeping the counter of a returning
-    // amplifier's first beacon here would wait for a second change, which a
-    // registration that fits between two beacons never makes.
-    device->SetCounterAtOnline(kNoConfigCounter);
+    // The supervision takes the device online all the same some time after
+    // the heartbeat period, the bundle's last request, was answered.
+    device->SetBundleAnsweredAt(Device::kNotAnswered);
     // The tree gets the amplifier's locks again, changed or not.
     m_decoder.DeviceCameOnline(*device);
     auto add = [&](CommandPtr c) { commands.push_back({device, std::move(c)}); };
@@ -579,7 +573,7 @@ void Listener::QueueBundle(const std::shared_ptr<Device>& device, const gum::Pat
     add(std::make_unique<IComm::registerprops>(table.ids->data(), static_cast<uint32_t>(table.count),
                                                static_cast<uint32_t>(groups > 0 ? groups : 0)));
     add(std::make_unique<IComm::setdcperiod>(50));
-    add(std::make_unique<IComm::sethbperiod>(2000));
+    add(std::make_unique<IComm::sethbperiod>(2000, /*endsBundle=*/true));
 }
 
 void Listener::Decode(uint64_t id, const std::shared_ptr<Device>& device, const gum::Path& path,
@@ -728,6 +722,7 @@ void Listener::Supervise()
     std::lock_guard<std::mutex> lock(m_mapMutex);
     const int64_t now = NowMicros();
     for (const auto& [id, device] : m_active) {
+        EndOverdueSynchronising(id, *device, now);
         if (device->IsUpdateInProgress())
             continue;
         if (!device->IsOnline() && device->IsResponding())
@@ -739,6 +734,30 @@ void Listener::Supervise()
         device->SetOnline(false);
         device->SetResponding(false);
     }
+}
+
+void Listener::EndOverdueSynchronising(uint64_t id, Device& device, int64_t now)
+{
+    // An amplifier whose beacons never show the configuration change that
+    // ends its synchronisation would stay in its first initialisation, its
+    // reports unread, for as long as it runs: some time after it answered
+    // its registration it is taken online as if they had.
+    const int64_t answered = device.BundleAnsweredAt();
+    if (!device.IsOnline() || !device.IsSynchronising() || answered == Device::kNotAnswered ||
+        now - answered < m_options.synchronisingBoundMicros)
+        return;
+    std::lock_guard<std::mutex> lock(m_results.Mutex());
+    if (!device.EndSynchronising())
+        return;
+    QueueCameOnline(DevicePath(id));
+    wxLogWarning("Device %s showed no configuration change within %d s of its registration: taken online",
+                 DeviceName(id), static_cast<int>(m_options.synchronisingBoundMicros / 1'000'000));
+}
+
+void Listener::QueueCameOnline(const gum::Path& path)
+{
+    m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("About", "Online"), true));
+    m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("About", "First init"), false));
 }
 
 void Listener::PostOfflineResults(const Device& device)

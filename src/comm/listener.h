@@ -77,6 +77,16 @@ constexpr int64_t kBatchBudgetMicros = 4'000;
 // Silence after which the supervision takes a device offline.
 constexpr int64_t kOfflineAfterMicros = 5'001'000;
 
+// How long after an amplifier answered its registration the listener waits
+// for its beacons to show the configuration changes that end its
+// synchronisation; then it takes the amplifier online all the same (and
+// logs it), so that none stays in its first initialisation for ever. After
+// the registration the amplifier beacons every heartbeat period (2 s, set
+// by the registration): the first change is seen within one period and the
+// second, which ends the synchronisation, within two. Four periods leave
+// room for two lost or late beacons.
+constexpr int64_t kSynchronisingBoundMicros = 8'000'000;
+
 // Devices found and not yet added to the tree, at most. Each has a worker
 // thread and a socket of its own; a show has some hundred amplifiers, all
 // of which may be found at once, so the bound is well above that, and only
@@ -104,6 +114,8 @@ struct ListenerOptions {
     int64_t batchBudgetMicros = kBatchBudgetMicros;
     uint32_t supervisionPeriodMs = 1000;
     bool supervisionTimer = true;              // tests drive Supervise() themselves
+    // See kSynchronisingBoundMicros; checked by the supervision.
+    int64_t synchronisingBoundMicros = kSynchronisingBoundMicros;
     // Where flushed batches go; default: a NetworkEvent to the target
     // handler given to Create (none: batches are dropped unexecuted).
     FunctorQueue::Deliver deliver;
@@ -268,6 +280,14 @@ private:
                      uint8_t generation, std::vector<Pending>& commands);
     void QueueAddressWrites(const gum::Path& path, uint32_t address, uint16_t port);
     void PostOfflineResults(const Device& device);
+    // Takes a device online whose synchronisation has not ended within the
+    // bound after its registration was answered. Caller holds the device
+    // map's mutex.
+    void EndOverdueSynchronising(uint64_t id, Device& device, int64_t now);
+    // Queues the writes that show a device online after its first
+    // initialisation (About "Online" true, "First init" false). Caller holds
+    // the functor queue's mutex.
+    void QueueCameOnline(const gum::Path& path);
     // The change handling: turns a value another client changed below a
     // device element, or an inter-device gang, into device commands.
     void DispatchChange(const gum::Path& path);

@@ -119,7 +119,16 @@ PacketPtr setnetwork::BuildRequest()
     return p;
 }
 
-sethbperiod::sethbperiod(uint32_t periodMs) : DeviceCommand(kKeyHeartbeatPeriod), m_period(periodMs) {}
+sethbperiod::sethbperiod(uint32_t periodMs, bool endsBundle)
+    : DeviceCommand(kKeyHeartbeatPeriod), m_period(periodMs), m_endsBundle(endsBundle)
+{
+}
+
+void sethbperiod::HandleReply(const Reply* reply, int status, PacketPtr&)
+{
+    if (m_endsBundle && status == kCommSuccess && reply != nullptr && m_device != nullptr)
+        m_device->SetBundleAnsweredAt(m_device->NowMicros());
+}
 
 PacketPtr sethbperiod::BuildRequest()
 {

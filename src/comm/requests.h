@@ -112,12 +112,19 @@ private:
 
 class sethbperiod : public DeviceCommand {
 public:
-    explicit sethbperiod(uint32_t periodMs);
+    // With `endsBundle` the command is the last request of a registration
+    // bundle: its answer, whatever the device status, is noted in the
+    // device (Device::BundleAnsweredAt).
+    explicit sethbperiod(uint32_t periodMs, bool endsBundle = false);
     PacketPtr BuildRequest() override;
     wxString Describe() const override;
 
+protected:
+    void HandleReply(const Reply* reply, int status, PacketPtr& next) override;
+
 private:
     uint32_t m_period;
+    bool m_endsBundle;
 };
 
 struct DateTime {

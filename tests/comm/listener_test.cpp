@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -509,6 +510,108 @@ TEST_F(ListenerTest, RegistrationStopsAtTheFirstRefusedId)
     amp->SendBeacon();
     ASSERT_TRUE(PumpUntil([&] { return CountCode(*amp, ampsim::kCmdHeartbeatPeriod) == 1; }));
     EXPECT_EQ(RegisteredIds(*amp).size(), 3u);
+}
+
+// An amplifier that returns comes online at the counter of the beacon that
+// brought it back; its registration ends the synchronisation only when its
+// beacons have shown two changes of the counter after that, and the first
+// changed beacon's records are read as its first values (initial mode).
+TEST_F(ListenerTest, ReturningAmplifierNeedsTwoCounterChangesTheFirstReadAsInitialValues)
+{
+    std::mutex mutex;
+    std::vector<bool> initial;  // the initial flag of every record area decoded
+    ListenerOptions o = Options();
+    o.decodeRecords = [&](const std::shared_ptr<Device>&, const gum::Path&, const uint8_t*, size_t, uint16_t,
+                          int, bool first) {
+        std::lock_guard<std::mutex> lock(mutex);
+        initial.push_back(first);
+    };
+    Start(std::move(o));
+    auto amp = Amp(0x58, 1);
+    const uint64_t id = amp->DeviceId();
+    auto device = Discover(amp);
+    ASSERT_TRUE(device);
+    BringUp(amp, device, 7);
+    // The rest of the registration's changes shows in the next beacons.
+    for (uint32_t i = 1; i < ampsim::kRegistrationBeacons; ++i)
+        amp->SendBeacon();
+    ASSERT_TRUE(PumpUntil([&] { return device->ConfigCounter() == amp->ConfigCounter(); }));
+
+    m_now += kOfflineAfterMicros;
+    m_listener->Supervise();
+    ASSERT_FALSE(device->IsOnline());
+    ASSERT_TRUE(PumpUntil([&] { return !Get<bool>(id, "About:Online"); }));
+    amp->SendBeacon();  // back, at the counter of this beacon
+    ASSERT_TRUE(PumpUntil([&] { return device->IsOnline() && device->IsRegistrationPending(); }));
+    const uint32_t atOnline = amp->ConfigCounter();
+    EXPECT_EQ(device->CounterAtOnline(), atOnline);
+    amp->SendBeacon();  // starts the bundle, the same counter
+    ASSERT_TRUE(PumpUntil([&] { return CountCode(*amp, ampsim::kCmdHeartbeatPeriod) == 2; }));
+    ASSERT_TRUE(device->IsSynchronising());
+
+    auto lastInitial = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !initial.empty() && initial.back();
+    };
+    amp->SendBeacon();  // the registration's first change
+    ASSERT_TRUE(PumpUntil([&] { return device->ConfigCounter() == atOnline + 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_TRUE(PumpUntil([&] { return Drained(); }));
+    EXPECT_TRUE(device->IsSynchronising());
+    EXPECT_FALSE(Get<bool>(id, "About:Online"));
+    EXPECT_TRUE(lastInitial());
+
+    amp->SendBeacon();  // the second ends it, its records read as reports
+    ASSERT_TRUE(PumpUntil([&] { return !device->IsSynchronising() && Get<bool>(id, "About:Online"); }));
+    EXPECT_FALSE(Get<bool>(id, "About:First init"));
+    EXPECT_FALSE(lastInitial());
+}
+
+// An amplifier whose beacons never show a change of its counter after its
+// registration is taken online all the same, at the bound after it
+// answered the registration, with one log line.
+TEST_F(ListenerTest, AmplifierWhoseCounterNeverMovesIsTakenOnlineAtTheBound)
+{
+    WarningRecorder log;
+    Start();
+    auto amp = Amp(0x59, 5);
+    const uint64_t id = amp->DeviceId();
+    ampsim::Faults f;
+    f.fixedCounter = true;
+    amp->SetFaults(f);
+    auto device = Discover(amp);
+    ASSERT_TRUE(device);
+    amp->SendBeacon();  // starts the bundle
+    ASSERT_TRUE(PumpUntil([&] { return device->BundleAnsweredAt() != Device::kNotAnswered; }));
+    EXPECT_EQ(device->BundleAnsweredAt(), m_now.load());
+    for (int i = 0; i < 3; ++i)
+        amp->SendBeacon();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_TRUE(PumpUntil([&] { return Drained(); }));
+    EXPECT_TRUE(device->IsSynchronising());
+
+    // Heard all along: only the bound matters.
+    const int64_t answered = device->BundleAnsweredAt();
+    m_now = answered + kSynchronisingBoundMicros - 1;
+    device->Touch();
+    m_listener->Supervise();
+    EXPECT_TRUE(device->IsSynchronising());
+    m_now = answered + kSynchronisingBoundMicros;
+    device->Touch();
+    m_listener->Supervise();
+    EXPECT_FALSE(device->IsSynchronising());
+    EXPECT_TRUE(device->IsOnline());
+    ASSERT_TRUE(PumpUntil([&] { return Get<bool>(id, "About:Online"); }));
+    EXPECT_FALSE(Get<bool>(id, "About:First init"));
+    m_listener->Supervise();
+    const auto warnings = log.Warnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "Device 0x59 showed no configuration change within 8 s of its registration: taken online");
+
+    // Its reports are read from now on.
+    amp->SetFloat(0x2074, 0.5f);
+    amp->SendDataChanges();
+    EXPECT_TRUE(PumpUntil([&] { return std::fabs(Get<float>(id, "Audio/Outputs/Out 1/Gain:Gain") + 6.02f) < 0.01f; }));
 }
 
 TEST_F(ListenerTest, SupervisionTakesASilentDeviceOfflineAtExactlyTheLimit)
