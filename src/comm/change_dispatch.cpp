@@ -173,6 +173,17 @@ void ChangeDispatcher::Dispatch(const gum::Path& changed)
     if (id == 0)
         return;
 
+    // An amplifier applies a change of a grouped channel to its whole group
+    // and the group's lowest channel carries the group's value: a report of
+    // another member is no value of the group. Such a report is dropped as
+    // it is decoded, but one decoded before the amplifier's group was known
+    // may be applied after it: it must not be copied over the group and
+    // sent to the group's lowest channel, which would change on the
+    // amplifier a value that nobody changed (the group's value reaches the
+    // other members with the group or the lowest channel's report).
+    if (IsReportOfGroupedChannel(deviceId, id))
+        return;
+
     // Environment values reach every device connected to this one.
     if (id == kIdTemperature || id == kIdHumidity) {
         std::set<gum::Path> devices;
@@ -253,6 +264,19 @@ bool ChangeDispatcher::DirectSend(const gum::Path& changed, uint64_t deviceId, u
         return false;  // a virtual device, or one that went meanwhile
     SendChange(changed, *device, changed, id, false, GangKey::kNone);
     return true;
+}
+
+bool ChangeDispatcher::IsReportOfGroupedChannel(uint64_t deviceId, uint32_t id)
+{
+    const uint64_t executing = ExecutingOrigin();
+    if (executing == 0 || executing != deviceId)
+        return false;
+    std::shared_ptr<Device> device;
+    {
+        std::lock_guard<std::mutex> lock(*m_hooks.deviceMapMutex);
+        device = UsableDevice(deviceId);
+    }
+    return device && !device->IsGroupLeader(FirmwareId(id, device->FirmwareVersion()));
 }
 
 int32_t ChangeDispatcher::FindGangOfChannels(const gum::PathGroups& groups, gum::Path q, uint64_t deviceId,

@@ -122,6 +122,9 @@ private:
     int32_t FindGangOfChannels(const gum::PathGroups& groups, gum::Path q, uint64_t deviceId, uint32_t id,
                                int ownChannel);
     bool DirectSend(const gum::Path& changed, uint64_t deviceId, uint32_t id);
+    // Whether the change is the report, being applied, of a channel that
+    // its amplifier groups under a lower channel.
+    bool IsReportOfGroupedChannel(uint64_t deviceId, uint32_t id);
     std::shared_ptr<Device> UsableDevice(uint64_t id) const;
     bool ReadGangList(const gum::Path& property, gum::PathGroups& groups);
     void WriteGangList(const gum::Path& property, const gum::PathGroups& groups);

@@ -352,6 +352,38 @@ TEST_F(Dispatch, AReportIsNotSentBackButItsGangedChannelsAre)
     EXPECT_EQ(Ids(Drain(a)), std::vector<uint32_t>{0x2061});
 }
 
+// A report of a grouped channel other than the group's lowest, decoded
+// before the amplifier's group was known and applied after it, is no value
+// of the group: it is neither copied over the group nor sent to its lowest
+// channel. The same change made by a user goes to the lowest channel.
+TEST_F(Dispatch, ALateReportOfAGroupedChannelChangesNothingElse)
+{
+    Unit& a = Add(0xE7);
+    Unit& b = Add(0xE8);
+    SetGangs(kPathLocalGangingInterDevice, "/0xe7,/0xe8");
+    a.device->SetOutputGangGroup(0, 0b0011);
+    ASSERT_TRUE(Set(At(a.path, "Audio/Outputs/Out 1/Gain", "Gain"), -10.0f));
+    auto settle = [&] {
+        Drain(a);
+        Drain(b);
+        a.amp->ClearRequests();
+        b.amp->ClearRequests();
+    };
+    settle();
+    m_origin = 0xE7;
+    ASSERT_TRUE(Set(At(a.path, "Audio/Outputs/Out 2/Gain", "Gain"), -6.0f, gum::kLevelCommunication));
+    m_origin = 0;
+    EXPECT_FLOAT_EQ(Get<float>(At(a.path, "Audio/Outputs/Out 1/Gain", "Gain")), -10.0f);
+    EXPECT_FLOAT_EQ(Get<float>(At(b.path, "Audio/Outputs/Out 2/Gain", "Gain")), 0.0f);
+    EXPECT_TRUE(Drain(a).empty());
+    EXPECT_TRUE(Drain(b).empty());
+
+    settle();
+    ASSERT_TRUE(Set(At(a.path, "Audio/Outputs/Out 2/Gain", "Gain"), -3.0f));
+    EXPECT_FLOAT_EQ(Get<float>(At(a.path, "Audio/Outputs/Out 1/Gain", "Gain")), -3.0f);
+    EXPECT_EQ(Ids(Drain(a)), std::vector<uint32_t>{0x2074});
+}
+
 TEST_F(Dispatch, ChannelAndFunctionGangsAcrossDevices)
 {
     Unit& a = Add(0xF1);
