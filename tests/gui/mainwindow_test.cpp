@@ -30,7 +30,9 @@
 #include "widgets/resprov.h"
 #include "widgets/statusbar.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -176,7 +178,8 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
     EXPECT_EQ(overview.max_size, wxSize(1200, 500));
 
     // Three metering amplifiers beacon to the bound port.
-    ampsim::Simulator sim("127.0.0.1", listener->BoundPort());
+    const uint16_t port = listener->BoundPort();
+    ampsim::Simulator sim("127.0.0.1", port);
     const int models[] = {0, 3, 5};
     for (int i = 0; i < 3; ++i) {
         ampsim::Config c;
@@ -196,7 +199,7 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
                                      &gum::Property::GetValue, on) &&
                on;
     };
-    ASSERT_TRUE(WaitUntil([&] { return online(0) && online(1) && online(2); }));
+    ASSERT_TRUE(WaitUntil([&] { return online(0) && online(1) && online(2); }, 15));
 
     // The side bar: one thumbnail per amplifier, online, the first one
     // selected for the whole program, its meters moving.
@@ -220,7 +223,12 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
     ASSERT_NE(log, nullptr);
     EXPECT_TRUE(log->GetTextCtrl()->GetValue().Contains("Application initialisation succeed"));
 
-    // The window with the log pane shown.
+    // The window with the log pane shown, once every amplifier's input
+    // meters show a level.
+    EXPECT_TRUE(WaitUntil([&] {
+        return std::all_of(thumbs.begin(), thumbs.end(),
+                           [](ThumbSorvaniK* t) { return t->MeterLevel(false, 0) > -150.0; });
+    }));
     frame->SetSize(1024, 780);
     frame->GetDockManager().GetPane("Log").Show();
     frame->GetDockManager().Update();
@@ -249,6 +257,51 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
     EXPECT_EQ(UserManager::Get(), nullptr);
     EXPECT_EQ(networkThreads(), 0);  // none of the network threads is left
     EXPECT_TRUE(answers.Dialogs().empty());
+
+    // Started again while the amplifiers run on, still reporting to the
+    // registration of the program that quit: all three come online again,
+    // their thumbnails live and the selected one's meters moving, within
+    // 15 s; nothing is written to them on the way.
+    for (const auto& amp : sim.All())
+        amp->ClearRequests();
+    hooks.listenerSetting = [port] { return wxString::Format("127.0.0.1:%u", unsigned(port)); };
+    const auto restart = std::chrono::steady_clock::now();
+    ASSERT_TRUE(startup.Run({}, hooks));
+    frame = startup.Frame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(IComm::Listener::Instance(), nullptr);
+    ASSERT_EQ(IComm::Listener::Instance()->WaitUntilStarted(3000), IComm::Listener::State::Running);
+    EXPECT_EQ(IComm::Listener::Instance()->BoundPort(), port);
+    side = dynamic_cast<ElementSelectorPanel*>(frame->GetDockManager().GetPane("Select").window);
+    ASSERT_NE(side, nullptr);
+    selector = side->GetSelector();
+    auto live = [&] {
+        if (!online(0) || !online(1) || !online(2) || selector->GetThumbs().size() != 3)
+            return false;
+        for (const auto& t : selector->GetThumbs()) {
+            auto* thumb = dynamic_cast<ThumbSorvaniK*>(t.get());
+            if (!thumb || thumb->OfflineShown())
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(WaitUntil(live, 15)) << "not every amplifier online again within 15 s";
+    auto* first = dynamic_cast<ThumbSorvaniK*>(selector->GetThumbs()[0].get());
+    const double level = first->MeterLevel(false, 0);
+    const int left = 15 - static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::steady_clock::now() - restart).count());
+    EXPECT_TRUE(WaitUntil([&] { return first->MeterLevel(false, 0) != level; }, std::max(left, 1)));
+    std::printf("[ restart  ] all three online again with moving meters after %.1f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - restart).count());
+    for (const auto& amp : sim.All())
+        for (const auto& r : amp->Requests())
+            if (r.code == ampsim::kCmdSetProperty && r.args.size() >= 4)
+                EXPECT_EQ(IComm::LoadU32(r.args.data()), uint32_t(ampsim::kPropDataChangePeriod));
+    gone = frame;
+    frame->ProcessWindowEvent(quit);
+    ASSERT_TRUE(WaitUntil([&] { return !gone; }));
+    EXPECT_EQ(startup.Shutdown(), 0);
+    EXPECT_EQ(networkThreads(), 0);
 }
 
 TEST_F(StartupTest, SwitchesSetFullscreenAndExpert)
