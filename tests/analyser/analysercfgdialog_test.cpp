@@ -101,17 +101,7 @@ protected:
         guitest::Pump();
         return true;
     }
-    bool WaitFor(const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            guitest::Pump(5);
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
-    }
+    bool WaitFor(const std::function<bool()>& done) { return guitest::WaitFor(done); }
     wxString Name() const { return bound[0]->GetLabel(); }
     wxString Version() const { return bound[1]->GetLabel(); }
     wxString Address() const { return bound[2]->GetLabel(); }

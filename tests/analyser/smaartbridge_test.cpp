@@ -71,17 +71,7 @@ protected:
         return dynamic_cast<SmaartAnalyser*>(AnalyserManager::Get()->GetAnalyser());
     }
     // Runs the event loop until `done` (bounded).
-    bool WaitFor(const std::function<bool()>& done)
-    {
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            guitest::Pump(5);
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
-    }
+    bool WaitFor(const std::function<bool()>& done) { return guitest::WaitFor(done); }
     // The requests the analyser received from `from` on.
     std::vector<smaartsim::Record> Requests(std::size_t from = 0)
     {

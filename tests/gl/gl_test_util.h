@@ -15,11 +15,12 @@
 
 namespace gltest {
 
-// Repaints the panel now and lets the toolkit settle.
-inline void Paint(wxWindow* w) {
-    w->Refresh();
-    w->Update();
-    guitest::Pump();
+// Repaints the panel and waits (bounded) until the paint has run; a paint
+// that does not come fails the test.
+inline bool Paint(wxWindow* w) {
+    const bool painted = guitest::Paint(w);
+    EXPECT_TRUE(painted) << "no paint within " << guitest::kWaitMs << " ms";
+    return painted;
 }
 
 // Clears the frame to one colour (the first drawable of most test panels).

@@ -64,6 +64,7 @@ TEST_F(GlPanelTest, DrawableLifecycle) {
         const char* name;
         std::function<void(glPanel*, std::function<glDrawable*(const char*)>, Log&)> steps;
         Log expected;
+        bool deletesPanel = false;  // the steps delete the panel themselves
     };
     const std::vector<Case> cases = {
         {"adding twice before a paint adds once",
@@ -141,7 +142,8 @@ TEST_F(GlPanelTest, DrawableLifecycle) {
              log.push_back("destroy");
              delete p;
          },
-         {"I:a", "I:b", "D:a", "D:b", "destroy", "X:a", "X:c", "X:b"}},
+         {"I:a", "I:b", "D:a", "D:b", "destroy", "X:a", "X:c", "X:b"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +152,7 @@ TEST_F(GlPanelTest, DrawableLifecycle) {
         Paint(p);  // the first exposures of a new window come and go here
         c.steps(p, [&log](const char* name) { return new LoggingDrawable(log, name); }, log);
         EXPECT_EQ(log, c.expected);
-        if (log.empty() || log.back() != "X:b")  // the last case deleted its panel
+        if (!c.deletesPanel)
             delete p;
     }
 }

@@ -112,8 +112,7 @@ protected:
         for (const auto& l : gd.tickLabels)
             canvas->gdTickLabels.push_back(l.utf8_string());
         canvas->SetBackgroundColour(ResProv::GetLightColour(kRoleWindowBackground));
-        canvas->SetSize(0, 0, size.x, size.y);
-        guitest::Pump();
+        Resize(size);
         ASSERT_EQ(canvas->width, size.x);
         ASSERT_EQ(canvas->height, size.y);
         page->Load();
@@ -174,6 +173,13 @@ protected:
         return canvas->LastFrame();
     }
     wxImage Shot() { return guitest::Capture(canvas); }
+    // Sizes the canvas and waits (bounded) until its size event has run: GTK
+    // delivers it from its frame clock, not inside SetSize.
+    void Resize(wxSize size) {
+        canvas->SetSize(0, 0, size.x, size.y);
+        EXPECT_TRUE(guitest::WaitFor([&] { return canvas->width == size.x && canvas->height == size.y; }))
+            << "no size event within " << guitest::kWaitMs << " ms";
+    }
 
     // The y of the total curve of a view at grid point i.
     static double CurveY(const glCanvas::Curve& c, int i) {
@@ -284,13 +290,11 @@ TEST_F(BodeCanvasTest, LayoutOfViewsAndText) {
     SetView("Magnitude", true);
     SetView("Phase", false);
     SetView("Group delay", false);
-    canvas->SetSize(0, 0, 600, 150);
-    guitest::Pump();
+    Resize(wxSize(600, 150));
     Compute();
     EXPECT_EQ(canvas->fontPixels, 13);
     // Under 15 px and with no plot width nothing divides by zero.
-    canvas->SetSize(0, 0, 10, 10);
-    guitest::Pump();
+    Resize(wxSize(10, 10));
     const auto& tiny = Compute();
     EXPECT_LT(canvas->textScale, 0);
     EXPECT_TRUE(std::isfinite(canvas->freqLabelX[5]));

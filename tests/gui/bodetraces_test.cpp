@@ -52,9 +52,9 @@ protected:
         }));
         p->Refresh();
         p->Update();
-        guitest::Pump();
+        // GTK paints from its frame clock: wait (bounded) for the paint.
+        EXPECT_TRUE(guitest::WaitFor([&] { return ran; })) << "no paint within " << guitest::kWaitMs << " ms";
         delete p;
-        EXPECT_TRUE(ran);
         return fb;
     }
 };

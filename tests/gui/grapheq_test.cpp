@@ -132,7 +132,13 @@ protected:
         panel->Layout();
         pages.push_back(std::move(page));
         panes.push_back(pane);
-        guitest::Pump();
+        // The canvas learns its size from its size event, which GTK sends
+        // from its frame clock: wait (bounded) for it.
+        glCanvas* c = pane->canvas;
+        EXPECT_TRUE(guitest::WaitFor([c] {
+            const wxSize s = c->GetClientSize();
+            return c->width == s.x && c->height == s.y;
+        })) << "no size event within " << guitest::kWaitMs << " ms";
         return pane;
     }
 
@@ -407,14 +413,10 @@ TEST_F(GraphEqTest, ShiftHeldWhileDraggingKeepsTheGain)
         GTEST_SKIP() << "no X server input here";
     wxUIActionSimulator sim;
     ASSERT_TRUE(sim.KeyDown(WXK_SHIFT));
-    for (int round = 0; round < 200 && !Bool(PathBodeMagnitudeLock); ++round)
-        guitest::Pump();
-    ASSERT_TRUE(Bool(PathBodeMagnitudeLock)) << "Shift reached the canvas";
+    ASSERT_TRUE(guitest::WaitFor([&] { return Bool(PathBodeMagnitudeLock); })) << "Shift reached the canvas";
     guitest::Drag(canvas, handle, handle + wxPoint(60, -60), 4, wxMOD_SHIFT);
     ASSERT_TRUE(sim.KeyUp(WXK_SHIFT));
-    for (int round = 0; round < 200 && Bool(PathBodeMagnitudeLock); ++round)
-        guitest::Pump();
-    EXPECT_FALSE(Bool(PathBodeMagnitudeLock)) << "releasing Shift releases the lock";
+    EXPECT_TRUE(guitest::WaitFor([&] { return !Bool(PathBodeMagnitudeLock); })) << "releasing Shift releases the lock";
     EXPECT_DOUBLE_EQ(Get<double>(Opt(band, "Gain")), 6.0);
     EXPECT_GT(Get<double>(Opt(band, "Frequency")), 550.0) << "the drag moved the band";
 }

@@ -62,16 +62,9 @@ wxArrayString Args(std::initializer_list<const char*> list)
     return out;
 }
 
-bool WaitUntil(const std::function<bool()>& done, int seconds = 10)
+bool WaitUntil(const std::function<bool()>& done, int seconds = guitest::kWaitMs / 1000)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        Pump(5);
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
+    return guitest::WaitFor(done, seconds * 1000);
 }
 
 // The window as the screen shows it, menu bar and status bar included.

@@ -216,7 +216,9 @@ TEST_F(SecurityPageTest, EntryTitlesNameTheDeviceAndThePreset)
     auto amp = Start(0x7171, 1);
     ASSERT_TRUE(amp);
     ASSERT_TRUE(AmpPasswords(amp, u"", u""));
-    Set<wxString>(Sel("About", "Label"), "Main Left");
+    // The amplifier holds the label: a label set in the tree alone may be
+    // overwritten by the amplifier's report of its own.
+    ASSERT_TRUE(AmpText(amp, 0x0002, u"Main Left", Sel("About", "Label")));
     Set<wxString>(Sel("Presets", "Current preset backupname"), "Show 2");
 
     auto titles = [&](Button* edit) {

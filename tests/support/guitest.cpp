@@ -1,5 +1,6 @@
 #include "support/guitest.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include <wx/app.h>
@@ -187,25 +188,78 @@ public:
 private:
     wxWindow* m_window;
 };
+
+// Pumps until `watch` has seen the window paint (bounded by `timeoutMs`),
+// then until it and its children have stopped painting for a few rounds
+// (bounded by a second: live meters may paint all the time). Whether the
+// window painted.
+bool SettlePaints(const PaintWatch& watch, int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto first = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!watch.seen && Clock::now() < first) {
+        Pump();
+        wxMilliSleep(2);
+    }
+    if (!watch.seen)
+        return false;
+    const auto settled = Clock::now() + std::chrono::seconds(1);
+    int quiet = 0, last = watch.paints;
+    while (quiet < 4 && Clock::now() < settled) {
+        Pump();
+        wxMilliSleep(5);
+        quiet = watch.paints == last ? quiet + 1 : 0;
+        last = watch.paints;
+    }
+    return true;
+}
+}  // namespace
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        Pump(5);
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return done();
+        wxMilliSleep(2);
+    }
+}
+
+bool Paint(wxWindow* w, int timeoutMs) {
+    Pump();
+    PaintWatch watch(w);
+    w->Refresh();
+    w->Update();
+    const bool painted = SettlePaints(watch, timeoutMs);
+    Pump();
+    return painted;
+}
+
+namespace {
+// Whether the toolkit sends the window paint events of its own (a window
+// drawn by the program, not a native control), so that a paint is sure to
+// come when it is shown.
+bool PaintsItself(wxWindow* w) {
+    if (!w->IsShownOnScreen() || w->GetClientSize().x <= 0 || w->GetClientSize().y <= 0)
+        return false;
+#ifdef __WXGTK__
+    return w->GTKGetDrawingWindow() != nullptr;
+#else
+    return false;
+#endif
+}
 }  // namespace
 
 wxImage Capture(wxWindow* w) {
     Pump();
     {
-        // GTK paints from its frame clock, not inside Update(): repaint and
-        // wait (bounded) until the window has painted and its children have
-        // stopped painting for a few rounds. Native controls without a paint
-        // event simply wait out the bound.
+        // Repaint and wait (bounded) as Paint does; a native control, which
+        // has no paint events, waits only a short bound for its children.
         PaintWatch watch(w);
         w->Refresh();
         w->Update();
-        int quiet = 0, last = -1;
-        for (int i = 0; i < 300 && !(watch.seen && quiet >= 4); ++i) {
-            Pump();
-            wxMilliSleep(5);
-            quiet = watch.paints == last ? quiet + 1 : 0;
-            last = watch.paints;
-        }
+        SettlePaints(watch, PaintsItself(w) ? kWaitMs : 2000);
     }
     Pump();
     const wxSize sz = w->GetClientSize();
@@ -239,11 +293,11 @@ bool ServerClick(wxWindow* w, wxPoint pt, const std::function<bool()>& received)
         return false;
     // The server turns the fake input into events for this program; each
     // round trip lets them arrive before the queue is pumped again.
-    for (int round = 0; round < 200 && !received(); ++round) {
+    return WaitFor([&] {
         SyncX11();
         Pump();
-    }
-    return received();
+        return received();
+    });
 #else
     (void)w;
     (void)pt;

@@ -32,6 +32,24 @@ namespace guitest {
 // idle handling until nothing is left or `maxRounds` rounds have passed.
 void Pump(int maxRounds = 50);
 
+// The bound of every wait for something the toolkit or the network delivers
+// by itself (a paint, a size, a reply): long enough for a loaded machine (a
+// sanitizer build on two cores beside other builds) to deliver it. A test
+// that passes never waits it out.
+constexpr int kWaitMs = 30000;
+
+// Runs the event loop until `done` says true or `timeoutMs` milliseconds
+// have passed; returns what `done` says last.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = kWaitMs);
+
+// Repaints `w`: invalidates it, asks for the repaint at once and waits until
+// `w` has handled a paint event and it and the windows inside it have
+// stopped painting for a few rounds. GTK paints from its frame clock, not
+// inside Update(), so one pump of the queue may not bring the paint. False
+// when no paint came within the bound (a hidden window, or a native control
+// that has no paint events).
+bool Paint(wxWindow* w, int timeoutMs = kWaitMs);
+
 // A shown top-level frame with a panel filling it; put the controls under
 // test in `panel` (a frame resizes a lone child to fill its client area).
 // Deleted, with everything in it, in TearDown. The client area is
@@ -65,8 +83,8 @@ void Leave(wxWindow* w);
 // A left click made through the X server (XTest), as a user's click: unlike
 // the helpers above it goes where the server sends it, so a window that still
 // holds the mouse takes it instead of `w`. The queue is pumped until
-// `received` says the click arrived or a bounded number of rounds passed;
-// returns what `received` says then. False where there is no X server.
+// `received` says the click arrived or the bound (kWaitMs) passed; returns
+// what `received` says then. False where there is no X server.
 bool ServerClick(wxWindow* w, wxPoint pt, const std::function<bool()>& received);
 
 // --- keyboard ----------------------------------------------------------------

@@ -93,14 +93,7 @@ void LoopbackTest::Select(uint64_t deviceId)
 
 bool LoopbackTest::WaitFor(const std::function<bool()>& done)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-        Pump(5);
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return done();
+    return guitest::WaitFor(done);
 }
 
 template <class T>

@@ -39,8 +39,8 @@ protected:
     // Sets $SELECTED_DEVICE to the device and lets the events run.
     void Select(uint64_t deviceId);
 
-    // Runs the event loop until `done` or about ten seconds have passed;
-    // what `done` says last.
+    // Runs the event loop until `done` or the harness's bound (kWaitMs) has
+    // passed; what `done` says last.
     bool WaitFor(const std::function<bool()>& done);
 
     // Reads a property of the tree at the listener's level.
