@@ -28,11 +28,14 @@ function(sd_add_library target)
   target_link_libraries(${target} PUBLIC ${A_LIBS})
 endfunction()
 
-# sd_add_test(<name> SOURCES ... [LIBS ...] [GUI])
+# sd_add_test(<name> SOURCES ... [LIBS ...] [GUI] [SHARDS n])
 # One GoogleTest program per area, run by ctest. GUI tests get the label
 # "gui" and are run under Xvfb by scripts/test; they bring their own main.
+# SHARDS n runs the program as n ctest tests <name>_<i>of<n> side by side,
+# each with every n-th test (GoogleTest's own sharding), so that a long
+# program does not hold up a run on its own.
 function(sd_add_test name)
-  cmake_parse_arguments(A "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   if(A_GUI)
@@ -40,13 +43,29 @@ function(sd_add_test name)
   else()
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main GTest::gmock)
   endif()
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no
-           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "SD_SOURCE_DIR=${PROJECT_SOURCE_DIR};SD_BINARY_DIR=${PROJECT_BINARY_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
-  if(A_GUI)
-    set_tests_properties(${name} PROPERTIES LABELS gui)
+  set(env "SD_SOURCE_DIR=${PROJECT_SOURCE_DIR};SD_BINARY_DIR=${PROJECT_BINARY_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+  set(tests ${name})
+  if(A_SHARDS GREATER 1)
+    set(tests)
+    foreach(i RANGE 1 ${A_SHARDS})
+      list(APPEND tests ${name}_${i}of${A_SHARDS})
+    endforeach()
   endif()
+  set(index 0)
+  foreach(test IN LISTS tests)
+    add_test(NAME ${test} COMMAND ${name} --gtest_color=no
+             WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    if(A_SHARDS GREATER 1)
+      set_tests_properties(${test} PROPERTIES
+        ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index}")
+    else()
+      set_tests_properties(${test} PROPERTIES ENVIRONMENT "${env}")
+    endif()
+    if(A_GUI)
+      set_tests_properties(${test} PROPERTIES LABELS gui)
+    endif()
+    math(EXPR index "${index} + 1")
+  endforeach()
 endfunction()
 
 # sd_add_bench(<name> SOURCES ... [LIBS ...]): a Google Benchmark program.
