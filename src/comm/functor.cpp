@@ -220,29 +220,48 @@ unsigned FunctorQueue::ShareForLoad(unsigned load)
     return load > 120 ? 0 : (12000 - 100 * load) / 120;
 }
 
+void FunctorQueue::SetClock(std::function<int64_t()> clock)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_clock = std::move(clock);
+}
+
 void FunctorQueue::Flush(const std::function<bool()>& targetGone)
 {
     if (targetGone && targetGone())
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
+    const int64_t now = m_clock ? m_clock() : SteadyMicros();
     const bool consumed = m_consumed.load();
-    if (consumed) {
-        if (m_load > 0)
-            --m_load;
-    } else if (m_load <= 119) {
-        m_load += 3;
+    // Congested: the GUI thread has left the part it was last handed
+    // unfinished for a whole tick.
+    if (!consumed && now - m_handedOverAt >= m_tickMicros) {
+        if (m_load <= 119)
+            m_load += 3;
+    } else if (m_load > 0) {
+        --m_load;
+    }
+    if (m_load == 0) {
+        // The episode is over: the next drop starts another.
+        m_episodeDropped = 0;
+        m_episodeLogged = false;
     }
     const unsigned share = ShareForLoad(m_load);
     if (share <= 10) {
         // Shed the metering of every device but the selected one.
+        uint64_t dropped = 0;
         for (auto it = m_entries.begin(); it != m_entries.end();) {
             auto next = std::next(it);
             if (it->functor->Kind() == kFunctorMetering && !IsSelectedDevice(it->functor->Target())) {
                 Take(it);
-                ++m_shedCount;
+                ++dropped;
             }
             it = next;
         }
+        if (dropped > 0 && m_episodeDropped == 0)
+            ++m_episodes;
+        m_episodeDropped += dropped;
+        m_shedCount += dropped;
     }
     auto batch = std::make_unique<FunctorBatch>();
     if (consumed) {
@@ -267,15 +286,18 @@ void FunctorQueue::Flush(const std::function<bool()>& targetGone)
             pass([this](const ProxyFunctor& f) { return IsSelectedDevice(f.Target()); });
             pass(any);
         }
-        if (!m_overflowLogged && m_load > 99) {
+        if (m_episodeDropped > 0 && !m_episodeLogged) {
             batch->insert(batch->begin(),
-                          std::make_unique<Command::log_special_warning>("message queue overflow"));
-            m_overflowLogged = true;
+                          std::make_unique<Command::log_special_warning>(wxString::Format(
+                              "message queue overflow: %llu meter readings dropped",
+                              static_cast<unsigned long long>(m_episodeDropped))));
+            m_episodeLogged = true;
         }
     }
     if (batch->empty())
         return;
     m_consumed.store(false);
+    m_handedOverAt = now;
     if (m_deliver)
         m_deliver(std::move(batch));
 }
@@ -324,6 +346,9 @@ void FunctorQueue::Execute(FunctorBatch& batch)
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             shuttingDown = m_shuttingDown;
+            // The rest waits from now: a part taken up within a tick is
+            // work in progress, not congestion.
+            m_handedOverAt = m_clock ? m_clock() : SteadyMicros();
         }
         if (!shuttingDown && !rest->empty()) {
             m_deliver(std::move(rest));

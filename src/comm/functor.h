@@ -14,6 +14,7 @@
 
 #include <wx/event.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -175,7 +176,21 @@ public:
     // of unselected devices when the share is 10 % or less, and hands at
     // most one batch to the GUI thread at a time. `targetGone` tells
     // whether the GUI target is going away (then nothing happens).
+    //
+    // The load measures work the GUI thread leaves waiting: it rises by 3
+    // at a tick that finds the part of a batch last handed over still
+    // unfinished a whole tick after it was handed over, and falls by 1 at
+    // every other tick. A batch executed in several parts, each taken up
+    // within a tick of the one before it, is work in progress, not
+    // congestion. Meter readings dropped are counted; the first drop of a
+    // congestion episode (which ends when the load is back at 0) puts the
+    // warning "message queue overflow" with the count dropped so far at
+    // the front of the next batch.
     void Flush(const std::function<bool()>& targetGone = {});
+    // The clock of hand-over times (microseconds; steady clock by default)
+    // and the length of one tick. Set before the flushes begin.
+    void SetClock(std::function<int64_t()> clock);
+    void SetTickMicros(int64_t micros) { m_tickMicros = std::max<int64_t>(micros, 1); }
 
     // GUI thread: executes a batch in order, then marks it consumed. With a
     // time budget, it stops before a functor once the batch has spent the
@@ -204,10 +219,14 @@ public:
     unsigned Load() const { return m_load; }
     bool Consumed() const { return m_consumed.load(); }
     size_t Size() const { return m_entries.size(); }
-    bool OverflowLogged() const { return m_overflowLogged; }
+    // Whether the warning of the current congestion episode has been put
+    // into a batch.
+    bool OverflowLogged() const { return m_episodeLogged; }
     // Functors dropped so far: metering results shed under load, and
     // results replaced by a newer one for the same target.
     uint64_t ShedCount() const { return m_shedCount; }
+    // Congestion episodes in which meter readings were dropped.
+    uint64_t OverflowEpisodes() const { return m_episodes; }
     uint64_t ReplacedCount() const { return m_replacedCount; }
     // The share in percent that a flush at load `load` sends.
     static unsigned ShareForLoad(unsigned load);
@@ -267,7 +286,16 @@ private:
     uint64_t m_serial = 0;
     std::atomic<bool> m_consumed{true};
     unsigned m_load = 0;
-    bool m_overflowLogged = false;
+    // When the part of the outstanding batch now waiting (or running) was
+    // handed to the GUI thread (m_clock).
+    int64_t m_handedOverAt = 0;
+    int64_t m_tickMicros = 25'000;
+    std::function<int64_t()> m_clock;
+    // The congestion episode: readings dropped in it, whether its warning
+    // has gone out; the count of episodes with drops.
+    uint64_t m_episodeDropped = 0;
+    bool m_episodeLogged = false;
+    uint64_t m_episodes = 0;
     uint64_t m_batchesFormed = 0;
     uint64_t m_shedCount = 0;
     uint64_t m_replacedCount = 0;

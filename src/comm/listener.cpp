@@ -96,6 +96,7 @@ Listener::Listener(ListenerOptions options)
     SetLevel(kLevel);
     m_results.SetWriter(this);
     m_results.SetBatchBudget(m_options.batchBudgetMicros);
+    m_results.SetTickMicros(int64_t(m_options.flushPeriodMs) * 1000);
     if (gum::Tree::Get() && !GetTreeWriter()) {
         m_installedWriter = std::make_unique<GuardedTreeWriter>();
         SetTreeWriter(m_installedWriter.get());

@@ -12,6 +12,8 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <climits>
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,6 +58,18 @@ gum::Path Dev(const char* device, const char* element, const char* property)
     p += gum::Path(element, property);
     return p;
 }
+
+// The queue's clock, moved by the test: a flush through it comes one tick
+// (25 ms) after the one before.
+struct Ticks {
+    int64_t now = 0;
+    void Attach(FunctorQueue& q) { q.SetClock([this] { return now; }); }
+    void Flush(FunctorQueue& q)
+    {
+        now += 25'000;
+        q.Flush();
+    }
+};
 
 // Collects the batches a flush hands over, standing for the GUI thread.
 struct Gui {
@@ -167,14 +181,34 @@ TEST(FunctorQueue, WholeQueueAtLoadZeroInPriorityOrder)
     EXPECT_EQ(q.Load(), 0u);
 }
 
-TEST(FunctorQueue, StalledGuiRaisesTheLoadShedsMeteringAndWarnsOnce)
+// A functor that takes `spend` microseconds of the test's clock and says
+// it expects to take `expected`.
+class Timed : public Note {
+public:
+    Timed(Log& log, std::string name, int64_t& clock, int64_t spend, int64_t expected = 0)
+        : Note(log, std::move(name), gum::Path("/" + name)), m_clock(clock), m_spend(spend), m_expected(expected) {}
+    void operator()() override
+    {
+        Note::operator()();
+        m_clock += m_spend;
+    }
+    int64_t ExpectedMicros() const override { return m_expected; }
+
+private:
+    int64_t& m_clock;
+    int64_t m_spend, m_expected;
+};
+
+TEST(FunctorQueue, StalledGuiRaisesTheLoadShedsMeteringAndWarnsOncePerEpisode)
 {
     Log log;
     Gui gui;
+    Ticks ticks;
     FunctorQueue q(gui.Deliver());
+    ticks.Attach(q);
     q.SetSelectedDevice(gum::Intern("0x2"));
     q.PostFunctor(std::make_unique<Note>(log, "posted", Dev("0x1", "Audio", "A")));
-    q.Flush();  // tick 0: an event goes out at load 0
+    ticks.Flush(q);  // tick 0: an event goes out at load 0
     ASSERT_EQ(gui.batches.size(), 1u);
 
     for (int tick = 1; tick <= 40; ++tick) {
@@ -183,53 +217,146 @@ TEST(FunctorQueue, StalledGuiRaisesTheLoadShedsMeteringAndWarnsOnce)
         q.PostFunctor(std::make_unique<Note>(log, "meter selected", Dev("0x2", "Meter", "Peak"), kFunctorMetering));
         q.PostFunctor(std::make_unique<Note>(log, "param " + std::to_string(tick),
                                              Dev("0x1", "Param", std::to_string(tick).c_str())));
-        q.Flush();
+        ticks.Flush(q);
         EXPECT_EQ(q.Load(), std::min(3u * tick, 120u)) << tick;
         const bool shed = tick >= 36;  // load 108 and above: share 10 % or less
         // Meters replace their predecessors; parameters accumulate.
         EXPECT_EQ(q.Size(), shed ? 1u + tick : 2u + tick) << tick;
     }
     EXPECT_EQ(gui.batches.size(), 1u);  // nothing more while one is outstanding
+    EXPECT_EQ(q.ShedCount(), 5u);       // the other device's reading of ticks 36 to 40
+    EXPECT_FALSE(q.OverflowLogged());   // no batch to carry the warning yet
 
     gui.Handle(q);
-    q.Flush();  // load 119, share 0: only the overflow warning
+    ticks.Flush(q);  // load 119, share 0: only the warning, with the count
     EXPECT_EQ(q.Load(), 119u);
     ASSERT_EQ(gui.batches.size(), 2u);
     ASSERT_EQ(gui.batches[1]->size(), 1u);
     auto* warning = dynamic_cast<Command::log_special_warning*>((*gui.batches[1])[0].get());
     ASSERT_NE(warning, nullptr);
-    EXPECT_EQ(warning->Text(), "message queue overflow");
+    EXPECT_EQ(warning->Text(), "message queue overflow: 5 meter readings dropped");
     EXPECT_TRUE(q.OverflowLogged());
     {
         wxLogNull quiet;
         gui.Handle(q);
     }
-    q.Flush();  // load 118, share 1 %: 1 % of 41 is no functor yet
+    ticks.Flush(q);  // load 118, share 1 %: 1 % of 41 is no functor yet
     EXPECT_EQ(q.Load(), 118u);
     EXPECT_EQ(q.Size(), 41u);
 
-    // As the load falls the queue drains; no parameter was lost and the
-    // warning never comes again.
+    // As the load falls the queue drains; no parameter was lost. Meters of
+    // the other device dropped at every tick of the same episode bring no
+    // second warning.
     for (int tick = 0; tick < 200 && q.Size() > 0; ++tick) {
+        q.PostFunctor(std::make_unique<Note>(log, "meter other", Dev("0x1", "Meter", "Peak"), kFunctorMetering));
         const size_t before = gui.batches.size();
-        q.Flush();
+        ticks.Flush(q);
         if (gui.batches.size() > before)
             gui.Handle(q);
     }
     EXPECT_EQ(q.Size(), 0u);
-    int params = 0, selectedMeters = 0, otherMeters = 0, warnings = 0;
+    EXPECT_GT(q.ShedCount(), 5u);
+    auto warnings = [&] {
+        int n = 0;
+        for (const auto& b : gui.batches)
+            for (const auto& f : *b)
+                n += dynamic_cast<Command::log_special_warning*>(f.get()) != nullptr;
+        return n;
+    };
+    int params = 0, selectedMeters = 0;
     for (const std::string& e : log.executed) {
         params += e.rfind("param ", 0) == 0;
         selectedMeters += e == "meter selected";
-        otherMeters += e == "meter other";
     }
-    for (const auto& b : gui.batches)
-        for (const auto& f : *b)
-            warnings += dynamic_cast<Command::log_special_warning*>(f.get()) != nullptr;
     EXPECT_EQ(params, 40);
     EXPECT_EQ(selectedMeters, 1);
-    EXPECT_EQ(otherMeters, 0);
-    EXPECT_EQ(warnings, 1);
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_EQ(q.OverflowEpisodes(), 1u);
+
+    // Back at load 0 the episode is over: a stall that drops nothing warns
+    // of nothing; the next one that drops readings warns again.
+    for (int tick = 0; tick < 200 && q.Load() > 0; ++tick)
+        ticks.Flush(q);
+    ASSERT_EQ(q.Load(), 0u);
+    auto stall = [&](bool metering) {
+        q.PostFunctor(std::make_unique<Note>(log, "posted", Dev("0x1", "Audio", "A")));
+        ticks.Flush(q);
+        for (int tick = 0; tick < 40; ++tick) {
+            if (metering)
+                q.PostFunctor(std::make_unique<Note>(log, "meter other", Dev("0x1", "Meter", "Peak"),
+                                                     kFunctorMetering));
+            ticks.Flush(q);
+        }
+        wxLogNull quiet;
+        for (int tick = 0; tick < 400 && (q.Load() > 0 || !q.Consumed()); ++tick) {
+            if (!q.Consumed())
+                gui.Handle(q);
+            ticks.Flush(q);
+        }
+    };
+    stall(false);
+    EXPECT_EQ(warnings(), 1);
+    stall(true);
+    EXPECT_EQ(warnings(), 2);
+    EXPECT_EQ(q.OverflowEpisodes(), 2u);
+}
+
+// A batch executed in parts, each taken up within a tick of the one
+// before, is work in progress: the load stays at 0 and nothing is shed,
+// however many ticks the parts of one batch span. A part left for longer
+// than a tick is congestion.
+TEST(FunctorQueue, ABatchInPartsIsNoCongestion)
+{
+    Log log;
+    int64_t now = 0;
+    // The parts handed over, with the time of their hand-over.
+    std::deque<std::pair<int64_t, std::unique_ptr<FunctorBatch>>> parts;
+    FunctorQueue q([&](std::unique_ptr<FunctorBatch> b) { parts.emplace_back(now, std::move(b)); });
+    q.SetClock([&] { return now; });
+    q.SetBatchBudget(4'000, [&] { return now; });
+    q.SetSelectedDevice(gum::Intern("0x2"));
+    // The GUI thread takes each part up `delay` after its hand-over (other
+    // events first); the listener flushes every 25 ms.
+    int64_t nextTick = 25'000;
+    unsigned highest = 0;
+    auto run = [&](int64_t delay, int64_t until) {
+        while (now < until) {
+            const int64_t pickup = parts.empty() ? INT64_MAX : parts.front().first + delay;
+            if (nextTick <= pickup) {
+                now = nextTick;
+                nextTick += 25'000;
+                q.Flush();
+                highest = std::max(highest, q.Load());
+            } else {
+                now = pickup;
+                auto part = std::move(parts.front().second);
+                parts.pop_front();
+                q.Execute(*part);
+            }
+        }
+    };
+    for (int round = 0; round < 40; ++round) {
+        // Eleven results of 2 ms each, one of them a meter of another
+        // device: a batch of about six parts spanning four ticks or more.
+        for (int i = 0; i < 10; ++i)
+            q.PostFunctor(std::make_unique<Timed>(log, "r" + std::to_string(i), now, 2'000));
+        q.PostFunctor(std::make_unique<Note>(log, "meter other", Dev("0x1", "Meter", "Peak"), kFunctorMetering));
+        run(15'000, now + 150'000);
+    }
+    EXPECT_EQ(highest, 0u);
+    EXPECT_EQ(q.ShedCount(), 0u);
+    EXPECT_EQ(std::count(log.executed.begin(), log.executed.end(), "meter other"), 40);
+
+    // Parts taken up only 80 ms after their hand-over (other events keep
+    // the GUI thread busy): the load climbs until meters are shed.
+    for (int round = 0; round < 80; ++round) {
+        for (int i = 0; i < 10; ++i)
+            q.PostFunctor(std::make_unique<Timed>(log, "r" + std::to_string(i), now, 2'000));
+        q.PostFunctor(std::make_unique<Note>(log, "meter other", Dev("0x1", "Meter", "Peak"), kFunctorMetering));
+        run(80'000, now + 25'000);
+    }
+    EXPECT_GE(highest, 108u);
+    EXPECT_GT(q.ShedCount(), 0u);
 }
 
 // Congested, with the selected device's meters alone more than a batch can
@@ -245,10 +372,12 @@ TEST(FunctorQueue, SelectedStreamDoesNotStarveOtherDevices)
             q.PostFunctor(std::make_unique<Note>(log, "meter", Dev("0x2", "Meter", std::to_string(m).c_str()),
                                                  kFunctorMetering));
     };
+    Ticks ticks;
+    ticks.Attach(q);
     meters();
-    q.Flush();
+    ticks.Flush(q);
     for (int i = 0; i < 34; ++i)
-        q.Flush();  // unconsumed: load 102, share 15 %
+        ticks.Flush(q);  // unconsumed: load 102, share 15 %
     gui.Handle(q);
     q.PostFunctor(std::make_unique<Note>(log, "online 0x1", Dev("0x1", "About", "Online")));
     log.executed.clear();
@@ -265,12 +394,13 @@ TEST(FunctorQueue, SelectedStreamDoesNotStarveOtherDevices)
 
 // A GUI that left one event unhandled for eleven ticks (load 33), then
 // handled it; two empty ticks later the load is 31.
-void StallToLoadThirtyOne(FunctorQueue& q, Gui& gui, Log& log)
+void StallToLoadThirtyOne(FunctorQueue& q, Gui& gui, Log& log, Ticks& ticks)
 {
+    ticks.Attach(q);
     q.PostFunctor(std::make_unique<Note>(log, "x", Dev("0x1", "A", "x")));
-    q.Flush();
+    ticks.Flush(q);
     for (int i = 0; i < 11; ++i)
-        q.Flush();  // unconsumed
+        ticks.Flush(q);  // unconsumed
     EXPECT_EQ(q.Load(), 33u);
     gui.Handle(q);
     q.Flush();
@@ -284,7 +414,8 @@ TEST(FunctorQueue, QuotaAtLoadThirty)
     Log log;
     Gui gui;
     FunctorQueue q(gui.Deliver());
-    StallToLoadThirtyOne(q, gui, log);
+    Ticks ticks;
+    StallToLoadThirtyOne(q, gui, log, ticks);
     for (int i = 0; i < 200; ++i)
         q.PostFunctor(std::make_unique<Note>(log, "n", Dev("0x1", "A", std::to_string(i).c_str())));
     q.Flush();
@@ -345,7 +476,8 @@ TEST(FunctorQueue, RepeatedValuesReachACongestedGui)
     Log log;
     Gui gui;
     FunctorQueue q(gui.Deliver());
-    StallToLoadThirtyOne(q, gui, log);
+    Ticks ticks;
+    StallToLoadThirtyOne(q, gui, log, ticks);
     for (int tick = 0; tick < 2; ++tick) {
         for (int i = 0; i < 200; ++i)
             q.PostFunctor(std::make_unique<Reading>(log, std::to_string(i), i));
@@ -396,24 +528,6 @@ TEST(FunctorQueue, LeftoversAreDestroyedUnexecuted)
     EXPECT_EQ(log.destroyed, 3);
     EXPECT_TRUE(log.executed.empty());
 }
-
-// A functor that takes `spend` microseconds of the test's clock and says
-// it expects to take `expected`.
-class Timed : public Note {
-public:
-    Timed(Log& log, std::string name, int64_t& clock, int64_t spend, int64_t expected = 0)
-        : Note(log, std::move(name), gum::Path("/" + name)), m_clock(clock), m_spend(spend), m_expected(expected) {}
-    void operator()() override
-    {
-        Note::operator()();
-        m_clock += m_spend;
-    }
-    int64_t ExpectedMicros() const override { return m_expected; }
-
-private:
-    int64_t& m_clock;
-    int64_t m_spend, m_expected;
-};
 
 TEST(FunctorQueue, ABatchStopsAtItsTimeBudgetAndTheRestGoesFirstAsTheNextBatch)
 {

@@ -264,6 +264,8 @@ TEST(FunctorQueueCounts, ReplacedAndShedResultsAreCountedAndOnlyMeteringIsShed)
 {
     std::vector<std::unique_ptr<FunctorBatch>> delivered;
     FunctorQueue queue([&](std::unique_ptr<FunctorBatch> b) { delivered.push_back(std::move(b)); });
+    int64_t now = 0;  // one tick of 25 ms per flush
+    queue.SetClock([&] { return now += 25'000; });
     queue.SetSelectedDevice(gum::Intern("0xa"));
     const gum::Path selected = Listener::DevicePath(0xA) + gum::Path("Audio/Inputs/In A/Meter", "Peak");
     const gum::Path other = Listener::DevicePath(0xB) + gum::Path("Audio/Inputs/In A/Meter", "Peak");
