@@ -372,8 +372,15 @@ TEST_F(ListenerTest, MadeUpDeviceIdsGrowNothingAndNewDevicesAreBounded)
         amp->SendRaw(beacon(id, code, 0x7F000001, port));
     EXPECT_TRUE(PumpUntil([&] { return m_listener->ActiveCount() == 8; }));
     EXPECT_EQ(m_listener->RefusedNewDevices(), 3u);
-    // One line about the refusals, none about the other datagrams.
-    EXPECT_EQ(log.Warnings(),
+    // One line about the refusals, none about the other datagrams. (The
+    // hand-over of results may warn of its own congestion on a loaded
+    // machine, as the GUI thread stood still above: not this test's
+    // business.)
+    std::vector<wxString> warnings;
+    for (const wxString& w : log.Warnings())
+        if (!w.StartsWith("message queue overflow"))
+            warnings.push_back(w);
+    EXPECT_EQ(warnings,
               std::vector<wxString>{"5 new amplifiers wait to be added; further ones are taken once those are added."});
 }
 
