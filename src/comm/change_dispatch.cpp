@@ -452,6 +452,7 @@ void ChangeDispatcher::SendChange(const gum::Path& origin, Device& device, gum::
     input.changed = readAt;
     input.level = proxy.GetLevel();
     input.deviceAccessBlock = &m_hooks.deviceAccessBlock;
+    input.deferDeviceAccess = &m_hooks.deferDeviceAccess;
     std::vector<CommandPtr> requests;
     if (BuildChangeRequests(device, input, requests) != ChangeRequestResult::Built)
         return;

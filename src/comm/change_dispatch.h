@@ -53,6 +53,9 @@ struct DispatchHooks {
     RecentChanges* recentChanges = nullptr;
     // Makes a device's access block for its security flags.
     DeviceAccessBlockReader deviceAccessBlock;
+    // When set, the access block of a security flag change is left to it
+    // instead (sent once for all the flags changed together).
+    DeviceAccessBlockDeferral deferDeviceAccess;
 };
 
 // The device id of a device element name: its leading hexadecimal digits

@@ -322,6 +322,10 @@ ChangeRequestResult BuildChangeRequests(Device& device, const ChangeRequestInput
             built.push_back(std::move(unmute));
         }
     } else if (L == 0x3000) {
+        if (in.deferDeviceAccess && *in.deferDeviceAccess) {
+            (*in.deferDeviceAccess)(deviceElement);
+            return ChangeRequestResult::NothingToSend;
+        }
         if (!in.deviceAccessBlock || !*in.deviceAccessBlock) {
             wxLogDebug("Security settings are not sent: no access block reader");
             return ChangeRequestResult::NothingToSend;

@@ -26,6 +26,9 @@ class Device;
 // Fills the 72-byte access block of a device from its element; false when
 // it cannot be made.
 using DeviceAccessBlockReader = std::function<bool(const gum::Path& deviceElement, Block& block)>;
+// Has the access block of a device element sent later, once, holding the
+// state the tree has then (many flags changed together send one block).
+using DeviceAccessBlockDeferral = std::function<void(const gum::Path& deviceElement)>;
 
 struct ChangeRequestInput {
     uint32_t leader = 0;      // leader id L
@@ -35,8 +38,10 @@ struct ChangeRequestInput {
     // the values are read at its element and around it.
     gum::Path changed;
     int32_t level = 6;        // access level of the reads
-    // For the security flags (id 0x3000); null for none.
+    // For the security flags (id 0x3000); null for none. With a deferral
+    // the block is not built here but left to it.
     const DeviceAccessBlockReader* deviceAccessBlock = nullptr;
+    const DeviceAccessBlockDeferral* deferDeviceAccess = nullptr;
 };
 
 enum class ChangeRequestResult {

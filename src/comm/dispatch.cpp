@@ -27,6 +27,8 @@ void Listener::InitDispatch()
         block = GetDeviceAccessFlags(device);
         return true;
     };
+    // Security flags changed together send one device block.
+    hooks.deferDeviceAccess = [this](const gum::Path& device) { QueueAccessBlocks(device, false, true); };
     m_dispatch = std::make_unique<ChangeDispatcher>(std::move(hooks));
 }
 

@@ -133,9 +133,14 @@ struct ListenerOptions {
         decodeRecords;
     // The index of the device gang group holding a device path; -1 for none.
     std::function<int(const gum::Path& devicePath)> deviceGangGroup;
-    // Makes a device's access block when its security flags change; without
-    // one those changes are not sent.
+    // Makes a device's access block when its security flags change; by
+    // default it is read from the tree.
     DeviceAccessBlockReader deviceAccessBlock;
+    // GUI thread: runs a call once the event being handled is done (at the
+    // next turn of the event loop). Lock changes made together are sent as
+    // one access block per device this way. Default: through the
+    // application object; without one, at once.
+    std::function<void(std::function<void()>)> callAfter;
     // How long shutting down waits for the device workers and the thread.
     uint32_t shutdownTimeoutMs = 3000;
     // Devices waiting to be added, at most (see kMaxPendingDevices).
@@ -354,8 +359,13 @@ public:
     // A lock changed below a device: a change under "Audio" sends the preset
     // block, under "Security" the device block; the "Sample rate" levels
     // (routed here by OnAccessChanged) send both, preset block first. Only
-    // to a device that accepts commands.
+    // to a device that accepts commands. The blocks go once the event being
+    // handled is done, one of each kind per device, holding the locks the
+    // tree has then: a change of hundreds of locks sends one block.
     void OnElementChanged(const gum::Path& path) override;
+    // GUI thread: sends the access blocks waiting for the end of the turn
+    // now (the call scheduled through ListenerOptions::callAfter does it).
+    void SendPendingAccessBlocks();
 
     // The device of an element name: "$SELECTED_DEVICE" and other variables
     // are resolved first; the name is read as a hexadecimal id (optional
@@ -410,7 +420,19 @@ public:
     void ShutdownAllDevices(const std::shared_ptr<StopLatch>& latch);
 
 private:
+    // Marks the blocks of the device element to be sent at the end of the
+    // turn (preset block before device block).
     void QueueAccessBlocks(const gum::Path& device, bool presetBlock, bool deviceBlock);
+    struct PendingAccess {
+        gum::Path device;
+        bool presetBlock = false;
+        bool deviceBlock = false;
+    };
+    std::vector<PendingAccess> m_pendingAccess;  // in the order first changed
+    bool m_accessSendScheduled = false;
+    // Lives as long as the listener: a call scheduled for the end of the
+    // turn does nothing once it has gone.
+    std::shared_ptr<char> m_alive = std::make_shared<char>(0);
     std::mutex m_transferMutex;  // one preset transfer at a time
 };
 

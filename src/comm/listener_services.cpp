@@ -14,6 +14,9 @@
 #include "gum/utils.h"
 #include "model/names.h"
 
+#include <wx/app.h>
+#include <wx/log.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -133,24 +136,63 @@ void Listener::OnElementChanged(const gum::Path& changed)
 
 void Listener::QueueAccessBlocks(const gum::Path& device, bool presetBlock, bool deviceBlock)
 {
-    // The next blocks the amplifiers report are written into the tree even
-    // when unchanged: this undoes a lock the amplifier does not take.
-    m_decoder.InvalidateAccessBlocks();
-    // The blocks are computed whether or not they can be sent.
-    std::vector<uint8_t> preset, access;
-    if (presetBlock)
-        preset = GetPresetAccessFlags(device);
-    if (deviceBlock)
-        access = GetDeviceAccessFlags(device);
-    const uint64_t id = ParseDeviceId(device.GetLast().Text());
-    std::lock_guard<std::mutex> lock(m_mapMutex);
-    const auto it = m_active.find(id);
-    if (it == m_active.end() || !it->second->IsAccepting() || it->second->IsStopping())
+    auto it = std::find_if(m_pendingAccess.begin(), m_pendingAccess.end(),
+                           [&](const PendingAccess& p) { return p.device == device; });
+    if (it == m_pendingAccess.end())
+        it = m_pendingAccess.insert(m_pendingAccess.end(), PendingAccess{device, false, false});
+    it->presetBlock |= presetBlock;
+    it->deviceBlock |= deviceBlock;
+    if (m_accessSendScheduled)
         return;
-    if (presetBlock)
-        it->second->Queue(std::make_unique<setpresetaccess>(kIdPresetAccess, preset));
-    if (deviceBlock)
-        it->second->Queue(std::make_unique<setdeviceaccess>(kIdDeviceAccess, access));
+    m_accessSendScheduled = true;
+    std::function<void()> send = [this, alive = std::weak_ptr<char>(m_alive)] {
+        if (!alive.expired())
+            SendPendingAccessBlocks();
+    };
+    if (m_options.callAfter)
+        m_options.callAfter(std::move(send));
+    else if (wxAppConsole* app = wxAppConsole::GetInstance())
+        app->CallAfter(std::move(send));
+    else
+        send();
+}
+
+void Listener::SendPendingAccessBlocks()
+{
+    std::vector<PendingAccess> pending;
+    pending.swap(m_pendingAccess);
+    m_accessSendScheduled = false;
+    for (const PendingAccess& p : pending) {
+        // The next blocks the amplifier reports are written into the tree
+        // even when unchanged: this undoes a lock the amplifier does not
+        // take.
+        m_decoder.InvalidateAccessBlocks();
+        // The blocks are computed whether or not they can be sent.
+        std::vector<uint8_t> preset, access;
+        if (p.presetBlock)
+            preset = GetPresetAccessFlags(p.device);
+        bool deviceBlock = p.deviceBlock;
+        if (deviceBlock) {
+            if (m_options.deviceAccessBlock) {
+                if (!m_options.deviceAccessBlock(p.device, access)) {
+                    wxLogError("The security settings of %s were not sent: the access block could not be made",
+                               p.device.ToResolvedString());
+                    deviceBlock = false;
+                }
+            } else {
+                access = GetDeviceAccessFlags(p.device);
+            }
+        }
+        const uint64_t id = ParseDeviceId(p.device.GetLast().Text());
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        const auto it = m_active.find(id);
+        if (it == m_active.end() || !it->second->IsAccepting() || it->second->IsStopping())
+            continue;
+        if (p.presetBlock)
+            it->second->Queue(std::make_unique<setpresetaccess>(kIdPresetAccess, preset));
+        if (deviceBlock)
+            it->second->Queue(std::make_unique<setdeviceaccess>(kIdDeviceAccess, access));
+    }
 }
 
 // ------------------------------------------------------------------ lookup

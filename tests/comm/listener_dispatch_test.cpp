@@ -196,10 +196,9 @@ TEST_F(ListenerDispatch, ASecuritySwitchSendsTheAccessBlock)
                 found.push_back(r);
         return found;
     };
+    // The block goes once the GUI thread's turn is over.
     const auto requests = [&] {
-        const auto end = Clock::now() + std::chrono::seconds(3);
-        while (sets().empty() && Clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        PumpUntil([&] { return !sets().empty(); }, 3);
         return sets();
     }();
     ASSERT_EQ(requests.size(), 1u);

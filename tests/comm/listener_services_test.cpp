@@ -389,13 +389,20 @@ TEST_F(ServicesTest, LockChangesSendTheAccessBlocks)
     auto amp = Online(0x80);
     const gum::Path device = Listener::DevicePath(0x80);
     gum::Proxy gui;  // a pane changing levels
+    // The blocks go at the end of the GUI thread's turn, then to the
+    // amplifier's queue.
+    auto sent = [&](size_t n) {
+        EXPECT_TRUE(PumpUntil([&] { return Of(*amp, kSetProperty).size() >= n; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Pump();
+        return Of(*amp, kSetProperty);
+    };
 
     // The sample rate's levels: the preset block, then the device block.
     ASSERT_TRUE(gui.SetPropertyReadLevel(device + gum::Path("Settings/Audio Sync", "Sample rate"), 4));
-    ASSERT_TRUE(amp->WaitForRequests(2, 3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto sets = Of(*amp, kSetProperty);
-    ASSERT_GE(sets.size(), 2u);
+    EXPECT_EQ(Of(*amp, kSetProperty).size(), 0u);  // not within the turn
+    auto sets = sent(2);
+    ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(LoadU32(&sets[0].args[0]), 0x3002u);
     EXPECT_EQ(LoadU32(&sets[0].args[4]), 36865u);
     EXPECT_EQ(LoadU32(&sets[1].args[0]), 0x3000u);
@@ -408,27 +415,84 @@ TEST_F(ServicesTest, LockChangesSendTheAccessBlocks)
     EXPECT_EQ(LoadU64(&deviceBlock[0]), 0x6u);  // recall and mute allowed
     EXPECT_EQ(LoadU16(&deviceBlock[28]), 0xFFFF);
 
-    // A lock in the audio part sends the preset block alone (once for the
-    // element and once for each element below it that took the level).
+    // A lock in the audio part sends the preset block alone, once, though
+    // the element and every element below it took the level.
     amp->ClearRequests();
     ASSERT_TRUE(gui.SetElementWriteLevel(device + gum::Path("Audio/Mix Mtx/Out 3"), 4));
-    ASSERT_TRUE(amp->WaitForRequests(1, 3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    sets = Of(*amp, kSetProperty);
-    ASSERT_GE(sets.size(), 1u);
-    for (const auto& r : sets)
-        EXPECT_EQ(LoadU32(&r.args[0]), 0x3002u);
+    sets = sent(1);
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(LoadU32(&sets[0].args[0]), 0x3002u);
     EXPECT_EQ(LoadU64(&amp->PresetAccess()[48]), uint64_t{1} << 61);
 
     // The network settings locked: the device block alone, with bit 9.
     amp->ClearRequests();
     ASSERT_TRUE(gui.SetElementWriteLevel(device + gum::Path("Settings/Network"), 3));
-    ASSERT_TRUE(amp->WaitForRequests(1, 3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    sets = Of(*amp, kSetProperty);
+    sets = sent(1);
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_EQ(LoadU32(&sets[0].args[0]), 0x3000u);
     EXPECT_EQ(LoadU64(&amp->DeviceAccess()[0]), 0x206u);
+}
+
+// Hundreds of locks changed in one turn of the GUI thread (a whole device
+// made read-only, every preset's rights taken away) send one block of
+// each kind, holding the final state; the amplifier's reports never bring
+// an in-between state back into the tree.
+TEST_F(ServicesTest, ManyLockChangesInOneTurnSendOneBlockWithTheFinalState)
+{
+    auto amp = Online(0x81);
+    const gum::Path device = Listener::DevicePath(0x81);
+    gum::Proxy gui;
+    gui.SetLevel(7);
+    size_t changes = 0;
+    const char* inputParts[] = {"Gain", "Polarity", "Delay", "GEQ", "Compressor"};
+    const char* outputParts[] = {"Gain", "Polarity", "Delay", "Drv Align", "FIR filter", "Limiter"};
+    for (char c = 'A'; c <= 'D'; ++c) {
+        const wxString in = wxString::Format("Audio/Inputs/In %c/", c);
+        for (const char* part : inputParts)
+            changes += gui.SetElementWriteLevel(device + gum::Path(in + part), 4);
+        for (int b = 1; b <= 12; ++b)
+            changes += gui.SetElementWriteLevel(device + gum::Path(in + wxString::Format("PEQ/Band %d", b)), 4);
+    }
+    for (int o = 1; o <= 8; ++o) {
+        const wxString out = wxString::Format("Audio/Outputs/Out %d/", o);
+        for (const char* part : outputParts)
+            changes += gui.SetElementWriteLevel(device + gum::Path(out + part), 4);
+        for (int b = 1; b <= 12; ++b)
+            changes += gui.SetElementWriteLevel(device + gum::Path(out + wxString::Format("PEQ/Band %d", b)), 4);
+        changes += gui.SetElementWriteLevel(device + gum::Path(wxString::Format("Audio/Mix Mtx/Out %d", o)), 4);
+    }
+    for (int c = 1; c <= 9; ++c)
+        for (int p = 0; p <= 9; ++p)
+            for (const char* right : {"Recall", "Modify", "Erase"})
+                changes += Set(device + gum::Path(wxString::Format("Presets/Category %d/Preset %d", c, p), right),
+                               false, 7, &gui);
+    EXPECT_GT(changes, 400u);
+
+    ASSERT_TRUE(PumpUntil([&] { return Of(*amp, kSetProperty).size() >= 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Pump();
+    const auto sets = Of(*amp, kSetProperty);
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(LoadU32(&sets[0].args[0]), 0x3002u);
+    EXPECT_EQ(LoadU32(&sets[1].args[0]), 0x3000u);
+    const std::vector<uint8_t> preset = amp->PresetAccess();
+    for (int w = 0; w < 12; ++w)
+        EXPECT_NE(LoadU64(&preset[8 * w]), 0u) << w;
+    EXPECT_EQ(LoadU64(&preset[8 * 4]) & (uint64_t{1} << 61), uint64_t{1} << 61);  // the mix row of Out 1
+    const std::vector<uint8_t> access = amp->DeviceAccess();
+    for (int c = 1; c <= 9; ++c) {
+        EXPECT_EQ(LoadU16(&access[8 + 2 * c]), 0x3FF) << c;
+        EXPECT_EQ(LoadU16(&access[28 + 2 * c]), 0x3FF) << c;
+        EXPECT_EQ(LoadU16(&access[48 + 2 * c]), 0x3FF) << c;
+    }
+    // The amplifier's reports leave the locks as they are.
+    amp->SendBeacon();
+    amp->SendDataChanges();
+    ASSERT_TRUE(PumpUntil([&] { return Drained(); }));
+    uint32_t level = 0;
+    EXPECT_TRUE(gui.GetElementWriteLevel(device + gum::Path("Audio/Outputs/Out 8/Limiter"), level));
+    EXPECT_EQ(level, 4u);
+    EXPECT_FALSE(Get<bool>(0x81, "Presets/Category 9/Preset 9:Erase"));
 }
 
 // ---------------------------------------------------------------- firmware

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -128,6 +129,8 @@ protected:
             std::lock_guard<std::mutex> lock(m_batchMutex);
             m_batches.push_back(std::move(batch));
         };
+        // Calls for the end of the GUI thread's turn wait for the next pump.
+        o.callAfter = [this](std::function<void()> call) { m_calls.push_back(std::move(call)); };
         return o;
     }
 
@@ -142,6 +145,8 @@ protected:
     // The GUI thread's part: executes the batches handed over so far.
     void Pump()
     {
+        // The turn in which the test changed the tree ends first.
+        RunCallsAfter();
         std::deque<std::unique_ptr<FunctorBatch>> batches;
         {
             std::lock_guard<std::mutex> lock(m_batchMutex);
@@ -149,6 +154,19 @@ protected:
         }
         for (auto& b : batches)
             m_listener->Results().Execute(*b);
+        RunCallsAfter();
+    }
+
+    // The calls scheduled for the end of the GUI thread's turn (GUI thread
+    // only, as the test is).
+    void RunCallsAfter()
+    {
+        while (!m_calls.empty()) {
+            std::vector<std::function<void()>> calls;
+            calls.swap(m_calls);
+            for (auto& call : calls)
+                call();
+        }
     }
 
     // Pumps every few milliseconds, as an idle GUI thread would, until
@@ -202,6 +220,7 @@ protected:
     std::atomic<int64_t> m_now{1'000'000'000};  // microseconds, with a manual clock
     std::mutex m_batchMutex;
     std::deque<std::unique_ptr<FunctorBatch>> m_batches;
+    std::vector<std::function<void()>> m_calls;  // for the end of the turn
     std::unique_ptr<Listener> m_listener;
     std::unique_ptr<ampsim::Simulator> m_sim;
 
