@@ -215,7 +215,8 @@ TEST_F(DecodeTest, RecordsReachTheTreeInTheLayoutOfEachProtocolGeneration)
         if (gen >= 8)
             lim.F(20, 120.0f);
         amp->SetProperty(0x20C3, lim);
-        amp->SetProperty(0x207D, oldest ? U32(45) : F32(45.5f));
+        // Kept as a float; the oldest generation reports it as an integer.
+        amp->SetFloat(0x207D, oldest ? 45.0f : 45.5f);
         Report(amp);
 
         EXPECT_NEAR(Get<float>(id, "Audio/Inputs/In A/Meter:Peak"), kMinus6, 0.01);
@@ -242,6 +243,59 @@ TEST_F(DecodeTest, RecordsReachTheTreeInTheLayoutOfEachProtocolGeneration)
         EXPECT_FLOAT_EQ(Get<float>(id, "Audio/Outputs/Out 2/Limiter:Release"), 50.0f);
         EXPECT_FLOAT_EQ(Get<float>(id, "Audio/Outputs/Out 2/Limiter:Peak release"), gen >= 8 ? 120.0f : 32.0f);
         EXPECT_FLOAT_EQ(Get<float>(id, "Settings/Environment:Humidity"), oldest ? 45.0f : 45.5f);
+    }
+}
+
+// The program sends limiter and delay blocks and the humidity in the form
+// the amplifier's firmware takes; the amplifier keeps the values and
+// reports them in its protocol generation's layout, so whatever the pair of
+// firmware and generation, its reports bring back what the program wrote.
+// (Reports of this PC's changes are applied here: the links send from an
+// address that is not the listener's adapter.)
+TEST_F(DecodeTest, ValuesSentByFirmwareComeBackInTheLayoutOfTheGeneration)
+{
+    Start();
+    struct Case {
+        uint8_t generation;
+        uint32_t firmware;
+        size_t limiterBytes;  // as the amplifier keeps and reports it
+    };
+    const Case cases[] = {
+        {9, 0x01030004, 24},  // short limiter block and long delay block sent
+        {9, 0x01020000, 24},  // humidity sent as an integer
+        {6, 0x02040100, 20},  // long limiter block, delay and alignment apart
+        {7, 0x01040200, 20},
+    };
+    gum::Proxy gui;
+    uint64_t id = 0x300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.generation) << " " << std::hex << c.firmware);
+        auto amp = Ready(++id, c.generation, 3, c.firmware);
+        const gum::Path limiter = At(id, "Audio/Outputs/Out 2/Limiter", "Peak Threshold");
+        const gum::Path delay = At(id, "Audio/Outputs/Out 2/Delay", "Distance");
+        const gum::Path align = At(id, "Audio/Outputs/Out 2/Drv Align", "Distance");
+        const gum::Path humidity = At(id, "Settings/Environment", "Humidity");
+        ASSERT_TRUE(Set(limiter, -6.0f, gum::kLevelGui, &gui));
+        ASSERT_TRUE(Set(delay, 3.5f, gum::kLevelGui, &gui));
+        ASSERT_TRUE(Set(align, 1.25f, gum::kLevelGui, &gui));
+        ASSERT_TRUE(Set(humidity, 45.0f, gum::kLevelGui, &gui));
+        // Everything queued before a clock setting has reached the amplifier
+        // once that has.
+        m_listener->SetDateTime(Listener::DeviceName(id), DateTime{});
+        ASSERT_TRUE(PumpUntil([&] { return CountCode(*amp, 0x01000006) == 1; }));
+        std::vector<uint8_t> block;
+        ASSERT_TRUE(amp->GetProperty(0x20C3, block));
+        EXPECT_EQ(block.size(), c.limiterBytes);
+        // The tree forgets the values (written by the listener itself, so
+        // nothing is sent); the amplifier's reports bring them back.
+        for (const gum::Path& p : {limiter, delay, align, humidity})
+            ASSERT_TRUE(gum::GuardedSet<float>(gum::Tree::Get(), Listener::kLevel, m_listener.get(), p,
+                                               &gum::Property::SetValue, 0.0f));
+        Report(amp);
+        EXPECT_FLOAT_EQ(Get<float>(id, "Audio/Outputs/Out 2/Limiter:Peak Threshold"), -6.0f);
+        EXPECT_FLOAT_EQ(Get<float>(id, "Audio/Outputs/Out 2/Delay:Distance"), 3.5f);
+        EXPECT_FLOAT_EQ(Get<float>(id, "Audio/Outputs/Out 2/Drv Align:Distance"), 1.25f);
+        EXPECT_FLOAT_EQ(Get<float>(id, "Settings/Environment:Humidity"), 45.0f);
     }
 }
 

@@ -325,7 +325,6 @@ TEST_F(PresetLoopbackTest, RecallAndRecallWithMuteByFirmware)
         ampsim::Config config = Amp(++next, c.model);
         config.firmware[0] = c.firmware;
         config.presets[kSlot] = std::vector<uint8_t>(PresetFormatByteCount(4, c.model), 0);
-        config.dataChangePeriodMs = 0;  // the tree shows what the program wrote
         StartWith(config);
         ReceivedSoFar();
 
@@ -361,6 +360,15 @@ TEST_F(PresetLoopbackTest, RecallAndRecallWithMuteByFirmware)
                 uint32_t muted = 0;
                 EXPECT_TRUE(amp->GetU32(kIdFirstOutputMute + k, muted) && muted == 1) << k;
             }
+            // The amplifier's reports (every 20 ms here) end with the tree
+            // showing what the program wrote. A beacon it sent before a
+            // mute reached it may show the output open for a moment.
+            EXPECT_TRUE(WaitFor([&] {
+                for (int k = 0; k < outputs; ++k)
+                    if (!OutputMuted(k))
+                        return false;
+                return true;
+            }));
             EXPECT_GT(Count(received, kCmdSetProperty), outputs + 20);
             EXPECT_TRUE(answers.Dialogs().empty());
             break;

@@ -48,6 +48,71 @@ bool IsMeterId(uint32_t id)
     return (id >= 0x20D2 && id <= 0x20E5) || id == 0x1000 || id == 0x1001;
 }
 
+// Parameter blocks whose layout depends on the protocol generation (the
+// program sends them by firmware version; the amplifier keeps what they
+// set and reports it in its own generation's layout).
+constexpr uint32_t kLimiterFirst = 0x20C2, kLimiterLast = 0x20C9;
+constexpr uint32_t kInDelayFirst = 0x20A6, kInDelayLast = 0x20A9;
+constexpr uint32_t kOutDelayFirst = 0x20AA, kOutDelayLast = 0x20B1;
+constexpr uint32_t kDrvAlignFirst = 0x215B, kDrvAlignLast = 0x2162;
+constexpr size_t kShortLimiter = 20, kLongLimiter = 24;
+constexpr size_t kShortDelay = 24, kLongDelay = 52;
+constexpr float kDefaultPeakRelease = 32.0f;
+
+bool In(uint32_t id, uint32_t first, uint32_t last) { return id >= first && id <= last; }
+
+// One delay line: its bypass word and its distance.
+struct DelayLine {
+    uint32_t bypass = 0;
+    float distance = 0;
+};
+
+DelayLine ShortLine(const std::vector<uint8_t>& b)
+{
+    DelayLine l;
+    if (b.size() >= kShortDelay) {
+        l.bypass = LoadU32(&b[0]);
+        l.distance = LoadF32(&b[8]);
+    }
+    return l;
+}
+
+std::vector<uint8_t> ShortBlock(const DelayLine& l)
+{
+    std::vector<uint8_t> b(kShortDelay, 0);
+    StoreU32(&b[0], l.bypass);
+    StoreU16(&b[4], 5);
+    StoreF32(&b[8], l.distance);
+    return b;
+}
+
+DelayLine LongLine(const std::vector<uint8_t>& b, int line)
+{
+    DelayLine l;
+    if (b.size() >= kLongDelay) {
+        l.bypass = LoadU32(&b[12 + 4 * line]);
+        l.distance = LoadF32(&b[20 + 4 * line]);
+    }
+    return l;
+}
+
+// The long block: line 0 alone for an input, both lines for an output.
+std::vector<uint8_t> LongBlock(const DelayLine& line0, const DelayLine* line1)
+{
+    std::vector<uint8_t> b(kLongDelay, 0);
+    StoreU32(&b[0], 1);
+    StoreU32(&b[4], line1 ? 1 : 0);
+    StoreU16(&b[8], 5);
+    StoreU16(&b[10], line1 ? 5 : 0);
+    StoreU32(&b[12], line0.bypass);
+    StoreF32(&b[20], line0.distance);
+    if (line1) {
+        StoreU32(&b[16], line1->bypass);
+        StoreF32(&b[24], line1->distance);
+    }
+    return b;
+}
+
 }  // namespace
 
 size_t MeterRecordBytes(uint32_t id, uint8_t generation)
@@ -594,10 +659,14 @@ void Amplifier::OnRequest(const uint8_t* data, size_t size, const udp::endpoint&
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             // A change of one channel of a channel group applies to every
-            // channel of the group, and each of them reports it.
+            // channel of the group, and each of them reports it; blocks the
+            // amplifier keeps in its own form are stored that way.
+            const uint32_t source = from.address().to_v4().to_uint();
             for (const uint32_t target : GroupedIds(id)) {
+                if (StoreSetting(target, type, value, source))
+                    continue;
                 m_props[target] = value;
-                MarkChanged(target, from.address().to_v4().to_uint());
+                MarkChanged(target, source);
             }
             if (id == kPropDataChangePeriod && value.size() >= 4) {
                 m_dataChangePeriod = LoadU32(value.data());
@@ -645,6 +714,92 @@ void Amplifier::OnRequest(const uint8_t* data, size_t size, const udp::endpoint&
         break;
     }
     Answer(req, status, reply, from);
+}
+
+bool Amplifier::StoreSetting(uint32_t id, uint32_t type, const std::vector<uint8_t>& value, uint32_t source)
+{
+    const uint8_t g = m_config.generation;
+    auto store = [&](uint32_t key, std::vector<uint8_t> bytes) {
+        m_props[key] = std::move(bytes);
+        MarkChanged(key, source);
+    };
+    auto stored = [&](uint32_t key) {
+        auto it = m_props.find(key);
+        return it == m_props.end() ? std::vector<uint8_t>() : it->second;
+    };
+    if (id == kPropHumidity && value.size() >= 4) {
+        // Kept as a float whatever the firmware sent (an integer before 1.2.1).
+        store(id, FloatBytes(type == 2 ? static_cast<float>(static_cast<int32_t>(LoadU32(value.data())))
+                                       : LoadF32(value.data())));
+        return true;
+    }
+    if (In(id, kLimiterFirst, kLimiterLast) && (value.size() == kShortLimiter || value.size() == kLongLimiter)) {
+        // From generation 8 on the block carries the peak release too; a
+        // short block leaves the one the amplifier has.
+        std::vector<uint8_t> block(value.begin(), value.begin() + kShortLimiter);
+        if (g >= 8) {
+            const std::vector<uint8_t> old = stored(id);
+            float release = kDefaultPeakRelease;
+            if (value.size() == kLongLimiter)
+                release = LoadF32(&value[20]);
+            else if (old.size() >= kLongLimiter)
+                release = LoadF32(&old[20]);
+            block.resize(kLongLimiter);
+            StoreF32(&block[20], release);
+        }
+        store(id, std::move(block));
+        return true;
+    }
+    const bool shortBlock = value.size() == kShortDelay, longBlock = value.size() == kLongDelay;
+    if (!shortBlock && !longBlock)
+        return false;
+    if (In(id, kInDelayFirst, kInDelayLast)) {
+        const DelayLine line = shortBlock ? ShortLine(value) : LongLine(value, 0);
+        store(id, g >= 7 ? ShortBlock(line) : LongBlock(line, nullptr));
+        return true;
+    }
+    if (In(id, kOutDelayFirst, kOutDelayLast) || In(id, kDrvAlignFirst, kDrvAlignLast)) {
+        // An output's delay and its driver alignment: two ids from
+        // generation 7 on, one block of two lines before.
+        const uint32_t k = In(id, kOutDelayFirst, kOutDelayLast) ? id - kOutDelayFirst : id - kDrvAlignFirst;
+        const uint32_t delayId = kOutDelayFirst + k, alignId = kDrvAlignFirst + k;
+        const std::vector<uint8_t> oldDelay = stored(delayId), oldAlign = stored(alignId);
+        DelayLine delay = oldDelay.size() >= kLongDelay ? LongLine(oldDelay, 0) : ShortLine(oldDelay);
+        DelayLine align = oldDelay.size() >= kLongDelay ? LongLine(oldDelay, 1) : ShortLine(oldAlign);
+        bool delayChanged = false, alignChanged = false;
+        if (longBlock) {
+            delay = LongLine(value, 0);
+            align = LongLine(value, 1);
+            delayChanged = alignChanged = true;
+        } else if (id == delayId) {
+            delay = ShortLine(value);
+            delayChanged = true;
+        } else {
+            align = ShortLine(value);
+            alignChanged = true;
+        }
+        if (g >= 7) {
+            if (delayChanged)
+                store(delayId, ShortBlock(delay));
+            if (alignChanged)
+                store(alignId, ShortBlock(align));
+        } else {
+            store(delayId, LongBlock(delay, &align));
+        }
+        return true;
+    }
+    return false;
+}
+
+const std::vector<uint8_t>& Amplifier::ReportBytes(uint32_t id, std::vector<uint8_t>& scratch)
+{
+    const std::vector<uint8_t>& v = m_props[id];
+    // The oldest generation reports the humidity as an integer.
+    if (id == kPropHumidity && m_config.generation <= 3 && v.size() >= 4) {
+        scratch = U32Bytes(static_cast<uint32_t>(static_cast<int32_t>(LoadF32(v.data()))));
+        return scratch;
+    }
+    return v;
 }
 
 void Amplifier::Answer(const Request& req, uint32_t status, const std::vector<uint8_t>& data,
@@ -785,6 +940,7 @@ void Amplifier::DoSendBeacon()
         f.locate = m_locate;
         // The registered properties travel round-robin in the beacons.
         Packet records;
+        std::vector<uint8_t> scratch;
         if (!m_registered.empty() && !m_props.empty()) {
             std::vector<uint32_t> ids;
             for (const auto& kv : m_props)
@@ -792,7 +948,7 @@ void Amplifier::DoSendBeacon()
                     ids.push_back(kv.first);
             for (size_t k = 0; k < ids.size(); ++k) {
                 const uint32_t id = ids[(m_beaconCursor + k) % ids.size()];
-                const auto& v = m_props[id];
+                const auto& v = ReportBytes(id, scratch);
                 if (records.size() + kRecordHeaderSize + v.size() > kMaxRecordBytes) {
                     m_beaconCursor = (m_beaconCursor + k) % ids.size();
                     break;
@@ -855,8 +1011,9 @@ void Amplifier::DoSendDataChanges()
         }
         const Header h = ReportHeader();
         Packet records;
+        std::vector<uint8_t> scratch;
         for (const auto& kv : m_pending) {
-            const auto& v = m_props[kv.first];
+            const auto& v = ReportBytes(kv.first, scratch);
             if (!records.empty() && records.size() + kRecordHeaderSize + v.size() > kMaxRecordBytes) {
                 packets.push_back(BuildDataChange(h, records));
                 records.clear();

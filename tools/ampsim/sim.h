@@ -307,6 +307,14 @@ private:
     // of a channel group, the same property of every channel of the group
     // (the mix is never grouped). Under m_mutex.
     std::vector<uint32_t> GroupedIds(uint32_t id) const;
+    // Under m_mutex: a set-property whose value the amplifier keeps in its
+    // own form (limiter and delay blocks in its generation's layout, the
+    // humidity as a float); false for any other, which is kept as sent.
+    bool StoreSetting(uint32_t id, uint32_t type, const std::vector<uint8_t>& value, uint32_t source);
+    // Under m_mutex: the value bytes of a report of the id, in the
+    // generation's layout (`scratch` holds them where they differ from the
+    // stored ones).
+    const std::vector<uint8_t>& ReportBytes(uint32_t id, std::vector<uint8_t>& scratch);
     bool IsRegistered(uint32_t id) const;            // under m_mutex
     IComm::Header ReportHeader() const;              // under m_mutex
     uint32_t Magic() const;
