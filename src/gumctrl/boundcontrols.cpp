@@ -19,14 +19,10 @@ void TellParent(wxWindow* control, wxEvent& event) {
 
 double Apply(const ValueTransform& transform, double value) { return transform ? transform(value) : value; }
 
-void RedrawNowOrLater(wxWindow* w) {
-    if (w->IsShownOnScreen()) {
-        w->Refresh(false);
-        w->Update();
-    } else {
-        w->Refresh(false);
-    }
-}
+// A refresh from the tree (a device report, another device selected) only
+// marks the control: the toolkit paints all that changed in its next frame,
+// instead of one synchronous paint per control inside the notification.
+void MarkForRepaint(wxWindow* w) { w->Refresh(false); }
 
 }  // namespace
 
@@ -298,7 +294,7 @@ void GumRotary::RefreshAccess() {
     m_access = ComputeAccess();
     ShowValue(!m_access.hidden);
     SetLocked(m_access.locked);
-    RedrawNowOrLater(this);
+    MarkForRepaint(this);
 }
 
 // --- vertical fader --------------------------------------------------------
@@ -334,15 +330,15 @@ void GumVertFader::RefreshValue() {
     double value = GetDefault();
     if (!Read(value))
         value = GetDefault();
-    if (VertFader::SetValueAndNotify(value) && IsShownOnScreen())
-        Redraw();
+    if (StoreAndNotify(value))
+        MarkForRepaint(this);
 }
 
 void GumVertFader::RefreshAccess() {
     m_access = ComputeAccess();
     ShowValue(!m_access.hidden);
     SetLocked(m_access.locked);
-    RedrawNowOrLater(this);
+    MarkForRepaint(this);
 }
 
 // --- horizontal fader ------------------------------------------------------
@@ -388,14 +384,14 @@ void GumHorizFader::RefreshValue() {
         return;
     const double value = std::clamp(StoredValue(), GetMin(), GetMax());
     if (value != GetValue() && HorizFader::SetValueAndNotify(value))
-        RedrawNowOrLater(this);
+        MarkForRepaint(this);
 }
 
 void GumHorizFader::RefreshAccess() {
     m_access = ComputeAccess();
     ShowValue(!m_access.hidden);
     SetLocked(m_access.locked);
-    RedrawNowOrLater(this);
+    MarkForRepaint(this);
 }
 
 // --- segmented buttons -----------------------------------------------------

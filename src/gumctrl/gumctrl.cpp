@@ -1,5 +1,6 @@
 #include "gumctrl/gumctrl.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include <wx/app.h>
@@ -103,14 +104,30 @@ void GumCtrl::RefreshShownControls() {
     // again before use (a destroyed control has emptied its own), and the
     // slots are not moved while the walk goes on.
     list.walking = true;
+    // Most waiting controls share a few parents (the hidden pages): whether
+    // a parent is on screen is worked out once per walk, not once per
+    // control. A refresh that shows or hides windows ends the memo.
+    std::unordered_map<const wxWindow*, bool> parentShown;
+    auto onScreen = [&](wxWindow* w) {
+        if (!w->IsShown())
+            return false;
+        wxWindow* parent = w->GetParent();
+        if (!parent || w->IsTopLevel())
+            return w->IsShownOnScreen();
+        auto [it, added] = parentShown.try_emplace(parent, false);
+        if (added)
+            it->second = parent->IsShownOnScreen();
+        return it->second;
+    };
     for (size_t i = 0; i < list.slots.size(); ++i) {
         GumCtrl* c = list.slots[i];
         if (!c)
             continue;
         wxWindow* w = c->Window();
-        if (w && !w->IsBeingDeleted() && w->IsShownOnScreen()) {
+        if (w && !w->IsBeingDeleted() && onScreen(w)) {
             c->ClearStale();
             c->CatchUp();
+            parentShown.clear();
         }
     }
     list.walking = false;

@@ -82,8 +82,9 @@ void Button::SetColourRole(int role) {
     if (role == colourRole)
         return;
     colourRole = role;
+    // Marked for the next frame: a page re-marking its buttons after a
+    // selection paints them together.
     Refresh();
-    Update();
 }
 
 void Button::SetLabel(const wxString& label) {
@@ -326,10 +327,8 @@ void ColourToggleButton::SetOnColourRole(int role) {
     if (role == onColourRole)
         return;
     onColourRole = role;
-    if (value) {
+    if (value)
         Refresh();
-        Update();
-    }
 }
 
 void ColourToggleButton::OnMouse(wxMouseEvent& event) {

@@ -189,16 +189,22 @@ void VertFader::SetValue(double v) {
 }
 
 bool VertFader::SetValueAndNotify(double v) {
+    if (!StoreAndNotify(v))
+        return false;
+    if (m_valueBox)
+        m_valueBox->Update();
+    return true;
+}
+
+bool VertFader::StoreAndNotify(double v) {
     if (!std::isfinite(v))
         return false;
     v = std::clamp(v, m_min, m_max);
     if (v == m_value)
         return false;
     m_value = v;
-    if (m_valueBox) {
+    if (m_valueBox)
         m_valueBox->ChangeValue(ValueText());
-        m_valueBox->Update();
-    }
     FaderEvent ev(EVT_FADER, GetId(), m_value);
     ev.SetEventObject(this);
     GetEventHandler()->AddPendingEvent(ev);

@@ -90,6 +90,10 @@ public:
     // finite, else the value is stored, the box updated and a FaderEvent
     // posted.
     virtual bool SetValueAndNotify(double v);
+    // The same without repainting anything at once (the value box is marked
+    // for the next frame): for changes that come from the program's side
+    // but are to be announced like a user's.
+    bool StoreAndNotify(double v);
     // Ends a drag or a held arrow (button or key) in progress: the mouse is
     // given back, the repeats stop, the held, hover and drag flags are
     // cleared. Losing the focus, disabling, locking, hiding and destroying

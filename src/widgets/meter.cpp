@@ -140,8 +140,11 @@ void Meter::SetLevel(double dB) {
     if (dB == level)
         return;
     level = dB;
+    // Only marked for repainting: the toolkit paints every marked meter in
+    // its next frame, so a metering round of many meters costs one paint
+    // each per frame, not one synchronous paint per reading.
     if (IsShownOnScreen())
-        Redraw();
+        Refresh(false);
 }
 
 // An immediate repaint (a client DC outside a paint event is unreliable on

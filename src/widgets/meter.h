@@ -36,7 +36,8 @@ public:
     virtual double GetLevel() const { return level; }
     virtual double GetPeakHold() const { return peakHold; }
     virtual double GetRms() const { return rms; }
-    // Stores the level and redraws at once when it changed.
+    // Stores the level and, when it changed, marks the meter for the
+    // toolkit's next frame (many readings between two frames paint once).
     virtual void SetLevel(double dB);
     // Stored only; shown with the next level change or paint.
     virtual void SetPeakHold(double dB) { peakHold = dB; }
@@ -53,8 +54,9 @@ public:
     const Geometry& GetGeometry() const { return geo; }
     void ComputeGeometry();
     void Render(wxDC& dc);
+    // Paints at once, outside a paint event.
     void Redraw();
-    // How many frames have been drawn (each SetLevel change draws one).
+    // How many frames have been drawn.
     unsigned FramesDrawn() const { return frames; }
 
     // Fraction of the scale height, from the top, for a level.

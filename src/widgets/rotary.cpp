@@ -210,10 +210,11 @@ void Rotary::SetValue(double value, bool notify) {
         return;
     m_value = value;
     WriteValueText();
-    if (m_valueBox)
-        m_valueBox->Update();
+    // A program change (a device report, another device selected) is
+    // painted with the toolkit's next frame, together with every other
+    // control it touched.
     if (IsShownOnScreen())
-        Redraw();
+        Refresh(false);
     if (notify)
         PostValueEvent();
 }

@@ -81,7 +81,7 @@ public:
     ~Rotary() override;
 
     // Program change (quantised, never offered to CommitValue); a value that
-    // is not finite is refused.
+    // is not finite is refused. Painted with the next frame.
     virtual void SetValue(double value, bool notify = false);
     // Asked before a user change is applied; false cancels it.
     virtual bool CommitValue(double value) { return true; }

@@ -57,7 +57,13 @@ TEST_F(BoundTest, MeterFallbacksAndPeakHoldWaitingForTheLevel) {
     guitest::Pump();
     EXPECT_EQ(normal->GetPeakHold(), -5.0);
     EXPECT_EQ(normal->FramesDrawn(), frames);
+    // A new level is painted with the toolkit's next frame, hold included.
     Set(Sel(kMeterEl, "Peak"), -19.0);
+    EXPECT_EQ(normal->FramesDrawn(), frames);
+    for (int i = 0; i < 200 && normal->FramesDrawn() == frames; ++i) {
+        guitest::Pump();
+        wxMilliSleep(5);
+    }
     EXPECT_GT(normal->FramesDrawn(), frames);
 }
 

@@ -95,9 +95,17 @@ TEST_F(Meters, BandsPeakAndRedraws) {
         guitest::Pump();
     }
     EXPECT_EQ(m->FramesDrawn(), frames);
+    // Readings only mark the meter: nothing is drawn inside the change, the
+    // toolkit's next frame paints the newest level.
+    m->SetLevel(-13);
     m->SetLevel(-12);
-    img = Capture(m);
+    EXPECT_EQ(m->FramesDrawn(), frames);
+    for (int i = 0; i < 200 && m->FramesDrawn() == frames; ++i) {
+        guitest::Pump();
+        wxMilliSleep(5);
+    }
     EXPECT_GT(m->FramesDrawn(), frames);
+    img = Capture(m);
     // The peak band at o(-2) = 7 in the over colours.
     EXPECT_TRUE(guitest::Near(PixelAt(img, 4, 6 + 8), ResProv::GetMediumColour(kRoleMeterOver), 40));
     EXPECT_EQ(PixelAt(img, 4, 6 + 12), trough);
