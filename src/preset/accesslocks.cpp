@@ -110,18 +110,7 @@ bool ApplyLock(gum::Proxy& writer, const gum::Path& parent, const wxString& name
     return SetLevels(writer, Child(parent, name), read, write);
 }
 
-// The locks of one channel's functions: forward (collect) or backward (apply).
-uint64_t CollectChannel(gum::Proxy& reader, const gum::Path& channel, const LockBits* locks, size_t count,
-                        uint64_t word)
-{
-    for (size_t k = 0; k < count; ++k)
-        word = AddAccessBits(reader, channel, locks[k].element, word, locks[k].read, locks[k].write);
-    const gum::Path peq = Child(channel, "PEQ");
-    for (int b = 1; b <= kPeqLockBands; ++b)
-        word = AddAccessBits(reader, peq, BandName(b), word, Bit(16 + 2 * (b - 1)), Bit(17 + 2 * (b - 1)));
-    return word;
-}
-
+// The locks of one channel's functions, applied backward.
 bool ApplyChannel(gum::Proxy& writer, const gum::Path& channel, const LockBits* locks, size_t count,
                   uint64_t word)
 {
@@ -132,16 +121,6 @@ bool ApplyChannel(gum::Proxy& writer, const gum::Path& channel, const LockBits* 
     for (int b = 1; b <= kPeqLockBands; ++b)
         changed |= ApplyLock(writer, peq, BandName(b), word, Bit(16 + 2 * (b - 1)), Bit(17 + 2 * (b - 1)));
     return changed;
-}
-
-// The Local IO lock pair that starts every channel word.
-uint64_t LocalIoWord(gum::Proxy& reader, const gum::Path& localIo)
-{
-    uint32_t read = 0, write = 0;
-    ElementLevels(reader, localIo, read, write);
-    const bool readLock = read > 0;
-    const bool writeLock = write > 0 || readLock;
-    return (readLock ? kLocalIoRead : 0) | (writeLock ? kLocalIoWrite : 0);
 }
 
 }  // namespace
@@ -203,33 +182,126 @@ DeviceAccessFlags ReadDeviceAccessFlags(gum::Proxy& reader, const gum::Path& dev
     return f;
 }
 
+namespace {
+
+// The names the forward walk looks for, interned once.
+struct LockNames {
+    gum::PathName audio, localIo, inputs, outputs, mix, peq, xover, inputsName, outputsName;
+    gum::PathName input[4], output[8], band[kPeqLockBands], inputLock[std::size(kInputLocks)],
+        outputLock[std::size(kOutputLocks)], xoverLock[std::size(kXoverLocks)];
+};
+
+const LockNames& Names()
+{
+    static const LockNames n = [] {
+        LockNames k{};
+        k.audio = gum::Intern("Audio");
+        k.localIo = gum::Intern("Local IO");
+        k.inputs = gum::Intern("Inputs");
+        k.outputs = gum::Intern("Outputs");
+        k.mix = gum::Intern("Mix Mtx");
+        k.peq = gum::Intern("PEQ");
+        k.xover = gum::Intern("X-over");
+        for (int i = 0; i < 4; ++i)
+            k.input[i] = gum::Intern(InputName(i));
+        for (int o = 0; o < 8; ++o)
+            k.output[o] = gum::Intern(OutputName(o + 1));
+        for (int b = 0; b < kPeqLockBands; ++b)
+            k.band[b] = gum::Intern(BandName(b + 1));
+        for (size_t i = 0; i < std::size(kInputLocks); ++i)
+            k.inputLock[i] = gum::Intern(kInputLocks[i].element);
+        for (size_t i = 0; i < std::size(kOutputLocks); ++i)
+            k.outputLock[i] = gum::Intern(kOutputLocks[i].element);
+        for (size_t i = 0; i < std::size(kXoverLocks); ++i)
+            k.xoverLock[i] = gum::Intern(kXoverLocks[i].element);
+        return k;
+    }();
+    return n;
+}
+
+// Children are looked at in place (no shared pointer copied per lookup).
+const gum::Element* Find(const gum::Element* parent, gum::PathName name)
+{
+    if (!parent)
+        return nullptr;
+    const gum::Element::ElementContainer& children = parent->GetElements();
+    const std::size_t pos = children.Find(name);
+    return pos == children.npos ? nullptr : children[pos].ptr.get();
+}
+
+// The forward rule on an element already found (a missing one adds nothing).
+uint64_t AddBits(const gum::Element* element, uint64_t flags, uint64_t readBits, uint64_t writeBits)
+{
+    if (!element)
+        return flags;
+    if (element->GetReadLevel() > 0)
+        return flags | readBits | writeBits;
+    if (element->GetWriteLevel() > 0)
+        return flags | writeBits;
+    return flags;
+}
+
+uint64_t CollectChannel(const gum::Element* channel, const LockBits* locks, const gum::PathName* names,
+                        size_t count, uint64_t word)
+{
+    if (!channel)
+        return word;
+    for (size_t k = 0; k < count; ++k)
+        word = AddBits(Find(channel, names[k]), word, locks[k].read, locks[k].write);
+    const gum::Element* peq = Find(channel, Names().peq);
+    for (int b = 1; b <= kPeqLockBands; ++b)
+        word = AddBits(Find(peq, Names().band[b - 1]), word, Bit(16 + 2 * (b - 1)), Bit(17 + 2 * (b - 1)));
+    return word;
+}
+
+uint64_t LocalIoWord(const gum::Element* localIo)
+{
+    const bool readLock = localIo && localIo->GetReadLevel() > 0;
+    const bool writeLock = (localIo && localIo->GetWriteLevel() > 0) || readLock;
+    return (readLock ? kLocalIoRead : 0) | (writeLock ? kLocalIoWrite : 0);
+}
+
+}  // namespace
+
+// One walk down the device's elements (the ganging page reads every
+// device's locks on each refresh): the device is looked up once, its
+// channels and blocks by interned name below it.
 PresetAccessWords ReadPresetAccessFlags(gum::Proxy& reader, const gum::Path& device)
 {
     PresetAccessWords words{};
     int inputs = 0, outputs = 0;
     ChannelCounts(reader, device, inputs, outputs);
-    const gum::Path localIo = Sub(device, "Audio/Local IO");
+    const LockNames& n = Names();
+    gum::Tree* tree = gum::Tree::Get();
+    const gum::ElementPtr deviceElement = tree ? tree->GetElement(device) : nullptr;
+    const gum::Element* deviceNode = deviceElement.get();
+    const gum::Element* audio = Find(deviceNode, n.audio);
+    const gum::Element* localIo = Find(audio, n.localIo);
+    const gum::Element* localInputs = Find(localIo, n.inputs);
+    const gum::Element* localOutputs = Find(localIo, n.outputs);
 
     uint64_t& wide = words[kDeviceWideWord];
-    wide = AddAccessBits(reader, localIo, "Inputs", wide, kLocalInputsRead, kLocalInputsWrite);
-    const uint64_t inputLocks = LocalIoWord(reader, Child(localIo, "Inputs"));
+    wide = AddBits(localInputs, wide, kLocalInputsRead, kLocalInputsWrite);
+    const uint64_t inputLocks = LocalIoWord(localInputs);
+    const gum::Element* inputElements = Find(audio, n.inputs);
     for (int i = 0; i < inputs; ++i)
-        words[i] = CollectChannel(reader, Child(Sub(device, "Audio/Inputs"), InputName(i)), kInputLocks,
+        words[i] = CollectChannel(Find(inputElements, n.input[i]), kInputLocks, n.inputLock,
                                   std::size(kInputLocks), inputLocks);
 
-    const gum::Path mix = Sub(device, "Audio/Mix Mtx");
-    for (int n = 1; n <= outputs; ++n)
-        words[3 + n] = AddAccessBits(reader, mix, OutputName(n), 0, kMixRead, kMixWrite);
+    const gum::Element* mix = Find(audio, n.mix);
+    for (int o = 1; o <= outputs; ++o)
+        words[3 + o] = AddBits(Find(mix, n.output[o - 1]), 0, kMixRead, kMixWrite);
 
-    wide = AddAccessBits(reader, localIo, "Outputs", wide, kLocalOutputsRead, kLocalOutputsWrite);
-    const uint64_t outputLocks = LocalIoWord(reader, Child(localIo, "Outputs"));
-    for (int n = 1; n <= outputs; ++n) {
-        const gum::Path channel = Child(Sub(device, "Audio/Outputs"), OutputName(n));
-        uint64_t word = CollectChannel(reader, channel, kOutputLocks, std::size(kOutputLocks), outputLocks);
-        const gum::Path xover = Child(channel, "X-over");
-        for (const LockBits& x : kXoverLocks)
-            word = AddAccessBits(reader, xover, x.element, word, x.read, x.write);
-        words[3 + n] |= word;
+    wide = AddBits(localOutputs, wide, kLocalOutputsRead, kLocalOutputsWrite);
+    const uint64_t outputLocks = LocalIoWord(localOutputs);
+    const gum::Element* outputElements = Find(audio, n.outputs);
+    for (int o = 1; o <= outputs; ++o) {
+        const gum::Element* channel = Find(outputElements, n.output[o - 1]);
+        uint64_t word = CollectChannel(channel, kOutputLocks, n.outputLock, std::size(kOutputLocks), outputLocks);
+        const gum::Element* xover = Find(channel, n.xover);
+        for (size_t k = 0; k < std::size(kXoverLocks); ++k)
+            word = AddBits(Find(xover, n.xoverLock[k]), word, kXoverLocks[k].read, kXoverLocks[k].write);
+        words[3 + o] |= word;
     }
 
     const gum::Path rate("Settings/Audio Sync", "Sample rate");
