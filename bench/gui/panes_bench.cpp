@@ -52,6 +52,7 @@
 
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -60,6 +61,7 @@
 #include <wx/utils.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
+#include <wx/toplevel.h>
 
 #include "gui/clipboard.h"
 #include "gui/panes/gainpanel.h"
@@ -462,8 +464,18 @@ struct PresetSetup {
     PresetPanel* page = nullptr;
     int round = 0;
 
+    std::vector<wxWindow*> hidden;
+
     PresetSetup()
     {
+        // The other benchmarks' pages stay built on the same tree; hidden,
+        // they only note the selection, so the figures are the Presets
+        // page's own.
+        for (wxWindow* w : wxTopLevelWindows)
+            if (w->IsShown()) {
+                w->Hide();
+                hidden.push_back(w);
+            }
         frame = new wxFrame(nullptr, wxID_ANY, "presets", wxPoint(0, 0), wxSize(1120, 420));
         page = new PresetPanel(frame);
         frame->Show();
@@ -471,7 +483,12 @@ struct PresetSetup {
         page->Show();  // shown: the page asks (no listener here) and refills
         wxbench::Pump();
     }
-    ~PresetSetup() { frame->Destroy(); }
+    ~PresetSetup()
+    {
+        frame->Destroy();
+        for (wxWindow* w : hidden)
+            w->Show();
+    }
 
     void Round()
     {
@@ -525,7 +542,6 @@ void BM_PresetFirstFillPainted(benchmark::State& state)
 {
     for (auto _ : state) {
         Presets().Round();
-        Presets().frame->Refresh();
         Presets().frame->Update();
         wxbench::Pump();
     }

@@ -299,6 +299,70 @@ TEST_F(PresetPanelTest, CurrentRowsAreMarkedAndKeepTheirMarkAcrossRefills)
     EXPECT_EQ(page->m_presetList->GetSelectedItemCount(), 0);
 }
 
+// Paints of a list's item area from now on.
+struct ItemPaints {
+    explicit ItemPaints(PresetList* list) : area(list->ItemArea())
+    {
+        area->Bind(wxEVT_PAINT, &ItemPaints::OnPaint, this);
+    }
+    ~ItemPaints() { area->Unbind(wxEVT_PAINT, &ItemPaints::OnPaint, this); }
+    void OnPaint(wxPaintEvent& event)
+    {
+        ++count;
+        event.Skip();
+    }
+    // Pumps until no paint came for a while (bounded).
+    void Settle()
+    {
+        int quiet = 0, last = -1;
+        for (int i = 0; i < 200 && quiet < 6; ++i) {
+            guitest::Pump();
+            wxMilliSleep(5);
+            quiet = count == last ? quiet + 1 : 0;
+            last = count;
+        }
+    }
+    wxWindow* area;
+    int count = 0;
+};
+
+TEST_F(PresetPanelTest, RefillsChangeOnlyTheCellsThatDifferAndRepaintNothingWhenNothingChanged)
+{
+    AddAndSelect();
+    auto* presets = static_cast<PresetList*>(page->m_presetList);
+    ChooseRow(presets, 2);
+    ItemPaints paints(presets);
+    paints.Settle();
+
+    // The same data again: no cell is set, nothing is repainted.
+    paints.count = 0;
+    page->FillCategoryList();
+    page->FillPresetList();
+    paints.Settle();
+    EXPECT_EQ(paints.count, 0);
+
+    // One changed label: that cell shows it, the rest and the mark stay.
+    Set(Slot(0, 5, "Label"), wxString("Changed"));
+    paints.Settle();
+    EXPECT_GT(paints.count, 0);
+    EXPECT_EQ(Cell(presets, 5, 2), "Changed");
+    EXPECT_EQ(Cell(presets, 5, 1), "6");
+    EXPECT_EQ(CellImage(presets, 5, 6), CellImage(presets, 4, 6));
+    EXPECT_EQ(presets->GetItemCount(), 10);
+    EXPECT_EQ(MarkedRows(presets), std::vector<long>{2});
+    EXPECT_EQ(presets->GetSelectedItemCount(), 0);
+
+    // A selection without a device empties the list; selecting the device
+    // again builds every row anew, with no mark left from before.
+    Select("NONE");
+    EXPECT_EQ(presets->GetItemCount(), 0);
+    Select("DEV1");
+    ASSERT_EQ(presets->GetItemCount(), 10);
+    EXPECT_EQ(Cell(presets, 9, 1), "10");
+    EXPECT_EQ(MarkedRows(presets), std::vector<long>{2});
+    EXPECT_EQ(Cell(presets, 5, 2), "Changed");
+}
+
 TEST_F(PresetPanelTest, OnlyTheTextColumnsMayBeResized)
 {
     AddAndSelect();

@@ -1,6 +1,7 @@
 #include "gui/panes/presetpanel.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <wx/gbsizer.h>
 #include <wx/imaglist.h>
@@ -26,6 +27,55 @@ const gum::PathName& SelectedVariable()
 {
     static const gum::PathName name = gum::Intern(kSelectedDevice);
     return name;
+}
+
+// One row of a list as a refill wants it: the text of each column from 1
+// on, and the icon of each column (-1: none).
+struct RowCells {
+    std::vector<wxString> texts;  // columns 1 .. texts.size()
+    std::vector<int> icons;       // columns from `iconColumn` on
+    int iconColumn = 0;
+};
+
+// Brings a list to the given rows in place: rows already there keep their
+// items and only the cells that differ are set again, so a refill that
+// changed nothing costs no text measuring and repaints nothing, and one
+// that changed a few cells repaints those rows. Missing rows are added at
+// the end, surplus rows removed from it. Every row's native selection and
+// focus are cleared and its background is the list's own (the caller marks
+// the current row afterwards), as a list filled from scratch would show.
+void SyncRows(wxListCtrl* list, const std::vector<RowCells>& rows)
+{
+    const long want = static_cast<long>(rows.size());
+    while (list->GetItemCount() > want)
+        list->DeleteItem(list->GetItemCount() - 1);
+    for (long r = 0; r < want; ++r) {
+        const RowCells& cells = rows[static_cast<size_t>(r)];
+        const bool added = r >= list->GetItemCount();
+        if (added)
+            list->InsertItem(r, wxString(), -1);
+        for (size_t c = 0; c < cells.texts.size(); ++c) {
+            const int column = static_cast<int>(c) + 1;
+            if (added || list->GetItemText(r, column) != cells.texts[c])
+                list->SetItem(r, column, cells.texts[c]);
+        }
+        for (size_t c = 0; c < cells.icons.size(); ++c) {
+            const int column = cells.iconColumn + static_cast<int>(c);
+            wxListItem item;
+            item.SetId(r);
+            item.SetColumn(column);
+            item.SetMask(wxLIST_MASK_IMAGE);
+            if (added || !list->GetItem(item) || item.GetImage() != cells.icons[c])
+                list->SetItem(r, column, wxString(), cells.icons[c]);
+        }
+        if (!added) {
+            if (list->GetItemState(r, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED) != 0)
+                list->SetItemState(r, 0, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
+            const wxColour background = list->GetItemBackgroundColour(r);
+            if (background.IsOk() && background != list->GetBackgroundColour())
+                list->SetItemBackgroundColour(r, list->GetBackgroundColour());
+        }
+    }
 }
 
 constexpr long kListStyle = wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES;
@@ -342,10 +392,22 @@ void PresetPanel::RefreshState()
         else if (Read<bool>(PathDeviceOnline, online))
             m_enabled = online;
     }
-    m_sizer->ShowItems(!isVirtual);
-    Layout();
+    // The page is laid out and redrawn whole only when its look changes
+    // (content shown or hidden, enabled or not): a selection of another
+    // device of the same kind leaves it as it is, and the lists' refill
+    // repaints only the lists.
+    const bool contentShown = !isVirtual;
+    const bool changed = !m_stateShown || m_contentShown != contentShown || m_enabledShown != m_enabled;
+    if (!m_stateShown || m_contentShown != contentShown) {
+        m_sizer->ShowItems(contentShown);
+        Layout();
+    }
     Enable(m_enabled);
-    Refresh(true);
+    m_stateShown = true;
+    m_contentShown = contentShown;
+    m_enabledShown = m_enabled;
+    if (changed)
+        Refresh(true);
 }
 
 void PresetPanel::UpdateButtons()
@@ -373,7 +435,7 @@ void PresetPanel::UpdateButtons()
 void PresetPanel::FillCategoryList()
 {
     m_categoryList->Freeze();
-    m_categoryList->DeleteAllItems();
+    std::vector<RowCells> rows(10);
     for (unsigned c = 0; c < 10; ++c) {
         wxString name = wxString::Format("Category %u", c);
         gum::Path category = m_presetsPath;
@@ -381,10 +443,9 @@ void PresetPanel::FillCategoryList()
         wxString label;
         if (Read<wxString>(category.WithProperty(gum::Intern("Label")), label))
             name = label;
-        const long row = m_categoryList->InsertItem(static_cast<long>(c), wxString(), -1);
-        m_categoryList->SetItem(row, 1, wxString::Format("%u", c));
-        m_categoryList->SetItem(row, 2, name);
+        rows[c].texts = {wxString::Format("%u", c), name};
     }
+    SyncRows(m_categoryList, rows);
     const int count = m_categoryList->GetItemCount();
     if (m_category < 0)
         m_category = 0;
@@ -401,13 +462,14 @@ void PresetPanel::FillPresetList()
     gum::Path children = category;
     children.Append(gum::Intern("*"));
     m_presetList->Freeze();
-    m_presetList->DeleteAllItems();
+    std::vector<RowCells> rows;
     wxArrayString names;
     if (m_category >= 0 && GetElementNames(children, names)) {
         static const gum::PathName label = gum::Intern("Label"), description = gum::Intern("Description"),
                                    owner = gum::Intern("Owner"), timestamp = gum::Intern("Timestamp"),
                                    recall = gum::Intern("Recall"), modify = gum::Intern("Modify"),
                                    erase = gum::Intern("Erase");
+        rows.resize(names.size());
         for (size_t k = 0; k < names.size(); ++k) {
             gum::Path slot = category;
             slot.Append(gum::Intern(names[k]));
@@ -421,25 +483,23 @@ void PresetPanel::FillPresetList()
             Read<bool>(slot.WithProperty(recall), rights[0]);
             Read<bool>(slot.WithProperty(modify), rights[1]);
             Read<bool>(slot.WithProperty(erase), rights[2]);
-            const long row = m_presetList->InsertItem(static_cast<long>(k), wxString(), -1);
-            m_presetList->SetItem(row, 1, wxString::Format("%u", static_cast<unsigned>(k + 1)));
-            m_presetList->SetItem(row, 2, labelText);
-            m_presetList->SetItem(row, 3, descriptionText);
-            m_presetList->SetItem(row, 4, ownerText);
             const auto raw = static_cast<uint64_t>(stamp);
-            m_presetList->SetItem(row, 5,
-                                  FormatFileTime(static_cast<uint32_t>(raw), static_cast<uint32_t>(raw >> 32)));
-            for (int r = 0; r < 3; ++r)
-                m_presetList->SetItem(row, 6 + r, wxString(), rights[r] ? kIconGreen : kIconRed);
+            RowCells& row = rows[k];
+            row.texts = {wxString::Format("%u", static_cast<unsigned>(k + 1)), labelText, descriptionText, ownerText,
+                         FormatFileTime(static_cast<uint32_t>(raw), static_cast<uint32_t>(raw >> 32))};
+            row.iconColumn = 6;
+            for (bool right : rights)
+                row.icons.push_back(right ? kIconGreen : kIconRed);
         }
-        const int count = m_presetList->GetItemCount();
-        if (count > 0) {
-            if (m_preset < 0)
-                m_preset = 0;
-            if (m_preset >= count)
-                m_preset = count - 1;
-            MarkRow(m_presetList, m_preset, true);
-        }
+    }
+    SyncRows(m_presetList, rows);
+    const int count = m_presetList->GetItemCount();
+    if (count > 0) {
+        if (m_preset < 0)
+            m_preset = 0;
+        if (m_preset >= count)
+            m_preset = count - 1;
+        MarkRow(m_presetList, m_preset, true);
     }
     m_presetList->Thaw();
     UpdateButtons();

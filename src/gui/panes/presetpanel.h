@@ -190,6 +190,11 @@ private:
     int32_t m_category = -1;
     int32_t m_preset = -1;
     bool m_enabled = false;
+    // What the page last showed: whether it was ever set, its content
+    // shown (not a virtual device), its enabling.
+    bool m_stateShown = false;
+    bool m_contentShown = true;
+    bool m_enabledShown = false;
     bool m_canRecall = false;
     bool m_canModify = false;
     bool m_canErase = false;
