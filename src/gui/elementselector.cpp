@@ -124,7 +124,6 @@ bool ElementSelector::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos
     Bind(wxEVT_MENU, &ElementSelector::OnLocate, this, kIdLocate);
 
     Subscribe(DeviceChildren());
-    m_timer.Start(100);
     return true;
 }
 
@@ -401,17 +400,39 @@ void ElementSelector::Redraw()
 
 void ElementSelector::OnTimer(wxTimerEvent&) { Tick(); }
 
+void ElementSelector::SetRedrawNeeded()
+{
+    m_flags |= kRedrawNeeded;
+    if (!m_timerByHand && !m_timer.IsRunning())
+        m_timer.Start(100);
+}
+
 void ElementSelector::Tick()
 {
-    if (++m_ticks > 4) {
+    const bool locating =
+        std::any_of(m_thumbs.begin(), m_thumbs.end(), [](const auto& t) { return t->IsLocating(); });
+    if (locating) {
+        if (++m_ticks > 4) {
+            m_ticks = 0;
+            m_flags ^= kBlinkPhase;
+            UpdateThumbRoles();
+        }
+    } else {
+        // Nothing blinks: the phase starts afresh with the next locate, and
+        // a thumbnail that stopped locating in its lit phase gets its own
+        // colour back.
         m_ticks = 0;
-        m_flags ^= kBlinkPhase;
-        UpdateThumbRoles();
+        if (m_flags & kBlinkPhase) {
+            m_flags &= ~kBlinkPhase;
+            UpdateThumbRoles();
+        }
     }
     if (m_flags & kRedrawNeeded) {
         m_flags &= ~kRedrawNeeded;
         Redraw();
     }
+    if (!locating && !(m_flags & kRedrawNeeded))
+        m_timer.Stop();
 }
 
 // --- keyboard -------------------------------------------------------------------------

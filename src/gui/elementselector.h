@@ -70,7 +70,8 @@ public:
     bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size);
 
     korvel::korCanvas* GetCanvas() { return this; }
-    void SetRedrawNeeded() { m_flags |= kRedrawNeeded; }
+    // Asks for a repaint at the next tick (and wakes the timer for it).
+    void SetRedrawNeeded();
     bool IsRedrawNeeded() const { return (m_flags & kRedrawNeeded) != 0; }
 
     // Deletes the thumbnails and the insertion marker.
@@ -96,10 +97,17 @@ public:
     // covering the client area.
     void PaintTo(wxDC& dc);
 
-    // What the 100 ms timer does: the blink every fifth tick, and the
-    // redraw when something changed. Tests call it by hand after StopTimer.
+    // What the 100 ms timer does: the blink every fifth tick while a device
+    // locates, and the redraw when something changed. The timer runs only
+    // while one of them is due: an idle side bar wakes nobody. Tests call
+    // it by hand after StopTimer, which keeps the timer stopped for good.
     void Tick();
-    void StopTimer() { m_timer.Stop(); }
+    void StopTimer()
+    {
+        m_timerByHand = true;
+        m_timer.Stop();
+    }
+    bool IsTimerRunning() const { return m_timer.IsRunning(); }
 
     // The menu commands; they act on the thumbnail of the last right click.
     void OnAddVirtualDevice(wxCommandEvent& event);
@@ -151,6 +159,7 @@ private:
     bool Set(const gum::Path& path, const T& value);
 
     wxTimer m_timer;
+    bool m_timerByHand = false;
     double m_nextY = 5.0;
     int m_hover = -1;
     int m_focus = -1;

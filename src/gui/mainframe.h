@@ -83,6 +83,10 @@ public:
     // One battery tick (what the 1-second timer does); returns whether the
     // status bar was repainted.
     bool UpdateBattery();
+    // The timer's tick: the battery field, and the timer stopped for good
+    // when the PC reports no power supply at all (nothing can change then).
+    void BatteryTick();
+    bool IsBatteryTimerRunning() const { return m_timer.IsRunning(); }
     // How many Panes submenu items are bound to their handler.
     size_t PaneItemBindings() const { return m_paneIds.size(); }
 
@@ -140,6 +144,7 @@ private:
     StatusBar* m_statusBar = nullptr;
     wxAuiManager m_dock;
     wxTimer m_timer;
+    bool m_noPowerSupply = false;  // the last read found no supply at all
     VirtualDeviceGanging* m_ganging = nullptr;
     HealthMonitor* m_health = nullptr;
     FirManager* m_fir = nullptr;

@@ -499,7 +499,16 @@ void MainFrame::OnTogglePane(wxCommandEvent& event)
 
 // --------------------------------------------------------------- battery
 
-void MainFrame::OnTimer(wxTimerEvent&) { UpdateBattery(); }
+void MainFrame::OnTimer(wxTimerEvent&) { BatteryTick(); }
+
+void MainFrame::BatteryTick()
+{
+    UpdateBattery();
+    // A desktop or a virtual machine lists no power supply: polling every
+    // second would only wake the program.
+    if (m_noPowerSupply)
+        m_timer.Stop();
+}
 
 bool MainFrame::UpdateBattery()
 {
@@ -508,6 +517,7 @@ bool MainFrame::UpdateBattery()
     platform::PowerStatus status;
     if (!m_readPower(status))
         return false;
+    m_noPowerSupply = status.source == platform::PowerSource::Unknown;
     wxString text;
     int image = kImageBatteryMains;
     if (status.source == platform::PowerSource::Battery) {

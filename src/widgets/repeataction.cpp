@@ -11,10 +11,21 @@ RepeatActionTimer::RepeatActionTimer() { SetOwner(this, -1); }
 
 RepeatActionTimer* RepeatActionTimer::Get() { return g_timer; }
 
+void RepeatActionTimer::DriveByHand() {
+    m_byHand = true;
+    Stop();
+}
+
+void RepeatActionTimer::Wake() {
+    if (!m_byHand && !IsRunning())
+        Start(m_period, wxTIMER_CONTINUOUS);
+}
+
 void RepeatActionTimer::Notify() {
     // Copy: an event posted here is handled later, but be safe against an
     // action being destroyed from within Fire by a derived class.
     const auto actions = m_actions;
+    bool held = false;
     for (RepeatAction* a : actions) {
         if (!m_actions.count(a))
             continue;
@@ -36,15 +47,16 @@ void RepeatActionTimer::Notify() {
             a->m_state = 0;
             break;
         }
+        held = held || (m_actions.count(a) && a->m_state != 0);
     }
+    if (!held && IsRunning())
+        Stop();
 }
 
 RepeatAction::RepeatAction(wxWindow* owner, int id)
     : m_owner(owner), m_id(id == -1 ? wxWindow::NewControlId(1) : id), m_ownsId(id == -1) {
-    if (!g_timer) {
+    if (!g_timer)
         g_timer = new RepeatActionTimer;
-        g_timer->Start(g_timer->m_period, wxTIMER_CONTINUOUS);
-    }
     g_timer->m_actions.insert(this);
 }
 
@@ -69,6 +81,8 @@ void RepeatAction::Press() {
     m_count = 0;
     Fire(false);
     m_state = 1;
+    if (g_timer && g_timer->m_actions.count(this))
+        g_timer->Wake();
 }
 
 void RepeatAction::Release() {

@@ -1,6 +1,7 @@
 // Auto-repeat for arrow buttons and arrow keys: a press fires one step at
 // once; held, the first repeat follows after 10 ticks of one shared 80 ms
-// timer and then one per tick until the release.
+// timer and then one per tick until the release. The timer runs only while
+// an action is held: an idle program has no repeat timer waking it.
 #pragma once
 
 #include <set>
@@ -55,13 +56,19 @@ private:
     bool m_ownsId = false;
 };
 
-// The one timer of all actions; exists while at least one action exists.
+// The one timer of all actions; exists while at least one action exists
+// and ticks while at least one of them is held.
 class RepeatActionTimer : public wxTimer {
 public:
-    // The running timer, or null while no action exists.
+    // The timer, or null while no action exists.
     static RepeatActionTimer* Get();
-    // One tick: advances every action (tests call it by hand).
+    // One tick: advances every action (tests call it by hand); stops the
+    // timer when no action is held any more.
     void Notify() override;
+    // From now on the timer is never started by a press: tests tick it by
+    // hand (through Notify). Stops it if it runs.
+    void DriveByHand();
+    bool IsDrivenByHand() const { return m_byHand; }
 
     int m_period = 80;
     unsigned m_delay = 10;
@@ -69,6 +76,9 @@ public:
 private:
     friend class RepeatAction;
     RepeatActionTimer();
+    // Starts ticking for a held action (unless driven by hand).
+    void Wake();
+    bool m_byHand = false;
     struct ByAddress {
         bool operator()(const RepeatAction* a, const RepeatAction* b) const { return std::less<>()(a, b); }
     };

@@ -727,6 +727,25 @@ TEST_F(MainFrameTest, FloatingPaneStillGetsIdleEvents)
     EXPECT_TRUE(floating->IsShown());
 }
 
+TEST_F(MainFrameTest, BatteryTimerStopsForGoodWhenThePcListsNoPowerSupply)
+{
+    platform::PowerStatus status{platform::PowerSource::Battery, 80};
+    main->SetPowerStatusReader([&](platform::PowerStatus& out) {
+        out = status;
+        return true;
+    });
+    EXPECT_TRUE(main->IsBatteryTimerRunning());
+    main->BatteryTick();
+    EXPECT_TRUE(main->IsBatteryTimerRunning()) << "a battery is watched every second";
+    status = {platform::PowerSource::Mains, 255};
+    main->BatteryTick();
+    EXPECT_TRUE(main->IsBatteryTimerRunning()) << "mains can turn to battery";
+    status = {platform::PowerSource::Unknown, 255};
+    main->BatteryTick();
+    EXPECT_FALSE(main->IsBatteryTimerRunning()) << "no supply: nothing to watch";
+    EXPECT_EQ(main->GetStatusBarCtrl()->Entries()[2].imageId, 56);
+}
+
 TEST_F(MainFrameTest, BatteryFieldThroughThePowerSeam)
 {
     StatusBar* bar = main->GetStatusBarCtrl();

@@ -49,7 +49,7 @@ protected:
         guitest::LoadTheme();
         Fixture::SetUp();
         if (RepeatActionTimer* t = RepeatActionTimer::Get())
-            t->Stop();
+            t->DriveByHand();
         UserManager::Create();
         UserManager::Get()->Logout();  // level 0: properties above it are locked
         Clipboard::Init();

@@ -347,6 +347,47 @@ TEST_F(SideBarTest, MeterChangeRepaintsAtTheNextTickNotAtOnce)
     EXPECT_EQ(bar->RedrawCount(), before + 1) << "nothing changed, nothing drawn";
 }
 
+TEST_F(SideBarTest, TimerRunsOnlyWhileARepaintOrABlinkIsDue)
+{
+    // A second side bar on its real timer.
+    auto* live = new ElementSelector(panel, wxID_ANY, wxPoint(260, 0), wxSize(250, 600));
+    const gum::Path a = Device(1, "A", true);
+    auto waitStopped = [&] {
+        for (int i = 0; i < 200 && live->IsTimerRunning(); ++i) {
+            guitest::Pump();
+            wxMilliSleep(5);
+        }
+        return !live->IsTimerRunning();
+    };
+    EXPECT_TRUE(waitStopped()) << "idle: no timer";
+
+    // A meter change wakes it; it repaints once and stops again.
+    const int before = live->RedrawCount();
+    Put(At(a, "Audio/Inputs/In A/Meter", "Peak"), -20.0);
+    guitest::Pump();
+    EXPECT_TRUE(live->IsTimerRunning());
+    EXPECT_EQ(live->RedrawCount(), before);
+    EXPECT_TRUE(waitStopped());
+    EXPECT_EQ(live->RedrawCount(), before + 1);
+
+    // A locating device keeps it ticking for the blink; once it stops
+    // locating the thumbnail gets its own colour back and the timer stops.
+    Put(About(a, "Locate"), true);
+    guitest::Pump();
+    int lit = 0;
+    for (int i = 0; i < 300 && lit == 0; ++i) {
+        guitest::Pump();
+        wxMilliSleep(5);
+        lit += live->GetThumbs().at(0)->GetColourRole() == 9;
+    }
+    EXPECT_EQ(lit, 1) << "the blink's lit phase came";
+    EXPECT_TRUE(live->IsTimerRunning());
+    Put(About(a, "Locate"), false);
+    EXPECT_TRUE(waitStopped());
+    EXPECT_EQ(live->GetThumbs().at(0)->GetColourRole(), 10);
+    live->Destroy();
+}
+
 TEST_F(SideBarTest, DraggingReordersTheDevices)
 {
     struct Case {

@@ -41,7 +41,7 @@ protected:
         guitest::LoadTheme();
         DeviceTreeTest::SetUp();
         if (RepeatActionTimer* t = RepeatActionTimer::Get())
-            t->Stop();
+            t->DriveByHand();
         UserManager::Create();
         ASSERT_TRUE(AddDevice(1, "DEV1").Size());
         ASSERT_TRUE(AddDevice(1, "DEV2").Size());

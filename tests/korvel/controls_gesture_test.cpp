@@ -202,7 +202,7 @@ class GestureEndTest : public guitest::FrameTest {
     }
   }
   static void StopRealTimer() {
-    if (RepeatActionTimer* t = RepeatActionTimer::Get()) t->Stop();
+    if (RepeatActionTimer* t = RepeatActionTimer::Get()) t->DriveByHand();
   }
 };
 

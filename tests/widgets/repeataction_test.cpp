@@ -27,8 +27,6 @@ protected:
 TEST_F(Repeat, FirstRepeatOnTheTenthTickThenEveryTick) {
     RepeatAction action(frame);
     ASSERT_NE(RepeatActionTimer::Get(), nullptr);
-    EXPECT_TRUE(RepeatActionTimer::Get()->IsRunning());
-    EXPECT_EQ(RepeatActionTimer::Get()->GetInterval(), 80);
     wtest::HandDriveRepeatTimer();
 
     action.Press();
@@ -91,15 +89,33 @@ TEST_F(Repeat, ActionsRepeatIndependentlyInAddressOrder) {
     EXPECT_NE(a->GetId(), b->GetId());
 }
 
-TEST_F(Repeat, TimerLivesAsLongAsAnAction) {
+TEST_F(Repeat, TimerLivesAsLongAsAnActionAndTicksOnlyWhileOneIsHeld) {
     {
         RepeatAction one(frame), two(frame);
         ASSERT_NE(RepeatActionTimer::Get(), nullptr);
     }
     EXPECT_EQ(RepeatActionTimer::Get(), nullptr);
-    RepeatAction again(frame);
-    ASSERT_NE(RepeatActionTimer::Get(), nullptr);
-    EXPECT_TRUE(RepeatActionTimer::Get()->IsRunning());
+    RepeatAction again(frame), other(frame);
+    RepeatActionTimer* timer = RepeatActionTimer::Get();
+    ASSERT_NE(timer, nullptr);
+    // Nothing held: no timer wakes the program.
+    EXPECT_FALSE(timer->IsRunning());
+    again.Press();
+    EXPECT_TRUE(timer->IsRunning());
+    EXPECT_EQ(timer->GetInterval(), 80);
+    other.Press();
+    again.Release();
+    timer->Notify();  // one action still held
+    EXPECT_TRUE(timer->IsRunning());
+    other.Release();
+    timer->Notify();  // the tick after the last release stops it
+    EXPECT_FALSE(timer->IsRunning());
+    // Driven by hand (tests), a press never starts it.
+    timer->DriveByHand();
+    again.Press();
+    EXPECT_FALSE(timer->IsRunning());
+    again.Release();
+    Handled();
 }
 
 }  // namespace

@@ -16,10 +16,11 @@
 namespace wtest {
 
 // Tests drive the shared repeat timer by hand (RepeatActionTimer::Notify):
-// stop the real one so that no 80 ms tick slips in while events are pumped.
+// the real one never starts, so that no 80 ms tick slips in while events are
+// pumped.
 inline void HandDriveRepeatTimer() {
     if (RepeatActionTimer* t = RepeatActionTimer::Get())
-        t->Stop();
+        t->DriveByHand();
 }
 
 // A memory canvas filled with one colour, for drawing routines.
