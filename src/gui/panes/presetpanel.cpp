@@ -42,9 +42,9 @@ struct RowCells {
 // changed nothing costs no text measuring and repaints nothing, and one
 // that changed a few cells repaints those rows. Missing rows are added at
 // the end, surplus rows removed from it. Every row's native selection and
-// focus are cleared and its background is the list's own (the caller marks
-// the current row afterwards), as a list filled from scratch would show.
-void SyncRows(wxListCtrl* list, const std::vector<RowCells>& rows)
+// focus are cleared; row `current` gets the current-row colour, the others
+// the list's own background, as a list filled from scratch and marked shows.
+void SyncRows(wxListCtrl* list, const std::vector<RowCells>& rows, long current)
 {
     const long want = static_cast<long>(rows.size());
     while (list->GetItemCount() > want)
@@ -68,12 +68,14 @@ void SyncRows(wxListCtrl* list, const std::vector<RowCells>& rows)
             if (added || !list->GetItem(item) || item.GetImage() != cells.icons[c])
                 list->SetItem(r, column, wxString(), cells.icons[c]);
         }
-        if (!added) {
-            if (list->GetItemState(r, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED) != 0)
-                list->SetItemState(r, 0, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
-            const wxColour background = list->GetItemBackgroundColour(r);
-            if (background.IsOk() && background != list->GetBackgroundColour())
-                list->SetItemBackgroundColour(r, list->GetBackgroundColour());
+        if (!added && list->GetItemState(r, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED) != 0)
+            list->SetItemState(r, 0, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
+        const wxColour background = list->GetItemBackgroundColour(r);
+        if (r == current) {
+            if (background != PresetPanel::CurrentRowColour())
+                list->SetItemBackgroundColour(r, PresetPanel::CurrentRowColour());
+        } else if (background.IsOk() && background != list->GetBackgroundColour()) {
+            list->SetItemBackgroundColour(r, list->GetBackgroundColour());
         }
     }
 }
@@ -434,7 +436,6 @@ void PresetPanel::UpdateButtons()
 
 void PresetPanel::FillCategoryList()
 {
-    m_categoryList->Freeze();
     std::vector<RowCells> rows(10);
     for (unsigned c = 0; c < 10; ++c) {
         wxString name = wxString::Format("Category %u", c);
@@ -445,14 +446,12 @@ void PresetPanel::FillCategoryList()
             name = label;
         rows[c].texts = {wxString::Format("%u", c), name};
     }
-    SyncRows(m_categoryList, rows);
-    const int count = m_categoryList->GetItemCount();
+    const int count = static_cast<int>(rows.size());
     if (m_category < 0)
         m_category = 0;
     if (m_category >= count)
         m_category = count - 1;
-    MarkRow(m_categoryList, m_category, true);
-    m_categoryList->Thaw();
+    SyncRows(m_categoryList, rows, m_category);
     m_renameButton->Enable(m_enabled && m_category != 0);
 }
 
@@ -461,7 +460,6 @@ void PresetPanel::FillPresetList()
     const gum::Path category = CategoryPath();
     gum::Path children = category;
     children.Append(gum::Intern("*"));
-    m_presetList->Freeze();
     std::vector<RowCells> rows;
     wxArrayString names;
     if (m_category >= 0 && GetElementNames(children, names)) {
@@ -492,16 +490,14 @@ void PresetPanel::FillPresetList()
                 row.icons.push_back(right ? kIconGreen : kIconRed);
         }
     }
-    SyncRows(m_presetList, rows);
-    const int count = m_presetList->GetItemCount();
+    const int count = static_cast<int>(rows.size());
     if (count > 0) {
         if (m_preset < 0)
             m_preset = 0;
         if (m_preset >= count)
             m_preset = count - 1;
-        MarkRow(m_presetList, m_preset, true);
     }
-    m_presetList->Thaw();
+    SyncRows(m_presetList, rows, count > 0 ? m_preset : -1);
     UpdateButtons();
 }
 
