@@ -65,15 +65,17 @@ AboutDialog::AboutDialog(wxWindow* parent)
     auto* link = new wxGenericHyperlinkCtrl(this, wxID_ANY, kWebAddress, kWebAddress, wxPoint(0, 140),
                                             wxDefaultSize, wxHL_ALIGN_CENTRE, "hyperlink");
     link->SetSize(0, 140, 410, link->GetSize().y);
-    link->SetNormalColour(ResProv::GetMediumColour(kRoleText));
-    link->SetHoverColour(ResProv::GetLightColour(kRoleText));
-    link->SetVisitedColour(ResProv::GetMediumColour(kRoleText));
+    // Texts in the light text shade: the medium one is too dim on the dark
+    // background to be read. The link turns white under the mouse.
+    link->SetNormalColour(ResProv::GetLightColour(kRoleText));
+    link->SetHoverColour(*wxWHITE);
+    link->SetVisitedColour(ResProv::GetLightColour(kRoleText));
     link->SetBackgroundColour(GetBackgroundColour());
 
     Text(this, "Sorvani-Desk", wxPoint(15, 157), wxDefaultSize, Arial(18, wxFONTWEIGHT_BOLD),
          ResProv::GetLightColour(kRoleText));
     Text(this, wxString("version ") + SD_PROGRAM_VERSION, wxPoint(15, 185), wxSize(200, 40),
-         Arial(8, wxFONTWEIGHT_NORMAL), ResProv::GetMediumColour(kRoleText));
+         Arial(8, wxFONTWEIGHT_NORMAL), ResProv::GetLightColour(kRoleText));
 
     // Release notes; a missing file leaves the window empty without a message.
     auto* notes = new wxHtmlWindow(this, wxID_ANY, wxPoint(15, 216), wxSize(375, 230), wxHW_SCROLLBAR_AUTO,
@@ -83,7 +85,7 @@ AboutDialog::AboutDialog(wxWindow* parent)
         notes->LoadFile(notesFile);
 
     Text(this, wxString::FromUTF8("\u00a9 Morvek Acoustics. All rights reserved."), wxPoint(15, 478), wxDefaultSize,
-         Arial(7, wxFONTWEIGHT_NORMAL), ResProv::GetMediumColour(kRoleText));
+         Arial(7, wxFONTWEIGHT_NORMAL), ResProv::GetLightColour(kRoleText));
 
     auto* close = new Button(this, kIdClose, "Close", wxPoint(323, 468), wxSize(70, 32));
     close->SetFocus();

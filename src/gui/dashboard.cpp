@@ -23,7 +23,8 @@ DashboardPanel::DashboardPanel(wxWindow* parent)
     : DecoratedPanel(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle, "DecoratedPanel")
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    m_book = new InvisibleBook(this);
+    // A page larger than the pane keeps its size and scrolls.
+    m_book = new InvisibleBook(this, true);
     sizer->Add(m_book, 1, wxEXPAND, 0);
 
     // Pages 7 and 8 are appended selected, so page 8 ends up the visible one.

@@ -4,10 +4,17 @@
 
 #include <wx/bookctrl.h>
 #include <wx/dcclient.h>
+#include <wx/sizer.h>
 
-InvisibleBook::InvisibleBook(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE, wxEmptyString) {
+InvisibleBook::InvisibleBook(wxWindow* parent, bool scrollPages)
+    : wxScrolled<wxPanel>(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                          wxFULL_REPAINT_ON_RESIZE | (scrollPages ? wxHSCROLL | wxVSCROLL : 0), wxEmptyString),
+      scrollPages(scrollPages) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
+    if (scrollPages)
+        SetScrollRate(10, 10);
+    else
+        SetScrollRate(0, 0);
     Bind(wxEVT_SIZE, &InvisibleBook::OnSize, this);
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) { wxPaintDC dc(this); });
 }
@@ -19,9 +26,14 @@ int InvisibleBook::ChangeSelection(size_t index) {
     if ((old >= 0 && index == size_t(old)) || index >= pages.size() || !pages[index].first)
         return old;
     wxWindow* page = pages[index].first;
-    page->SetSize(page->GetPosition().x, page->GetPosition().y, GetClientSize().x, GetClientSize().y);
-    page->Show();
     selection = int(index);
+    if (scrollPages) {
+        Scroll(0, 0);
+        FitPage();
+    } else {
+        page->SetSize(page->GetPosition().x, page->GetPosition().y, GetClientSize().x, GetClientSize().y);
+    }
+    page->Show();
     if (old >= 0 && size_t(old) < pages.size() && pages[old].first)
         pages[old].first->Hide();
     return old;
@@ -100,7 +112,37 @@ wxString InvisibleBook::GetCurrentPageText() const {
     return pages[selection].second;
 }
 
+wxSize InvisibleBook::PageSize(wxWindow* page) const {
+    wxSize size = GetClientSize();
+    if (!scrollPages)
+        return size;
+    // The sizer's minimum is computed afresh, so rows a page hid or showed
+    // since count at once.
+    const wxSize least = page->GetSizer() ? page->GetSizer()->GetMinSize() : page->GetEffectiveMinSize();
+    size.IncTo(least);
+    return size;
+}
+
+void InvisibleBook::FitPage() {
+    if (selection < 0 || size_t(selection) >= pages.size() || !pages[selection].first)
+        return;
+    wxWindow* page = pages[selection].first;
+    if (!scrollPages) {
+        page->SetSize(page->GetPosition().x, page->GetPosition().y, GetClientSize().x, GetClientSize().y);
+        return;
+    }
+    const wxSize size = PageSize(page);
+    SetVirtualSize(size);
+    // The book shows the part of the page its scroll position says.
+    page->SetSize(wxRect(CalcScrolledPosition(wxPoint(0, 0)), size));
+}
+
 void InvisibleBook::OnSize(wxSizeEvent& event) {
+    if (scrollPages) {
+        FitPage();
+        event.Skip();
+        return;
+    }
     if (selection >= 0 && size_t(selection) < pages.size() && pages[selection].first) {
         wxWindow* page = pages[selection].first;
         const wxSize client = GetClientSize();

@@ -1,15 +1,20 @@
 // A book of pages without tabs: shows exactly one page window, sized to
 // fill the panel, and reports page changes to its parent.
+//
+// A book made with `scrollPages` never makes a page smaller than the least
+// size its layout needs: when the book is smaller than that, the page keeps
+// its least size and the book shows scroll bars to reach the rest.
 #pragma once
 
 #include <utility>
 #include <vector>
 
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 
-class InvisibleBook : public wxPanel {
+class InvisibleBook : public wxScrolled<wxPanel> {
 public:
-    explicit InvisibleBook(wxWindow* parent);
+    explicit InvisibleBook(wxWindow* parent, bool scrollPages = false);
     ~InvisibleBook() override;
 
     virtual int GetSelection() const { return selection; }
@@ -31,9 +36,19 @@ public:
     wxWindow* GetPage(size_t index) const { return index < pages.size() ? pages[index].first : nullptr; }
     wxString GetCurrentPageText() const;
 
+    bool ScrollsPages() const { return scrollPages; }
+    // Sizes the shown page to the book again (to its least size where that
+    // is larger and the book scrolls its pages). Pages whose content
+    // changed call it through their parent when their least size changed.
+    void FitPage();
+
 private:
     bool DoRemovePage(size_t index, bool destroy);
     void OnSize(wxSizeEvent& event);
+    // The size the shown page gets for the book's client size.
+    wxSize PageSize(wxWindow* page) const;
+
+    bool scrollPages = false;
 
     int selection = -1;
     std::vector<std::pair<wxWindow*, wxString>> pages;

@@ -115,6 +115,7 @@ bool Rotary::Create(wxWindow* parent, wxWindowID id, double min, double mid, dou
     m_height = initial.y;
     Relayout();
     m_valueBox = m_typing.Create(m_geo.valueBox);
+    PlaceValueBox();
     // Below 50 pixels the knob draws nothing, so its value box goes too.
     m_valueBox->Show(m_width >= 50 && m_height >= 50);
     Bind(wxEVT_SIZE, &Rotary::OnSize, this);
@@ -263,6 +264,7 @@ bool Rotary::SetRange(double min, double mid, double max) {
     m_max = max;
     Quantize(m_value);
     WriteValueText();
+    PlaceValueBox();
     if (m_law) {
         if (Law* law = Law::Create(m_law->GetType(), min, mid, max)) {
             m_law.reset(law);
@@ -275,6 +277,13 @@ bool Rotary::SetRange(double min, double mid, double max) {
 void Rotary::SetPrecision(int decimals) {
     m_precision = std::clamp(decimals, 0, 15);
     WriteValueText();
+    PlaceValueBox();
+}
+
+void Rotary::PlaceValueBox() {
+    Relayout();
+    if (m_valueBox)
+        m_valueBox->SetSize(m_geo.valueBox);
 }
 
 void Rotary::SetOptions(int options) {
@@ -364,6 +373,17 @@ void Rotary::Relayout() {
         tw = dc.GetTextExtent(GetLabel()).x;
     }
     m_geo = ComputeGeometry(m_width, m_height, tw);
+    // The value box is at least as wide as the widest value the knob shows
+    // (its ends and the value now), within the knob's width.
+    if (m_valueBox) {
+        int need = 0;
+        for (double v : {m_min, m_max, m_value})
+            need = std::max(need, TextFieldWidthFor(*m_valueBox, wxString::FromCDouble(v, m_precision)));
+        wxRect& box = m_geo.valueBox;
+        const int width = std::min(std::max(box.width, need), std::max(m_geo.d, box.width));
+        box.x += (box.width - width) / 2;
+        box.width = width;
+    }
 }
 
 void Rotary::OnSize(wxSizeEvent& event) {

@@ -148,6 +148,8 @@ private:
     bool Create(wxWindow* parent, wxWindowID id, double min, double mid, double max, int lawType,
                 const wxString& label, const wxPoint& pos, const wxSize& size, long style);
     void Relayout();
+    // Lays the knob out again and gives the value box its place and width.
+    void PlaceValueBox();
     void WriteValueText();
     // The value as the box shows it (empty while locked with the value hidden).
     wxString ValueText() const;

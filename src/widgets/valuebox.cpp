@@ -57,6 +57,17 @@ void ColorTextCtrl::OnKillFocus(wxFocusEvent& event) {
     event.Skip();
 }
 
+int TextFieldWidthFor(const wxWindow& field, const wxString& text) {
+    // The toolkit's padding and frame beside the text, both sides: GTK's own
+    // theme pads an entry by 8 pixels inside a 1-pixel frame.
+#ifdef __WXGTK__
+    constexpr int kChrome = 18;
+#else
+    constexpr int kChrome = 8;
+#endif
+    return field.GetTextExtent(text).x + kChrome;
+}
+
 // --- Value box of a fader or knob ----------------------------------------------
 
 bool ParseTypedNumber(const wxString& text, double& out) {

@@ -40,6 +40,10 @@ private:
     bool m_pending = false;
 };
 
+// The width a single-line text field needs to show `text` whole in its own
+// font: the text and the toolkit's padding and frame on both sides.
+int TextFieldWidthFor(const wxWindow& field, const wxString& text);
+
 // Parses a typed number strictly ('.' decimal point, optional sign and
 // exponent, nothing left over, finite). False when it is not one.
 bool ParseTypedNumber(const wxString& text, double& out);

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include <cmath>
+
 #include <wx/aui/framemanager.h>
 #include <wx/filename.h>
 #include <wx/hyperlink.h>
@@ -76,8 +78,22 @@ TEST_F(AboutTest, Content)
     EXPECT_EQ(link->GetPosition(), wxPoint(0, 140));
     EXPECT_EQ(link->GetSize().x, 410);
     EXPECT_TRUE(link->HasFlag(wxHL_ALIGN_CENTRE));
-    EXPECT_EQ(link->GetNormalColour(), ResProv::GetMediumColour(kRoleText));
-    EXPECT_EQ(link->GetHoverColour(), ResProv::GetLightColour(kRoleText));
+    // Every text reads well on the dark background: a contrast of at least
+    // 4.5 to 1 between the text's and the background's luminance.
+    auto luminance = [](const wxColour& c) {
+        auto channel = [](unsigned char v) {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.Red()) + 0.7152 * channel(c.Green()) + 0.0722 * channel(c.Blue());
+    };
+    auto contrast = [&](const wxColour& text) {
+        const double a = luminance(text), b = luminance(dlg.GetBackgroundColour());
+        return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    };
+    EXPECT_GE(contrast(link->GetNormalColour()), 4.5);
+    EXPECT_GE(contrast(link->GetVisitedColour()), 4.5);
+    EXPECT_GE(contrast(link->GetHoverColour()), 4.5);
 
     wxStaticText* name = FindText(&dlg, "Sorvani-Desk");
     ASSERT_NE(name, nullptr);
@@ -88,10 +104,13 @@ TEST_F(AboutTest, Content)
     wxStaticText* version = FindText(&dlg, "version 2.4.4.0");
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version->GetPosition(), wxPoint(15, 185));
+    EXPECT_GE(contrast(version->GetForegroundColour()), 4.5);
     bool notice = false;
     for (wxWindow* child : dlg.GetChildren())
-        if (auto* t = dynamic_cast<wxStaticText*>(child); t && t->GetLabel().Contains("Morvek Acoustics"))
+        if (auto* t = dynamic_cast<wxStaticText*>(child); t && t->GetLabel().Contains("Morvek Acoustics")) {
             notice = t->GetPosition() == wxPoint(15, 478);
+            EXPECT_GE(contrast(t->GetForegroundColour()), 4.5);
+        }
     EXPECT_TRUE(notice);
 
     auto* notes = dynamic_cast<wxHtmlWindow*>(wxWindow::FindWindowByName("htmlWindow", &dlg));

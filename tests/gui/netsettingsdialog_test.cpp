@@ -205,6 +205,12 @@ TEST_F(NetDialogTest, Screenshots)
     ASSERT_TRUE(shot.IsOk());
     EXPECT_FALSE(guitest::SaveShot(shot, "network-dialog").empty());
     const wxSize collapsed = dialog->GetSize();
+    // "Apply" and "Cancel" stand on one line.
+    wxWindow* apply = wxWindow::FindWindowById(wxID_OK, dialog);
+    wxWindow* cancel = wxWindow::FindWindowById(wxID_CANCEL, dialog);
+    ASSERT_TRUE(apply && cancel);
+    EXPECT_EQ(apply->GetScreenRect().GetTop(), cancel->GetScreenRect().GetTop());
+    EXPECT_EQ(apply->GetScreenRect().GetBottom(), cancel->GetScreenRect().GetBottom());
 
     dialog->m_advanced->Expand();
     wxCollapsiblePaneEvent event(dialog->m_advanced, dialog->m_advanced->GetId(), false);

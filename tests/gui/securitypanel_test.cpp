@@ -233,6 +233,15 @@ TEST_F(SecurityPageTest, EntryTitlesNameTheDeviceAndThePreset)
     PropertyLevel(Sel("Presets", "Current preset backupname"), false, 6);
     EXPECT_EQ(titles(page->m_deviceEdit), "Device security - No name");
     EXPECT_EQ(titles(page->m_presetEdit), "Preset security - Current");
+    // Names that are empty or blank read the same: no title ends in a dash.
+    PropertyLevel(Sel("About", "Label"), false, 0);
+    PropertyLevel(Sel("Presets", "Current preset backupname"), false, 0);
+    for (const char* blank : {"", "  "}) {
+        Set<wxString>(Sel("About", "Label"), blank);
+        Set<wxString>(Sel("Presets", "Current preset backupname"), blank);
+        EXPECT_EQ(titles(page->m_deviceEdit), "Device security - No name");
+        EXPECT_EQ(titles(page->m_presetEdit), "Preset security - Current");
+    }
     EXPECT_EQ(bells, 0);
 }
 

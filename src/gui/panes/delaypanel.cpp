@@ -9,12 +9,16 @@
 #include "widgets/resprov.h"
 #include "widgets/scale.h"
 #include "widgets/statictext.h"
+#include "widgets/valuebox.h"
 
 namespace {
 
 // Wide enough for the caption "Milliseconds" over the column.
 constexpr int kFieldWidth = 84;
 constexpr long kFieldStyle = wxSP_ARROW_KEYS | wxALIGN_RIGHT;
+// The horizontal fader's drawing is 440 units wide, its value box 80.
+constexpr int kFaderDesignWidth = 440;
+constexpr int kFaderBoxDesignWidth = 80;
 
 // The length units of the value columns, by caption: to metres and back.
 struct LengthUnit {
@@ -143,6 +147,14 @@ void DelayPanel::BuildRow(const DelayPanelConfig& config, int i, wxSizer* grid)
     fader->SetBackgroundColour(rowColour);
     fader->SetScaleMarks(ScaleTable(m_hasEnvironment ? kScaleDelayLong : kScaleDelayShort));
     fader->SetPrecision(config.ranges[0].decimals);
+    // The fader's value box grows and shrinks with the fader (a fifth and a
+    // half of its width): the fader never gets so narrow that the box cuts
+    // the widest value it shows.
+    if (ColorTextCtrl* box = fader->GetValueBox()) {
+        const int need = TextFieldWidthFor(*box, wxString::FromCDouble(config.ranges[0].maximum,
+                                                                       config.ranges[0].decimals));
+        static_cast<wxWindow*>(fader)->SetMinSize(wxSize(need * kFaderDesignWidth / kFaderBoxDesignWidth + 1, 30));
+    }
     m_faders[i] = fader;
     fader->SetPath(distance);
     row->Add(fader, 1, wxEXPAND | wxALL, 2);

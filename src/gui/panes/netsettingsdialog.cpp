@@ -182,7 +182,8 @@ NetSettingsDialog::NetSettingsDialog(wxWindow* parent, const gum::Path& device)
     auto* buttons = new wxPanel(this);
     auto* buttonSizer = new wxBoxSizer(wxHORIZONTAL);
     buttonSizer->Add(new wxButton(buttons, wxID_OK, "Apply"), 0, wxALL, 5);
-    buttonSizer->Add(new wxButton(buttons, wxID_CANCEL, "Cancel"), 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);
+    // The same margins all round, so the two buttons stand on one line.
+    buttonSizer->Add(new wxButton(buttons, wxID_CANCEL, "Cancel"), 0, wxALL, 5);
     buttons->SetSizer(buttonSizer);
     top->Add(buttons, 0, wxALIGN_RIGHT);
 

@@ -331,7 +331,10 @@ void SecurityPanel::RefreshState()
 wxString SecurityPanel::ReadText(const gum::Path& path, const wxString& fallback) const
 {
     wxString text;
-    if (!gum::GuardedGet<wxString>(gum::Tree::Get(), GetLevel(), path, &gum::Property::GetValue, text))
+    // An empty (or blank) name reads as the fallback too: a title never ends
+    // in a bare dash.
+    if (!gum::GuardedGet<wxString>(gum::Tree::Get(), GetLevel(), path, &gum::Property::GetValue, text) ||
+        text.Strip(wxString::both).empty())
         return fallback;
     return text;
 }

@@ -1,0 +1,27 @@
+// A geometric check of a laid-out window tree, as a user would look at it:
+// every shown child lies inside the area its parent shows (the whole
+// scrollable area of a scrolled window), no two shown siblings overlap,
+// no shown control is squeezed to nothing, and texts fit the controls that
+// show them: static texts (unless they ellipsize), the program's buttons,
+// single-line text fields and read-outs (value boxes of faders and knobs,
+// number fields; their width only). Texts are measured in each control's own
+// font, so no width is assumed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class wxWindow;
+
+namespace layoutcheck {
+
+// One line per fault, naming the windows and their rectangles; empty when
+// the tree below `root` lays out cleanly. Hidden windows and everything
+// below them are skipped.
+std::vector<std::string> Faults(wxWindow* root);
+
+// The text a control shows that does not fit it, or empty: the same text
+// rule Faults applies to each control.
+std::string TextFault(wxWindow* control);
+
+}  // namespace layoutcheck
