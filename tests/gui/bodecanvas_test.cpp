@@ -246,8 +246,8 @@ TEST_F(BodeCanvasTest, PointCountsPerViewAndRate) {
         double rate;
         int mag, phase, gd;
     };
-    const Case cases[] = {{44100, 494, 493, 492}, {48000, 500, 499, 498}, {96000, 500, 500, 500}};
-    EXPECT_EQ(glCanvas::CurvePointCount(44100, 0), 494);
+    // At 44.1 kHz 5.44 points' worth of the axis lie past half the rate.
+    const Case cases[] = {{44100, 495, 494, 493}, {48000, 500, 499, 498}, {96000, 500, 500, 500}};
     Open(1, 1, 44100);
     SetView("Phase", true);
     SetView("Group delay", true);
@@ -761,7 +761,7 @@ TEST_F(BodeCanvasTest, ScreenshotCrossoverWithFir) {
     page->system->SelectFilter(1);
     const wxImage img = Shot();
     const auto& fr = canvas->LastFrame();
-    EXPECT_EQ(fr.views[0].total.Points(), 494u);
+    EXPECT_EQ(fr.views[0].total.Points(), 495u);
     EXPECT_EQ(fr.handles.size(), 2u);  // the FIR has no handle
     EXPECT_FALSE(canvas->handleDrawn[2]);
     guitest::SaveShot(img, "bode-crossover");

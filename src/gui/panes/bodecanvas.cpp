@@ -149,13 +149,14 @@ double glCanvas::XToFrequency(double x) { return 10.0 * std::pow(10.0, x / kXPer
 int glCanvas::CurvePointCount(double rate, int view) {
     if (rate > 48000.0)
         return kGridPoints;
-    // Points not above half the sample rate.
-    int n = 0;
-    const double nyquist = rate / 2.0;
-    for (int i = 0; i < kGridPoints; ++i)
-        if (10.0 * std::pow(10.0, (i / 499.0) / kXPerDecade) <= nyquist)
-            ++n;
-    return std::max(0, n - view);
+    // The curves end at about half the sample rate: the share of the axis
+    // past it, counted in grid points with the fraction cut off, is left
+    // out (a point just past it is evaluated at half the sample rate). Each
+    // derived view (phase, group delay) has one point fewer than the one
+    // before.
+    const double beyond = (1.0 - FrequencyToX(rate / 2.0)) * kGridPoints;
+    const int cut = beyond > 0 ? std::min(kGridPoints, static_cast<int>(beyond)) : 0;
+    return std::max(0, kGridPoints - cut - view);
 }
 
 glCanvas::glCanvas(wxWindow* parent, int mode_, double rate, FilterSystem* system_, FilterSystem* sibling_)
