@@ -71,5 +71,10 @@ int main(int argc, char** argv)
     // fall-back path. Debug and trace records are dropped.
     wxSetAssertHandler(nullptr);
     wxLog::SetLogLevel(wxLOG_Info);
+    // A help switch or a bad argument ends the program with the usage
+    // before the toolkit starts, so it needs no display (the start-up's
+    // own reading of the switches then never sees them).
+    if (Startup::UsageBeforeToolkit(argc, argv))
+        return -1;
     return wxEntry(argc, argv);
 }

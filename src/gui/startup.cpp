@@ -130,49 +130,51 @@ void Startup::ReadSwitches(const wxCmdLineParser& parser, Switches& switches)
     switches.expert = parser.Found("e");
 }
 
-bool Startup::ParseCommandLine(const wxArrayString& args)
+bool Startup::ParseSwitches(const wxArrayString& args, Switches& switches)
 {
     // The usage text and parse errors go to standard error, never into a
-    // dialog.
+    // dialog: this runs before the toolkit is started too.
     wxMessageOutputStderr toStderr(stderr);
     wxMessageOutput* previous = wxMessageOutput::Set(&toStderr);
-    wxArrayString argv;
-    argv.Add(wxTheApp ? wxTheApp->GetAppName() : wxString("Sorvani-Desk"));
+    std::vector<std::wstring> texts;
+    texts.push_back((wxTheApp ? wxTheApp->GetAppName() : wxString("Sorvani-Desk")).ToStdWstring());
     bool help = false;
     for (const wxString& a : args) {
         // "--?" names the "?" switch by its long name, which the parser's
         // long names cannot hold.
         if (a == "--?")
             help = true;
-        argv.Add(a);
+        texts.push_back(a.ToStdWstring());
     }
+    std::vector<wchar_t*> pointers;
+    for (std::wstring& t : texts)
+        pointers.push_back(t.data());
+    pointers.push_back(nullptr);
     wxCmdLineParser parser;
     DescribeCommandLine(parser);
-    int result = 0;
-    if (help) {
+    parser.SetCmdLine(static_cast<int>(texts.size()), pointers.data());
+    // A parse error is printed by the parser; the usage follows it, as it
+    // follows a help switch.
+    const int result = help ? -1 : parser.Parse(false);
+    if (result != 0)
         parser.Usage();
-        result = -1;
-    } else {
-        std::vector<std::wstring> texts;
-        for (const wxString& a : argv)
-            texts.push_back(a.ToStdWstring());
-        std::vector<wchar_t*> pointers;
-        for (std::wstring& t : texts)
-            pointers.push_back(t.data());
-        pointers.push_back(nullptr);
-        parser.SetCmdLine(static_cast<int>(texts.size()), pointers.data());
-        result = parser.Parse(false);
-        if (result > 0)
-            parser.Usage();
-        else if (result < 0)
-            parser.Usage();
-    }
     wxMessageOutput::Set(previous);
     if (result != 0)
         return false;
-    ReadSwitches(parser, m_switches);
+    ReadSwitches(parser, switches);
     return true;
 }
+
+bool Startup::UsageBeforeToolkit(int argc, char** argv)
+{
+    wxArrayString args;
+    for (int i = 1; i < argc; ++i)
+        args.Add(wxString(argv[i]));
+    Switches unused;
+    return !ParseSwitches(args, unused);
+}
+
+bool Startup::ParseCommandLine(const wxArrayString& args) { return ParseSwitches(args, m_switches); }
 
 bool Startup::Run(const wxArrayString& args, StartupHooks hooks)
 {

@@ -65,6 +65,15 @@ public:
     // The switch table, the logo and "-" as the only switch character.
     static void DescribeCommandLine(wxCmdLineParser& parser);
     static void ReadSwitches(const wxCmdLineParser& parser, Switches& switches);
+    // Parses the program's arguments (without the program's name) into
+    // `switches`. For a help switch or a bad argument it prints the usage
+    // (name, version, switches) on standard error and returns false. Needs
+    // no toolkit, no display and no application object.
+    static bool ParseSwitches(const wxArrayString& args, Switches& switches);
+    // Run by the program's entry before the toolkit starts, so the usage
+    // reaches a plain terminal too: true when the arguments end the program
+    // here (the usage was printed).
+    static bool UsageBeforeToolkit(int argc, char** argv);
     static wxString UsageLogo();
 
     // Runs the start-up steps with the program's arguments (without the
