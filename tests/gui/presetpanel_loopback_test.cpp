@@ -304,6 +304,51 @@ TEST_F(PresetLoopbackTest, SaveSendsTheSlotNameAndDescriptionAndCancelSendsNothi
     EXPECT_EQ(saves[0].description, u"Long throw");
 }
 
+// The dialog offers the slot's own name and description to save over; an
+// empty slot's "[empty]" is no name, so the field starts blank.
+TEST_F(PresetLoopbackTest, SaveOffersTheSlotsNameButNothingForAnEmptySlot)
+{
+    struct Case {
+        bool stored;
+        const char* shown;  // the list's name of the slot
+        const char* name;   // offered in the dialog
+        const char* description;
+    };
+    const Case cases[] = {{true, "Main L+R", "Main L+R", "Stadium"}, {false, "[empty]", "", ""}};
+    uint64_t next = kId;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ampsim::Config config = Amp(++next, 1);
+        config.firmware[0] = V(2, 4, 1);
+        if (c.stored) {
+            config.presets[kSlot] = StoredPreset(1);
+            config.presetInfo[kSlot] = {u"Main L+R", u"Stadium", u"FOH", u"", 0};
+        }
+        page->Hide();
+        StartWith(config);
+        page->Show();  // asks for the amplifier's preset information
+        ASSERT_TRUE(WaitFor([&] { return Cell(page->m_presetList, 4, 2) == c.shown; }));
+        wxString name = "unset", description = "unset";
+        guitest::ModalAnswers answers;
+        answers.OnDialog([&](wxDialog* d) {
+            auto* store = static_cast<PresetStoreDlg*>(d);
+            name = store->m_name->GetValue();
+            description = store->m_description->GetValue();
+            store->m_name->ChangeValue("Arena");
+            return int(wxID_OK);
+        });
+        Press(page->m_saveButton);
+        ASSERT_EQ(answers.Dialogs().size(), 1u);
+        EXPECT_EQ(name, c.name);
+        EXPECT_EQ(description, c.description);
+        EXPECT_EQ(Cell(page->m_presetList, 4, 2), "Arena");
+        ReceivedSoFar();
+        const auto saves = amp->Catalogue().saves;
+        ASSERT_EQ(saves.size(), 1u);
+        EXPECT_EQ(saves[0].name, u"Arena");
+    }
+}
+
 // "Recall & Mute" by firmware: the device's own recall with mute, a recall
 // followed by the mutes, the program's own recall, or nothing at all.
 TEST_F(PresetLoopbackTest, RecallAndRecallWithMuteByFirmware)

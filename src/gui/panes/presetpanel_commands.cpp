@@ -198,6 +198,16 @@ void PresetPanel::OnStore(wxCommandEvent&)
         name.clear();
     if (!Read<wxString>(slot.WithProperty(description), text))
         text.clear();
+    // An empty slot's label only says that it is empty ("[empty]"): the new
+    // preset's name starts blank instead. A slot erased by another program
+    // shows that label while its "Empty" flag may still be clear.
+    bool slotEmpty = false;
+    if (!Read<bool>(slot.WithProperty(empty), slotEmpty))
+        slotEmpty = false;
+    if (slotEmpty || name == wxGetTranslation("[empty]")) {
+        name.clear();
+        text.clear();
+    }
     PresetStoreDlg dialog(this, name, text);
     dialog.CentreOnScreen();
     if (dialog.ShowModal() != wxID_OK)
