@@ -121,8 +121,10 @@ void AnalyserManager::BuildTree()
     Add(*this, PathAnalyserFreeze, gum::kTypeBool, {}, "Freeze the analyser");
 }
 
-bool AnalyserManager::CreateAnalyser(int type)
+bool AnalyserManager::CreateAnalyser(int type, wxString* failure)
 {
+    if (failure)
+        failure->clear();
     DestroyAnalyser();
     if (type == kTypeLiveCapture || type == kTypeSmaart) {
         const auto found = Factories().find(type);
@@ -134,6 +136,8 @@ bool AnalyserManager::CreateAnalyser(int type)
     }
     if (m_analyser && m_analyser->Init())
         return true;
+    if (failure && m_analyser)
+        *failure = m_analyser->InitFailure();
     DestroyAnalyser();
     return false;
 }

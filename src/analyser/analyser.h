@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+#include <wx/string.h>
+
 namespace analyser {
 
 // "Type" of /Local/GUI/Analyser.
@@ -39,6 +41,9 @@ public:
     // Asks the outside analyser to measure the delay of the transfer
     // function now shown; true when the request went out.
     virtual bool FindDelay() { return false; }
+    // After Init failed: why, in words for the user; empty when the bridge
+    // has nothing to add.
+    virtual wxString InitFailure() const { return wxString(); }
 };
 
 class AnalyserManager : public gum::Proxy {
@@ -62,8 +67,9 @@ public:
     // Replaces the current bridge with a new one of `type` (1 LiveCapture,
     // 2 Smaart); true when it started. Any other type, a type without a
     // registered bridge and a bridge that fails to start end with the tree
-    // reset, "Type" "None" and false.
-    bool CreateAnalyser(int type);
+    // reset, "Type" "None" and false; `failure` (when given) then gets the
+    // bridge's reason, or an empty text.
+    bool CreateAnalyser(int type, wxString* failure = nullptr);
     // Resets "Run", "Status", "Name", "Version", "IP address", "Type" and the
     // Bode pane's "Analyser panel", then shuts down and deletes the bridge.
     void DestroyAnalyser();

@@ -2,6 +2,7 @@
 
 #include "platform/dynlib.h"
 
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -53,19 +54,34 @@ void CAudioClientCFn::Clear()
 
 bool CAudioClientCFn::IsLoaded() { return Instance().m_loaded; }
 
-IAudioClient* CAudioClientCFn::Load(AciCallback callback)
+IAudioClient* CAudioClientCFn::Load(AciCallback callback, std::string* why)
 {
     CAudioClientCFn& client = Instance();
     if (client.m_loaded)
         return &client;
-    if (!callback)
+    if (!callback) {
+        if (why)
+            *why = "No callback was given for the library.";
         return nullptr;
-    s_module = platform::DynamicLibrary::OpenBesideProgram(kLibraryName);
+    }
+    std::string error;
+    s_module = platform::DynamicLibrary::OpenBesideProgram(kLibraryName, &error);
+    if (!s_module && why) {
+        const std::string folder = platform::ProgramFolder();
+        std::error_code ignored;
+        if (!folder.empty() && !std::filesystem::exists(std::filesystem::path(folder) / kLibraryName, ignored))
+            *why = "LiveCapture's client library " + std::string(kLibraryName) +
+                   " is missing: it is looked for only in the program's folder, " + folder;
+        else
+            *why = std::string(kLibraryName) + " could not be loaded: " + error;
+    }
     bool complete = s_module != nullptr;
 #define SD_ACI_RESOLVE(name, result, params, args)                                   \
     if (complete) {                                                                  \
         client.m_##name = reinterpret_cast<name##_fn>(s_module->Symbol(#name));     \
         complete = client.m_##name != nullptr;                                       \
+        if (!complete && why)                                                        \
+            *why = std::string(kLibraryName) + " lacks the function " #name;         \
     }
     SD_ACI_FUNCTIONS(SD_ACI_RESOLVE)
 #undef SD_ACI_RESOLVE

@@ -5,9 +5,11 @@
 // and registers the LiveCapture bridge's callback.
 //
 // A library that is missing, not loadable, or lacks any function is not
-// loaded: Load returns null and nothing stays mapped. GUI thread only; the
-// library calls the callback on a thread of its own.
+// loaded: Load returns null, says why, and nothing stays mapped. GUI thread
+// only; the library calls the callback on a thread of its own.
 #pragma once
+
+#include <string>
 
 #include "analyser/aciapi.h"
 
@@ -28,8 +30,10 @@ public:
 class CAudioClientCFn final : public IAudioClient {
 public:
     // The loaded library, or null. While loaded, returns the same object at
-    // once and does not register `callback` again.
-    static IAudioClient* Load(AciCallback callback);
+    // once and does not register `callback` again. On failure `why` (when
+    // given) tells the user what went wrong: the library is missing from
+    // the program's folder, cannot be loaded, or lacks a function (named).
+    static IAudioClient* Load(AciCallback callback, std::string* why = nullptr);
     // Terminates the library (only while loaded) and unloads it.
     static void Release();
     static bool IsLoaded();

@@ -118,9 +118,11 @@ bool LiveCaptureAnalyser::Init()
     if (m_client)
         return false;
     BuildTree();
-    m_client = CAudioClientCFn::Load(LiveCaptureCallback);
+    std::string why;
+    m_client = CAudioClientCFn::Load(LiveCaptureCallback, &why);
     if (!m_client) {
-        wxLogError("Failed to load LiveCapture DLL");
+        m_failure = wxString::FromUTF8(why);
+        wxLogError("Failed to load LiveCapture DLL: %s", m_failure);
         return false;
     }
     Bind(EVT_LIVECAPTURE, &LiveCaptureAnalyser::OnLiveCaptureEvent, this, wxID_ANY);

@@ -44,6 +44,7 @@ public:
     bool Init() override;
     void Shutdown() override;
     bool FindDelay() override;
+    wxString InitFailure() const override { return m_failure; }
 
     void OnLiveCaptureEvent(LiveCaptureEvent& event);
     // Copies the library's state into the tree.
@@ -75,6 +76,8 @@ private:
     void Write(const gum::Path& path, const T& value);
     template <typename T>
     T Read(const gum::Path& path) const;
+
+    wxString m_failure;  // why the library did not load
 
     static IAudioClient* m_client;
     static LiveCaptureAnalyser* m_callbackTarget;

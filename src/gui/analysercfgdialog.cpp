@@ -89,9 +89,11 @@ void AnalyserCfgDialog::OnTypeSelected(wxCommandEvent& event)
 {
     const int index = event.GetSelection();
     analyser::AnalyserManager* manager = analyser::AnalyserManager::Get();
-    const bool started = manager && manager->CreateAnalyser(index);
+    wxString why;
+    const bool started = manager && manager->CreateAnalyser(index, &why);
     if (!started && index != 0)
-        wxMessageBox("Analyser bridge initialisation failed !", "Error", wxOK | wxCENTRE);
+        wxMessageBox("Analyser bridge initialisation failed !" + (why.empty() ? wxString() : "\n\n" + why), "Error",
+                     wxOK | wxCENTRE);
     ShowType();
 }
 

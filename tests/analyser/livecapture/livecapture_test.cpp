@@ -643,12 +643,16 @@ TEST_F(LiveCaptureTest, ChoosingLiveCaptureInTheDialog)
         bool box;
         const char* type;
         const char* status;
+        std::string why;  // the reason the box and the log give
     };
     const Case cases[] = {
-        {"no library", nullptr, true, "None", "Disconnected"},
-        {"the build lacking a function", SD_SIM_PARTIAL, true, "None", "Disconnected"},
-        {"not a library", text.c_str(), true, "None", "Disconnected"},
-        {"the complete build", SD_SIM_COMPLETE, false, "LiveCapture", "Connected"},
+        {"no library", nullptr, true, "None", "Disconnected",
+         "LiveCapture's client library AudioClient.dll is missing: it is looked for only in the program's folder, " +
+             platform::ProgramFolder()},
+        {"the build lacking a function", SD_SIM_PARTIAL, true, "None", "Disconnected",
+         "AudioClient.dll lacks the function ACI_IsGeneratorRunning"},
+        {"not a library", text.c_str(), true, "None", "Disconnected", "AudioClient.dll could not be loaded: "},
+        {"the complete build", SD_SIM_COMPLETE, false, "LiveCapture", "Connected", ""},
     };
     auto* dialog = new AnalyserCfgDialog(nullptr);
     dialog->Show();
@@ -675,12 +679,20 @@ TEST_F(LiveCaptureTest, ChoosingLiveCaptureInTheDialog)
             guitest::Pump();
         }
         ASSERT_EQ(answers.Dialogs().size(), c.box ? 1u : 0u);
+        // The reason follows the box's own line and the log's: the whole of
+        // it, or the start of the loader's own words.
+        const wxString why = wxString::FromUTF8(c.why);
         if (c.box) {
-            EXPECT_EQ(answers.Dialogs()[0].message, "Analyser bridge initialisation failed !");
+            const wxString message = answers.Dialogs()[0].message;
+            EXPECT_TRUE(message.StartsWith("Analyser bridge initialisation failed !\n\n" + why)) << message;
+            EXPECT_GT(message.length(), wxString("Analyser bridge initialisation failed !\n\n").length());
         }
+        bool logged = false;
+        for (const auto& r : log.records)
+            logged |= r.level == wxLOG_Error && r.text.StartsWith("Failed to load LiveCapture DLL: " + why);
+        EXPECT_EQ(logged, c.box);
         EXPECT_EQ(combo->GetValue(), c.type);
         EXPECT_EQ(dialog->StatusText()->GetLabel(), c.status);
-        EXPECT_EQ(log.Has(wxLOG_Error, "Failed to load LiveCapture DLL"), c.box);
         EXPECT_EQ(CAudioClientCFn::IsLoaded(), !c.box);
         if (c.box) {
             EXPECT_FALSE(Mapped());
