@@ -133,6 +133,18 @@ wxRect Button::ImageRect(int w, int h) const {
     return wxRect((w - iw) / 2, (h - ih) / 2 + (IsPressed() ? 1 : 0), iw, ih);
 }
 
+wxColour Button::DisabledBody(int role) {
+    // The plain widget body with only a trace of the role's own colour: a
+    // disabled coloured button (Save, Recall) must not look like an active
+    // highlight, while a state shown by colour stays faintly readable.
+    const wxColour own = ResProv::GetMediumColour(role);
+    const wxColour body = ResProv::GetMediumColour(kRoleWidgetBody);
+    auto mix = [](unsigned char a, unsigned char b) {
+        return static_cast<unsigned char>((a * kDisabledTint + b * (100 - kDisabledTint) + 50) / 100);
+    };
+    return wxColour(mix(own.Red(), body.Red()), mix(own.Green(), body.Green()), mix(own.Blue(), body.Blue()));
+}
+
 void Button::Draw(wxDC& dc) {
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();
@@ -143,7 +155,7 @@ void Button::Draw(wxDC& dc) {
     const int role = BodyRole();
     wxColour top, bottom;
     if (!IsThisEnabled()) {
-        top = ResProv::GetMediumColour(role);
+        top = DisabledBody(role);
         bottom = top.ChangeLightness(80);
     } else if (!IsPressed()) {
         top = ResProv::GetLightColour(role);

@@ -42,6 +42,11 @@ public:
     wxString FittingLabel(wxDC& dc, int w) const;
     // Where a picture is drawn in a client area of w x h.
     wxRect ImageRect(int w, int h) const;
+    // The top colour of a disabled body of that role: the widget body's
+    // medium shade tinted kDisabledTint per cent with the role's own
+    // (the plain medium shade for the widget body role itself).
+    static constexpr int kDisabledTint = 20;
+    static wxColour DisabledBody(int role);
 
     int colourRole = 3;
     wxString shortLabel;

@@ -1,6 +1,10 @@
 // The Presets page against the object tree alone: enabling, the two lists,
 // the current-row marks, column sizes, double-clicks, refills after tree
 // changes and the category-name dialog.
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include <wx/log.h>
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
@@ -176,6 +180,58 @@ TEST_F(PresetPanelTest, ButtonsFollowTheRightsOfTheCurrentPreset)
         EXPECT_EQ(page->m_presetList->IsEnabled(), c.online);
         EXPECT_EQ(StatesOf(*page), c.expected);
     }
+}
+
+// The body of a button as drawn, between its outline and its label: the
+// mean colour of a band across its upper quarter.
+wxColour BodyColour(Button* button)
+{
+    const wxImage shot = guitest::Capture(button);
+    const int y = shot.GetHeight() / 4, x0 = shot.GetWidth() / 8, x1 = shot.GetWidth() - x0;
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int x = x0; x < x1; ++x, ++n) {
+        r += shot.GetRed(x, y);
+        g += shot.GetGreen(x, y);
+        b += shot.GetBlue(x, y);
+    }
+    return n ? wxColour(r / n, g / n, b / n) : wxColour();
+}
+
+// How far a colour is from grey (0 for any grey).
+int Chroma(const wxColour& c)
+{
+    return std::max({c.Red(), c.Green(), c.Blue()}) - std::min({c.Red(), c.Green(), c.Blue()});
+}
+
+// A slot that may be neither recalled nor overwritten disables Save,
+// Recall and Recall & Mute: their bodies go grey like any disabled button's
+// instead of keeping their bright highlight colours.
+TEST_F(PresetPanelTest, DisabledColouredButtonsLoseTheirColour)
+{
+    AddAndSelect();
+    SetRights(3, 4, true, true, true, false);
+    ChooseRow(page->m_categoryList, 3);
+    ChooseRow(page->m_presetList, 4);
+    Button* coloured[] = {page->m_saveButton, page->m_recallButton, page->m_recallMuteButton};
+    std::vector<wxColour> active;
+    for (Button* b : coloured) {
+        ASSERT_TRUE(b->IsEnabled()) << b->GetLabel();
+        active.push_back(BodyColour(b));
+    }
+    SetRights(3, 4, false, false, false, false);
+    ChooseRow(page->m_presetList, 4);
+    ASSERT_FALSE(page->m_eraseButton->IsEnabled());
+    const wxColour plain = BodyColour(page->m_eraseButton);  // a disabled button of the plain body role
+    for (size_t i = 0; i < std::size(coloured); ++i) {
+        Button* b = coloured[i];
+        SCOPED_TRACE(b->GetLabel().ToStdString());
+        ASSERT_FALSE(b->IsEnabled());
+        const wxColour disabled = BodyColour(b);
+        EXPECT_GT(Chroma(active[i]), 150) << guitest::Str(active[i]);
+        EXPECT_LT(Chroma(disabled) * 3, Chroma(active[i])) << guitest::Str(disabled);
+        EXPECT_TRUE(guitest::Near(disabled, plain, 40)) << guitest::Str(disabled) << " beside " << guitest::Str(plain);
+    }
+    guitest::SaveShot(guitest::Capture(page), "presets-page-read-only");
 }
 
 TEST_F(PresetPanelTest, OfflineInLiveDisablesAtOnceDesignEnablesAndAVirtualDeviceBlanksThePage)
