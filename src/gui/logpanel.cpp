@@ -46,9 +46,45 @@ LogPanel::LogPanel(wxWindow* parent)
     sizer->Add(m_text, 1, wxEXPAND | wxALL, 5);
     SetSizer(sizer);
 
+    Bind(wxEVT_SHOW, &LogPanel::OnShow, this);
+    // Idle events reach only the windows that ask for them.
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
+    Bind(wxEVT_IDLE, &LogPanel::OnIdle, this);
+
     m_target = new LogPaneTarget(m_text);
     delete wxLog::SetActiveTarget(m_target);
     wxLog::SetLogLevel(wxLOG_Max);
+}
+
+void LogPanel::OnShow(wxShowEvent& event)
+{
+    // A text control that was hidden can keep a stale scroll place (its
+    // page still the size it had at some layout while hidden) however many
+    // lines came since: once shown it is brought to the end, again when the
+    // toolkit has given it its real size, which happens after this event.
+    if (event.IsShown()) {
+        m_scrollToEnd = kScrollRounds;
+        m_text->ShowPosition(m_text->GetLastPosition());
+    }
+    event.Skip();
+}
+
+void LogPanel::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    if (m_scrollToEnd <= 0)
+        return;
+    // Settled: the scrolled page is the height shown (on systems whose
+    // scroll units are not pixels the rounds run out instead).
+    const int page = m_text->GetScrollThumb(wxVERTICAL);
+    const int height = m_text->GetClientSize().GetHeight();
+    const bool settled = m_text->IsShownOnScreen() && height > 0 && page > 0 && page <= height + 8;
+    if (settled || --m_scrollToEnd == 0) {
+        m_scrollToEnd = 0;
+        m_text->ShowPosition(m_text->GetLastPosition());
+        return;
+    }
+    event.RequestMore();
 }
 
 LogPanel::~LogPanel()

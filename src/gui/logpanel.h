@@ -7,7 +7,9 @@
 // The text is read-only (it can be selected and copied) and keeps the newest
 // kMaxLines lines, so a flood of records cannot grow memory without bound.
 // When the pane goes it leaves a standard-error target behind: records of
-// the rest of the shut-down are kept there and open no dialog.
+// the rest of the shut-down are kept there and open no dialog. Each time the
+// pane is shown it opens at the newest lines, however many came while it was
+// hidden.
 #pragma once
 
 #include "gumctrl/decoratedpanel.h"
@@ -26,6 +28,14 @@ public:
     wxTextCtrl* GetTextCtrl() const { return m_text; }
 
 private:
+    void OnShow(wxShowEvent& event);
+    void OnIdle(wxIdleEvent& event);
+
+    // Idle rounds after a show to wait for the text's real size before it
+    // is brought to its end.
+    static constexpr int kScrollRounds = 200;
+
     wxTextCtrl* m_text = nullptr;
+    int m_scrollToEnd = 0;  // idle rounds left to bring the text to its end
     wxLog* m_target = nullptr;  // owned by the toolkit's log while active
 };

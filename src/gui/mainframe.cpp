@@ -127,6 +127,11 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
             wxEvtHandler::AddFilter(&s_idleFilter);
         m_idleFilter = true;
         wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+        SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
+        Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+            event.Skip();
+            RefreshEditMenu();
+        });
     } catch (const std::bad_alloc&) {
         wxMessageBox("Could not allocate enough memory.\nThe application will terminate immediately !",
                      wxTheApp->GetAppDisplayName() + " - Fatal Error", wxOK | wxICON_ERROR);

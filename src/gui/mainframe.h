@@ -126,6 +126,12 @@ public:
     void OnAbout(wxCommandEvent& event);
     void OnTimer(wxTimerEvent& event);
     void OnTogglePane(wxCommandEvent& event);
+    // Brings the Edit menu's labels and enabled states up to date (what
+    // the menu's update-UI would show), changing only what differs. Run
+    // when the program is idle, so a menu opens with its labels already
+    // in place: the toolkit sizes a menu before it asks for updates, and
+    // labels that grew just then would be cut.
+    void RefreshEditMenu();
 
 private:
     void BuildGuiSettings();

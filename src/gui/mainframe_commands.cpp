@@ -363,6 +363,24 @@ void MainFrame::OnUpdateCopyPaste(wxUpdateUIEvent& event)
     }
 }
 
+void MainFrame::RefreshEditMenu()
+{
+    if (!m_editMenu)
+        return;
+    for (int id = kIdCopyDevice; id <= kIdPaste; ++id) {
+        wxMenuItem* item = m_editMenu->FindChildItem(id);
+        if (!item)
+            continue;
+        wxUpdateUIEvent update(id);
+        update.SetEventObject(this);
+        OnUpdateCopyPaste(update);
+        if (update.GetSetText() && item->GetItemLabel() != update.GetText())
+            item->SetItemLabel(update.GetText());
+        if (update.GetSetEnabled() && item->IsEnabled() != update.GetEnabled())
+            item->Enable(update.GetEnabled());
+    }
+}
+
 // --------------------------------------------------------- virtual devices
 
 void MainFrame::AddVirtual(int model)

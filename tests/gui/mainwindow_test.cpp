@@ -538,11 +538,15 @@ TEST_F(MainFrameTest, MenuBarHoldsTheMenuTable)
         {6015, "Sorvani-&M²", "Create a new virtual Sorvani-M² with default settings", wxITEM_NORMAL, true},
         {6016, "Sorvani-&T³ 10", "Create a new virtual Sorvani-T³ 10 with default settings", wxITEM_NORMAL, true},
         {6017, "Pellan &W44", "Create a new virtual Pellan 44 with default settings", wxITEM_NORMAL, true},
-        {6000, "Copy Device", "Copy the currently selected device", wxITEM_NORMAL, true},
-        {6001, "Copy Input Channel", "Copy the currently selected input channel", wxITEM_NORMAL, true},
-        {6002, "Copy Output Channel", "Copy the currently selected output channel", wxITEM_NORMAL, true},
-        {6003, "Copy Function", "Copy the currently selected function", wxITEM_NORMAL, true},
-        {6004, "Paste", "Paste the clipboard content over the current selection", wxITEM_NORMAL, false},
+        // The Edit items as the program shows them once idle, with no
+        // device selected (built as "Copy Device", "Copy Input Channel",
+        // "Copy Output Channel", "Copy Function" and "Paste").
+        {6000, "Copy Device", "Copy the currently selected device", wxITEM_NORMAL, false},
+        {6001, "Copy Channel: In A", "Copy the currently selected input channel", wxITEM_NORMAL, false},
+        {6002, "Copy Channel: Out 1", "Copy the currently selected output channel", wxITEM_NORMAL, false},
+        {6003, "Copy Input Gain", "Copy the currently selected function", wxITEM_NORMAL, false},
+        {6004, "Paste (clipboard empty)", "Paste the clipboard content over the current selection", wxITEM_NORMAL,
+         false},
         {6006, "P&anes", "Show/hide pane...", wxITEM_NORMAL, true},
         {6008, "&Status bar", "Show/hide status bar", wxITEM_CHECK, true},
         {6009, "&Fullscreen", "Toggle fullscreen view", wxITEM_CHECK, true},
@@ -646,6 +650,43 @@ TEST_F(MainFrameTest, EditMenuFollowsSelectionPageAndClipboard)
     check("clipboard device, none selected", {{6004, "Paste Complete signal flow", false}});
 }
 
+// The toolkit sizes a menu before it sends the update that sets its labels:
+// the Edit menu's labels must already be right when it opens, or the longer
+// ones are cut. They follow the selection, the labels, the page and the
+// clipboard while the program is idle, with no menu opened.
+TEST_F(MainFrameTest, EditMenuLabelsAreInPlaceBeforeTheMenuOpens)
+{
+    MenuBar* bar = main->GetMenuBarCtrl();
+    auto shows = [&](int id, const wxString& label, bool enabled) {
+        return WaitUntil(
+            [&] {
+                const wxMenuItem* item = bar->FindMenuItem(id);
+                return item && item->GetItemLabel() == label && item->IsEnabled() == enabled;
+            },
+            5);
+    };
+    const gum::Path dev = AddDevice(1, "D1");
+    SetVar(kNameSelectedChnIn, "In A");
+    SetVar(kNameSelectedChnOut, "Out 1");
+    SetVar(kNameSelectedDevice, "D1");
+    SetLabel(dev, "Inputs", "Label In A", "Vocals");
+    wxString device;
+    gum::GuardedGet<wxString>(tree, 7, dev + gum::Path("About", "Label"), &gum::Property::GetValue, device);
+    SetPage(11);
+    EXPECT_TRUE(shows(6000, "Copy Device: " + device, true));
+    EXPECT_TRUE(shows(6001, "Copy Channel: In A (Vocals)", true)) << bar->FindMenuItem(6001)->GetItemLabel();
+    EXPECT_TRUE(shows(6002, "Copy Channel: Out 1 (Output 1)", true));
+    EXPECT_TRUE(shows(6003, "Copy Input PEQ: In A (Vocals)", true));
+    EXPECT_TRUE(shows(6004, "Paste (clipboard empty)", false));
+    // A longer label, another page, something on the clipboard.
+    SetLabel(dev, "Inputs", "Label In A", "Lead vocals left");
+    EXPECT_TRUE(shows(6001, "Copy Channel: In A (Lead vocals left)", true));
+    SetPage(13);
+    EXPECT_TRUE(shows(6003, "Copy Mix Matrix", true));
+    Command(6003);
+    EXPECT_TRUE(shows(6004, "Paste Mix Mtx", true));
+}
+
 TEST_F(MainFrameTest, StatusFieldsAndMenuHelp)
 {
     StatusBar* bar = main->GetStatusBarCtrl();
@@ -712,6 +753,53 @@ TEST_F(MainFrameTest, PanesSubmenuListsLogAndKeepsItsIds)
     main->OnTogglePane(stray);
     ASSERT_EQ(logged.records.size(), 1u);
     EXPECT_EQ(logged.records[0].text, "Could not find the menu item !");
+}
+
+// The log pane opens at its newest lines, the first time and again after
+// more lines came while it was hidden, also when the window's layout was
+// redone since (the dashboard's caption follows the selected channel).
+TEST_F(MainFrameTest, LogPaneShownFromThePanesMenuOpensAtTheNewestLines)
+{
+    auto* log = dynamic_cast<LogPanel*>(main->GetDockManager().GetPane("Log").window);
+    ASSERT_NE(log, nullptr);
+    wxTextCtrl* text = log->GetTextCtrl();
+    wxMenu* view = main->GetMenuBarCtrl()->GetMenu(2);
+    // The line shown at the top of the text, or at its bottom.
+    auto lineAt = [&](bool bottom) {
+        long pos = 0;
+        const wxSize size = text->GetClientSize();
+        if (text->HitTest(wxPoint(5, bottom ? size.y - 5 : 5), &pos) == wxTE_HT_UNKNOWN)
+            return -1L;
+        long x = 0, y = -1;
+        text->PositionToXY(pos, &x, &y);
+        return y;
+    };
+    auto toggleLog = [&] {
+        view->UpdateUI(main);
+        Command(main->GetPanesMenu()->FindItemByPosition(0)->GetId());
+    };
+    SetPage(11);  // "Input PEQ: " and the channel
+    int record = 0;
+    const char* channels[] = {"In B", "In C"};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (int i = 0; i < 12; ++i)
+            wxLogMessage("record %d", record++);
+        SetVar(kNameSelectedChnIn, channels[round]);
+        ASSERT_TRUE(Caption().Contains(channels[round]));
+        Pump();
+        const long last = text->GetNumberOfLines() - 2;  // the text ends with a line break
+        ASSERT_TRUE(text->GetLineText(last).EndsWith(wxString::Format("record %d", record - 1)));
+        toggleLog();
+        ASSERT_TRUE(main->GetDockManager().GetPane("Log").IsShown());
+        EXPECT_TRUE(WaitUntil([&] { return text->IsShownOnScreen() && lineAt(true) >= last; }, 3))
+            << "lines " << lineAt(false) << " to " << lineAt(true) << " of " << last;
+        EXPECT_GT(lineAt(false), 0);
+        if (round == 1)
+            guitest::SaveShot(WholeWindow(main), "main-window-log");
+        toggleLog();
+        ASSERT_FALSE(main->GetDockManager().GetPane("Log").IsShown());
+    }
 }
 
 TEST_F(MainFrameTest, FloatingPaneStillGetsIdleEvents)
