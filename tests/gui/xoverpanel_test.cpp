@@ -9,6 +9,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/filename.h>
+#include <wx/grid.h>
 #include <wx/laywin.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
@@ -535,6 +536,67 @@ TEST_F(FirDialogTest, ApplyReportsARefusedWriteAndStaysOnItsOutput)
     EXPECT_EQ(answers.Dialogs()[0].message, "Could not write the FIR filter's Coefficients.");
     EXPECT_EQ(d->Table().GetNumberRows(), 10);  // the edits stay
     EXPECT_TRUE(d->IsShown());
+}
+
+// "Edit" in expert mode, the tap count set to 5, a coefficient typed into
+// the grid's own cell editor and confirmed with Enter, then Apply or
+// Cancel: the dialog closes and goes with the editor it used, and only
+// Apply writes the edit.
+TEST_F(XOverTest, FirDialogClosesAfterACellWasEdited)
+{
+    Device(1);
+    XOverPanel* pane = Make();
+    SelectName("DEV");
+    Set(PathGuiMode, int32_t(0));
+    Set(gum::Path("/Local/GUI", "Expert"), true);
+    XOverEditPanel* ed = pane->Editor();
+    ASSERT_EQ(ed->LoadButton()->GetLabel(), "Edit");
+    for (const int button : {wxID_OK, wxID_CANCEL}) {
+        SCOPED_TRACE(button == wxID_OK ? "Apply" : "Cancel");
+        Set(Dev("DEV", kOut1 + "/FIR filter", "Coefficients"), gum::FloatVector{});
+        guitest::ModalAnswers answers(wxID_CANCEL);
+        bool edited = false;
+        answers.OnDialog([&](wxDialog* dlg) {
+            auto* fir = dynamic_cast<FirDialog*>(dlg);
+            if (!fir)
+                return int(wxID_NONE);
+            fir->Show();
+            guitest::Pump();
+            fir->TapCount()->SetValue(5);
+            wxSpinEvent spin(wxEVT_SPINCTRL, FirDialog::kIdTapCount);
+            fir->OnTapCountChanged(spin);
+            wxGrid* grid = fir->Grid();
+            grid->SetFocus();
+            grid->SetGridCursor(1, 0);
+            grid->EnableCellEditControl();
+            guitest::Pump();
+            if (!grid->IsCellEditControlShown())
+                return int(wxID_CANCEL);
+            wxGridCellEditor* editor = grid->GetCellEditor(1, 0);
+            auto* text = dynamic_cast<wxTextCtrl*>(editor->GetControl());
+            editor->DecRef();
+            if (!text)
+                return int(wxID_CANCEL);
+            text->SetValue("0.5");
+            guitest::PressKey(text, WXK_RETURN);
+            edited = !grid->IsCellEditControlEnabled() && fir->Table().GetValue(1) == 0.5f;
+            // The dialog's own button, as a click sends it.
+            wxCommandEvent click(wxEVT_BUTTON, button);
+            click.SetEventObject(fir->FindWindow(button));
+            fir->GetEventHandler()->ProcessEvent(click);
+            guitest::Pump();
+            return fir->IsShown() ? int(wxID_NONE) : button;
+        });
+        Press(ed->LoadButton());
+        ASSERT_EQ(answers.Dialogs().size(), 1u);
+        EXPECT_TRUE(edited);
+        const auto stored = Read<gum::FloatVector>(Dev("DEV", kOut1 + "/FIR filter", "Coefficients"));
+        if (button == wxID_OK) {
+            EXPECT_EQ(stored, (gum::FloatVector{0, 0.5f, 0, 0, 0}));
+        } else {
+            EXPECT_TRUE(stored.empty());
+        }
+    }
 }
 
 // --- the FIR row ------------------------------------------------------------------------------

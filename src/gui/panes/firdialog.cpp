@@ -239,7 +239,8 @@ FirDialog::FirDialog(wxWindow* parent, const gum::Path& element, const wxString&
     fields->AddGrowableCol(1);
 
     m_grid = new wxGrid(this, kIdGrid, wxDefaultPosition, wxSize(300, 400), wxWANTS_CHARS);
-    m_grid->SetTable(&m_table, false, wxGrid::wxGridSelectCells);
+    m_table = new SingleColFloatGridTable;
+    m_grid->SetTable(m_table, true, wxGrid::wxGridSelectCells);
     m_grid->SetColFormatFloat(0, -1, 20);
     m_grid->SetColLabelValue(0, "Coefficient");
     m_grid->SetColSize(0, 180);
@@ -253,13 +254,9 @@ FirDialog::FirDialog(wxWindow* parent, const gum::Path& element, const wxString&
     SetSizerAndFit(main);
 }
 
-FirDialog::~FirDialog()
-{
-    // The grid goes before the table it shows.
-    DestroyChildren();
-}
+FirDialog::~FirDialog() = default;
 
-void FirDialog::ShowCount() { m_tapCount->SetValue(int(m_table.GetNumberRows())); }
+void FirDialog::ShowCount() { m_tapCount->SetValue(int(m_table->GetNumberRows())); }
 
 bool FirDialog::TransferDataToWindow()
 {
@@ -272,7 +269,7 @@ bool FirDialog::TransferDataToWindow()
     gum::FloatVector coefficients;
     gum::GuardedGet<gum::FloatVector>(tree, GetLevel(), m_element.WithProperty(gum::Intern("Coefficients")),
                                       &gum::Property::GetValue, coefficients);
-    m_table.SetValues(coefficients);
+    m_table->SetValues(coefficients);
     ShowCount();
     return true;
 }
@@ -297,7 +294,7 @@ bool FirDialog::TransferDataFromWindow()
                                              &gum::Property::SetValue, on, &err));
     };
 
-    const bool allowed = CheckFirTaps(*this, m_element, unsigned(m_table.GetNumberRows()));
+    const bool allowed = CheckFirTaps(*this, m_element, unsigned(m_table->GetNumberRows()));
     if (!allowed && !writeEnable(false))
         return false;
     {
@@ -312,13 +309,13 @@ bool FirDialog::TransferDataFromWindow()
         if (!written("Coefficients", err,
                      gum::GuardedSet<gum::FloatVector>(tree, GetLevel(), this,
                                                        m_element.WithProperty(gum::Intern("Coefficients")),
-                                                       &gum::Property::SetValue, m_table.Values(), &err)))
+                                                       &gum::Property::SetValue, m_table->Values(), &err)))
             return false;
     }
     return !allowed || writeEnable(true);
 }
 
-void FirDialog::OnTapCountChanged(wxSpinEvent&) { m_table.SetRowCount(size_t(std::max(0, m_tapCount->GetValue()))); }
+void FirDialog::OnTapCountChanged(wxSpinEvent&) { m_table->SetRowCount(size_t(std::max(0, m_tapCount->GetValue()))); }
 
 void FirDialog::ImportCoefficients(wxCommandEvent&)
 {
@@ -337,7 +334,7 @@ bool FirDialog::ImportFile(const wxString& path)
         ErrorBox("Could not import the coefficients: " + error + ".\nPlease check the file format.", "Import failed");
         return false;
     }
-    m_table.SetValues(coefficients);
+    m_table->SetValues(coefficients);
     ShowCount();
     m_description->ChangeValue(FirLabelFromFile(path));
     return true;
@@ -345,14 +342,14 @@ bool FirDialog::ImportFile(const wxString& path)
 
 void FirDialog::OnClear(wxCommandEvent&)
 {
-    m_table.Clear();
+    m_table->Clear();
     ShowCount();
     m_description->ChangeValue("No FIR file loaded");
 }
 
 void FirDialog::CopyCoefficients(wxCommandEvent&)
 {
-    if (m_table.GetNumberRows() == 0)
+    if (m_table->GetNumberRows() == 0)
         return;
     wxClipboardLocker locker;
     if (!locker)
@@ -361,12 +358,12 @@ void FirDialog::CopyCoefficients(wxCommandEvent&)
         m_grid->SelectAll();
     wxString text;
     bool first = true;
-    for (int row = 0; row < m_table.GetNumberRows(); ++row) {
+    for (int row = 0; row < m_table->GetNumberRows(); ++row) {
         if (!m_grid->IsInSelection(row, 0))
             continue;
         if (!first)
             text += '\n';
-        text += Format(double(m_table.GetValue(row)), 20);
+        text += Format(double(m_table->GetValue(row)), 20);
         first = false;
     }
     wxTheClipboard->SetData(new wxTextDataObject(text));
@@ -390,6 +387,6 @@ void FirDialog::PasteCoefficients(wxCommandEvent&)
         ErrorBox("Coefficient paste failed!", "Error");
         return;
     }
-    m_table.SetValues(values);
+    m_table->SetValues(values);
     ShowCount();
 }

@@ -99,7 +99,7 @@ public:
     // Imports a coefficient file (what Import does once a file is chosen).
     bool ImportFile(const wxString& path);
 
-    SingleColFloatGridTable& Table() { return m_table; }
+    SingleColFloatGridTable& Table() { return *m_table; }
     wxTextCtrl* Description() const { return m_description; }
     wxSpinCtrl* TapCount() const { return m_tapCount; }
     wxGrid* Grid() const { return m_grid; }
@@ -109,7 +109,9 @@ private:
     void ShowCount();
 
     gum::Path m_element;
-    SingleColFloatGridTable m_table;
+    // Owned by the grid: the grid deletes it, with the cell editors its
+    // attributes hold, while the editors' controls still exist.
+    SingleColFloatGridTable* m_table = nullptr;
     wxTextCtrl* m_description = nullptr;
     wxSpinCtrl* m_tapCount = nullptr;
     wxGrid* m_grid = nullptr;
