@@ -9,7 +9,6 @@
 #include <wx/popupwin.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/filefn.h>
-#include <wx/filedlg.h>
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -41,29 +40,6 @@
 
 
 namespace {
-
-// The open dialog and message boxes of a preset file, shown by the toolkit.
-class DialogPresetFileUi : public PresetFileUi {
-public:
-    explicit DialogPresetFileUi(wxWindow* parent) : m_parent(parent) {}
-    bool ChooseFileToOpen(wxString& path) override
-    {
-        wxFileDialog dialog(m_parent, kPresetOpenDialogTitle, wxString(), wxString(), kPresetOpenDialogFilter,
-                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-        dialog.CentreOnParent();
-        if (dialog.ShowModal() != wxID_OK)
-            return false;
-        path = dialog.GetPath();
-        return true;
-    }
-    void ShowMessage(const wxString& text, const wxString& caption, Icon icon) override
-    {
-        wxMessageBox(text, caption, wxOK | (icon == Icon::Error ? wxICON_ERROR : wxICON_INFORMATION), m_parent);
-    }
-
-private:
-    wxWindow* m_parent;
-};
 
 // While idle events go only to the windows that ask for them, the toolkit's
 // own windows that work in their idle handlers ask for them as they are

@@ -15,6 +15,7 @@
 #include "gui/clipboard.h"
 #include "gui/dashboard.h"
 #include "gui/menubar.h"
+#include "gui/presetfileui.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "model/gui_paths.h"
@@ -398,10 +399,12 @@ void MainFrame::OnAddVirtualW44(wxCommandEvent&) { AddVirtual(5); }
 
 void MainFrame::OnOpenPreset(wxCommandEvent&)
 {
-    if (!m_presetUi)
-        return;
+    // The toolkit's open dialog and message boxes, unless another way of
+    // choosing the file was set.
+    WxPresetFileUi own(this);
+    PresetFileUi& ui = m_presetUi ? *m_presetUi : own;
     wxString chosen;
-    const PresetFileData data = OpenPresetFile(*m_presetUi, chosen);
+    const PresetFileData data = OpenPresetFile(ui, chosen);
     if (data.bytes.empty())
         return;
     const gum::Path device(wxS("/Global/Project/Devices/") + NextVirtualDeviceName());

@@ -14,7 +14,10 @@
 #include "gui/dashboard.h"
 #include "gui/elementselector.h"
 #include "gui/elementthumb.h"
+#include "gui/filedialog.h"
 #include "gui/logpanel.h"
+#include "gui/panes/settingspanel.h"
+#include "gumctrl/boundcontrols.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gum/users.h"
@@ -295,6 +298,78 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
     ASSERT_TRUE(WaitUntil([&] { return !gone; }));
     EXPECT_EQ(startup.Shutdown(), 0);
     EXPECT_EQ(networkThreads(), 0);
+}
+
+// File > "Open preset..." of the main window start-up builds: the open
+// dialog of preset files, and the chosen file as a new virtual device.
+TEST_F(StartupTest, OpenPresetShowsTheOpenDialogAndMakesAVirtualDevice)
+{
+    ASSERT_TRUE(startup.Run({}, hooks));
+    MainFrame* frame = startup.Frame();
+    ASSERT_NE(frame, nullptr);
+    gum::Tree* tree = gum::Tree::Get();
+    auto devices = [tree] {
+        wxArrayString names;
+        tree->GetElementNames(7, gum::DevicesPath + gum::Path("*"), names);
+        return names;
+    };
+    // A preset file of a K³ 48.
+    ASSERT_TRUE(CreateVirtualDevice(3));
+    const wxArrayString one = devices();
+    ASSERT_EQ(one.size(), 1u);
+    const PresetFileData image = ReadPresetImageFromDevice(gum::DevicesPath + gum::Path(one[0]), false);
+    ASSERT_FALSE(image.empty());
+    const wxString file = m_home + "/stage.svp";
+    ASSERT_TRUE(WritePresetFile(image, file));
+
+    for (const bool choose : {false, true}) {
+        SCOPED_TRACE(choose ? "chosen" : "cancelled");
+        ModalAnswers answers(wxID_CANCEL);
+        answers.OnDialog([&](wxDialog* d) {
+            auto* files = dynamic_cast<FileDialog*>(d);
+            if (!files)
+                return int(wxID_NONE);
+            EXPECT_EQ(files->GetMessage(), kPresetOpenDialogTitle);
+            EXPECT_EQ(files->GetWildcard(), kPresetOpenDialogFilter);
+            EXPECT_TRUE(files->HasFlag(wxFD_OPEN));
+            if (!choose) {
+                // The dialog as it shows over the main window, for the
+                // picture (the screen: the toolkit's own dialog does not
+                // tell its size).
+                files->SetDirectory(m_home);
+                files->Show();
+                WaitUntil([] { return false; }, 2);
+                wxScreenDC screen;
+                const wxSize size = screen.GetSize();
+                wxBitmap bitmap(size.x, size.y);
+                wxMemoryDC memory(bitmap);
+                memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+                memory.SelectObject(wxNullBitmap);
+                guitest::SaveShot(bitmap.ConvertToImage(), "open-preset-dialog");
+                files->Hide();
+                return int(wxID_CANCEL);
+            }
+            files->SetPath(file);
+            return int(wxID_OK);
+        });
+        wxCommandEvent open(wxEVT_MENU, MainFrame::kIdOpenPreset);
+        frame->ProcessWindowEvent(open);
+        Pump();
+        ASSERT_EQ(answers.Dialogs().size(), 1u) << "the open dialog";
+        if (!choose) {
+            EXPECT_EQ(devices().size(), 1u) << "nothing made";
+            continue;
+        }
+        const wxArrayString now = devices();
+        ASSERT_EQ(now.size(), 2u);
+        const gum::Path made = gum::DevicesPath + gum::Path(now[0] == one[0] ? now[1] : now[0]);
+        wxString type, source;
+        ASSERT_TRUE(tree->GetElementExType(7, made, type));
+        EXPECT_EQ(type, wxString::FromUTF8(model::kDeviceModels[3].model));
+        ASSERT_TRUE(gum::GuardedGet<wxString>(tree, 7, made + gum::Path("About", "Preset source"),
+                                              &gum::Property::GetValue, source));
+        EXPECT_EQ(source, "file:" + file);
+    }
 }
 
 TEST_F(StartupTest, SwitchesSetFullscreenAndExpert)
