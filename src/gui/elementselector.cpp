@@ -776,15 +776,19 @@ void ElementSelector::OnSavePresetFile(wxCommandEvent&)
         return;
     const wxString path = dialog.GetPath();
 
-    // The file first: the device's label, description and source change
-    // only once the file is really there.
+    // The name and description go into the device first: the image read
+    // from it carries them into the file. A file that could not be written
+    // gives the device its former ones back; the preset source names only
+    // a file that was written.
+    Set(AboutProperty(device, "Label"), name);
+    Set(AboutProperty(device, "Preset description"), text);
     const PresetFileData data = ReadPresetImageFromDevice(device, true);
     if (data.bytes.empty() || !WritePresetFile(data, path)) {
+        Set(AboutProperty(device, "Label"), label);
+        Set(AboutProperty(device, "Preset description"), description);
         ErrorBox(this, "Could not save the preset file: " + path);
         return;
     }
-    Set(AboutProperty(device, "Label"), name);
-    Set(AboutProperty(device, "Preset description"), text);
     Set(AboutProperty(device, "Preset source"), "file:" + path);
 }
 

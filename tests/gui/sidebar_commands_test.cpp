@@ -249,18 +249,26 @@ TEST_F(CommandTest, LoadAndSavePresetFiles)
     const PresetFileReadResult saved = ReadPresetFile(b);
     ASSERT_EQ(saved.status, PresetFileStatus::Ok);
     EXPECT_EQ(saved.data.model, 1);
+    // The file holds the new name and description: loaded into another
+    // device, it names that device so.
+    const gum::Path check = Virtual(1, "CHK");
+    ASSERT_TRUE(ApplyPresetImage(check, saved.data, "file:" + b, false));
+    EXPECT_EQ(Value<wxString>(About(check, "Label")), "Main hang");
+    EXPECT_EQ(Value<wxString>(About(check, "Preset description")), "Show 2");
 }
 
 TEST_F(CommandTest, SaveIntoAFolderThatCannotBeWrittenChangesNothing)
 {
     const gum::Path v = Virtual(1, "V");
     Put(About(v, "Label"), wxString("Keep"));
+    Put(About(v, "Preset description"), wxString("Kept too"));
     Put(About(v, "Preset source"), wxString("file:/somewhere/old.svp"));
     const wxString bad = File("missing") + wxFileName::GetPathSeparator() + "b.svp";
     guitest::ModalAnswers answers(wxID_OK);
     answers.OnDialog([&](wxDialog* d) {
         if (auto* store = dynamic_cast<PresetStoreDlg*>(d)) {
             store->m_name->ChangeValue("Changed");
+            store->m_description->ChangeValue("Changed too");
             return int(wxID_OK);
         }
         if (auto* files = dynamic_cast<FileDialog*>(d)) {
@@ -275,6 +283,7 @@ TEST_F(CommandTest, SaveIntoAFolderThatCannotBeWrittenChangesNothing)
     EXPECT_EQ(answers.Dialogs()[2].title, "Error");
     EXPECT_EQ(answers.Dialogs()[2].message, "Could not save the preset file: " + bad);
     EXPECT_EQ(Value<wxString>(About(v, "Label")), "Keep");
+    EXPECT_EQ(Value<wxString>(About(v, "Preset description")), "Kept too");
     EXPECT_EQ(Value<wxString>(About(v, "Preset source")), "file:/somewhere/old.svp");
     EXPECT_FALSE(wxFileExists(bad));
 }
