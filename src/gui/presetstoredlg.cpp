@@ -3,10 +3,6 @@
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
-#include <wx/valtext.h>
-
-const char* const kLabelCharacters =
-    " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+.[]()";
 
 namespace {
 
@@ -23,20 +19,13 @@ void AddButtons(wxDialog* dialog, wxSizer* top)
     top->Add(buttons, 0, wxALIGN_RIGHT);
 }
 
-wxTextValidator LabelValidator()
-{
-    wxTextValidator validator(wxFILTER_INCLUDE_CHAR_LIST);
-    validator.SetCharIncludes(kLabelCharacters);
-    return validator;
-}
-
 }  // namespace
 
 PresetStoreDlg::PresetStoreDlg(wxWindow* parent, const wxString& name, const wxString& description)
     : wxDialog(parent, wxID_ANY, "Save a preset", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
                "dialog")
 {
-    const wxTextValidator validator = LabelValidator();
+    const TextRuleValidator validator = LabelValidator(kMaxLength);
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* grid = new wxFlexGridSizer(2, 0, 0);
@@ -45,7 +34,6 @@ PresetStoreDlg::PresetStoreDlg(wxWindow* parent, const wxString& name, const wxS
         grid->Add(new wxStaticText(this, wxID_STATIC, caption, wxDefaultPosition, wxDefaultSize, 0, "staticText"),
                   0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
         auto* field = new wxTextCtrl(this, wxID_ANY, value, wxDefaultPosition, wxSize(250, -1), 0, validator, "text");
-        field->SetMaxLength(kMaxLength);
         grid->Add(field, 1, wxEXPAND | wxALL, 5);
         return field;
     };
@@ -69,8 +57,8 @@ CategoryNameDlg::CategoryNameDlg(wxWindow* parent, const wxString& name)
     grid->AddGrowableCol(1);
     grid->Add(new wxStaticText(this, wxID_STATIC, "Name:", wxDefaultPosition, wxDefaultSize, 0, "staticText"), 0,
               wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    m_name = new wxTextCtrl(this, wxID_ANY, name, wxDefaultPosition, wxSize(200, -1), 0, LabelValidator(), "text");
-    m_name->SetMaxLength(kMaxLength);
+    m_name = new wxTextCtrl(this, wxID_ANY, name, wxDefaultPosition, wxSize(200, -1), 0, LabelValidator(kMaxLength),
+                            "text");
     grid->Add(m_name, 1, wxEXPAND | wxALL, 5);
     top->Add(grid, 0, wxEXPAND);
     AddButtons(this, top);

@@ -6,9 +6,7 @@
 #include <wx/dialog.h>
 #include <wx/textctrl.h>
 
-// The characters of device labels, preset names and descriptions, category
-// names and owner names.
-extern const char* const kLabelCharacters;
+#include "widgets/textrule.h"
 
 class PresetStoreDlg : public wxDialog {
 public:

@@ -9,6 +9,7 @@
 #include "widgets/gesture.h"
 #include "widgets/repeataction.h"
 #include "widgets/resprov.h"
+#include "widgets/textrule.h"
 
 // --- ColorTextCtrl -------------------------------------------------------------
 
@@ -24,6 +25,11 @@ void ColorTextCtrl::SetPending(bool pending) {
     m_pending = pending;
     SetBackgroundColour(pending ? ResProv::GetColour(kColourYellowMedium) : *wxWHITE);
     Refresh();
+}
+
+void ColorTextCtrl::ChangeValue(const wxString& value) {
+    wxTextCtrl::ChangeValue(value);
+    TextRuleValidator::Rebase(this);
 }
 
 void ColorTextCtrl::ShowCommitted(const wxString& text) {

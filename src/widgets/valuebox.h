@@ -22,6 +22,10 @@ public:
     // Called on every Enter and every focus loss, changed or not.
     virtual void OnValueCommitted() {}
 
+    // A text set by the program is where the field's text rule (if any)
+    // starts from.
+    void ChangeValue(const wxString& value) override;
+
     bool IsPending() const { return m_pending; }
     // Shows a committed text: white field, no text event.
     void ShowCommitted(const wxString& text);

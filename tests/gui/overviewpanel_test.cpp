@@ -8,7 +8,6 @@
 #include <memory>
 
 #include <wx/menu.h>
-#include <wx/valtext.h>
 #include <algorithm>
 
 #include "gui/clipboard.h"
@@ -28,7 +27,9 @@
 #include "support/menucatcher.h"
 #include "widgets/button.h"
 #include "widgets/resprov.h"
+#include "widgets/bell.h"
 #include "widgets/statictext.h"
+#include "widgets/textrule.h"
 
 namespace {
 
@@ -94,6 +95,13 @@ protected:
             gum::GuardedSet<T>(gum::Tree::Get(), 7, writer.get(), path, &gum::Property::SetValue, value);
         guitest::Pump();
         return ok;
+    }
+    template <typename T>
+    T Get(const gum::Path& path)
+    {
+        T value{};
+        gum::GuardedGet<T>(gum::Tree::Get(), 7, path, &gum::Property::GetValue, value);
+        return value;
     }
     int CurrentFunction()
     {
@@ -508,12 +516,11 @@ TEST_F(OverviewTest, LabelFieldKeepsToTheLabelRules)
 {
     SelectModel(1);
     GumTextCtrl* field = Page()->LabelField();
-    wxTextValidator* validator = dynamic_cast<wxTextValidator*>(field->GetValidator());
-    ASSERT_NE(validator, nullptr);
-    EXPECT_EQ(validator->GetStyle() & wxFILTER_INCLUDE_CHAR_LIST, wxFILTER_INCLUDE_CHAR_LIST);
-    EXPECT_FALSE(validator->IsValid("Stage/Left").empty());
-    EXPECT_FALSE(validator->IsValid(wxString::FromUTF8("K\u00b2")).empty());
-    EXPECT_TRUE(validator->IsValid("Stage Left-1 (A)").empty());
+    auto* rule = dynamic_cast<TextRuleValidator*>(field->GetValidator());
+    ASSERT_NE(rule, nullptr);
+    EXPECT_FALSE(rule->Obeys("Stage/Left"));
+    EXPECT_FALSE(rule->Obeys(wxString::FromUTF8("K\u00b2")));
+    EXPECT_TRUE(rule->Obeys("Stage Left-1 (A)"));
 
     field->SetFocus();
     field->ChangeValue("");
@@ -525,6 +532,29 @@ TEST_F(OverviewTest, LabelFieldKeepsToTheLabelRules)
     field->ChangeValue("Something");
     guitest::KeyDown(field, WXK_ESCAPE);
     EXPECT_EQ(field->GetValue(), "Main L");
+
+    // Pasted: a text with characters outside the set, or one that makes the
+    // label too long, is refused whole; Enter then writes nothing new.
+    int bells = 0;
+    const BellHandler previous = SetBellHandler([&] { ++bells; });
+    for (const wxString& text : {wxString("Bad#Na!me%"), wxString(" and a long tail")}) {
+        const int rung = bells;
+        EXPECT_TRUE(guitest::PasteText(field, text, [&] { return bells != rung || field->GetValue() != "Main L"; }));
+        EXPECT_EQ(field->GetValue(), "Main L") << text;
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
+        enter.SetEventObject(field);
+        field->ProcessWindowEvent(enter);
+        guitest::Pump();
+        EXPECT_EQ(Get<wxString>(Sel("About", "Label")), "Main L") << text;
+    }
+    EXPECT_EQ(bells, 2);
+    SetBellHandler(previous);
+    EXPECT_TRUE(guitest::PasteText(field, " (2)", [&] { return field->GetValue() != "Main L"; }));
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
+    enter.SetEventObject(field);
+    field->ProcessWindowEvent(enter);
+    guitest::Pump();
+    EXPECT_EQ(Get<wxString>(Sel("About", "Label")), "Main L (2)");
 }
 
 // --- context menus -------------------------------------------------------

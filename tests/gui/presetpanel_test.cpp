@@ -7,7 +7,6 @@
 
 #include <wx/log.h>
 #include <wx/textctrl.h>
-#include <wx/valtext.h>
 
 #include "gui/presetstoredlg.h"
 #include "gui_test_util.h"
@@ -18,6 +17,7 @@
 #include "model/gui_settings.h"
 #include "presetpanel_fixture.h"
 #include "support/devicetree.h"
+#include "widgets/textrule.h"
 
 using namespace presettest;
 
@@ -507,12 +507,11 @@ TEST_F(PresetPanelTest, CategoryNameDialogTakesSixteenLabelCharacters)
     EXPECT_EQ(dialog.m_name->GetValue(), "Old");
     dialog.Show();
     guitest::Pump();
-    auto* validator = dynamic_cast<wxTextValidator*>(dialog.m_name->GetValidator());
-    ASSERT_NE(validator, nullptr);
-    EXPECT_TRUE(validator->HasFlag(wxFILTER_INCLUDE_CHAR_LIST));
-    EXPECT_EQ(validator->IsValid("Main L+R [2] (b)_x-y.z"), "");
+    auto* rule = dynamic_cast<TextRuleValidator*>(dialog.m_name->GetValidator());
+    ASSERT_NE(rule, nullptr);
+    EXPECT_TRUE(rule->Obeys("L+R [2] (b)_x-y.z"));
     for (const char* bad : {"a/b", "a\\b", "a?", "a*", "a$", "a:b", "\xc3\xa9"})
-        EXPECT_NE(validator->IsValid(wxString::FromUTF8(bad)), "") << bad;
+        EXPECT_FALSE(rule->Obeys(wxString::FromUTF8(bad))) << bad;
     dialog.m_name->ChangeValue("");
     dialog.m_name->WriteText("0123456789ABCDEF");
     EXPECT_EQ(dialog.m_name->GetValue(), "0123456789ABCDEF");

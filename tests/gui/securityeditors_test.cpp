@@ -133,6 +133,31 @@ protected:
         return answers.Dialogs();
     }
 
+    // Pastes `text` into a field through the clipboard; true once the
+    // field took it or refused it (the bell rang).
+    bool PasteInto(wxTextCtrl* field, const wxString& text)
+    {
+        const wxString before = field->GetValue();
+        const int rung = bells;
+        return guitest::PasteText(field, text, [&] { return field->GetValue() != before || bells != rung; });
+    }
+    // Enter in a bound text field: it writes its text.
+    static void Commit(wxTextCtrl* field)
+    {
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
+        enter.SetEventObject(field);
+        field->ProcessWindowEvent(enter);
+        guitest::Pump();
+    }
+    // Clicks a dialog's own button.
+    static void ClickButton(wxDialog* dialog, int id)
+    {
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(dialog->FindWindow(id));
+        dialog->GetEventHandler()->ProcessEvent(click);
+        guitest::Pump();
+    }
+
     std::vector<wxDialog*> dialogs;
 };
 
@@ -147,6 +172,7 @@ TEST_F(SecurityEditorTest, PasswordFieldsAreMaskedAndTakeEightPasswordCharacters
     for (wxTextCtrl* field : {entry.m_password, editor.m_current, editor.m_new, editor.m_retype}) {
         EXPECT_TRUE(field->GetWindowStyle() & wxTE_PASSWORD);
         EXPECT_EQ(TypeAll(field, "Abc 1234X"), "Abc 1234") << "a ninth character is refused";
+        field->ChangeValue("Abc");
         for (wxChar refused : {'_', '-', '.', '+', '/'})
             EXPECT_FALSE(Accepts(field, refused)) << char(refused);
         for (wxChar accepted : {'a', 'Z', '7', ' '})
@@ -160,6 +186,112 @@ TEST_F(SecurityEditorTest, PasswordFieldsAreMaskedAndTakeEightPasswordCharacters
         for (wxChar refused : {'/', ':', '?'})
             EXPECT_FALSE(Accepts(owner, refused)) << char(refused);
         EXPECT_EQ(TypeAll(owner, "ABCDEFGHIJKLMNOPQ"), "ABCDEFGHIJKLMNOP") << "a 17th character is refused";
+    }
+}
+
+// A paste into a password field (the owner password entry and the three
+// fields of "Change password"): a text with a character outside the
+// password set, or longer than eight, is refused whole in the field with
+// the bell; OK then shows no box, so the pasted text appears nowhere. A
+// paste that is a password is taken.
+TEST_F(SecurityEditorTest, APastedPasswordThatBreaksTheRuleIsRefusedInTheField)
+{
+    auto amp = Start(kId, 1);
+    ASSERT_TRUE(amp);
+    ASSERT_TRUE(AmpPasswords(amp, u"Secret9", u"Secret9"));
+    MakePage();
+    const wxString refused[] = {"Se_cret9", "Secret9!", "Secret999"};
+    std::vector<guitest::ModalAnswers::Seen> seen;
+    std::vector<wxString> held;  // what each field held after a refused paste
+
+    // The owner password entry behind the page's "Edit".
+    for (const bool valid : {false, true}) {
+        bool editorOpened = false;
+        guitest::ModalAnswers answers(wxID_OK);
+        answers.OnDialog([&](wxDialog* d) -> int {
+            if (dynamic_cast<DeviceSecurityEditor*>(d)) {
+                editorOpened = true;
+                return wxID_OK;
+            }
+            auto* entry = dynamic_cast<PasswordEntry*>(d);
+            if (!entry)
+                return wxID_NONE;
+            entry->Show();
+            guitest::Pump();
+            if (valid) {
+                EXPECT_TRUE(PasteInto(entry->m_password, "Secret9"));
+                EXPECT_EQ(entry->m_password->GetValue(), "Secret9");
+            } else {
+                for (const wxString& text : refused) {
+                    EXPECT_TRUE(PasteInto(entry->m_password, text)) << text;
+                    held.push_back(entry->m_password->GetValue());
+                }
+            }
+            ClickButton(entry, wxID_OK);
+            return entry->IsShown() ? int(wxID_CANCEL) : int(wxID_OK);
+        });
+        Press(page->m_deviceEdit);
+        EXPECT_EQ(editorOpened, valid);
+        seen.insert(seen.end(), answers.Dialogs().begin(), answers.Dialogs().end());
+    }
+
+    // The three fields of "Change password".
+    {
+        guitest::ModalAnswers answers(wxID_OK);
+        answers.OnDialog([&](wxDialog* d) -> int {
+            auto* editor = dynamic_cast<PasswordEditor*>(d);
+            if (!editor)
+                return wxID_NONE;
+            editor->Show();
+            guitest::Pump();
+            for (wxTextCtrl* field : {editor->m_current, editor->m_new, editor->m_retype})
+                for (const wxString& text : refused) {
+                    EXPECT_TRUE(PasteInto(field, text)) << text;
+                    held.push_back(field->GetValue());
+                }
+            ClickButton(editor, wxID_OK);
+            return editor->IsShown() ? int(wxID_CANCEL) : int(wxID_OK);
+        });
+        Press(OpenDevice()->m_changePassword);
+        seen.insert(seen.end(), answers.Dialogs().begin(), answers.Dialogs().end());
+    }
+    EXPECT_EQ(held, std::vector<wxString>(12, wxString())) << "every refused paste left its field empty";
+    for (const auto& d : seen)
+        for (const wxString& text : refused) {
+            EXPECT_FALSE(d.title.Contains(text)) << d.title;
+            EXPECT_FALSE(d.message.Contains(text)) << d.message;
+        }
+    // No password reached the amplifier.
+    EXPECT_EQ(AmpHolds(amp, kPropPassword), u"Secret9");
+}
+
+// The owner fields of both editors refuse a pasted text that is no label
+// (a character outside the label set, or more than sixteen): nothing
+// reaches the amplifier. A paste that is a label is taken and sent.
+TEST_F(SecurityEditorTest, APastedOwnerThatIsNoLabelIsRefusedInTheField)
+{
+    auto amp = Start(kId, 1);
+    ASSERT_TRUE(amp);
+    for (const bool device : {true, false}) {
+        SCOPED_TRACE(device ? "device" : "preset");
+        const uint32_t id = device ? kPropOwner : kPropPresetOwner;
+        GumTextCtrl* owner = device ? OpenDevice()->m_owner : OpenPreset()->m_owner;
+        ASSERT_TRUE(AmpText(amp, id, u"Ann", device ? Sel("Security", "Owner") : Sel("Presets/Current", "Owner")));
+        amp->ClearRequests();
+        for (const wxString& text : {wxString("Bad#Na!me%"), wxString("ABCDEFGHIJKLMNOPQ")}) {
+            const int rung = bells;
+            ASSERT_TRUE(PasteInto(owner, text)) << text;
+            EXPECT_EQ(owner->GetValue(), "Ann") << text;
+            EXPECT_EQ(bells, rung + 1);
+            Commit(owner);
+        }
+        ASSERT_TRUE(PasteInto(owner, " (FOH)"));
+        EXPECT_EQ(owner->GetValue(), "Ann (FOH)");
+        Commit(owner);
+        EXPECT_TRUE(WaitFor([&] { return AmpHolds(amp, id) == u"Ann (FOH)"; }));
+        // The device's queue keeps its order: a refused text sent before
+        // would have arrived first.
+        EXPECT_EQ(SetsReceived(amp, id), 1);
     }
 }
 

@@ -7,7 +7,6 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
-#include <wx/valtext.h>
 
 #include "gui/clipboard.h"
 #include "gui/filedialog.h"
@@ -16,6 +15,7 @@
 #include "preset/presetfile.h"
 #include "preset/virtualdevice.h"
 #include "support/menucatcher.h"
+#include "widgets/textrule.h"
 
 using namespace sidebartest;
 
@@ -341,11 +341,11 @@ TEST_F(SideBarTest, PresetStoreDialogTakesOnlyLabelCharacters)
     EXPECT_EQ(dlg.m_name->GetValue(), "Preset 1");
     EXPECT_EQ(dlg.m_description->GetValue(), "Old");
     for (wxTextCtrl* field : {dlg.m_name, dlg.m_description}) {
-        auto* v = dynamic_cast<wxTextValidator*>(field->GetValidator());
+        auto* v = dynamic_cast<TextRuleValidator*>(field->GetValidator());
         ASSERT_TRUE(v);
-        EXPECT_TRUE(v->IsValid("[Main] (L+R) v1.2_a-b").empty());
+        EXPECT_TRUE(v->Obeys("[Main] (L+R) v1.2_a-b"));
         for (const char* bad : {"a/b", "x:y", "caf\u00e9", "tab\there", "q?"})
-            EXPECT_FALSE(v->IsValid(wxString::FromUTF8(bad)).empty()) << bad;
+            EXPECT_FALSE(v->Obeys(wxString::FromUTF8(bad))) << bad;
         // Typing stops at 24 characters.
         field->ChangeValue("");
         field->SetFocus();

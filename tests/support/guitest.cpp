@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <wx/app.h>
+#include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/eventfilter.h>
@@ -11,6 +12,7 @@
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 #ifdef SD_GUITEST_X11
@@ -280,6 +282,25 @@ wxImage Capture(wxWindow* w) {
         mem.Blit(0, 0, sz.x, sz.y, &screen, origin.x, origin.y);
     }
     return bmp.ConvertToImage();
+}
+
+bool PasteText(wxTextEntry* field, const wxString& text, const std::function<bool()>& done) {
+    {
+        wxClipboardLocker lock;
+        if (!lock)
+            return false;
+        wxTheClipboard->SetData(new wxTextDataObject(text));
+    }
+    if (auto* window = dynamic_cast<wxWindow*>(field))
+        window->SetFocus();
+    field->SetInsertionPointEnd();
+    field->Paste();
+    const wxLongLong end = wxGetLocalTimeMillis() + 5000;
+    while (!done() && wxGetLocalTimeMillis() < end) {
+        Pump();
+        wxMilliSleep(1);
+    }
+    return done();
 }
 
 bool ServerClick(wxWindow* w, wxPoint pt, const std::function<bool()>& received) {

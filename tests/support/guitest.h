@@ -24,6 +24,7 @@
 #include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/panel.h>
+#include <wx/textentry.h>
 #include <wx/window.h>
 
 namespace guitest {
@@ -93,6 +94,14 @@ void KeyUp(wxWindow* w, int keyCode, int modifiers = 0);
 void Char(wxWindow* w, int keyCode, int modifiers = 0);
 // Key down, char, key up.
 void PressKey(wxWindow* w, int keyCode, int modifiers = 0);
+
+// --- clipboard ---------------------------------------------------------------
+// Puts `text` on the clipboard and pastes it into `field` as Ctrl+V or the
+// context menu's "Paste" do: the toolkit fetches the text from the
+// clipboard and inserts it from the event loop. Pumps until `done` says the
+// paste arrived (the text changed, or the field refused it) or a bounded
+// time passed; returns what `done` says then.
+bool PasteText(wxTextEntry* field, const wxString& text, const std::function<bool()>& done);
 
 // --- focus -------------------------------------------------------------------
 // Sends a set-focus or kill-focus event as the toolkit would; `other` is the

@@ -11,7 +11,6 @@
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/valtext.h>
 
 #include "dsp/fir_file.h"
 #include "gui/filedialog.h"
@@ -22,6 +21,7 @@
 #include "gum/property.h"
 #include "gum/tree.h"
 #include "gum/utils.h"
+#include "widgets/textrule.h"
 
 namespace {
 
@@ -219,10 +219,8 @@ FirDialog::FirDialog(wxWindow* parent, const gum::Path& element, const wxString&
 
     fields->Add(new wxStaticText(this, wxID_STATIC, "Description:"), 0,
                 wxALL | wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL, 5);
-    wxTextValidator filter(wxFILTER_INCLUDE_CHAR_LIST);
-    filter.SetCharIncludes(wxString::FromUTF8(kFirLabelCharacters));
-    m_description = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, filter);
-    m_description->SetMaxLength(kFirLabelLength);
+    m_description = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                                   LabelValidator(kFirLabelLength));
     fields->Add(m_description, 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, 5);
 
     fields->Add(new wxStaticText(this, wxID_STATIC, "Nbr taps:"), 0, wxALL | wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL,

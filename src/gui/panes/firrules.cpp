@@ -9,8 +9,7 @@
 #include "gum/proxy.h"
 #include "gum/tree.h"
 #include "gum/utils.h"
-
-const char* const kFirLabelCharacters = " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+.[]()";
+#include "widgets/textrule.h"
 
 namespace {
 
@@ -117,7 +116,7 @@ bool CheckFirTaps(const gum::Proxy& caller, const gum::Path& firElement, unsigne
 
 wxString FirLabelFromFile(const wxString& path)
 {
-    const wxString allowed = wxString::FromUTF8(kFirLabelCharacters);
+    const wxString allowed = wxString::FromUTF8(kLabelCharacters);
     wxString label;
     for (wxUniChar c : wxFileName(path).GetName())
         label += allowed.Find(c) == wxNOT_FOUND ? wxUniChar('_') : c;

@@ -25,8 +25,7 @@ namespace gum {
 class Proxy;
 }
 
-// The characters a FIR label may hold.
-extern const char* const kFirLabelCharacters;
+// A FIR label holds the label characters, at most this many.
 constexpr std::size_t kFirLabelLength = 32;
 
 // The tap limit of a sample-rate index; 0 where FIR filters do not exist.

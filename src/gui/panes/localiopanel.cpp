@@ -10,10 +10,10 @@
 #include "model/gui_paths.h"
 #include "widgets/resprov.h"
 #include "widgets/statictext.h"
+#include "widgets/textrule.h"
 
 namespace {
 
-const wxString kLabelCharacters = " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+.[]()";
 constexpr int kLabelWidth = 180;
 constexpr int kLayoutBoxWidth = 160;
 constexpr int kSrcIdsProcessor[2] = {7205, 7206};
@@ -138,61 +138,7 @@ private:
 LabelField::LabelField(wxWindow* parent, wxWindowID id)
     : GumTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxSize(kLabelWidth, -1), 0)
 {
-    Bind(wxEVT_CHAR, &LabelField::OnChar, this);
-    Bind(wxEVT_TEXT, &LabelField::OnText, this);
-}
-
-bool LabelField::IsAllowed(wxUniChar c) { return kLabelCharacters.Find(c) != wxNOT_FOUND; }
-
-bool LabelField::IsValid(const wxString& text)
-{
-    if (text.length() > kMaxLength)
-        return false;
-    for (wxUniChar c : text)
-        if (!IsAllowed(c))
-            return false;
-    return true;
-}
-
-void LabelField::RefreshValue()
-{
-    GumTextCtrl::RefreshValue();
-    m_lastValid = GetValue();
-}
-
-void LabelField::OnChar(wxKeyEvent& event)
-{
-    const wxChar c = event.GetUnicodeKey();
-    // Keys that are no characters (arrows, Backspace, Enter, ...) pass.
-    if (c == WXK_NONE || c < 32 || c == WXK_DELETE || event.ControlDown() || event.AltDown()) {
-        event.Skip();
-        return;
-    }
-    long from = 0, to = 0;
-    GetSelection(&from, &to);
-    const std::size_t after = GetValue().length() - std::size_t(to - from) + 1;
-    if (!IsAllowed(c) || after > kMaxLength) {
-        wxBell();
-        return;
-    }
-    event.Skip();
-}
-
-void LabelField::OnText(wxCommandEvent& event)
-{
-    const wxString text = GetValue();
-    // Pasted or set text: taken when it is a label, or when it only
-    // shortens what was there (a stored label that is too long can still
-    // be cut down).
-    if (IsValid(text) || text.length() < m_lastValid.length()) {
-        m_lastValid = text;
-        event.Skip();
-        return;
-    }
-    const long at = std::min<long>(GetInsertionPoint(), long(m_lastValid.length()));
-    ChangeValue(m_lastValid);
-    SetInsertionPoint(at);
-    wxBell();
+    SetValidator(LabelValidator(kMaxLength));
 }
 
 // --- processors ----------------------------------------------------------------------

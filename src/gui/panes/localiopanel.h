@@ -35,24 +35,14 @@ class GumPadlock;
 class GumSegmentedButtons;
 class wxSizer;
 
-// A channel label field: refuses characters outside its set and text beyond
-// its length, however they arrive.
+// A channel label field: the label rule with 16 characters, which refuses
+// characters outside its set and text beyond its length, however they
+// arrive.
 class LabelField : public GumTextCtrl {
 public:
     LabelField(wxWindow* parent, wxWindowID id = wxID_ANY);
 
     static constexpr std::size_t kMaxLength = 16;
-    static bool IsAllowed(wxUniChar c);
-    static bool IsValid(const wxString& text);
-
-    void RefreshValue() override;
-
-private:
-    void OnChar(wxKeyEvent& event);
-    void OnText(wxCommandEvent& event);
-
-    wxString m_lastValid;
-    bool m_reverting = false;
 };
 
 // What the processors' pages differ in.

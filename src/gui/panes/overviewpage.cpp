@@ -4,7 +4,6 @@
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/tooltip.h>
-#include <wx/valtext.h>
 
 #include "gui/clipboard.h"
 #include "gui/panes/overviewpanel.h"
@@ -20,6 +19,7 @@
 #include "widgets/popupmenu.h"
 #include "widgets/resprov.h"
 #include "widgets/statictext.h"
+#include "widgets/textrule.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ wxString OverviewPage::FullModelName(const wxString& exType)
 
 const wxString& OverviewPage::LabelCharacters()
 {
-    static const wxString chars = " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+.[]()";
+    static const wxString chars = wxString::FromUTF8(kLabelCharacters);
     return chars;
 }
 
@@ -224,10 +224,7 @@ wxSizer* OverviewPage::BuildCentreBox()
     addCaption("Device:");
     m_labelField = Interactive(
         new GumTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(kFieldWidth, -1)));
-    wxTextValidator validator(wxFILTER_INCLUDE_CHAR_LIST);
-    validator.SetCharIncludes(LabelCharacters());
-    m_labelField->SetValidator(validator);
-    m_labelField->SetMaxLength(kLabelMaxLength);
+    m_labelField->SetValidator(LabelValidator(kLabelMaxLength));
     m_labelField->SetPath(gum::Path(kSelected + "/About", "Label"));
     info->Add(m_labelField, 0, wxEXPAND);
     info->Add(1, 21);

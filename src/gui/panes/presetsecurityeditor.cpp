@@ -17,6 +17,7 @@
 #include "widgets/button.h"
 #include "widgets/resprov.h"
 #include "widgets/statictext.h"
+#include "widgets/textrule.h"
 
 namespace {
 
@@ -42,10 +43,7 @@ void ShowError(const wxString& text, const wxString& caption)
 GumTextCtrl* NewOwnerField(wxWindow* parent, const gum::Path& path)
 {
     auto* field = new GumTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(180, -1));
-    wxTextValidator validator(wxFILTER_INCLUDE_CHAR_LIST);
-    validator.SetCharIncludes(kLabelCharacters);
-    field->SetValidator(validator);
-    field->SetMaxLength(kOwnerMaxLength);
+    field->SetValidator(LabelValidator(kOwnerMaxLength));
     field->SetPath(path);
     return field;
 }

@@ -111,19 +111,14 @@ const gum::Path& PathCurrentPresetPassword()
 
 const char* const kPasswordCharacters = " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-wxTextValidator PasswordValidator()
-{
-    wxTextValidator validator(wxFILTER_INCLUDE_CHAR_LIST);
-    validator.SetCharIncludes(kPasswordCharacters);
-    return validator;
-}
+TextRuleValidator PasswordValidator() { return TextRuleValidator(kPasswordCharacters, kPasswordMaxLength); }
 
 wxTextCtrl* NewPasswordField(wxWindow* parent, int width)
 {
-    auto* field = new wxTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(width, -1), wxTE_PASSWORD,
-                                 PasswordValidator());
-    field->SetMaxLength(kPasswordMaxLength);
-    return field;
+    // No length limit of the toolkit's own: it would cut a pasted password
+    // short without a word.
+    return new wxTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(width, -1), wxTE_PASSWORD,
+                          PasswordValidator());
 }
 
 void WipePasswordField(wxTextCtrl* field)
@@ -132,6 +127,7 @@ void WipePasswordField(wxTextCtrl* field)
         return;
     field->ChangeValue(wxString());
     field->DiscardEdits();
+    TextRuleValidator::Rebase(field);
 }
 
 void WipeSecret(wxString& text)

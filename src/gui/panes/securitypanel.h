@@ -16,11 +16,12 @@
 #include <wx/dialog.h>
 #include <wx/string.h>
 #include <wx/textctrl.h>
-#include <wx/valtext.h>
+
 
 #include "gum/path.h"
 #include "gum/proxy.h"
 #include "gumctrl/decoratedpanel.h"
+#include "widgets/textrule.h"
 
 class Button;
 class GumPadlock;
@@ -54,10 +55,11 @@ constexpr int kOwnerMaxLength = 16;
 // Space, A to Z, a to z, 0 to 9.
 extern const char* const kPasswordCharacters;
 
-// A validator that lets only password characters be typed.
-wxTextValidator PasswordValidator();
+// The password rule: password characters, at most eight, typed or pasted.
+TextRuleValidator PasswordValidator();
 // A masked single-line field `width` pixels wide that takes at most eight
-// password characters.
+// password characters, typed or pasted (a paste that holds any other
+// character, or more, is refused whole).
 wxTextCtrl* NewPasswordField(wxWindow* parent, int width);
 // Clears a password field (and the text the toolkit keeps for undo).
 void WipePasswordField(wxTextCtrl* field);

@@ -8,7 +8,6 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
-#include <wx/valtext.h>
 
 #include "dsp/cascade.h"
 #include "dsp/fir_file.h"
@@ -30,6 +29,7 @@
 #include "widgets/resprov.h"
 #include "widgets/scale.h"
 #include "widgets/statictext.h"
+#include "widgets/textrule.h"
 
 namespace {
 
@@ -127,10 +127,7 @@ XOverEditPanel::XOverEditPanel(wxWindow* parent)
     m_firSizer->AddStretchSpacer(1);
     m_firSizer->Add(label("Description:", wxST_NO_AUTORESIZE), 0, wxALIGN_CENTRE_VERTICAL | wxALL, 5);
     m_labelCtrl = new GumTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(320, -1));
-    m_labelCtrl->SetMaxLength(kFirLabelLength);
-    wxTextValidator filter(wxFILTER_INCLUDE_CHAR_LIST);
-    filter.SetCharIncludes(wxString::FromUTF8(kFirLabelCharacters));
-    m_labelCtrl->SetValidator(filter);
+    m_labelCtrl->SetValidator(LabelValidator(kFirLabelLength));
     m_labelCtrl->SetPath(SelectedFirElement().WithProperty(Name("Label")));
     m_firSizer->Add(m_labelCtrl, 0, wxALIGN_CENTRE_VERTICAL | wxTOP | wxBOTTOM, 5);
     m_firSizer->Add(label("Order:"), 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 5);
