@@ -191,7 +191,9 @@ void GumSpinCtrlDouble::ShowStored(bool tellParent) {
     double value = 0;
     if (!Read(value))
         return;
-    SpinCtrlDouble::SetValue(Apply(m_fromProperty, value));
+    // As stored, also beyond the field's own range: a clamped text would
+    // show another value, and a step from it would write that one.
+    SpinCtrlDouble::ShowValue(Apply(m_fromProperty, value));
     if (GetText()) {
         GetText()->SetBackgroundColour(*wxWHITE);
         GetText()->Refresh();
@@ -368,7 +370,8 @@ void GumHorizFader::SetValue(double value) {
 bool GumHorizFader::SetValueAndNotify(double value) {
     if (!std::isfinite(value))
         return false;
-    value = std::clamp(value, GetMin(), GetMax());
+    // Within the range, or toward it from a stored value beyond it.
+    value = std::clamp(value, std::min(GetMin(), GetValue()), std::max(GetMax(), GetValue()));
     const WriteResult result = Write(Apply(m_toProperty, value));
     if (result == WriteResult::kRefused)
         return false;
@@ -382,9 +385,13 @@ bool GumHorizFader::SetValueAndNotify(double value) {
 void GumHorizFader::RefreshValue() {
     if (IsDragging())
         return;
-    const double value = std::clamp(StoredValue(), GetMin(), GetMax());
-    if (value != GetValue() && HorizFader::SetValueAndNotify(value))
-        MarkForRepaint(this);
+    // As stored, also beyond the fader's range: its box shows the value and
+    // a step from it starts there.
+    const double value = StoredValue();
+    if (value == GetValue())
+        return;
+    HorizFader::ShowStoredValue(value);
+    MarkForRepaint(this);
 }
 
 void GumHorizFader::RefreshAccess() {

@@ -182,11 +182,22 @@ void HorizFader::SetValue(double v) {
   if (IsShownOnScreen()) Refresh();
 }
 
+void HorizFader::ShowStoredValue(double v) {
+  if (!std::isfinite(v) || v == m_value) return;
+  m_value = v;
+  WriteValueText();
+  PlaceKnob();
+  FaderEvent event(EVT_FADER, GetId());
+  event.SetEventObject(this);
+  event.m_value = m_value;
+  GetEventHandler()->AddPendingEvent(event);
+}
+
 bool HorizFader::SetValueAndNotify(double v) {
   // The comparison comes before the clamping: a step beyond an end while at
   // that end still stores the end value and notifies.
   if (!std::isfinite(v) || v == m_value) return false;
-  m_value = std::clamp(v, m_min, m_max);
+  m_value = std::clamp(v, std::min(m_min, m_value), std::max(m_max, m_value));
   WriteValueText();
   PlaceKnob();
   FaderEvent event(EVT_FADER, GetId());
@@ -221,7 +232,8 @@ void HorizFader::PlaceKnob() {
   m_scale->GetSize(&sw, &sh);
   m_knob->GetPosition(&kx, &ky);
   m_knob->GetSize(&kw, &kh);
-  const double p = m_law ? m_law->ToPosition(m_value) : 0.0;
+  // A value beyond the range puts the knob at its end.
+  const double p = m_law ? std::clamp(m_law->ToPosition(std::clamp(m_value, m_min, m_max)), 0.0, 1.0) : 0.0;
   kx = p * sw + sx - kw / 2;
   m_knob->SetPosition(kx, ky);
   if (!IsValueHidden())
@@ -232,7 +244,8 @@ void HorizFader::PlaceKnob() {
 
 void HorizFader::StepPosition(int n) {
   if (!m_law) return;
-  if (SetValueAndNotify(m_law->ToValue(m_law->ToPosition(m_value) + n / m_coarseSteps))) Redraw();
+  const double from = m_law->ToPosition(std::clamp(m_value, m_min, m_max));
+  if (SetValueAndNotify(m_law->ToValue(from + n / m_coarseSteps))) Redraw();
 }
 
 double HorizFader::ValueAtPixel(int x) const {

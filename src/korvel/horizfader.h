@@ -54,14 +54,19 @@ class HorizFader : public wxControl, public korvel::korCanvas, public WidgetLock
   // Programmatic change: clamps, stores, shows; posts nothing. A value that
   // is not finite is refused (the value stays).
   virtual void SetValue(double v);
+  // Programmatic change that shows a value held elsewhere as it is, also
+  // beyond the range (the knob then stands at its end), and posts a
+  // FaderEvent when it changed. A user change from there moves toward the
+  // range, never further out.
+  void ShowStoredValue(double v);
   // Back to the default value, as a user change.
   virtual void ResetValue();
   void SetLocked(bool locked) override;
   void ShowValue(bool visible) override;
-  // User change: clamps, stores, shows and posts a FaderEvent. Returns false
-  // (and does nothing) when v is not finite or equals the current value
-  // before clamping, so a request beyond an end while at that end still
-  // notifies.
+  // User change: clamps (to the range and the current value, when that lies
+  // beyond it), stores, shows and posts a FaderEvent. Returns false (and
+  // does nothing) when v is not finite or equals the current value before
+  // clamping, so a request beyond an end while at that end still notifies.
   virtual bool SetValueAndNotify(double v);
   // Ends a drag or a held arrow (button or key) in progress: the mouse is
   // given back, the repeats stop, the pressed, hover and drag state is

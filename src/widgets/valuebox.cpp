@@ -314,10 +314,28 @@ double SpinCtrlDouble::Fit(double target) const {
     return target;
 }
 
-bool SpinCtrlDouble::DoSetValue(double value) {
+void SpinCtrlDouble::ShowValue(double value) {
+    if (!std::isfinite(value))
+        return;
+    DoSetValue(value, false);
+}
+
+void SpinCtrlDouble::ShowRangeMark() {
+    const bool beyond = IsBeyondRange();
+    if (beyond == m_rangeMarked)
+        return;
+    m_rangeMarked = beyond;
+    if (beyond)
+        m_text->SetToolTip("Beyond this field's range, " + Format(m_min) + " to " + Format(m_max));
+    else
+        m_text->UnsetToolTip();
+}
+
+bool SpinCtrlDouble::DoSetValue(double value, bool clamp) {
     if (!std::isfinite(value))
         value = m_value;
-    value = std::clamp(value, std::min(m_min, m_max), std::max(m_min, m_max));
+    if (clamp)
+        value = std::clamp(value, std::min(m_min, m_max), std::max(m_min, m_max));
     const wxString text = Format(value);
     const bool changed = value != m_value || text != m_text->GetValue();
     m_value = value;
@@ -327,6 +345,7 @@ bool SpinCtrlDouble::DoSetValue(double value) {
         m_settingText = false;
     }
     m_edited = false;
+    ShowRangeMark();
     return changed;
 }
 
@@ -355,10 +374,14 @@ void SpinCtrlDouble::SetFieldColour(const wxColour& colour) {
 
 void SpinCtrlDouble::Step(double delta) {
     SyncFromText();
-    const double target = Fit(m_value + delta);
+    // From a value shown beyond the range: toward the range, never further
+    // out (a step up above the maximum changes nothing).
+    const bool beyond = IsBeyondRange();
+    const double target = beyond ? std::clamp(m_value + delta, std::min(m_min, m_value), std::max(m_max, m_value))
+                                 : Fit(m_value + delta);
     SetFieldColour(*wxWHITE);
     SyncFromText();
-    if (DoSetValue(target))
+    if (DoSetValue(target, !beyond))
         SendSpinEvent();
 }
 

@@ -131,6 +131,12 @@ public:
     // that is not finite (or a text that is not a number) is refused.
     void SetValue(double value);
     void SetValue(const wxString& text);
+    // Shows a value held elsewhere as it is, also beyond the range (no
+    // event); the field's tooltip then gives its range. A step from there
+    // moves toward the range and never further out; typed values are
+    // clamped as ever.
+    void ShowValue(double value);
+    bool IsBeyondRange() const { return m_value < m_min || m_value > m_max; }
     // Refused (false, nothing changes) unless both ends are finite and
     // min <= max.
     bool SetRange(double min, double max);
@@ -164,8 +170,10 @@ private:
 
     // Takes typed text over; true when the value or the shown text changed.
     bool SyncFromText();
-    // Sets the value the way a step does; true when value or text changed.
-    bool DoSetValue(double value);
+    // Sets the value the way a step does (clamped to the range unless
+    // `clamp` is false); true when value or text changed.
+    bool DoSetValue(double value, bool clamp = true);
+    void ShowRangeMark();
     double Fit(double target) const;
     void Step(double delta);
     void SendSpinEvent();
@@ -179,4 +187,5 @@ private:
     unsigned m_digits = 0;
     bool m_edited = false;      // text typed since the value was last shown
     bool m_settingText = false;  // our own text changes are not typing
+    bool m_rangeMarked = false;  // the tooltip tells the range
 };

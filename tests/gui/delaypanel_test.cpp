@@ -216,6 +216,67 @@ TEST_F(DelayPanelTest, ConversionsAndTheSpeedOfSound)
     EXPECT_EQ(input->SpeedFeetLabel()->GetLabel(), "1129.60 ft/s");
 }
 
+// A distance beyond a unit's range (550 m is 1,597 ms and 1,804.6 ft, the
+// fields go to 1,500 ms and 1,800 ft): every field and the fader's box show
+// the stored value, the out-of-range fields say their range, and a click on
+// an arrow steps from the stored value, toward the range only.
+TEST_F(DelayPanelTest, AValueBeyondAUnitsRangeShowsAsStoredAndStepsFromThere)
+{
+    ASSERT_TRUE(AddDevice(1, "DEV").Size());
+    SetMode(1);
+    auto* output = Place(new DelayPanel(panel, DelayPanelConfig::OutputDelay()));
+    SelectName("DEV");
+    const gum::Path out1 = Dev("DEV", "Audio/Outputs/Out 1/Delay", "Distance");
+    Set(out1, 550.0);
+    const double c = output->SpeedOfSound();
+    ASSERT_GT(c, 340.0);
+    GumSpinCtrlDouble* time = output->TimeFields()[0];
+    GumSpinCtrlDouble* metres = output->Unit2Fields()[0];
+    GumSpinCtrlDouble* feet = output->Unit3Fields()[0];
+    GumHorizFader* fader = output->Faders()[0];
+    EXPECT_EQ(Shown(time), wxString::FromCDouble(550.0 * 1000 / c, 2));
+    EXPECT_EQ(Shown(metres), "550.00");
+    EXPECT_EQ(Shown(feet), wxString::FromCDouble(550.0 * DelayPanel::kFeetPerMetre, 2));
+    EXPECT_EQ(fader->GetValueBox()->GetValue(), wxString::FromCDouble(550.0 * 1000 / c, 2));
+    EXPECT_EQ(time->GetText()->GetToolTipText(), "Beyond this field's range, 0.00 to 1500.00");
+    EXPECT_EQ(feet->GetText()->GetToolTipText(), "Beyond this field's range, 0.00 to 1800.00");
+    EXPECT_EQ(metres->GetText()->GetToolTipText(), "");
+
+    auto arrows = [](GumSpinCtrlDouble* field) {
+        for (wxWindow* child : field->GetChildren())
+            if (child != field->GetText())
+                return child;
+        return static_cast<wxWindow*>(nullptr);
+    };
+    // One click on an arrow; the distance stored then.
+    auto click = [&](GumSpinCtrlDouble* field, bool up) {
+        Set(out1, 550.0);
+        wxWindow* a = arrows(field);
+        const wxPoint at(a->GetClientSize().x / 2, up ? 2 : a->GetClientSize().y - 3);
+        guitest::LeftDown(a, at);
+        guitest::LeftUp(a, at);
+        return Read<double>(out1);
+    };
+    EXPECT_NEAR(click(time, false), 550.0 - 0.01 / 1000 * c, 1e-4) << "0.01 ms less";
+    EXPECT_NEAR(click(feet, false), 550.0 - 0.01 * DelayPanel::kMetresPerFoot, 1e-4) << "0.01 ft less";
+    EXPECT_DOUBLE_EQ(click(time, true), 550.0) << "further out: nothing";
+    EXPECT_DOUBLE_EQ(click(feet, true), 550.0) << "further out: nothing";
+
+    // The fader's arrows take one fine step from the stored value too.
+    Set(out1, 550.0);
+    guitest::PressKey(fader, WXK_LEFT);
+    EXPECT_LT(Read<double>(out1), 550.0);
+    EXPECT_GT(Read<double>(out1), 549.5) << "a fine step, not the fader's end";
+    Set(out1, 550.0);
+    guitest::PressKey(fader, WXK_RIGHT);
+    EXPECT_DOUBLE_EQ(Read<double>(out1), 550.0);
+
+    // Within the range again: no mark.
+    Set(out1, 100.0);
+    EXPECT_EQ(time->GetText()->GetToolTipText(), "");
+    EXPECT_EQ(Shown(time), wxString::FromCDouble(100.0 * 1000 / c, 2));
+}
+
 TEST_F(DelayPanelTest, OnlyTheFaderOpensAMenuAndResetWritesZeroMetres)
 {
     ASSERT_TRUE(AddDevice(1, "DEV").Size());
