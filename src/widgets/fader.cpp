@@ -303,6 +303,12 @@ void VertFader::LayoutFader() {
     if (g.valueFont > 12)
         g.valueFont = 13;
     g.scaleFont = std::min(std::min(H / 75 + 4, 11), B / 7 + 4);
+    // Made from the theme's fonts each time: the toolkit does not bring a
+    // font it shrank back to the size asked for (a fader laid out small on
+    // a hidden page would keep too small a text).
+    m_titleFont = ResProv::GetFont(3);
+    m_valueFont = ResProv::GetFont(1);
+    m_scaleFont = ResProv::GetFont(1);
     m_titleFont.SetPixelSize(wxSize(0, std::max(g.titleFont, 1)));
     m_valueFont.SetPixelSize(wxSize(0, std::max(g.valueFont, 1)));
     m_scaleFont.SetPixelSize(wxSize(0, std::max(g.scaleFont, 1)));

@@ -363,8 +363,12 @@ Rotary::Geometry Rotary::ComputeGeometry(int W, int H, int tw) {
 }
 
 void Rotary::Relayout() {
-    // The caption font depends on the size; measure with it.
+    // The caption font depends on the size; measure with it. It is made
+    // from the theme's font each time: the toolkit brings a font it shrank
+    // to nothing (a knob laid out at 0 x 0 on a hidden page) back to no
+    // size at all, and every resize of one font drifts.
     const Geometry first = ComputeGeometry(m_width, m_height, 0);
+    m_captionFont = ResProv::GetFont(3);
     m_captionFont.SetPixelSize(wxSize(0, first.captionFont));
     int tw = 0;
     if (!GetLabel().empty()) {

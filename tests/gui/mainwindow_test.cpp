@@ -575,6 +575,37 @@ protected:
     wxString m_appName;
 };
 
+// The Settings page as the dashboard holds it (laid out while hidden, at
+// no size, before it is first shown): the two LCD knobs draw their
+// captions, as on the page made alone.
+TEST_F(MainFrameTest, SettingsPageKnobsShowTheirCaptions)
+{
+    const gum::Path dev = AddDevice(1, "D1");
+    ASSERT_TRUE(gum::GuardedSet<wxString>(tree, 7, nullptr, dev + gum::Path("About/Version", "Front"),
+                                          &gum::Property::SetValue, wxString("1.2.0.0")));
+    SetVar(kNameSelectedDevice, "D1");
+    SetPage(1);
+    auto* page = dynamic_cast<SettingsPanel*>(main->GetDashboard()->m_book->GetPage(1));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return page->m_contrast->IsShownOnScreen(); }));
+    Pump();
+    guitest::SaveShot(guitest::Capture(page), "settings-in-main-window");
+    const wxColour text = ResProv::GetDarkColour(kRoleText);
+    for (GumRotary* knob : {page->m_backlight, page->m_contrast}) {
+        SCOPED_TRACE(knob->GetLabel().utf8_string());
+        EXPECT_GT(knob->GetGeometry().captionWidth, 20) << "the caption is measured";
+        // Text pixels in the band between the caption box's top and the
+        // value box.
+        const wxImage shot = guitest::Capture(knob);
+        const Rotary::Geometry& g = knob->GetGeometry();
+        int dark = 0;
+        for (int y = g.captionBox.y; y < g.valueBox.y; ++y)
+            for (int x = g.captionBox.x; x < g.captionBox.GetRight(); ++x)
+                dark += guitest::Near(guitest::PixelAt(shot, x, y), text, 60);
+        EXPECT_GT(dark, 10);
+    }
+}
+
 TEST_F(MainFrameTest, CaptionFollowsPageAndChannelLabels)
 {
     EXPECT_EQ(Caption(), "Input Gain");
