@@ -587,7 +587,9 @@ TEST_F(MainFrameTest, SettingsPageKnobsShowTheirCaptions)
     SetPage(1);
     auto* page = dynamic_cast<SettingsPanel*>(main->GetDashboard()->m_book->GetPage(1));
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return page->m_contrast->IsShownOnScreen(); }));
+    // Room for both knobs at their size.
+    main->SetSize(0, 0, 1280, 1000);
+    ASSERT_TRUE(WaitUntil([&] { return page->m_contrast->IsShownOnScreen() && page->m_contrast->GetSize().y >= 150; }));
     Pump();
     guitest::SaveShot(guitest::Capture(page), "settings-in-main-window");
     const wxColour text = ResProv::GetDarkColour(kRoleText);

@@ -509,7 +509,7 @@ TEST_F(PresetPanelTest, CategoryNameDialogTakesSixteenLabelCharacters)
     guitest::Pump();
     auto* rule = dynamic_cast<TextRuleValidator*>(dialog.m_name->GetValidator());
     ASSERT_NE(rule, nullptr);
-    EXPECT_TRUE(rule->Obeys("L+R [2] (b)_x-y.z"));
+    EXPECT_TRUE(rule->Obeys("L+R [2] (b)_x-y."));
     for (const char* bad : {"a/b", "a\\b", "a?", "a*", "a$", "a:b", "\xc3\xa9"})
         EXPECT_FALSE(rule->Obeys(wxString::FromUTF8(bad))) << bad;
     dialog.m_name->ChangeValue("");
