@@ -7,7 +7,8 @@
 //      parametric band on), all in one view group.
 // Printed per frame: the computation (responses, phases, group delays and
 // vertex data, no GL; with nothing changed since the last frame, and with
-// every filter changed), the drawing up to the buffer swap, the whole frame
+// every filter changed), the drawing up to the buffer swap (each frame
+// finished before the next), the whole frame
 // (drawing, swap and rasterisation, which Mesa's software renderer does
 // slowly), and for set-up a one drag step: the motion event with its writes
 // and every notification they cause (this canvas, the page, a second canvas),
@@ -163,7 +164,7 @@ void BM_Computation(benchmark::State& state) {
     Setup s(static_cast<int>(state.range(0)));
     for (auto _ : state)
         s.canvas->ComputeFrame();
-    state.SetLabel(state.range(0) == 1 ? "a: outputs" : "b: inputs");
+    state.SetLabel(state.range(0) == 1 ? "a: outputs; target: one frame, 16 ms" : "b: inputs; target: one frame, 16 ms");
 }
 
 // Every filter of every system evaluated again (as after a sample-rate
@@ -179,7 +180,7 @@ void BM_ComputationAllChanged(benchmark::State& state) {
         high = !high;
         s.canvas->ComputeFrame();
     }
-    state.SetLabel(state.range(0) == 1 ? "a: outputs" : "b: inputs");
+    state.SetLabel(state.range(0) == 1 ? "a: outputs; target: one frame, 16 ms" : "b: inputs; target: one frame, 16 ms");
 }
 
 void BM_Drawing(benchmark::State& state) {
@@ -190,10 +191,14 @@ void BM_Drawing(benchmark::State& state) {
     }
     s.canvas->MakeCurrent();
     s.canvas->ComputeFrame();
-    for (auto _ : state)
+    // Each frame finished (glFinish) before the next: drawn unfinished one
+    // after another, the frames queue up in the driver and the figure is
+    // the backlog's, not one frame's.
+    for (auto _ : state) {
         s.canvas->DrawFrame();
-    glFinish();
-    state.SetLabel(state.range(0) == 1 ? "a: outputs" : "b: inputs");
+        glFinish();
+    }
+    state.SetLabel(state.range(0) == 1 ? "a: outputs; target: one frame, 16 ms" : "b: inputs; target: one frame, 16 ms");
 }
 
 void BM_WholeFrame(benchmark::State& state) {
@@ -207,7 +212,7 @@ void BM_WholeFrame(benchmark::State& state) {
         s.canvas->Render();
         glFinish();
     }
-    state.SetLabel(state.range(0) == 1 ? "a: outputs" : "b: inputs");
+    state.SetLabel(state.range(0) == 1 ? "a: outputs; target: one frame, 16 ms" : "b: inputs; target: one frame, 16 ms");
 }
 
 void BM_DragStep(benchmark::State& state) {
@@ -235,7 +240,7 @@ void BM_DragStep(benchmark::State& state) {
         s.canvas->GetEventHandler()->ProcessEvent(move);
         s.canvas->ComputeFrame();
     }
-    state.SetLabel("a: outputs");
+    state.SetLabel("a: outputs; target: one frame, 16 ms");
 }
 
 BENCHMARK(BM_Computation)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

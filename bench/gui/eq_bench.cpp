@@ -130,6 +130,7 @@ void StepKnob(benchmark::State& state, glCanvas* canvas, GumRotary* knob, double
 
 void KnobSteps(benchmark::State& state, bool draw)
 {
+    state.SetLabel("target: one frame, 16 ms");
     EqPages pages;
     StepKnob(state, pages.peq->Graph()->canvas, pages.peq->Editor()->BandEditor()->FrequencyKnob(), 125, 4000,
              draw);
@@ -143,6 +144,7 @@ BENCHMARK(BM_PeqKnobStepDrawn)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void BM_GeqFlat(benchmark::State& state)
 {
+    state.SetLabel("target: one frame, 16 ms");
     EqPages pages;
     for (auto _ : state) {
         state.PauseTiming();
@@ -199,6 +201,7 @@ struct XoverPage {
 
 void XoverKnobSteps(benchmark::State& state, bool draw)
 {
+    state.SetLabel("target: one frame, 16 ms");
     XoverPage page(1024);
     StepKnob(state, page.pane->Graph()->canvas, page.pane->Editor()->HighPassFrequency(), 40, 400, draw);
 }
@@ -211,6 +214,7 @@ BENCHMARK(BM_XoverKnobStepDrawn)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_FirArrives(benchmark::State& state)
 {
+    state.SetLabel("target: six frames, 100 ms");
     XoverPage page(8192);
     glCanvas* canvas = page.pane->Graph()->canvas;
     canvas->ComputeFrame();

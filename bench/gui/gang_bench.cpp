@@ -95,7 +95,7 @@ void BM_Rebuild(benchmark::State& state) {
     Setup s;
     for (auto _ : state)
         s.panel->Rebuild();
-    state.SetLabel("256 rows");
+    state.SetLabel("256 rows; target: one frame, 16 ms");
 }
 
 // After "Refresh ganging panel" (locks changed): every device's locks read again.
@@ -105,7 +105,7 @@ void BM_RebuildAfterLockChange(benchmark::State& state) {
         s.shell->TriggerProperty(PathTriggerRefreshGanging);
         s.panel->Rebuild();
     }
-    state.SetLabel("256 rows, locks read again");
+    state.SetLabel("256 rows, locks read again; target: one frame, 16 ms");
 }
 
 void BM_Draw(benchmark::State& state) {
@@ -120,7 +120,7 @@ void BM_Draw(benchmark::State& state) {
         s.panel->DrawScene();
         glFinish();
     }
-    state.SetLabel("256 rows, scene only");
+    state.SetLabel("256 rows, scene only; target: one frame, 16 ms");
 }
 
 void BM_WholeFrame(benchmark::State& state) {
@@ -134,7 +134,7 @@ void BM_WholeFrame(benchmark::State& state) {
         s.panel->Render();
         glFinish();
     }
-    state.SetLabel("256 rows, with swap and rasterisation");
+    state.SetLabel("256 rows, with swap and rasterisation; target: one frame, 16 ms");
 }
 
 void BM_Pick(benchmark::State& state) {
@@ -147,7 +147,7 @@ void BM_Pick(benchmark::State& state) {
     uint32_t found = 0;
     for (auto _ : state)
         found = s.panel->PickAt(at.x, at.y);
-    state.SetLabel(found == gang::OutputPick(200, 3) ? "256 rows, hit" : "256 rows, MISSED");
+    state.SetLabel(found == gang::OutputPick(200, 3) ? "256 rows, hit; target: one frame, 16 ms" : "256 rows, MISSED");
 }
 
 BENCHMARK(BM_Rebuild)->Unit(benchmark::kMillisecond);

@@ -227,6 +227,7 @@ void Paste(bool drawn)
 
 void BM_MixPaste(benchmark::State& state)
 {
+    state.SetLabel("target: one frame, 16 ms");
     MixSetup& mix = Mix();
     const bool drawn = state.range(0) != 0;
     const unsigned reads = mix.pane->CrosspointRefreshes();
@@ -244,6 +245,7 @@ BENCHMARK(BM_MixPaste)->Name("BM_MixPasteDrawn")->Arg(1)->Unit(benchmark::kMilli
 
 void BM_MixFaderStep(benchmark::State& state)
 {
+    state.SetLabel("target: one frame, 16 ms");
     MixSetup& mix = Mix();
     const bool drawn = state.range(0) != 0;
     GumVertFader* fader = mix.pane->Faders()[1];
@@ -265,6 +267,7 @@ BENCHMARK(BM_MixFaderStep)->Name("BM_MixFaderStepDrawn")->Arg(1)->Unit(benchmark
 
 void BM_MeterReport(benchmark::State& state)
 {
+    state.SetLabel("target: under 5 ms of a 50 ms report");
     for (auto _ : state) {
         g_setup->Report();
         state.PauseTiming();
@@ -277,6 +280,7 @@ BENCHMARK(BM_MeterReport)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_MeterReportDrawn(benchmark::State& state)
 {
+    state.SetLabel("target: under 5 ms of a 50 ms report");
     std::vector<wxBitmap> bitmaps;
     for (GumMeter* m : g_setup->pane->Meters())
         bitmaps.emplace_back(m->GetClientSize());
@@ -392,6 +396,7 @@ struct OverviewSetup {
 
 void BM_OverviewMeterRound(benchmark::State& state)
 {
+    state.SetLabel("target: under 2 ms of a 40 ms tick");
     OverviewSetup s;
     for (auto _ : state) {
         s.Round();
@@ -405,6 +410,7 @@ BENCHMARK(BM_OverviewMeterRound)->Unit(benchmark::kMillisecond)->Iterations(200)
 
 void BM_OverviewMeterRoundDrawn(benchmark::State& state)
 {
+    state.SetLabel("target: under 2 ms of a 40 ms tick");
     OverviewSetup s;
     const std::vector<GumMeter*> meters = s.Meters();
     std::vector<wxBitmap> bitmaps;
@@ -426,6 +432,7 @@ BENCHMARK(BM_OverviewMeterRoundDrawn)->Unit(benchmark::kMillisecond)->Iterations
 
 void BM_OverviewSwitch(benchmark::State& state)
 {
+    state.SetLabel("target: one frame, 16 ms");
     OverviewSetup s;
     int n = 0;
     for (auto _ : state) {
@@ -439,6 +446,7 @@ BENCHMARK(BM_OverviewSwitch)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 void BM_OverviewSwitchSettled(benchmark::State& state)
 {
+    state.SetLabel("target: one frame, 16 ms");
     OverviewSetup s;
     int n = 0;
     for (auto _ : state) {
@@ -454,11 +462,11 @@ BENCHMARK(BM_OverviewSwitchSettled)->Unit(benchmark::kMillisecond)->Iterations(1
 // of 110 preset-information requests as the listener writes them: each
 // category name and each slot (label, description, owner, password, time
 // stamp, empty flag) in a batch of its own. The page refills once after the
-// batch of results; the round's GUI-thread time should stay under two
-// 60 Hz frames (33 ms).
+// batch of results; the round's GUI-thread time should stay within one
+// 60 Hz frame (16 ms). The other benchmarks' pages are hidden meanwhile.
 //
 //   BM_PresetFirstFill         selection, the 110 results and the refill
-//   BM_PresetFirstFillPainted  the same plus the lists' repaint
+//   BM_PresetFirstFillPainted  the same plus the repaint the refill asks for
 struct PresetSetup {
     wxFrame* frame = nullptr;
     PresetPanel* page = nullptr;
@@ -533,6 +541,7 @@ PresetSetup& Presets()
 
 void BM_PresetFirstFill(benchmark::State& state)
 {
+    state.SetLabel("target: one frame, 16 ms");
     for (auto _ : state)
         Presets().Round();
 }
@@ -540,6 +549,7 @@ BENCHMARK(BM_PresetFirstFill)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_PresetFirstFillPainted(benchmark::State& state)
 {
+    state.SetLabel("target: one frame, 16 ms");
     for (auto _ : state) {
         Presets().Round();
         Presets().frame->Update();

@@ -8,7 +8,8 @@
 //
 // Two cases, each written three ways: through a resolved handle, by path
 // with GuardedSet, and into an std::unordered_map<std::string, double>
-// holding one key per property of the tree.
+// holding one key per writable number property of the 100 devices (the
+// properties the cases write), each key the property's path text.
 //   shuffled  every number property of every device, in shuffled order
 //   hot       the same 100 properties (one per device) again and again
 // Every write changes the value, so every write is notified. Heap
@@ -62,23 +63,21 @@ struct Target {
   float values[2];
 };
 
-void CollectTargets(const Element& element, const Path& path, std::vector<Target>& numbers,
-                    std::vector<std::string>& allKeys) {
+void CollectTargets(const Element& element, const Path& path, std::vector<Target>& numbers) {
   for (const auto& entry : element.GetProperties()) {
     const Path p = path.WithProperty(entry.name);
-    std::string key = (p.ToResolvedString() + wxS(":") + entry.name.Text()).ToStdString(wxConvUTF8);
-    allKeys.push_back(key);
     const Property& prop = *entry.ptr;
     double lo = 0, hi = 0;
     if (prop.GetTypeId() != kTypeFloat32 || prop.GetWriteLevel() > kLevelGui || !prop.GetMin(lo) ||
         !prop.GetMax(hi) || !(hi > lo))
       continue;
-    numbers.push_back({p, std::move(key), {static_cast<float>(lo), static_cast<float>(lo + (hi - lo) / 2)}});
+    numbers.push_back({p, p.ToResolvedString().ToStdString(wxConvUTF8),
+                       {static_cast<float>(lo), static_cast<float>(lo + (hi - lo) / 2)}});
   }
   for (const auto& child : element.GetElements()) {
     Path c = path;
     c.Append(child.name);
-    CollectTargets(*child.ptr, c, numbers, allKeys);
+    CollectTargets(*child.ptr, c, numbers);
   }
 }
 
@@ -86,7 +85,6 @@ struct World {
   std::vector<std::unique_ptr<Counter>> proxies;
   std::vector<Target> shuffled;
   std::vector<Target> hot;
-  std::vector<std::string> allKeys;
 
   World() {
     Init();
@@ -119,7 +117,7 @@ struct World {
       proxies.push_back(std::move(pane));
     }
 
-    CollectTargets(*tree->GetRoot(), Path(), shuffled, allKeys);
+    CollectTargets(*tree->GetElement(DevicesPath), DevicesPath, shuffled);
     std::mt19937 rng(30);
     std::shuffle(shuffled.begin(), shuffled.end(), rng);
     for (int i = 0; i < 100; ++i) {
@@ -201,9 +199,10 @@ void PathWrites(benchmark::State& state, const std::vector<Target>& targets) {
 }
 
 void MapWrites(benchmark::State& state, const std::vector<Target>& targets) {
-  // As many keys as the tree has properties.
+  // The same keys as the tree's cases write: every writable number of the
+  // 100 devices.
   std::unordered_map<std::string, double> map;
-  for (const std::string& key : TheWorld().allKeys) map[key] = 0;
+  for (const Target& t : TheWorld().shuffled) map[t.key] = 0;
   std::vector<const std::string*> keys;
   for (const Target& t : targets) keys.push_back(&t.key);
   const std::size_t n = keys.size();

@@ -6,13 +6,16 @@
 //
 //   BM_SelectDevice       the GUI thread's work: every control re-reads its
 //                         property and access levels and updates its widget
-//                         (the shown page's drawn controls paint at once)
+//                         (the shown page's drawn controls are marked for
+//                         the next frame)
 //   BM_SelectDeviceFrame  the same plus the paints and events that follow,
 //                         until the event queue is empty
 //   BM_ShowPageAfterSelect  showing the next page after a device change: its
 //                         controls catch up with the change they missed
-// Controls on hidden pages only note a device change; before they did, the
-// GUI thread refreshed all 1,000 at once (about 50 ms here).
+// Controls on hidden pages only note a device change, and the shown page's
+// controls are only marked for repainting (the frame paints them):
+// BM_SelectDevice is the notification's own work, BM_SelectDeviceFrame adds
+// the paints of the shown page.
 // SD_BENCH_BREAKDOWN=1 also prints the cost of each kind of control.
 //
 // Run under a display:  xvfb-run -a build/<dir>/bench/gumctrl/gumctrl_bench
@@ -177,6 +180,7 @@ void Toggle(int& n) {
 }
 
 void BM_SelectDevice(benchmark::State& state) {
+    state.SetLabel("target: one frame, 16 ms");
     int n = 0;
     for (auto _ : state) {
         Toggle(n);
@@ -189,6 +193,7 @@ void BM_SelectDevice(benchmark::State& state) {
 BENCHMARK(BM_SelectDevice)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 void BM_SelectDeviceFrame(benchmark::State& state) {
+    state.SetLabel("target: one frame, 16 ms");
     int n = 0;
     for (auto _ : state) {
         Toggle(n);
@@ -201,6 +206,7 @@ BENCHMARK(BM_SelectDeviceFrame)->Unit(benchmark::kMillisecond)->Iterations(40);
 // The next page shown after a device change: its controls catch up with the
 // change they missed (the page's own paint follows in the event loop).
 void BM_ShowPageAfterSelect(benchmark::State& state) {
+    state.SetLabel("target: one frame, 16 ms");
     int n = 0, page = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -28,6 +28,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -43,6 +44,14 @@ namespace {
 int64_t NowNanos()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// The calling thread's processor time.
+int64_t ThreadCpuNanos()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 double Percentile(std::vector<double> v, double p)
@@ -114,7 +123,11 @@ struct Figures {
     int amps = 0;
     bool online = false;
     std::vector<double> change, roundTrip;  // microseconds
-    std::vector<double> gui;                // the GUI thread's part of a change
+    // The GUI thread's processor time for the write and all the
+    // notifications it causes. Not a part of the change-to-sent time: the
+    // device link may send the datagram while the GUI thread is still
+    // notifying other clients.
+    std::vector<double> gui;
     size_t missed = 0;
 };
 
@@ -213,12 +226,13 @@ Figures Run(int count, int samples)
         sentAt.store(0);
         armed.store(true);
         const int64_t t = NowNanos();
+        const int64_t cpu = ThreadCpuNanos();
         const float db = -float(i % 2 ? 10 : 20) - float(i % 7) * 0.5f;
         if (!gum::GuardedSet<float>(gum::Tree::Get(), gum::kLevelGui, &gui, gain, &gum::Property::SetValue, db)) {
             ++fig.missed;
             continue;
         }
-        const int64_t guiDone = NowNanos();
+        const int64_t guiCpu = ThreadCpuNanos() - cpu;
         const auto giveUp = Clock::now() + std::chrono::seconds(1);
         while (sentAt.load() == 0 && Clock::now() < giveUp)
             std::this_thread::yield();
@@ -228,7 +242,7 @@ Figures Run(int count, int samples)
             continue;
         }
         fig.change.push_back(double(sentAt.load() - t) / 1000.0);
-        fig.gui.push_back(double(guiDone - t) / 1000.0);
+        fig.gui.push_back(double(guiCpu) / 1000.0);
     }
 
     listener.reset();
@@ -254,7 +268,8 @@ void ChangeLatency(benchmark::State& state)
     state.counters["ratio_p99"] = r99 > 0 ? c99 / r99 : 0;
     std::printf("\n%d amplifiers%s, load average %.1f, %zu changes (%zu not seen sent)\n"
                 "  tree change to datagram sent   p50 %7.1f us, p99 %7.1f us\n"
-                "    of it in the GUI thread      p50 %7.1f us, p99 %7.1f us\n"
+                "  GUI thread's write, CPU time   p50 %7.1f us, p99 %7.1f us (with every notification;\n"
+                "                                 the datagram may leave before it ends)\n"
                 "  loopback round trip (72 B)     p50 %7.1f us, p99 %7.1f us\n"
                 "  ratio                          p50 %7.2f,    p99 %7.2f\n\n",
                 f.amps, f.online ? "" : " (not all online)", LoadAverage(), f.change.size(), f.missed, c50, c99,
