@@ -16,6 +16,13 @@
 // and the allocations of the listener thread and of the GUI thread's
 // batches per result.
 //
+// The GUI thread also handles other events: every 33 ms it is busy for a
+// share of that time (30 % by default, SD_SCALE_GUI_BUSY sets another
+// percentage), and the parts of a batch wait behind that work, as behind
+// the panes' drawing in the program. Printed as well: meter readings shed
+// in the steady run, and the share of amplifiers whose meters changed in
+// the tree within each second of it.
+//
 //   scale_bench [--benchmark_...]        (SD_SCALE_AMPS overrides 1,024)
 //   SD_SCALE_DEBUG=1 logs to stderr (debug messages included) and lists each
 //   amplifier that did not answer in time.
@@ -95,6 +102,11 @@ struct Figures {
     double batchMaxMs = 0;
     size_t batches = 0;
     uint64_t meteringShed = 0;
+    uint64_t meteringShedSteady = 0;
+    uint64_t overflowEpisodes = 0;
+    int guiBusyPercent = 0;
+    double metersMovingMean = 0;    // share of amplifiers whose meters changed within a second
+    double metersMovingLowest = 0;
     uint64_t replaced = 0;
     size_t changesSent = 0;
     size_t parametersLost = 0;
@@ -204,6 +216,25 @@ Figures Run(int count)
     fig.simKibPerAmp = double(rssAmps - rssStart) / 1024.0 / count;
     listener->Results().SetSelectedDevice(gum::Intern(Listener::DeviceName(amps[0]->DeviceId())));
 
+    // The GUI thread's other events: busy for a share of every 33 ms.
+    int busyPercent = 30;
+    if (const char* env = std::getenv("SD_SCALE_GUI_BUSY"))
+        busyPercent = std::clamp(std::atoi(env), 0, 90);
+    fig.guiBusyPercent = busyPercent;
+    const auto paintPeriod = std::chrono::milliseconds(33);
+    const auto paintTime = std::chrono::microseconds(33'000 * busyPercent / 100);
+    Clock::time_point nextPaint = Clock::now();
+    auto otherEvents = [&] {
+        if (busyPercent == 0 || Clock::now() < nextPaint)
+            return;
+        const auto until = Clock::now() + paintTime;
+        while (Clock::now() < until) {
+        }
+        nextPaint += paintPeriod;
+        if (nextPaint < Clock::now())
+            nextPaint = Clock::now() + paintPeriod;
+    };
+
     // The GUI thread's loop: executes each batch and times it.
     std::vector<double> bringUpTimes, steadyTimes, bringUpCpu, steadyCpu, recoveryCpu;
     std::vector<double>* times = &bringUpTimes;
@@ -212,6 +243,7 @@ Figures Run(int count)
         const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                             std::chrono::duration<double>(seconds));
         while (Clock::now() < end) {
+            otherEvents();
             std::unique_ptr<FunctorBatch> batch;
             {
                 std::unique_lock<std::mutex> lock(batchMutex);
@@ -314,10 +346,36 @@ Figures Run(int count)
             }
         }
     };
-    auto steady = [&](double seconds) {
+    // Each second: the share of amplifiers one of whose meters (In A's
+    // peak) holds another value than a second before.
+    std::vector<double> moving;
+    std::vector<float> lastPeak(amps.size(), 1.0f);
+    auto sampleMeters = [&] {
+        size_t changed = 0;
+        for (size_t a = 0; a < amps.size(); ++a) {
+            float peak = 1.0f;
+            gum::GuardedGet<float>(gum::Tree::Get(), gum::kLevelGui,
+                                   Listener::DevicePath(amps[a]->DeviceId()) +
+                                       gum::Path("Audio/Inputs/In A/Meter", "Peak"),
+                                   &gum::Property::GetValue, peak);
+            changed += peak != lastPeak[a];
+            lastPeak[a] = peak;
+        }
+        return double(changed) / double(amps.size());
+    };
+    auto steady = [&](double seconds, std::vector<double>* shares) {
         const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                             std::chrono::duration<double>(seconds));
+        auto nextSample = Clock::now();
+        bool first = true;
         while (Clock::now() < end) {
+            if (shares && Clock::now() >= nextSample) {
+                const double share = sampleMeters();
+                if (!first)
+                    shares->push_back(share);
+                first = false;
+                nextSample += std::chrono::seconds(1);
+            }
             sendChanges(4);
             loop(0.025, {});
         }
@@ -333,7 +391,23 @@ Figures Run(int count)
     const uint64_t resultsA = produced();
     const uint64_t executedA = executed;
     const uint64_t batchAllocA = g_batchAllocations.load();
-    steady(10.0);
+    uint64_t shedA = 0;
+    {
+        std::lock_guard<std::mutex> lock(listener->Results().Mutex());
+        shedA = listener->Results().ShedCount();
+    }
+    steady(10.0, &moving);
+    {
+        std::lock_guard<std::mutex> lock(listener->Results().Mutex());
+        fig.meteringShedSteady = listener->Results().ShedCount() - shedA;
+    }
+    if (!moving.empty()) {
+        double sum = 0;
+        for (double m : moving)
+            sum += m;
+        fig.metersMovingMean = sum / double(moving.size());
+        fig.metersMovingLowest = *std::min_element(moving.begin(), moving.end());
+    }
     fig.executedSteady = executed - executedA;
     fig.batchAllocations = g_batchAllocations.load() - batchAllocA;
     fig.listenerCpu = double(listenerCpu.load() - cpuA) / 1e6 / Seconds(Clock::now() - tA);
@@ -348,7 +422,7 @@ Figures Run(int count)
     times = &recoveryTimes;
     cpuTimes = &recoveryCpu;
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    steady(3.0);
+    steady(3.0, nullptr);
 
     // Every change made must have arrived.
     auto lost = [&] {
@@ -367,6 +441,7 @@ Figures Run(int count)
     {
         std::lock_guard<std::mutex> lock(listener->Results().Mutex());
         fig.meteringShed = listener->Results().ShedCount();
+        fig.overflowEpisodes = listener->Results().OverflowEpisodes();
         fig.replaced = listener->Results().ReplacedCount();
     }
     fig.bringUp = Summary(bringUpTimes);
@@ -400,6 +475,8 @@ void LoadRun(benchmark::State& state)
     state.counters["bringup_p99_ms"] = f.bringUp.p99;
     state.counters["steady_p99_ms"] = f.steady.p99;
     state.counters["metering_shed"] = double(f.meteringShed);
+    state.counters["metering_shed_steady"] = double(f.meteringShedSteady);
+    state.counters["meters_moving"] = f.metersMovingMean;
     state.counters["params_lost"] = double(f.parametersLost);
     state.counters["KiB_per_device"] = f.kibPerDevice;
     std::printf(
@@ -411,7 +488,11 @@ void LoadRun(benchmark::State& state)
         "                            (longest of all %.2f ms, stall recovery included)\n"
         "  GUI thread CPU per batch  bring-up: p50 %.2f ms, p99 %.2f ms, longest %.2f ms\n"
         "                            steady:   p50 %.2f ms, p99 %.2f ms, longest %.2f ms\n"
-        "  functors dropped          %llu metering results shed (only metering is shed),\n"
+        "  GUI thread's other events %d %% of its time\n"
+        "  meters moving             %.1f %% of the amplifiers within each second of the steady run on\n"
+        "                            average, %.1f %% in the worst second\n"
+        "  functors dropped          %llu metering results shed in the steady run, %llu in all\n"
+        "                            (the 1.5 s stall included; only metering is shed, in %llu episodes),\n"
         "                            %llu results replaced by newer ones\n"
         "  parameters lost           %zu of %zu changes sent\n"
         "  memory per device         %.0f KiB this side (the simulator: %.0f KiB per amplifier)\n"
@@ -423,7 +504,9 @@ void LoadRun(benchmark::State& state)
         f.listenerCpuBringUp * 100, f.bringUp.p50, f.bringUp.p99, f.bringUp.max, f.bringUp.over5ms,
         f.bringUp.count, f.steady.p50, f.steady.p99, f.steady.max, f.steady.over5ms, f.steady.count,
         f.batchMaxMs, f.bringUpCpu.p50, f.bringUpCpu.p99, f.bringUpCpu.max, f.steadyCpu.p50, f.steadyCpu.p99,
-        f.steadyCpu.max, (unsigned long long)f.meteringShed, (unsigned long long)f.replaced, f.parametersLost,
+        f.steadyCpu.max, f.guiBusyPercent, f.metersMovingMean * 100, f.metersMovingLowest * 100,
+        (unsigned long long)f.meteringShedSteady, (unsigned long long)f.meteringShed,
+        (unsigned long long)f.overflowEpisodes, (unsigned long long)f.replaced, f.parametersLost,
         f.changesSent, f.kibPerDevice, f.simKibPerAmp,
         f.steadySeconds > 0 ? double(f.allocations) / f.steadySeconds : 0.0,
         f.results ? double(f.allocations) / double(f.results) : 0.0, (unsigned long long)f.results,
