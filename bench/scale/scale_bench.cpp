@@ -16,7 +16,7 @@
 // and the allocations of the listener thread and of the GUI thread's
 // batches per result.
 //
-// The GUI thread also handles other events: every 33 ms it is busy for a
+// The GUI thread also handles other events: every 100 ms it is busy for a
 // share of that time (30 % by default, SD_SCALE_GUI_BUSY sets another
 // percentage), and the parts of a batch wait behind that work, as behind
 // the panes' drawing in the program. Printed as well: meter readings shed
@@ -216,13 +216,15 @@ Figures Run(int count)
     fig.simKibPerAmp = double(rssAmps - rssStart) / 1024.0 / count;
     listener->Results().SetSelectedDevice(gum::Intern(Listener::DeviceName(amps[0]->DeviceId())));
 
-    // The GUI thread's other events: busy for a share of every 33 ms.
+    // The GUI thread's other events: busy for a share of every 100 ms.
     int busyPercent = 30;
     if (const char* env = std::getenv("SD_SCALE_GUI_BUSY"))
         busyPercent = std::clamp(std::atoi(env), 0, 90);
     fig.guiBusyPercent = busyPercent;
-    const auto paintPeriod = std::chrono::milliseconds(33);
-    const auto paintTime = std::chrono::microseconds(33'000 * busyPercent / 100);
+    // One long piece of other work every 100 ms (a repaint of many
+    // thumbnails): at 30 % it outlasts a 25 ms tick.
+    const auto paintPeriod = std::chrono::milliseconds(100);
+    const auto paintTime = std::chrono::microseconds(100'000 * busyPercent / 100);
     Clock::time_point nextPaint = Clock::now();
     auto otherEvents = [&] {
         if (busyPercent == 0 || Clock::now() < nextPaint)
