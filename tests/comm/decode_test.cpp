@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -112,13 +113,14 @@ protected:
     // An amplifier discovered, registered and synchronised. Model 3
     // registers every id, whatever its generation.
     std::shared_ptr<ampsim::Amplifier> Ready(uint64_t id, uint8_t generation = 9, int model = 3,
-                                             uint32_t firmware = 0x02040100)
+                                             uint32_t firmware = 0x02040100, bool metering = false)
     {
         ampsim::Config c;
         c.deviceId = id;
         c.model = model;
         c.generation = generation;
         c.firmware[0] = firmware;
+        c.metering = metering;
         auto amp = m_sim->Add(c);
         amp->SendBeacon();
         EXPECT_TRUE(PumpUntil([&] { return m_listener->FindDevice(id) != nullptr; }));
@@ -252,6 +254,39 @@ TEST_F(DecodeTest, RecordsReachTheTreeInTheLayoutOfEachProtocolGeneration)
 // firmware and generation, its reports bring back what the program wrote.
 // (Reports of this PC's changes are applied here: the links send from an
 // address that is not the listener's adapter.)
+// The simulator's live meters, as the program shows them: in every
+// generation's layout the levels are on the full scale and the mean squares
+// are squares of levels, so an RMS reading lies within about 10 dB below
+// its peak, and a peak hold at or above it.
+TEST_F(DecodeTest, LiveMetersOfTheSimulatorAreLevelsAndSquaresOfLevels)
+{
+    Start();
+    for (uint8_t gen : {3, 5, 9}) {
+        SCOPED_TRACE(int(gen));
+        const uint64_t id = 0x300 + gen;
+        auto amp = Ready(id, gen, 3, 0x02040100, true);
+        const bool newest = gen >= 7;
+        float loudestCompressorIn = -1000.0f;
+        for (int report = 0; report < 20; ++report) {
+            Report(amp);
+            loudestCompressorIn = std::max(loudestCompressorIn, Get<float>(id, "Audio/Inputs/In A/Compressor:Meter In"));
+            if (!newest)
+                continue;
+            for (const char* meter : {"Audio/Inputs/In A/Meter", "Audio/Outputs/Out 1/Meter"}) {
+                SCOPED_TRACE(meter);
+                const float peak = Get<float>(id, wxString(meter) + ":Peak");
+                const float rms = Get<float>(id, wxString(meter) + ":RMS");
+                EXPECT_LE(rms, peak + 0.01f);
+                EXPECT_GE(rms, peak - 10.5f);
+                EXPECT_GE(Get<float>(id, wxString(meter) + ":Peak hold"), peak - 0.01f);
+            }
+        }
+        // Twenty readings of a mean square: some are loud.
+        EXPECT_GT(loudestCompressorIn, -20.0f);
+        m_sim->Remove(id);
+    }
+}
+
 TEST_F(DecodeTest, ValuesSentByFirmwareComeBackInTheLayoutOfTheGeneration)
 {
     Start();

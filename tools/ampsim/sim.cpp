@@ -963,6 +963,47 @@ void Amplifier::DoSendBeacon()
     SendToListener(std::move(packet));
 }
 
+void Amplifier::MeterReading(uint32_t id, std::vector<uint8_t>& v)
+{
+    // Levels are linear with full scale 2^23; a mean square is the square
+    // of a level.
+    constexpr float kFullScale = 8388608.0f;
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const float peak = kFullScale * unit(m_rng);
+    const float hold = peak + (kFullScale - peak) * unit(m_rng);
+    const float rms = peak * (0.3f + 0.7f * unit(m_rng));
+    const float rmsOut = rms * (0.5f + 0.5f * unit(m_rng));
+    const bool newest = m_config.generation >= 7;
+    auto put = [&v](size_t field, float f) {
+        if (4 * field + 4 <= v.size())
+            StoreF32(&v[4 * field], f);
+    };
+    if (id >= 0x20D2 && id <= 0x20D5) {  // input: peak; newest also peak hold and mean square
+        put(0, peak);
+        if (newest) {
+            put(1, hold);
+            put(2, rms * rms);
+        }
+    } else if (id >= 0x20D6 && id <= 0x20D9) {  // compressor: input (newest also output) mean square
+        if (newest) {
+            put(0, rms * rms);
+            put(1, rmsOut * rmsOut);
+        } else {
+            put(2, rms * rms);
+        }
+    } else if (id >= 0x20DA && id <= 0x20DD) {  // compressor output: its mean square
+        put(2, rmsOut * rmsOut);
+    } else if (id >= 0x20DE && id <= 0x20E5) {  // output: peak; newest also peak hold and mean square
+        if (newest) {
+            put(5, peak);
+            put(6, hold);
+            put(7, rms * rms);
+        } else {
+            put(0, peak);
+        }
+    }
+}
+
 // Gain reductions are factors up to 1 (no reduction) and the peak limiter
 // flag is 0 or 1, in the record layout of the amplifier's generation.
 void Amplifier::PlausibleReductions(uint32_t id, std::vector<uint8_t>& v)
@@ -994,7 +1035,6 @@ void Amplifier::DoSendDataChanges()
         if (m_faults.silent)
             return;
         if (m_config.metering) {
-            std::uniform_real_distribution<float> level(0.0f, 8388608.0f);
             for (uint32_t id = 0x20D2; id <= 0x20E5; ++id) {
                 if (!IsRegistered(id))
                     continue;
@@ -1002,8 +1042,7 @@ void Amplifier::DoSendDataChanges()
                 if (bytes == 0)
                     continue;
                 std::vector<uint8_t> v(bytes, 0);
-                for (size_t k = 0; k + 4 <= bytes; k += 4)
-                    StoreF32(&v[k], level(m_rng));
+                MeterReading(id, v);
                 PlausibleReductions(id, v);
                 m_props[id] = v;
                 m_pending[id] = 0;

@@ -298,6 +298,10 @@ private:
     void ScheduleDataChange();
     void DoSendBeacon();
     void PlausibleReductions(uint32_t id, std::vector<uint8_t>& value);
+    // Fills a meter record with one plausible reading in the layout of the
+    // amplifier's generation: peak, a peak hold at or above it, and a mean
+    // square that is the square of an RMS level at or below it.
+    void MeterReading(uint32_t id, std::vector<uint8_t>& value);
     void DoSendDataChanges();
     void MarkChanged(uint32_t id, uint32_t source);  // under m_mutex
     // The configuration changed: the next `beacons` beacons (at least)
