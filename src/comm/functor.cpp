@@ -67,6 +67,7 @@ FunctorQueue::~FunctorQueue()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_index.clear();
     m_irregular.clear();
+    m_alwaysWaiting.clear();
     m_entries.clear();  // destroyed unexecuted
     m_spare.clear();
 }
@@ -121,8 +122,16 @@ void FunctorQueue::SetShuttingDown()
 
 void FunctorQueue::Unlink(List::iterator it)
 {
-    if (it->functor->ExecAlways())
+    if (it->functor->ExecAlways()) {
+        if (it->irregular) {
+            --m_irregularAlways;
+        } else {
+            auto found = m_alwaysWaiting.find(it->functor->Target());
+            if (found != m_alwaysWaiting.end() && --found->second == 0)
+                m_alwaysWaiting.erase(found);
+        }
         return;
+    }
     auto drop = [&](std::vector<List::iterator>& v) {
         auto pos = std::find(v.begin(), v.end(), it);
         if (pos != v.end())
@@ -155,12 +164,28 @@ void FunctorQueue::SweepEmptyKeys()
     m_emptyKeys = 0;
 }
 
+bool FunctorQueue::AlwaysWaitsBehind(List::iterator victim, const gum::Path& target) const
+{
+    if (m_irregularAlways == 0 && (m_alwaysWaiting.empty() ||
+                                   (!IsIrregular(target) && m_alwaysWaiting.find(target) == m_alwaysWaiting.end())))
+        return false;
+    for (auto it = std::next(victim); it != m_entries.end(); ++it)
+        if (it->functor->ExecAlways() && TargetsMatch(it->functor->Target(), target))
+            return true;
+    return false;
+}
+
 void FunctorQueue::QueueFunctor(FunctorPtr functor)
 {
     if (!functor || m_shuttingDown)
         return;
     const bool irregular = IsIrregular(functor->Target());
     const bool execAlways = functor->ExecAlways();
+    // Where the functor goes and its age: at the back as the youngest,
+    // unless it replaces a waiting one.
+    List::iterator place = m_entries.end();
+    uint64_t serial = 0;
+    bool replacing = false;
     if (!execAlways) {
         // The oldest waiting functor with the same target is replaced.
         List::iterator victim = m_entries.end();
@@ -184,27 +209,54 @@ void FunctorQueue::QueueFunctor(FunctorPtr functor)
             const ProxyFunctor& waiting = *victim->functor;
             if (waiting.Writer() == m_writer && waiting.Origin() == m_origin && waiting.SameResult(*functor))
                 return;  // the waiting one keeps its place
+            // The newer result takes the place (and the age) of the one it
+            // replaces. Moved to the back instead, the results that come
+            // last in an amplifier's reports would be replaced again and
+            // again before they reached the front of a queue that is taken
+            // in batches smaller than the queue, and would never be
+            // executed. Only an exec-always result for the same target
+            // queued after the replaced one keeps the newer one behind
+            // it, so that the newest value is still written last.
+            if (!AlwaysWaitsBehind(victim, functor->Target())) {
+                place = std::next(victim);
+                serial = victim->serial;
+                replacing = true;
+            }
             Take(victim);
         }
     }
     functor->Stamp(m_writer, m_origin);
+    if (!replacing)
+        serial = m_serial++;
+    List::iterator it;
     if (!m_spare.empty()) {
-        m_entries.splice(m_entries.end(), m_spare, m_spare.begin());
-        m_entries.back() = Entry{std::move(functor), m_serial++, irregular};
+        m_entries.splice(place, m_spare, m_spare.begin());
+        it = std::prev(place);
+        *it = Entry{std::move(functor), serial, irregular};
     } else {
-        m_entries.push_back(Entry{std::move(functor), m_serial++, irregular});
+        it = m_entries.insert(place, Entry{std::move(functor), serial, irregular});
     }
-    auto it = std::prev(m_entries.end());
-    if (execAlways)
+    if (execAlways) {
+        if (irregular)
+            ++m_irregularAlways;
+        else
+            ++m_alwaysWaiting[it->functor->Target()];
         return;
+    }
     if (irregular) {
         m_irregular.push_back(it);
         return;
     }
     auto [slot, added] = m_index.try_emplace(it->functor->Target());
-    if (!added && slot->second.empty() && m_emptyKeys > 0)
+    std::vector<List::iterator>& waiting = slot->second;
+    if (!added && waiting.empty() && m_emptyKeys > 0)
         --m_emptyKeys;
-    slot->second.push_back(it);
+    // Oldest first: a result that took an older one's place goes before
+    // the younger ones of its target.
+    auto at = waiting.end();
+    while (at != waiting.begin() && (*std::prev(at))->serial > serial)
+        --at;
+    waiting.insert(at, it);
     if (m_emptyKeys > kMaxEmptyKeys)
         SweepEmptyKeys();
 }

@@ -4,8 +4,9 @@
 // ProxyFunctor, queued in the FunctorQueue by the listener thread or a
 // device worker, and handed every 25 ms in one batch (a NetworkEvent) to the
 // GUI thread, which executes the functors in order. A newer functor for the
-// same target replaces the oldest waiting one, except exec-always functors,
-// which never replace and are never replaced. Under congestion the batch
+// same target replaces the oldest waiting one and takes its place in the
+// queue, except exec-always functors, which never replace and are never
+// replaced. Under congestion the batch
 // shrinks and metering results of unselected devices are shed.
 #pragma once
 
@@ -148,9 +149,10 @@ public:
     // Guards the queue and the flush state.
     std::mutex& Mutex() { return m_mutex; }
 
-    // Caller holds Mutex(): replaces the oldest waiting functor with the
-    // same target, stamps the new one with the writer proxy and origin in
-    // force and appends it. Destroys it unqueued once shutting down.
+    // Caller holds Mutex(): stamps the functor with the writer proxy and
+    // origin in force; it replaces the oldest waiting functor with the same
+    // target in that one's place, or else goes to the back. Destroys it
+    // unqueued once shutting down.
     void QueueFunctor(FunctorPtr functor);
     // Takes Mutex() and queues.
     void PostFunctor(FunctorPtr functor);
@@ -267,6 +269,9 @@ private:
     static bool IsIrregular(const gum::Path& target);
     bool IsSelectedDevice(const gum::Path& target) const;
     void Unlink(List::iterator it);
+    // Whether an exec-always functor whose target matches `target` waits
+    // behind `victim`.
+    bool AlwaysWaitsBehind(List::iterator victim, const gum::Path& target) const;
     FunctorPtr Take(List::iterator it);
     void SweepEmptyKeys();
 
@@ -283,6 +288,10 @@ private:
     // Nodes of taken entries, reused by the next functors queued.
     List m_spare;
     std::vector<List::iterator> m_irregular;
+    // Exec-always functors waiting, by regular target, and how many with
+    // irregular targets wait.
+    std::unordered_map<gum::Path, size_t, PathKeyHash, PathKeyEqual> m_alwaysWaiting;
+    size_t m_irregularAlways = 0;
     uint64_t m_serial = 0;
     std::atomic<bool> m_consumed{true};
     unsigned m_load = 0;

@@ -100,7 +100,8 @@ TEST(FunctorQueue, NewerReplacesOldestWithTheSameTarget)
     q.Flush();
     ASSERT_EQ(gui.batches.size(), 1u);
     gui.Handle(q);
-    EXPECT_EQ(log.executed, (std::vector<std::string>{"mute", "gain 2", "other device"}));
+    // The newer one waits in the place of the one it replaced.
+    EXPECT_EQ(log.executed, (std::vector<std::string>{"gain 2", "mute", "other device"}));
 
     // Only the oldest match goes: a wildcard target queued first is replaced,
     // the exact one behind it stays.
@@ -114,6 +115,8 @@ TEST(FunctorQueue, NewerReplacesOldestWithTheSameTarget)
     EXPECT_EQ(log.executed, (std::vector<std::string>{"exact again"}));
 }
 
+// An exec-always result for the target queued after the replaced one keeps
+// the newer one behind it: the newest value is written last.
 TEST(FunctorQueue, ExecAlwaysNeitherReplacesNorIsReplaced)
 {
     Log log;
@@ -307,56 +310,64 @@ TEST(FunctorQueue, StalledGuiRaisesTheLoadShedsMeteringAndWarnsOncePerEpisode)
 // than a tick is congestion.
 TEST(FunctorQueue, ABatchInPartsIsNoCongestion)
 {
-    Log log;
-    int64_t now = 0;
-    // The parts handed over, with the time of their hand-over.
-    std::deque<std::pair<int64_t, std::unique_ptr<FunctorBatch>>> parts;
-    FunctorQueue q([&](std::unique_ptr<FunctorBatch> b) { parts.emplace_back(now, std::move(b)); });
-    q.SetClock([&] { return now; });
-    q.SetBatchBudget(4'000, [&] { return now; });
-    q.SetSelectedDevice(gum::Intern("0x2"));
-    // The GUI thread takes each part up `delay` after its hand-over (other
-    // events first); the listener flushes every 25 ms.
-    int64_t nextTick = 25'000;
-    unsigned highest = 0;
-    auto run = [&](int64_t delay, int64_t until) {
-        while (now < until) {
-            const int64_t pickup = parts.empty() ? INT64_MAX : parts.front().first + delay;
-            if (nextTick <= pickup) {
-                now = nextTick;
-                nextTick += 25'000;
-                q.Flush();
-                highest = std::max(highest, q.Load());
-            } else {
-                now = pickup;
-                auto part = std::move(parts.front().second);
-                parts.pop_front();
-                q.Execute(*part);
+    struct Case {
+        const char* name;
+        int64_t pickupDelay;  // after a part's hand-over, the GUI thread takes it up
+        int rounds;
+        int64_t roundMicros;  // a round: eleven results queued, then this long
+        bool congested;
+    };
+    const Case cases[] = {
+        // Eleven results of 2 ms each, one of them a meter of another
+        // device: a batch of about six parts spanning four ticks or more,
+        // each part taken up 15 ms after its hand-over.
+        {"parts taken up within a tick", 15'000, 40, 150'000, false},
+        // Parts taken up only 80 ms after their hand-over (other events
+        // keep the GUI thread busy): the load climbs until meters are shed.
+        {"parts left for longer than a tick", 80'000, 80, 25'000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log log;
+        int64_t now = 0;
+        // The parts handed over, with the time of their hand-over.
+        std::deque<std::pair<int64_t, std::unique_ptr<FunctorBatch>>> parts;
+        FunctorQueue q([&](std::unique_ptr<FunctorBatch> b) { parts.emplace_back(now, std::move(b)); });
+        q.SetClock([&] { return now; });
+        q.SetBatchBudget(4'000, [&] { return now; });
+        q.SetSelectedDevice(gum::Intern("0x2"));
+        // The listener flushes every 25 ms.
+        int64_t nextTick = 25'000;
+        unsigned highest = 0;
+        for (int round = 0; round < c.rounds; ++round) {
+            for (int i = 0; i < 10; ++i)
+                q.PostFunctor(std::make_unique<Timed>(log, "r" + std::to_string(i), now, 2'000));
+            q.PostFunctor(std::make_unique<Note>(log, "meter other", Dev("0x1", "Meter", "Peak"), kFunctorMetering));
+            const int64_t until = now + c.roundMicros;
+            while (now < until) {
+                const int64_t pickup = parts.empty() ? INT64_MAX : parts.front().first + c.pickupDelay;
+                if (nextTick <= pickup) {
+                    now = nextTick;
+                    nextTick += 25'000;
+                    q.Flush();
+                    highest = std::max(highest, q.Load());
+                } else {
+                    now = pickup;
+                    auto part = std::move(parts.front().second);
+                    parts.pop_front();
+                    q.Execute(*part);
+                }
             }
         }
-    };
-    for (int round = 0; round < 40; ++round) {
-        // Eleven results of 2 ms each, one of them a meter of another
-        // device: a batch of about six parts spanning four ticks or more.
-        for (int i = 0; i < 10; ++i)
-            q.PostFunctor(std::make_unique<Timed>(log, "r" + std::to_string(i), now, 2'000));
-        q.PostFunctor(std::make_unique<Note>(log, "meter other", Dev("0x1", "Meter", "Peak"), kFunctorMetering));
-        run(15'000, now + 150'000);
+        if (c.congested) {
+            EXPECT_GE(highest, 108u);
+            EXPECT_GT(q.ShedCount(), 0u);
+        } else {
+            EXPECT_EQ(highest, 0u);
+            EXPECT_EQ(q.ShedCount(), 0u);
+            EXPECT_EQ(std::count(log.executed.begin(), log.executed.end(), "meter other"), c.rounds);
+        }
     }
-    EXPECT_EQ(highest, 0u);
-    EXPECT_EQ(q.ShedCount(), 0u);
-    EXPECT_EQ(std::count(log.executed.begin(), log.executed.end(), "meter other"), 40);
-
-    // Parts taken up only 80 ms after their hand-over (other events keep
-    // the GUI thread busy): the load climbs until meters are shed.
-    for (int round = 0; round < 80; ++round) {
-        for (int i = 0; i < 10; ++i)
-            q.PostFunctor(std::make_unique<Timed>(log, "r" + std::to_string(i), now, 2'000));
-        q.PostFunctor(std::make_unique<Note>(log, "meter other", Dev("0x1", "Meter", "Peak"), kFunctorMetering));
-        run(80'000, now + 25'000);
-    }
-    EXPECT_GE(highest, 108u);
-    EXPECT_GT(q.ShedCount(), 0u);
 }
 
 // Congested, with the selected device's meters alone more than a batch can
@@ -458,34 +469,42 @@ TEST(FunctorQueue, AnIdenticalResultKeepsTheWaitingOnesPlace)
     gui.Handle(q);
     EXPECT_EQ(log.executed, (std::vector<std::string>{"mute=1", "gain=5"}));
 
-    // Another value still replaces it at the back.
+    // Another value replaces it in its place.
     log.executed.clear();
     q.PostFunctor(std::make_unique<Reading>(log, "mute", 1));
     q.PostFunctor(std::make_unique<Reading>(log, "gain", 5));
     q.PostFunctor(std::make_unique<Reading>(log, "mute", 0));
     q.Flush();
     gui.Handle(q);
-    EXPECT_EQ(log.executed, (std::vector<std::string>{"gain=5", "mute=0"}));
+    EXPECT_EQ(log.executed, (std::vector<std::string>{"mute=0", "gain=5"}));
 }
 
-TEST(FunctorQueue, RepeatedValuesReachACongestedGui)
+TEST(FunctorQueue, EveryReportedValueReachesACongestedGui)
 {
     // The GUI takes three quarters of the queue per tick (load 30) while
-    // every tick the amplifiers report the same 200 values again: each of
-    // them is executed within two ticks.
-    Log log;
-    Gui gui;
-    FunctorQueue q(gui.Deliver());
-    Ticks ticks;
-    StallToLoadThirtyOne(q, gui, log, ticks);
-    for (int tick = 0; tick < 2; ++tick) {
-        for (int i = 0; i < 200; ++i)
-            q.PostFunctor(std::make_unique<Reading>(log, std::to_string(i), i));
-        q.Flush();
-        gui.Handle(q);
+    // every tick the amplifiers report the same 200 targets again, with the
+    // same values or with new ones (meters): each target is executed within
+    // two ticks, and in turn from then on.
+    for (const bool newValues : {false, true}) {
+        SCOPED_TRACE(newValues ? "new values" : "the same values");
+        Log log;
+        Gui gui;
+        FunctorQueue q(gui.Deliver());
+        Ticks ticks;
+        StallToLoadThirtyOne(q, gui, log, ticks);
+        std::set<std::string> seen, seenLater;
+        for (int tick = 0; tick < 6; ++tick) {
+            for (int i = 0; i < 200; ++i)
+                q.PostFunctor(std::make_unique<Reading>(log, std::to_string(i), newValues ? i + 1000 * tick : i));
+            q.Flush();
+            gui.Handle(q);
+            for (const std::string& e : log.executed)
+                (tick < 2 ? seen : seenLater).insert(e.substr(0, e.find('=')));
+            log.executed.clear();
+        }
+        EXPECT_EQ(seen.size(), 200u);
+        EXPECT_EQ(seenLater.size(), 200u);
     }
-    std::set<std::string> seen(log.executed.begin(), log.executed.end());
-    EXPECT_EQ(seen.size(), 200u);
 }
 
 TEST(FunctorQueue, ResultsOfEqualValuesAreTheSameResult)

@@ -20,6 +20,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 using namespace loopbacktest;
@@ -51,31 +52,6 @@ public:
     std::vector<wxString> changes;
 };
 
-class WarningRecorder : public wxLog {
-public:
-    WarningRecorder() { m_previous = wxLog::SetActiveTarget(this); }
-    ~WarningRecorder() override { wxLog::SetActiveTarget(m_previous); }
-    std::vector<wxString> Warnings()
-    {
-        wxLog::FlushActive();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_warnings;
-    }
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (level == wxLOG_Warning)
-            m_warnings.push_back(msg);
-    }
-
-private:
-    wxLog* m_previous = nullptr;
-    std::mutex m_mutex;
-    std::vector<wxString> m_warnings;
-};
-
 std::vector<uint32_t> RegisteredIds(const ampsim::Amplifier& amp)
 {
     return FirstArguments(amp, ampsim::kCmdRegister);
@@ -91,13 +67,12 @@ protected:
 
     void SetUp() override
     {
-        gum::Init();
-        model::RegisterTemplates();
+        StartTree();
         m_observer = std::make_unique<Observer>();
     }
     void TearDown() override
     {
-        m_listener.reset();
+        StopListener();
         m_sim.reset();
         m_observer.reset();
         gum::Shutdown();
@@ -830,6 +805,68 @@ TEST(ListenerWithoutTree, AddsDevicesThroughItsHooks)
     const auto id = writer.last.find((Listener::DevicePath(0xAB) + gum::Path("About", "Device ID")).ToString());
     ASSERT_NE(id, writer.last.end());
     EXPECT_EQ(std::get<wxString>(id->second), "AB");
+}
+
+// A GUI thread busy with other events takes the results in small parts, a
+// part only every 60 ms (longer than a flush tick), so the queue is
+// congested and each batch holds a small share of it; the amplifier
+// reports its meters every 5 ms, the output meters last. Every meter the
+// report carries still reaches the tree in turn, the output meters and the
+// limiters' reduction among them.
+TEST_F(ListenerTest, ResultsLastInTheReportsOfAFastAmplifierReachABusyGui)
+{
+    Start();
+    ampsim::Config c;
+    c.deviceId = 0x26;
+    c.model = 0;  // two inputs, six outputs
+    c.metering = true;
+    c.dataChangePeriodMs = 5;
+    auto amp = m_sim->Add(c);
+    auto device = Discover(amp);
+    ASSERT_TRUE(device);
+    amp->SendBeacon();  // starts the bundle
+    ASSERT_TRUE(PumpUntil([&] { return CountCode(*amp, ampsim::kCmdHeartbeatPeriod) == 1; }));
+    amp->SendBeacon();  // its counter moved with the registration
+    ASSERT_TRUE(PumpUntil([&] { return !device->IsSynchronising() && Get<bool>(0x26, "About:Online"); }));
+    Select(0x26);  // its meters are neither thinned nor shed
+
+    // Parts of about twenty results: each result takes 100 us of this clock.
+    int64_t guiClock = 0;
+    m_listener->Results().SetBatchBudget(2'000, [&] { return guiClock += 100; });
+    auto load = [&] {
+        std::lock_guard<std::mutex> lock(m_listener->Results().Mutex());
+        return m_listener->Results().Load();
+    };
+    auto busyGui = [&](auto done, int seconds) {
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            Pump();
+            if (done())
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(busyGui([&] { return load() >= 60; }, 20)) << "never congested";
+
+    std::vector<wxString> meters;
+    for (int out = 1; out <= 6; ++out) {
+        meters.push_back(wxString::Format("Audio/Outputs/Out %d/Meter:Peak", out));
+        meters.push_back(wxString::Format("Audio/Outputs/Out %d/Limiter:Meter GR", out));
+    }
+    meters.push_back("Audio/Inputs/In A/Meter:Peak");
+    std::map<wxString, float> first;
+    for (const wxString& m : meters)
+        first[m] = Get<float>(0x26, m);
+    std::set<wxString> moved;
+    busyGui([&] {
+        for (const wxString& m : meters)
+            if (Get<float>(0x26, m) != first[m])
+                moved.insert(m);
+        return moved.size() == meters.size();
+    }, 10);
+    for (const wxString& m : meters)
+        EXPECT_TRUE(moved.count(m)) << m << " stayed at " << first[m] << " for 10 s";
 }
 
 }  // namespace

@@ -9,9 +9,15 @@
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "model/names.h"
+#include "model/registry.h"
 #include "tools/ampsim/sim.h"
 
 #include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/udp.hpp>
+
+#include <wx/log.h>
 
 #include <atomic>
 #include <chrono>
@@ -49,6 +55,52 @@ inline std::vector<uint32_t> FirstArguments(const ampsim::Amplifier& amp, uint32
             words.push_back(LoadU32(r.args.data()));
     return words;
 }
+
+// ------------------------------------------------------- ports and the log
+
+// A port of 127.0.0.1 that was free a moment ago (for a listener that must
+// bind the same port at every start).
+inline uint16_t FreeLoopbackPort()
+{
+    boost::asio::io_context io;
+    boost::asio::ip::udp::socket s(io, boost::asio::ip::udp::endpoint(
+                                           boost::asio::ip::make_address_v4("127.0.0.1"), 0));
+    return s.local_endpoint().port();
+}
+
+// Records the warnings logged from any thread while it lives.
+class WarningRecorder : public wxLog {
+public:
+    WarningRecorder() { m_previous = wxLog::SetActiveTarget(this); }
+    ~WarningRecorder() override { wxLog::SetActiveTarget(m_previous); }
+    std::vector<wxString> Warnings()
+    {
+        wxLog::FlushActive();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_warnings;
+    }
+    // How many warnings contain `text`.
+    size_t Count(const wxString& text)
+    {
+        size_t n = 0;
+        for (const wxString& w : Warnings())
+            n += w.Contains(text);
+        return n;
+    }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (level == wxLOG_Warning)
+            m_warnings.push_back(msg);
+    }
+
+private:
+    wxLog* m_previous = nullptr;
+    std::mutex m_mutex;
+    std::vector<wxString> m_warnings;
+};
 
 // ---------------------------------------------------------------- the tree
 
@@ -132,6 +184,23 @@ protected:
         // Calls for the end of the GUI thread's turn wait for the next pump.
         o.callAfter = [this](std::function<void()> call) { m_calls.push_back(std::move(call)); };
         return o;
+    }
+
+    // A new tree with the models' templates, as the program's start makes.
+    static void StartTree()
+    {
+        gum::Init();
+        model::RegisterTemplates();
+    }
+    // The listener goes, with the results it handed over that are still
+    // waiting and the calls scheduled for the end of the turn; the
+    // simulator and the tree stay.
+    void StopListener()
+    {
+        m_listener.reset();
+        std::lock_guard<std::mutex> lock(m_batchMutex);
+        m_batches.clear();
+        m_calls.clear();
     }
 
     // Starts the listener and the simulator that beacons to its port.

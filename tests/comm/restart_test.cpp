@@ -8,14 +8,7 @@
 
 #include "loopbacktesting.h"
 
-#include "model/registry.h"
-
 #include <gtest/gtest.h>
-
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/udp.hpp>
-
-#include <wx/log.h>
 
 #include <chrono>
 #include <cmath>
@@ -33,46 +26,6 @@ constexpr uint32_t kOut1Gain = 0x2074;
 constexpr uint32_t kOut2Gain = 0x2075;
 const float kMinus10dB = static_cast<float>(std::pow(10.0, -10.0 / 20.0));
 const float kMinus6dB = static_cast<float>(std::pow(10.0, -6.0 / 20.0));
-
-// A port of 127.0.0.1 that was free a moment ago: the program's listener
-// binds it at every start, and the amplifiers beacon to it throughout.
-uint16_t FreePort()
-{
-    boost::asio::io_context io;
-    boost::asio::ip::udp::socket s(io, boost::asio::ip::udp::endpoint(
-                                           boost::asio::ip::make_address_v4("127.0.0.1"), 0));
-    return s.local_endpoint().port();
-}
-
-// The warnings logged, from any thread.
-class WarningLog : public wxLog {
-public:
-    WarningLog() { m_previous = wxLog::SetActiveTarget(this); }
-    ~WarningLog() override { wxLog::SetActiveTarget(m_previous); }
-    // How many warnings contain `text`.
-    size_t Count(const wxString& text)
-    {
-        wxLog::FlushActive();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        size_t n = 0;
-        for (const wxString& w : m_warnings)
-            n += w.Contains(text);
-        return n;
-    }
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (level == wxLOG_Warning)
-            m_warnings.push_back(msg);
-    }
-
-private:
-    wxLog* m_previous = nullptr;
-    std::mutex m_mutex;
-    std::vector<wxString> m_warnings;
-};
 
 const char* const kBoundLine = "showed no configuration change";
 
@@ -95,7 +48,7 @@ protected:
 
     void SetUp() override
     {
-        m_port = FreePort();
+        m_port = FreeLoopbackPort();
         m_sim = std::make_unique<ampsim::Simulator>("127.0.0.1", m_port);
     }
     void TearDown() override
@@ -145,8 +98,7 @@ protected:
     // with its supervision running on the real clock.
     void StartProgram()
     {
-        gum::Init();
-        model::RegisterTemplates();
+        StartTree();
         ListenerOptions o = LoopbackOptions({{"127.0.0.1", true}}, false);
         o.port = m_port;
         o.supervisionTimer = true;
@@ -160,11 +112,7 @@ protected:
     {
         if (!m_running)
             return;
-        m_listener.reset();
-        {
-            std::lock_guard<std::mutex> lock(m_batchMutex);
-            m_batches.clear();
-        }
+        StopListener();
         gum::Shutdown();
         m_running = false;
     }
@@ -254,7 +202,7 @@ protected:
 TEST_P(RestartTest, EveryAmplifierComesOnlineWithMovingMetersAndNoValueIsChanged)
 {
     const RestartCase rc = GetParam();
-    WarningLog log;
+    WarningRecorder log;
     const bool fixedCounter = rc.scenario == Scenario::CounterNeverMoves;
     StartAmplifiers(fixedCounter);
     // The amplifiers run for a while before the program starts.
