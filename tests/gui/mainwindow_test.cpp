@@ -173,7 +173,9 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
     EXPECT_EQ(overview.min_size, wxSize(1024, 210));
     EXPECT_EQ(overview.max_size, wxSize(1200, 500));
 
-    // Three metering amplifiers beacon to the bound port.
+    // Three metering amplifiers beacon to the bound port, as `ampsim`
+    // starts them: every second until the program sets their heartbeat,
+    // reporting at the period the program sets.
     const uint16_t port = listener->BoundPort();
     ampsim::Simulator sim("127.0.0.1", port);
     const int models[] = {0, 3, 5};
@@ -181,8 +183,9 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
         ampsim::Config c;
         c.deviceId = 0x5000 + i;
         c.model = models[i];
-        c.beaconPeriodMs = 20;
-        c.dataChangePeriodMs = 20;
+        c.beaconPeriodMs = 1000;
+        c.followHeartbeat = true;
+        c.followDataChangePeriod = true;
         c.metering = true;
         sim.Add(c)->SendBeacon();
     }
@@ -212,8 +215,23 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
         return std::none_of(thumbs.begin(), thumbs.end(), [](ThumbSorvaniK* t) { return t->OfflineShown(); });
     }));
     EXPECT_EQ(gum::LookupVariable(gum::Intern("$SELECTED_DEVICE")).Text(), selector->GetThumbs()[0]->GetPath().GetLast().Text());
-    const double before = thumbs[0]->MeterLevel(false, 0);
-    EXPECT_TRUE(WaitUntil([&] { return thumbs[0]->MeterLevel(false, 0) != before; }));
+    // The first input and output meter of every thumbnail move.
+    auto metersMove = [&](int seconds) {
+        std::vector<ThumbSorvaniK*> shown;
+        for (const auto& t : selector->GetThumbs())
+            shown.push_back(dynamic_cast<ThumbSorvaniK*>(t.get()));
+        std::vector<std::pair<double, double>> first;
+        for (ThumbSorvaniK* t : shown)
+            first.emplace_back(t ? t->MeterLevel(false, 0) : 0.0, t ? t->MeterLevel(true, 0) : 0.0);
+        std::vector<bool> moved(shown.size(), false);
+        return WaitUntil([&] {
+            for (size_t i = 0; i < shown.size(); ++i)
+                moved[i] = moved[i] || (shown[i] && shown[i]->MeterLevel(false, 0) != first[i].first &&
+                                        shown[i]->MeterLevel(true, 0) != first[i].second);
+            return std::all_of(moved.begin(), moved.end(), [](bool m) { return m; });
+        }, seconds);
+    };
+    EXPECT_TRUE(metersMove(10)) << "the meters of some amplifier stand still";
 
     auto* log = dynamic_cast<LogPanel*>(frame->GetDockManager().GetPane("Log").window);
     ASSERT_NE(log, nullptr);
@@ -282,11 +300,9 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
         return true;
     };
     ASSERT_TRUE(WaitUntil(live, 15)) << "not every amplifier online again within 15 s";
-    auto* first = dynamic_cast<ThumbSorvaniK*>(selector->GetThumbs()[0].get());
-    const double level = first->MeterLevel(false, 0);
     const int left = 15 - static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(
                               std::chrono::steady_clock::now() - restart).count());
-    EXPECT_TRUE(WaitUntil([&] { return first->MeterLevel(false, 0) != level; }, std::max(left, 1)));
+    EXPECT_TRUE(metersMove(std::max(left, 1))) << "the meters of some amplifier stand still after the restart";
     std::printf("[ restart  ] all three online again with moving meters after %.1f s\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - restart).count());
     for (const auto& amp : sim.All())
