@@ -112,13 +112,48 @@ wxString InvisibleBook::GetCurrentPageText() const {
     return pages[selection].second;
 }
 
+namespace {
+
+// Tells a sizer the width it will have, and the sizers stacked in it theirs:
+// a box sizer passes the width on only when it is laid out, and the least
+// height of a page whose parts wrap or stand below one another when narrow
+// is wanted before.
+void InformWidth(wxSizer* sizer, int width, int height) {
+    sizer->InformFirstDirection(wxHORIZONTAL, width, height);
+    auto* box = dynamic_cast<wxBoxSizer*>(sizer);
+    if (!box || box->GetOrientation() != wxVERTICAL)
+        return;
+    for (wxSizerItem* item : box->GetChildren()) {
+        if (!item->IsShown() || !item->GetSizer())
+            continue;
+        const int flag = item->GetFlag();
+        const int border = ((flag & wxLEFT) ? item->GetBorder() : 0) + ((flag & wxRIGHT) ? item->GetBorder() : 0);
+        InformWidth(item->GetSizer(), width - border, -1);
+    }
+}
+
+}  // namespace
+
 wxSize InvisibleBook::PageSize(wxWindow* page) const {
     wxSize size = GetClientSize();
     if (!scrollPages)
         return size;
+    wxSizer* sizer = page->GetSizer();
+    if (!sizer) {
+        size.IncTo(page->GetEffectiveMinSize());
+        return size;
+    }
     // The sizer's minimum is computed afresh, so rows a page hid or showed
-    // since count at once.
-    const wxSize least = page->GetSizer() ? page->GetSizer()->GetMinSize() : page->GetEffectiveMinSize();
+    // since count at once. Sizers whose height depends on their width
+    // (items that wrap, boxes that stand below one another when narrow) are
+    // told the width first; when the page cannot be that narrow, the height
+    // is that of the width it needs.
+    InformWidth(sizer, size.x, size.y);
+    wxSize least = sizer->GetMinSize();
+    if (least.x > size.x) {
+        InformWidth(sizer, least.x, size.y);
+        least = sizer->GetMinSize();
+    }
     size.IncTo(least);
     return size;
 }

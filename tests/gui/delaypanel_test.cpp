@@ -237,7 +237,7 @@ TEST_F(DelayPanelTest, AValueBeyondAUnitsRangeShowsAsStoredAndStepsFromThere)
     EXPECT_EQ(Shown(time), wxString::FromCDouble(550.0 * 1000 / c, 2));
     EXPECT_EQ(Shown(metres), "550.00");
     EXPECT_EQ(Shown(feet), wxString::FromCDouble(550.0 * DelayPanel::kFeetPerMetre, 2));
-    EXPECT_EQ(fader->GetValueBox()->GetValue(), wxString::FromCDouble(550.0 * 1000 / c, 2));
+    EXPECT_NEAR(fader->GetValue(), 550.0 * 1000 / c, 1e-6);
     EXPECT_EQ(time->GetText()->GetToolTipText(), "Beyond this field's range, 0.00 to 1500.00");
     EXPECT_EQ(feet->GetText()->GetToolTipText(), "Beyond this field's range, 0.00 to 1800.00");
     EXPECT_EQ(metres->GetText()->GetToolTipText(), "");

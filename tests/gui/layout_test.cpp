@@ -9,6 +9,7 @@
 
 #include "gui_test_util.h"
 #include "support/layoutcheck.h"
+#include "support/program.h"
 
 #include "comm/listener.h"
 #include "gui/dashboard.h"
@@ -24,11 +25,10 @@
 #include "widgets/invisiblebook.h"
 
 #include <chrono>
+#include <cstdio>
 #include <set>
 #include <thread>
 
-#include <wx/filename.h>
-#include <wx/weakref.h>
 
 namespace {
 
@@ -75,40 +75,22 @@ void Settle(wxWindow* root)
     }
 }
 
-class LayoutTest : public ::testing::Test {
+class LayoutTest : public guitest::ProgramTest {
 protected:
-    void SetUp() override
-    {
-        wxGetEnv("HOME", &m_oldHome);
-        m_home = wxFileName::CreateTempFileName("sd-home");
-        wxRemoveFile(m_home);
-        wxMkdir(m_home);
-        wxSetEnv("HOME", m_home);
-        hooks.listenerSetting = [] { return wxString("127.0.0.1:0"); };
-    }
     void TearDown() override
     {
-        if (startup.Frame()) {
-            wxWeakRef<wxWindow> frame(startup.Frame());
-            wxCommandEvent quit(wxEVT_MENU, wxID_EXIT);
-            startup.Frame()->ProcessWindowEvent(quit);
-            EXPECT_TRUE(WaitUntil([&] { return !frame; }));
-            sim.reset();
-            startup.Shutdown();
-        }
-        wxSetEnv("HOME", m_oldHome);
-        wxFileName::Rmdir(m_home, wxPATH_RMDIR_RECURSIVE);
+        // The amplifiers stop once the program no longer listens.
+        Close([&] { sim.reset(); });
+        ProgramTest::TearDown();
     }
 
     // Starts the program and one amplifier of each model, all online and
     // shown in the side bar.
     void StartWithEveryModel()
     {
-        ASSERT_TRUE(startup.Run({}, hooks));
-        frame = startup.Frame();
+        frame = Start();
+        ASSERT_NE(frame, nullptr);
         IComm::Listener* listener = IComm::Listener::Instance();
-        ASSERT_NE(listener, nullptr);
-        ASSERT_EQ(listener->WaitUntilStarted(3000), IComm::Listener::State::Running);
         sim = std::make_unique<ampsim::Simulator>("127.0.0.1", listener->BoundPort());
         for (int model = 0; model < 6; ++model) {
             ampsim::Config c;
@@ -142,7 +124,7 @@ protected:
     // Sizes the main window and waits until the dashboard has its new size.
     void Resize(wxSize size)
     {
-        frame->SetSize(size);
+        frame->SetSize(wxRect(wxPoint(0, 0), size));
         frame->GetDockManager().Update();
         EXPECT_TRUE(WaitUntil([&] { return frame->GetSize() == size; }, 2));
         Settle(frame);
@@ -175,16 +157,19 @@ protected:
         return shown;
     }
 
-    StartupHooks hooks;
-    Startup startup;
-    guitest::InSourceDir dir;
     MainFrame* frame = nullptr;
     ElementSelector* selector = nullptr;
     OverviewPanel* overview = nullptr;
     InvisibleBook* book = nullptr;
     std::unique_ptr<ampsim::Simulator> sim;
-    wxString m_home, m_oldHome;
 };
+
+// Pages wider than the dashboard of a 1024-pixel window: the graphic
+// equaliser (31 faders, each with a value box that shows "-15.0"), and the
+// compressor (meters, curve and four knobs side by side), output gain (eight
+// faders with their meters) and presets (the preset list's columns) pages,
+// which are not yet arranged to be narrower.
+const std::set<int> kWiderThanSmallest = {0, 10, 12, 21};
 
 TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
 {
@@ -200,7 +185,9 @@ TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
         {22, "limiter"},     {10, "geq"},
     };
     std::set<std::string> taken;
-    const wxSize sizes[] = {{1024, 700}, {1280, 800}};
+    // 1024x780 is the frame's own height when no window manager fits it to
+    // a 700-pixel screen.
+    const wxSize sizes[] = {{1024, 700}, {1024, 780}, {1280, 800}, {1600, 1000}, {1920, 1080}};
     for (const wxSize& size : sizes) {
         Resize(size);
         const std::string where = std::to_string(size.x) + "x" + std::to_string(size.y);
@@ -225,11 +212,24 @@ TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
                                          std::to_string(target) + ")";
                 for (const std::string& fault : layoutcheck::Faults(frame->GetDashboard()))
                     ADD_FAILURE() << name << ": " << fault;
-                if (size == wxSize(1024, 700) && shots.count(target) && !taken.count(shots.at(target))) {
-                    taken.insert(shots.at(target));
-                    guitest::SaveShot(guitest::Capture(frame->GetDashboard()), "small-" + shots.at(target));
+                // A page is narrowed to the dashboard's width and scrolls up
+                // and down when it cannot be made lower; only the pages that
+                // cannot be as narrow as a 1024-pixel window scroll sideways.
+                if (!kWiderThanSmallest.count(target))
+                    EXPECT_LE(shown->GetSize().x, book->GetClientSize().x)
+                        << name << " scrolls sideways: it needs " << shown->GetSize().x << " pixels across, the dashboard shows "
+                    << book->GetClientSize().x;
+                const char* prefix = size == wxSize(1024, 700) ? "small-" : size == wxSize(1600, 1000) ? "large-" : nullptr;
+                // A picture is taken where the screen holds the window.
+                const bool onScreen = wxRect(wxPoint(0, 0), guitest::ScreenSize()).Contains(frame->GetScreenRect());
+                if (prefix && !onScreen && shots.count(target))
+                    std::printf("no picture of %s: the screen does not hold the window at (%d,%d) %dx%d\n",
+                                shots.at(target).c_str(), frame->GetScreenRect().x, frame->GetScreenRect().y,
+                                frame->GetScreenRect().width, frame->GetScreenRect().height);
+                if (prefix && onScreen && shots.count(target) && !taken.count(prefix + shots.at(target))) {
+                    taken.insert(prefix + shots.at(target));
+                    guitest::SaveShot(guitest::Capture(frame->GetDashboard()), prefix + shots.at(target));
                 }
-                (void)shown;
             }
         }
     }

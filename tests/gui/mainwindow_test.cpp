@@ -8,6 +8,7 @@
 #include "gui_test_util.h"
 #include "logcapture.h"
 #include "support/devicetree.h"
+#include "support/program.h"
 
 #include "comm/listener.h"
 #include "gui/clipboard.h"
@@ -85,43 +86,12 @@ wxImage WholeWindow(wxWindow* w)
 
 // Each test starts the program's start-up in a home folder of its own (the
 // single-instance lock lives there) from the repository's folder.
-class StartupTest : public ::testing::Test {
+class StartupTest : public guitest::ProgramTest {
 protected:
-    void SetUp() override
-    {
-        wxGetEnv("HOME", &m_oldHome);
-        m_home = wxFileName::CreateTempFileName("sd-home");
-        wxRemoveFile(m_home);
-        wxMkdir(m_home);
-        wxSetEnv("HOME", m_home);
-        hooks.listenerSetting = [] { return wxString("127.0.0.1:0"); };
-    }
-    void TearDown() override
-    {
-        Close();
-        wxSetEnv("HOME", m_oldHome);
-        wxFileName::Rmdir(m_home, wxPATH_RMDIR_RECURSIVE);
-    }
-    // Runs the program's quit command and the shut-down steps.
-    void Close()
-    {
-        if (startup.Frame()) {
-            wxWeakRef<wxWindow> frame(startup.Frame());
-            wxCommandEvent quit(wxEVT_MENU, wxID_EXIT);
-            startup.Frame()->ProcessWindowEvent(quit);
-            ASSERT_TRUE(WaitUntil([&] { return !frame; }));
-            startup.Shutdown();
-        }
-    }
     static bool ReadExpert(bool& value)
     {
         return gum::GuardedGet<bool>(gum::Tree::Get(), 7, model::GuiExpertPath(), &gum::Property::GetValue, value);
     }
-
-    guitest::InSourceDir dir;
-    StartupHooks hooks;
-    Startup startup;
-    wxString m_home, m_oldHome;
 };
 
 TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)

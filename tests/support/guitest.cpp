@@ -18,6 +18,7 @@
 #ifdef SD_GUITEST_X11
 // guitest_x11.cpp (kept apart: the X11 headers define FocusIn and friends).
 bool CaptureFromX11(int x, int y, int w, int h, wxImage& out);
+bool X11ScreenSize(int& w, int& h);
 void SyncX11();
 #endif
 
@@ -252,6 +253,15 @@ bool PaintsItself(wxWindow* w) {
 #endif
 }
 }  // namespace
+
+wxSize ScreenSize() {
+#ifdef SD_GUITEST_X11
+    int w = 0, h = 0;
+    if (X11ScreenSize(w, h))
+        return wxSize(w, h);
+#endif
+    return wxGetDisplaySize();
+}
 
 wxImage Capture(wxWindow* w) {
     Pump();

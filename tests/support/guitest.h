@@ -113,6 +113,9 @@ void FocusOut(wxWindow* w, wxWindow* other = nullptr);
 // The client area of a shown window as it is on the (virtual) screen, after a
 // synchronous repaint.
 wxImage Capture(wxWindow* w);
+// The size of the (virtual) screen the pixels are read from: a window that
+// reaches past it cannot be captured whole.
+wxSize ScreenSize();
 // Writes an image as PNG into <build dir>/gui-shots/<name>.png (for looking
 // at results); returns the path written, empty on failure.
 std::string SaveShot(const wxImage& img, const std::string& name);

@@ -9,6 +9,12 @@ bool CaptureFromX11(int x, int y, int w, int h, wxImage& out) {
     Display* display = wxGetX11Display();
     if (!display || w <= 0 || h <= 0)
         return false;
+    // A rectangle reaching past the screen is refused by the server with a
+    // fatal error: read only what lies on it.
+    const int screenW = DisplayWidth(display, DefaultScreen(display));
+    const int screenH = DisplayHeight(display, DefaultScreen(display));
+    if (x < 0 || y < 0 || x + w > screenW || y + h > screenH)
+        return false;
     XSync(display, False);
     XImage* xi = XGetImage(display, DefaultRootWindow(display), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
     if (!xi)
@@ -23,6 +29,15 @@ bool CaptureFromX11(int x, int y, int w, int h, wxImage& out) {
     }
     XDestroyImage(xi);
     out = img;
+    return true;
+}
+
+bool X11ScreenSize(int& w, int& h) {
+    Display* display = wxGetX11Display();
+    if (!display)
+        return false;
+    w = DisplayWidth(display, DefaultScreen(display));
+    h = DisplayHeight(display, DefaultScreen(display));
     return true;
 }
 

@@ -23,12 +23,14 @@ namespace layoutcheck {
 namespace {
 
 // What a single-line text field needs beside its text: the toolkit's padding
-// and frame on both sides (GTK's own theme: 8 + 1 pixels a side).
+// and frame on both sides (GTK's own theme: 8 + 1 pixels a side across, the
+// 1-pixel frame above and below).
 #ifdef __WXGTK__
 constexpr int kTextFieldChrome = 18;
 #else
 constexpr int kTextFieldChrome = 8;
 #endif
+constexpr int kTextFieldChromeHeight = 2;
 
 std::string ClassName(const wxWindow* w)
 {
@@ -106,8 +108,12 @@ void Walk(wxWindow* w, std::vector<std::string>& out)
 
     const wxRect area = ChildArea(w);
     for (const auto& [child, rect] : shown) {
+        const wxSize least = child->GetMinSize();
         if (!dynamic_cast<wxStaticLine*>(child) && (rect.width < 2 || rect.height < 2))
             out.push_back(Describe(child) + " is squeezed to nothing in " + Describe(w));
+        else if (child->GetContainingSizer() && (2 * rect.width < least.x || 2 * rect.height < least.y))
+            out.push_back(Describe(child) + " is squeezed below half its least size " + std::to_string(least.x) +
+                          "x" + std::to_string(least.y) + " in " + Describe(w));
         else if (!area.Contains(rect))
             out.push_back(Describe(child) + " lies outside the area " + Text(area) + " of " + Describe(w));
         const std::string text = TextFault(child);
@@ -165,18 +171,19 @@ std::string TextFault(wxWindow* w)
     if (auto* t = dynamic_cast<wxTextCtrl*>(w)) {
         if (t->IsMultiLine() || t->HasFlag(wxTE_PASSWORD) || t->GetValue().empty())
             return {};
-        // The field's padding and frame beside the text. Only the width is
-        // judged: fields of faders shrink in height with their fader.
-        const wxSize need = Extent(w, t->GetValue()) + wxSize(kTextFieldChrome, 0);
-        if (need.x > size.x)
+        // The field's padding and frame beside the text, its frame above
+        // and below: a line of the field's font fits whole.
+        const wxSize need = Extent(w, t->GetValue()) + wxSize(kTextFieldChrome, kTextFieldChromeHeight);
+        if (need.x > size.x || need.y > size.y)
             return fault(need);
         return {};
     }
     if (dynamic_cast<wxCheckBox*>(w) || dynamic_cast<wxRadioButton*>(w)) {
         if (ShownText(w).empty())
             return {};
-        const wxSize need = w->GetBestSize();
-        if (need.x > size.x)
+        // The box and its text, and a whole line of the text.
+        const wxSize need(w->GetBestSize().x, Extent(w, ShownText(w)).y);
+        if (need.x > size.x || need.y > size.y)
             return fault(need);
     }
     return {};

@@ -1,11 +1,14 @@
 // A geometric check of a laid-out window tree, as a user would look at it:
 // every shown child lies inside the area its parent shows (the whole
-// scrollable area of a scrolled window), no two shown siblings overlap,
-// no shown control is squeezed to nothing, and texts fit the controls that
-// show them: static texts (unless they ellipsize), the program's buttons,
-// single-line text fields and read-outs (value boxes of faders and knobs,
-// number fields; their width only). Texts are measured in each control's own
-// font, so no width is assumed.
+// scrollable area of a scrolled window), no two shown siblings overlap, no
+// shown control is squeezed to nothing, none that a sizer places is given
+// less than half the least size it asks for (knobs and buttons draw
+// themselves smaller, but not that much: its layout did not get the room it
+// needs), and texts fit the controls that show them: static texts (unless
+// they ellipsize), the program's buttons, check boxes, single-line text
+// fields and read-outs (value boxes of faders and knobs, number fields),
+// across and in height. Texts are measured in each control's own font, so
+// no width is assumed.
 #pragma once
 
 #include <string>

@@ -8,17 +8,20 @@
 #include "model/gui_paths.h"
 #include "widgets/resprov.h"
 #include "widgets/scale.h"
+#include "widgets/sidebysidesizer.h"
 #include "widgets/statictext.h"
-#include "widgets/valuebox.h"
 
 namespace {
 
 // Wide enough for the caption "Milliseconds" over the column.
 constexpr int kFieldWidth = 84;
 constexpr long kFieldStyle = wxSP_ARROW_KEYS | wxALIGN_RIGHT;
-// The horizontal fader's drawing is 440 units wide, its value box 80.
-constexpr int kFaderDesignWidth = 440;
-constexpr int kFaderBoxDesignWidth = 80;
+// The row's fader: its scale and arrows only (the millisecond field beside
+// it shows the value), 30 pixels high and never narrower than the arrows,
+// the knob and a readable scale need.
+constexpr int kFaderStyle = FADER_NO_PLATES | FADER_NO_TITLE | FADER_NO_VALUE_BOX;
+constexpr int kFaderHeight = 30;
+constexpr int kFaderMinWidth = 200;
 
 // The length units of the value columns, by caption: to metres and back.
 struct LengthUnit {
@@ -75,7 +78,9 @@ DelayPanel::DelayPanel(wxWindow* parent, const DelayPanelConfig& config)
         m_channelPaths.push_back(PathSelectedDevice + config.channelPaths[i]);
 
     const wxColour text = ResProv::GetLightColour(kRoleText);
-    m_mainSizer = new wxBoxSizer(wxHORIZONTAL);
+    // The Environment box stands beside the rows, or below them when the
+    // page is too narrow for both side by side.
+    m_mainSizer = new SideBySideSizer;
     auto* column = new wxBoxSizer(wxVERTICAL);
     AddDecoration(column, kCornersAll);
     m_mainSizer->Add(column, 1, wxEXPAND | wxALL, 5);
@@ -143,18 +148,11 @@ void DelayPanel::BuildRow(const DelayPanelConfig& config, int i, wxSizer* grid)
     row->Add(label, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 5);
 
     auto* fader = Interactive(new GumHorizFader(this, id, 0.0, 0.0, config.ranges[0].maximum, Law::kExp, "ms",
-                                                wxDefaultPosition, wxSize(-1, 30)));
+                                                wxDefaultPosition, wxSize(-1, kFaderHeight), kFaderStyle));
     fader->SetBackgroundColour(rowColour);
     fader->SetScaleMarks(ScaleTable(m_hasEnvironment ? kScaleDelayLong : kScaleDelayShort));
     fader->SetPrecision(config.ranges[0].decimals);
-    // The fader's value box grows and shrinks with the fader (a fifth and a
-    // half of its width): the fader never gets so narrow that the box cuts
-    // the widest value it shows.
-    if (ColorTextCtrl* box = fader->GetValueBox()) {
-        const int need = TextFieldWidthFor(*box, wxString::FromCDouble(config.ranges[0].maximum,
-                                                                       config.ranges[0].decimals));
-        static_cast<wxWindow*>(fader)->SetMinSize(wxSize(need * kFaderDesignWidth / kFaderBoxDesignWidth + 1, 30));
-    }
+    static_cast<wxWindow*>(fader)->SetMinSize(wxSize(kFaderMinWidth, kFaderHeight));
     m_faders[i] = fader;
     fader->SetPath(distance);
     row->Add(fader, 1, wxEXPAND | wxALL, 2);

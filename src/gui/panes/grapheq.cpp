@@ -86,6 +86,7 @@ GraphEq::GraphEq(wxWindow* parent, int id, int mode_, double sampleRate, FilterS
     AddDecoration(rowSizer, kCornersAll);
 
     auto* wrap = new wxWrapSizer(wxVERTICAL);
+    groupSizer = wrap;
     rowSizer->Add(wrap, 0, wxEXPAND | wxRIGHT, 5);
     if (mode != 2)
         BuildLockGroup(wrap);
@@ -138,6 +139,16 @@ GraphEq::~GraphEq()
     UnsubscribeAll();
     delete canvas;
     canvas = nullptr;
+}
+
+int GraphEq::LeastHeight() const
+{
+    int tallest = 0;
+    for (wxSizerItem* item : groupSizer->GetChildren())
+        if (item->IsShown())
+            tallest = std::max(tallest, item->GetMinSizeWithBorder().y);
+    // The row's border inside the panel, above and below.
+    return tallest + 10;
 }
 
 // --- construction --------------------------------------------------------------

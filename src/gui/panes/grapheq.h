@@ -23,6 +23,7 @@ class GumColourToggleButton;
 class StaticText;
 class glCanvas;
 class wxBoxSizer;
+class wxSizer;
 class wxCheckBox;
 class wxKeyEvent;
 
@@ -36,6 +37,11 @@ public:
     GraphEq(wxWindow* parent, int id, int mode, double sampleRate, FilterSystem* ownSystem,
             FilterSystem* siblingSystem);
     ~GraphEq() override;
+
+    // The least height at which the tallest of the button groups beside the
+    // graph shows whole (the groups wrap into further columns, each group
+    // stays in one).
+    int LeastHeight() const;
 
     // Enables or disables the view-group grid, its two buttons and the
     // canvas; the pane and its other controls keep their state.
@@ -97,6 +103,7 @@ public:
     wxCheckBox* groupChecks[kMaxRows][kMaxColumns] = {};
     wxWindow* tracePanel = nullptr;
     wxBoxSizer* rowSizer = nullptr;
+    wxSizer* groupSizer = nullptr;
     wxBoxSizer* viewSizer = nullptr;
     wxBoxSizer* viewGroupsSizer = nullptr;
     wxBoxSizer* analyserSizer = nullptr;

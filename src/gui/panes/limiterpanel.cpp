@@ -22,6 +22,10 @@ constexpr int kIdPeakThreshold = 7102;
 constexpr int kIdAttack = 7103;
 constexpr int kIdRelease = 7104;  // the peak release knob carries it too
 const wxSize kKnobSize(250, 195);
+// The knobs may narrow to this much (dial, arrows and the widest value
+// still whole), so the page fits a 1024-pixel window without scrolling
+// sideways.
+const wxSize kKnobMinSize(205, 195);
 // Firmware 1.6.0.0 and newer have a peak release time.
 constexpr uint32_t kLastVersionWithoutPeakRelease = 0x0105FFFF;
 constexpr double kVoltsMin = 40.0, kVoltsMax = 180.0;
@@ -88,6 +92,7 @@ LimiterPanel::LimiterPanel(wxWindow* parent, wxWindowID id) : Pane(parent, id)
     auto knob = [&](int knobId, const char* property, const wxString& caption, double min, double mid, double max,
                     int law, int table, int options) {
         auto* k = new GumRotary(this, knobId, min, mid, max, law, caption, wxDefaultPosition, kKnobSize);
+        k->SetMinSize(kKnobMinSize);
         k->SetScaleMarks(ScaleTable(table));
         k->SetOptions(options);
         k->Redraw();

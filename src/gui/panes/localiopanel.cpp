@@ -9,12 +9,13 @@
 #include "gumctrl/boundmeters.h"
 #include "model/gui_paths.h"
 #include "widgets/resprov.h"
+#include "widgets/sidebysidesizer.h"
 #include "widgets/statictext.h"
 #include "widgets/textrule.h"
 
 namespace {
 
-constexpr int kLabelWidth = 180;
+constexpr int kLabelWidth = 150;
 constexpr int kLayoutBoxWidth = 160;
 constexpr int kSrcIdsProcessor[2] = {7205, 7206};
 constexpr int kSrcIdsAmplifier[2] = {7201, 7202};
@@ -254,7 +255,8 @@ LocalIO::LocalIO(wxWindow* parent, wxWindowID id, const LocalIOLayout& layout) :
     }
     outputs->Add(outputGroups, 0, wxEXPAND | wxALL, 5);
 
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    // Outputs beside the inputs, or below them in a narrow window.
+    auto* row = new SideBySideSizer;
     row->Add(inputs, 0, wxEXPAND | wxALL, 5);
     row->Add(outputs, 0, wxEXPAND | wxALL, 5);
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -410,7 +412,8 @@ AmpIO::AmpIO(wxWindow* parent, wxWindowID id) : Pane(parent, id)
     }
     outputs->Add(outputGroups, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 5);
 
-    auto* columns = new wxGridSizer(2, 0, 0);
+    // Outputs beside the inputs, or below them in a narrow window.
+    auto* columns = new SideBySideSizer;
     columns->Add(inputs, 0, wxEXPAND | wxALL, 5);
     columns->Add(outputs, 0, wxEXPAND | wxALL, 5);
     auto* top = new wxBoxSizer(wxVERTICAL);

@@ -1,5 +1,6 @@
 #include "gui/panes/peqpanel.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <wx/laywin.h>
@@ -63,6 +64,8 @@ PEQpanel::PEQpanel(wxWindow* parent, int output, FilterSystem* sibling)
     m_sashWindow->SetDefaultSize(wxSize(-1, kInitialEditorHeight));
 
     m_editor = new PEQEditPanel(m_sashWindow, m_graph, output);
+    // A page lower than this scrolls in the dashboard.
+    SetMinSize(wxSize(-1, m_graph->LeastHeight() + kLeastEditorHeight));
 }
 
 PEQpanel::~PEQpanel()
@@ -73,6 +76,9 @@ PEQpanel::~PEQpanel()
 
 void PEQpanel::LayoutAreas()
 {
+    // The height the user gave the sash stays for a larger window.
+    const int room = GetClientSize().y - m_graph->LeastHeight();
+    m_sashWindow->SetDefaultSize(wxSize(-1, room < m_editorHeight ? std::max(room, kLeastEditorHeight) : m_editorHeight));
     wxLayoutAlgorithm().LayoutWindow(this, m_graph);
 }
 
@@ -82,8 +88,10 @@ void PEQpanel::OnSashDragged(wxSashEvent& event)
 {
     if (event.GetDragStatus() == wxSASH_STATUS_OUT_OF_RANGE)
         return;
-    if (event.GetId() == kSashId)
-        m_sashWindow->SetDefaultSize(wxSize(-1, event.GetDragRect().height));
+    if (event.GetId() == kSashId) {
+        m_editorHeight = event.GetDragRect().height;
+        m_sashWindow->SetDefaultSize(wxSize(-1, m_editorHeight));
+    }
     LayoutAreas();
 }
 

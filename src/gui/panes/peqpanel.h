@@ -39,6 +39,8 @@ class PEQpanel : public DecoratedPanel {
 public:
     static constexpr int kSashId = 7699;
     static constexpr int kInitialEditorHeight = 260;
+    // The editor's least height: the band selector and a row of the table.
+    static constexpr int kLeastEditorHeight = 120;
 
     PEQpanel(wxWindow* parent, int output, FilterSystem* sibling);
     ~PEQpanel() override;
@@ -49,7 +51,9 @@ public:
     PEQEditPanel* Editor() const { return m_editor; }
     int Output() const { return m_output; }
 
-    // Lays out graph and editor area (the size handler's work).
+    // Lays out graph and editor area (the size handler's work): the editor
+    // gets the height its sash was given, less what the graph's buttons
+    // need when the page is lower than both.
     void LayoutAreas();
     void OnSashDragged(wxSashEvent& event);
 
@@ -63,6 +67,7 @@ private:
     GraphEq* m_graph = nullptr;
     wxSashLayoutWindow* m_sashWindow = nullptr;
     PEQEditPanel* m_editor = nullptr;
+    int m_editorHeight = kInitialEditorHeight;  // as the sash was last dragged
 
     wxDECLARE_EVENT_TABLE();
 };
