@@ -236,6 +236,11 @@ void FunctorQueue::QueueFunctor(FunctorPtr functor)
     } else {
         it = m_entries.insert(place, Entry{std::move(functor), serial, irregular});
     }
+    if (m_asleep) {
+        m_asleep = false;
+        if (m_wake)
+            m_wake();
+    }
     if (execAlways) {
         if (irregular)
             ++m_irregularAlways;
@@ -278,10 +283,16 @@ void FunctorQueue::SetClock(std::function<int64_t()> clock)
     m_clock = std::move(clock);
 }
 
-void FunctorQueue::Flush(const std::function<bool()>& targetGone)
+void FunctorQueue::SetWake(std::function<void()> wake)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_wake = std::move(wake);
+}
+
+bool FunctorQueue::Flush(const std::function<bool()>& targetGone)
 {
     if (targetGone && targetGone())
-        return;
+        return true;
     std::lock_guard<std::mutex> lock(m_mutex);
     const int64_t now = m_clock ? m_clock() : SteadyMicros();
     const bool consumed = m_consumed.load();
@@ -346,12 +357,21 @@ void FunctorQueue::Flush(const std::function<bool()>& targetGone)
             m_episodeLogged = true;
         }
     }
-    if (batch->empty())
-        return;
+    if (batch->empty()) {
+        // Nothing waits, nothing is outstanding, no load to wear off: the
+        // next tick would do nothing either. Sleep until a functor comes
+        // (only with a wake hook, which restarts the ticks).
+        if (consumed && m_load == 0 && m_entries.empty() && m_wake) {
+            m_asleep = true;
+            return false;
+        }
+        return true;
+    }
     m_consumed.store(false);
     m_handedOverAt = now;
     if (m_deliver)
         m_deliver(std::move(batch));
+    return true;
 }
 
 void FunctorQueue::SetBatchBudget(int64_t micros, std::function<int64_t()> clock)

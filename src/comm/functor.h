@@ -188,7 +188,21 @@ public:
     // congestion episode (which ends when the load is back at 0) puts the
     // warning "message queue overflow" with the count dropped so far at
     // the front of the next batch.
-    void Flush(const std::function<bool()>& targetGone = {});
+    //
+    // Returns whether the queue needs the next tick: false once nothing is
+    // waiting, the GUI thread has finished the last batch and the load is
+    // 0, when a tick would change nothing. The queue then sleeps until a
+    // functor is queued, which calls the wake hook (SetWake) so that the
+    // ticks start again; an idle program thus does not wake every 25 ms.
+    bool Flush(const std::function<bool()>& targetGone = {});
+    // The call that restarts the ticks when a functor is queued into the
+    // sleeping queue. It runs in the queueing thread with Mutex() held, once
+    // per sleep, so it must only hand the restart to the flushing thread
+    // (without the hook the caller of Flush keeps ticking). Set before the
+    // flushes begin.
+    void SetWake(std::function<void()> wake);
+    // Whether the queue sleeps (take Mutex() for a consistent view).
+    bool Asleep() const { return m_asleep; }
     // The clock of hand-over times (microseconds; steady clock by default)
     // and the length of one tick. Set before the flushes begin.
     void SetClock(std::function<int64_t()> clock);
@@ -309,6 +323,9 @@ private:
     uint64_t m_shedCount = 0;
     uint64_t m_replacedCount = 0;
     bool m_shuttingDown = false;
+    // The last flush found nothing to do and asked for no further tick.
+    bool m_asleep = false;
+    std::function<void()> m_wake;
     gum::Proxy* m_writer = nullptr;
     uint64_t m_origin = 0;
     uint64_t m_executingOrigin = 0;

@@ -124,6 +124,14 @@ Listener::Listener(ListenerOptions options)
     // take the copy the listener thread works on now.
     if (m_options.adapters)
         m_adapterCopy = m_options.adapters();
+    // The flush tick sleeps while the queue has nothing to do; a result
+    // queued meanwhile (any thread) restarts it in the listener thread.
+    m_results.SetWake([this] {
+        asio::post(m_io->io, [this] {
+            if (!m_shuttingDown.load())
+                ArmFlush();
+        });
+    });
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -335,8 +343,11 @@ void Listener::ArmFlush()
     m_io->flush.async_wait([this](const boost::system::error_code&) {
         if (m_shuttingDown.load())
             return;
-        m_results.Flush(m_options.targetGone);
-        ArmFlush();
+        m_flushTicks.fetch_add(1, std::memory_order_relaxed);
+        // Not re-armed when the queue has gone to sleep: its wake hook
+        // arms the tick again with the next result.
+        if (m_results.Flush(m_options.targetGone))
+            ArmFlush();
     });
 }
 
@@ -346,8 +357,29 @@ void Listener::ArmSupervision()
     m_io->supervision.async_wait([this](const boost::system::error_code&) {
         if (m_shuttingDown.load())
             return;
+        m_supervisionTicks.fetch_add(1, std::memory_order_relaxed);
         Supervise();
+        // Without devices there is nothing to watch: the next device added
+        // arms the supervision again (WakeSupervision).
+        {
+            std::lock_guard<std::mutex> lock(m_mapMutex);
+            if (m_active.empty()) {
+                m_supervisionAsleep = true;
+                return;
+            }
+        }
         ArmSupervision();
+    });
+}
+
+void Listener::WakeSupervision()
+{
+    if (!m_supervisionAsleep || !m_options.supervisionTimer)
+        return;
+    m_supervisionAsleep = false;
+    asio::post(m_io->io, [this] {
+        if (!m_shuttingDown.load())
+            ArmSupervision();
     });
 }
 
@@ -660,6 +692,7 @@ void Listener::AddPendingDevice(uint64_t id, const gum::Path& path)
         device = it->second;
         m_active[id] = device;
         m_pending.erase(it);
+        WakeSupervision();
         device->SetOnline(true);
         device->Touch();
         device->Queue(std::make_unique<get_firmware_version>(path, m_sink));

@@ -250,6 +250,12 @@ public:
     uint64_t RefusedNewDevices() const { return m_refusedDevices.load(); }
     size_t ActiveCount() const;
     size_t PendingCount() const;
+    // Ticks of the result hand-over and of the supervision so far. Both run
+    // only while there is something to do: the hand-over while results
+    // wait, are being executed or the load wears off; the supervision
+    // while devices are active.
+    uint64_t FlushTicks() const { return m_flushTicks.load(); }
+    uint64_t SupervisionTicks() const { return m_supervisionTicks.load(); }
 
     // /Global/Project/Devices/0x<id>
     static gum::Path DevicePath(uint64_t id);
@@ -271,6 +277,9 @@ private:
     void StartReceive();
     void ArmFlush();
     void ArmSupervision();
+    // Caller holds m_mapMutex: a device entered the active map; arms the
+    // supervision if it sleeps for want of devices.
+    void WakeSupervision();
     void Shutdown();
     void HandleKnown(const std::shared_ptr<Device>& device, const Header& header,
                      const uint8_t* data, size_t size, const gum::Path& path,
@@ -333,6 +342,12 @@ private:
 
     mutable std::mutex m_mapMutex;
     std::map<uint64_t, std::shared_ptr<Device>> m_active;
+    // The supervision found no device and is not armed (guarded by
+    // m_mapMutex).
+    bool m_supervisionAsleep = false;
+    // Ticks of the flush and supervision timers so far (diagnostics).
+    std::atomic<uint64_t> m_flushTicks{0};
+    std::atomic<uint64_t> m_supervisionTicks{0};
     std::map<uint64_t, std::shared_ptr<Device>> m_pending;
     // Element paths of the devices that have sent datagrams since they
     // were added (listener thread only).

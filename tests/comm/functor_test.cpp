@@ -304,6 +304,59 @@ TEST(FunctorQueue, StalledGuiRaisesTheLoadShedsMeteringAndWarnsOncePerEpisode)
     EXPECT_EQ(q.OverflowEpisodes(), 2u);
 }
 
+// With a wake hook the queue asks for no tick while a tick would do nothing
+// (nothing waiting, the last batch executed, load 0); the first functor
+// queued then calls the hook, once. Without the hook every flush asks for
+// the next tick, as before.
+TEST(FunctorQueue, SleepsWhileIdleAndTheFirstResultWakesItOnce)
+{
+    Log log;
+    Gui gui;
+    Ticks t;
+    FunctorQueue q(gui.Deliver());
+    t.Attach(q);
+    int wakes = 0;
+    q.SetWake([&] { ++wakes; });
+    auto flush = [&] {
+        t.now += 25'000;
+        return q.Flush();
+    };
+    EXPECT_FALSE(flush());
+    EXPECT_TRUE(q.Asleep());
+    EXPECT_EQ(wakes, 0);
+
+    q.PostFunctor(std::make_unique<Note>(log, "a", Dev("0x1", "Gain", "Gain")));
+    q.PostFunctor(std::make_unique<Note>(log, "b", Dev("0x1", "Mute", "Mute")));
+    EXPECT_EQ(wakes, 1);
+    EXPECT_FALSE(q.Asleep());
+    EXPECT_TRUE(flush());  // hands over a and b
+    ASSERT_EQ(gui.batches.size(), 1u);
+    gui.Handle(q);
+    EXPECT_EQ(log.executed, (std::vector<std::string>{"a", "b"}));
+    EXPECT_FALSE(flush());
+
+    // A stalled GUI thread leaves load: the ticks go on until it has worn
+    // off, one per tick.
+    q.PostFunctor(std::make_unique<Note>(log, "c", Dev("0x1", "Gain", "Gain")));
+    EXPECT_EQ(wakes, 2);
+    EXPECT_TRUE(flush());  // handed over
+    EXPECT_TRUE(flush());  // outstanding a whole tick: load 3
+    EXPECT_TRUE(flush());  // and another: 6
+    EXPECT_EQ(q.Load(), 6u);
+    gui.Handle(q);
+    int ticks = 0;
+    while (flush())
+        ++ticks;
+    EXPECT_EQ(ticks, 5);  // 6 -> 1; the sixth tick reaches 0 and sleeps
+    EXPECT_EQ(q.Load(), 0u);
+    EXPECT_EQ(wakes, 2);
+
+    // No hook: the caller keeps ticking.
+    FunctorQueue plain(gui.Deliver());
+    EXPECT_TRUE(plain.Flush());
+    EXPECT_FALSE(plain.Asleep());
+}
+
 // A batch executed in parts, each taken up within a tick of the one
 // before, is work in progress: the load stays at 0 and nothing is shed,
 // however many ticks the parts of one batch span. A part left for longer

@@ -726,6 +726,65 @@ TEST_F(ListenerTest, ShutdownStopsActivePendingAndSilentDevicesPromptly)
     EXPECT_TRUE(wb.expired());
 }
 
+// An idle listener does not tick: with no result waiting and no device, the
+// hand-over tick and the supervision stop after their first round. A result
+// queued by any thread restarts the tick (and is handed over), which stops
+// again once it has been executed; a device added restarts the supervision.
+TEST_F(ListenerTest, TicksStopWhileIdleAndRestartForAResultOrADevice)
+{
+    auto o = Options();
+    o.supervisionTimer = true;
+    o.supervisionPeriodMs = 50;
+    Start(std::move(o));
+    // Waits (bounded) until neither tick has moved for 300 ms, pumping
+    // meanwhile as the GUI thread would.
+    auto quiet = [&] {
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        while (Clock::now() < end) {
+            const uint64_t flush = m_listener->FlushTicks(), supervision = m_listener->SupervisionTicks();
+            const auto until = Clock::now() + std::chrono::milliseconds(300);
+            while (Clock::now() < until) {
+                Pump();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (m_listener->FlushTicks() == flush && m_listener->SupervisionTicks() == supervision)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(quiet());
+    // Well under the 40 flush ticks and 20 supervision rounds a second of
+    // running timers would have made by now.
+    EXPECT_LE(m_listener->FlushTicks(), 3u);
+    EXPECT_LE(m_listener->SupervisionTicks(), 1u);
+
+    // A result from another thread is handed over and executed.
+    WarningRecorder log;
+    const uint64_t before = m_listener->FlushTicks();
+    std::thread([&] {
+        m_listener->Results().PostFunctor(std::make_unique<Command::log_special_warning>("woken"));
+    }).join();
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto w = log.Warnings();
+        return std::find(w.begin(), w.end(), "woken") != w.end();
+    }));
+    EXPECT_GT(m_listener->FlushTicks(), before);
+    ASSERT_TRUE(quiet());
+    EXPECT_TRUE(Drained());
+    // Asleep again: another result still gets through.
+    m_listener->Results().PostFunctor(std::make_unique<Command::log_special_warning>("again"));
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto w = log.Warnings();
+        return std::find(w.begin(), w.end(), "again") != w.end();
+    }));
+
+    // A device: the supervision runs again, every period, while it is there.
+    const uint64_t rounds = m_listener->SupervisionTicks();
+    auto amp = Amp(0x1F);
+    ASSERT_TRUE(Discover(amp));
+    EXPECT_TRUE(PumpUntil([&] { return m_listener->SupervisionTicks() >= rounds + 3; }));
+}
+
 TEST_F(ListenerTest, TalksOnTheAdaptersMarkedInTheTree)
 {
     gum::Proxy gui;
