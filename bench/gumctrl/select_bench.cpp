@@ -23,6 +23,7 @@
 #include "bench/support/wxbench.h"
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -247,6 +248,26 @@ void PrintBreakdown() {
     std::printf("per kind, one refresh of all its controls (us):\n");
     for (int k = 0; k < 10; ++k)
         std::printf("  %-14s %4d controls %9.1f\n", kinds[k], count[k], total[k] / 10);
+    // The frame's share of each kind: the shown page's controls of one kind
+    // repainted (their children with them) and the frame drawn, processor
+    // time of the program.
+    std::printf("per kind, one repaint of the shown page's controls (us of processor time):\n");
+    for (int k = 0; k < 10; ++k) {
+        constexpr int kRounds = 20;
+        int shown = 0;
+        const std::clock_t start = std::clock();
+        for (int round = 0; round < kRounds; ++round) {
+            for (auto& [kind, c] : g_setup->controls)
+                if (auto* w = dynamic_cast<wxWindow*>(c); kind == k && w && w->GetParent() == g_setup->pages[0]) {
+                    w->Refresh();
+                    shown += round == 0;
+                }
+            g_setup->frame->Update();
+            wxbench::Pump();
+        }
+        const double us = 1e6 * double(std::clock() - start) / CLOCKS_PER_SEC / kRounds;
+        std::printf("  %-14s %4d controls %9.1f\n", kinds[k], shown, us);
+    }
 }
 
 void SetUp()

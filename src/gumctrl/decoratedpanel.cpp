@@ -133,7 +133,7 @@ void DecoratedPanel::OnShow(wxShowEvent& event) {
 }
 
 void DecoratedPanel::OnPaint(wxPaintEvent&) {
-    wxBufferedPaintDC dc(this);
+    wxAutoBufferedPaintDC dc(this);
     DrawBackground(dc);
     DrawDecorations(dc);
 }

@@ -27,6 +27,10 @@ bool Button::Create(wxWindow* parent, wxWindowID id, const wxString& label, cons
     SetLabel(label);
     SetInitialSize(size);
     Bind(wxEVT_PAINT, &Button::OnPaint, this);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+        m_defaultAttributes.Clear();
+        event.Skip();
+    });
     Bind(wxEVT_SET_FOCUS, &Button::OnSetFocus, this);
     Bind(wxEVT_KILL_FOCUS, &Button::OnKillFocus, this);
     if (!(state & kHandlersConnected))
@@ -115,14 +119,14 @@ wxSize Button::DoGetBestSize() const {
 wxString Button::FittingLabel(wxDC& dc, int w) const {
     wxString text = GetLabel();
     wxCoord tw = 0, th = 0;
-    dc.GetTextExtent(text, &tw, &th);
+    m_extents.Get(dc, text, &tw, &th);
     if (!shortLabel.empty() && tw >= w - FitMargin()) {
         text = shortLabel;
-        dc.GetTextExtent(text, &tw, &th);
+        m_extents.Get(dc, text, &tw, &th);
     }
     if (!shortestLabel.empty() && tw >= w - FitMargin()) {
         text = shortestLabel;
-        dc.GetTextExtent(text, &tw, &th);
+        m_extents.Get(dc, text, &tw, &th);
     }
     return text;
 }
@@ -187,7 +191,7 @@ void Button::Draw(wxDC& dc) {
     dc.SetFont(GetFont());
     const wxString text = FittingLabel(dc, w);
     wxCoord tw = 0, th = 0;
-    dc.GetTextExtent(text, &tw, &th);
+    m_extents.Get(dc, text, &tw, &th);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.SetTextForeground(IsThisEnabled() ? ResProv::GetDarkColour(kRoleText) : ResProv::GetMediumColour(kRoleText));
     dc.DrawText(text, (w - tw) / 2, (h - th) / 2 + (IsPressed() ? 1 : 0));

@@ -8,6 +8,7 @@
 #include <wx/control.h>
 
 #include "widgets/locker.h"
+#include "widgets/paintcache.h"
 
 class Button : public wxControl, public WidgetLocker {
 public:
@@ -47,6 +48,8 @@ public:
     // (the plain medium shade for the widget body role itself).
     static constexpr int kDisabledTint = 20;
     static wxColour DisabledBody(int role);
+    // The toolkit's default font and colours, looked up once.
+    wxVisualAttributes GetDefaultAttributes() const override { return m_defaultAttributes.Get(*this); }
 
     int colourRole = 3;
     wxString shortLabel;
@@ -77,6 +80,9 @@ private:
     bool Create(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos, const wxSize& size);
     void ConnectHandlers();
     void DisconnectHandlers();
+
+    mutable TextExtentCache m_extents;  // of the label and its alternatives, in the paint
+    mutable DefaultAttributesCache m_defaultAttributes;
 };
 
 // A button with a checked state that each press flips.

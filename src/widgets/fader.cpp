@@ -135,6 +135,10 @@ bool VertFader::Create(wxWindow* parent, wxWindowID id, double min, double def, 
     m_valueBox->SetFont(m_valueFont);
     Bind(wxEVT_SIZE, &VertFader::OnSize, this);
     Bind(wxEVT_PAINT, &VertFader::OnPaint, this);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+        m_defaultAttributes.Clear();
+        event.Skip();
+    });
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &VertFader::OnCaptureLost, this);
     Bind(wxEVT_KILL_FOCUS, &VertFader::OnKillFocus, this);
     RepaintOnFocusChange(*this);
@@ -442,7 +446,7 @@ void VertFader::Paint(wxDC& dc) {
                 const ScaleMark& m = m_marks[i];
                 const int ty = RowOfValue(m.value) - g.scaleFont / 2 - 1;
                 if (m_style & FADER_SCALE_LEFT)
-                    dc.DrawText(m.label, g.labelX - dc.GetTextExtent(m.label).x, ty);
+                    dc.DrawText(m.label, g.labelX - m_extents.Get(dc, m.label).x, ty);
                 else
                     dc.DrawText(m.label, g.labelX, ty);
             }

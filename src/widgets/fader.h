@@ -10,6 +10,7 @@
 
 #include "widgets/law.h"
 #include "widgets/locker.h"
+#include "widgets/paintcache.h"
 #include "widgets/repeataction.h"
 #include "widgets/scale.h"
 #include "widgets/valuebox.h"
@@ -133,6 +134,9 @@ public:
     double m_fineStep = 0.1;
     double m_coarseSteps = 50.0;
 
+    // The toolkit's default font and colours, looked up once.
+    wxVisualAttributes GetDefaultAttributes() const override { return m_defaultAttributes.Get(*this); }
+
 protected:
     wxSize DoGetBestSize() const override;
     // Called for the fader's own Enable and for a parent's.
@@ -143,6 +147,9 @@ private:
 
     bool Create(wxWindow* parent, wxWindowID id, double min, double def, double max, int lawType,
                 const wxString& label, const wxPoint& pos, const wxSize& size);
+
+    TextExtentCache m_extents;  // of the scale's labels, in the paint
+    mutable DefaultAttributesCache m_defaultAttributes;
     void LayoutFader();
     void PlaceValueBox();
     void ConnectInput();

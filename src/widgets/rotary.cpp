@@ -120,6 +120,10 @@ bool Rotary::Create(wxWindow* parent, wxWindowID id, double min, double mid, dou
     m_valueBox->Show(m_width >= 50 && m_height >= 50);
     Bind(wxEVT_SIZE, &Rotary::OnSize, this);
     Bind(wxEVT_PAINT, &Rotary::OnPaint, this);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+        m_defaultAttributes.Clear();
+        event.Skip();
+    });
     Bind(wxEVT_SET_FOCUS, &Rotary::OnFocus, this);
     Bind(wxEVT_KILL_FOCUS, &Rotary::OnFocus, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &Rotary::OnCaptureLost, this);

@@ -12,6 +12,7 @@
 
 #include "widgets/law.h"
 #include "widgets/locker.h"
+#include "widgets/paintcache.h"
 #include "widgets/repeataction.h"
 #include "widgets/scale.h"
 #include "widgets/valuebox.h"
@@ -136,6 +137,9 @@ public:
 
     double m_repeatDivisions = 50;
 
+    // The toolkit's default font and colours, looked up once.
+    wxVisualAttributes GetDefaultAttributes() const override { return m_defaultAttributes.Get(*this); }
+
 protected:
     wxSize DoGetBestSize() const override { return wxSize(320, 246); }
     // Called for the knob's own Enable and for a parent's.
@@ -148,6 +152,7 @@ private:
     bool Create(wxWindow* parent, wxWindowID id, double min, double mid, double max, int lawType,
                 const wxString& label, const wxPoint& pos, const wxSize& size, long style);
     void Relayout();
+    mutable DefaultAttributesCache m_defaultAttributes;
     // Lays the knob out again and gives the value box its place and width.
     void PlaceValueBox();
     void WriteValueText();

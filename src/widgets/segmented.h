@@ -7,6 +7,7 @@
 #include <wx/window.h>
 
 #include "widgets/locker.h"
+#include "widgets/paintcache.h"
 
 class SegmentedButtons : public wxWindow, public WidgetLocker {
 public:
@@ -38,6 +39,8 @@ private:
     void OnPaint(wxPaintEvent& event);
     void OnMouse(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
+
+    TextExtentCache m_extents;  // of the labels, in the paint
     void PostSelection();
 };
 

@@ -1,0 +1,89 @@
+// What the controls keep between paints: text extents per text and font,
+// and the toolkit's default attributes. A kept value must never outlive
+// what it was measured from: a new label or font is measured again.
+#include <wx/dcclient.h>
+
+#include "widgets/button.h"
+#include "widgets/fader.h"
+#include "widgets/paintcache.h"
+#include "widgets/rotary.h"
+#include "widgets/segmented.h"
+#include "widgets_test_util.h"
+
+namespace {
+
+class PaintCache : public wtest::ThemedFrameTest {};
+
+TEST_F(PaintCache, TextsAreMeasuredOncePerTextAndFontAndAgainForANewFont) {
+    wxClientDC dc(panel);
+    wxFont font = ResProv::GetFont(2);
+    dc.SetFont(font);
+    TextExtentCache cache;
+    EXPECT_EQ(cache.Get(dc, "Polarity"), dc.GetTextExtent("Polarity"));
+    EXPECT_EQ(cache.Get(dc, "Mute"), dc.GetTextExtent("Mute"));
+    EXPECT_EQ(cache.Get(dc, "Polarity"), dc.GetTextExtent("Polarity"));
+    EXPECT_EQ(cache.Measured(), 2u);
+    // Another font object describing the same font: nothing to measure.
+    dc.SetFont(wxFont(font));
+    cache.Get(dc, "Mute");
+    EXPECT_EQ(cache.Measured(), 2u);
+    // A larger font: measured again, and the extent grows with it.
+    const wxSize small = cache.Get(dc, "Polarity");
+    wxFont large = font;
+    large.SetPointSize(font.GetPointSize() * 2);
+    dc.SetFont(large);
+    const wxSize big = cache.Get(dc, "Polarity");
+    EXPECT_EQ(big, dc.GetTextExtent("Polarity"));
+    EXPECT_GT(big.x, small.x);
+    EXPECT_EQ(cache.Measured(), 3u);
+    // A label changed again and again keeps only a bounded list.
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(cache.Get(dc, wxString::Format("%d", i)), dc.GetTextExtent(wxString::Format("%d", i)));
+}
+
+// A button measures its label once, yet a new label or a new font still
+// changes which label fits its width (the extents are measured again).
+TEST_F(PaintCache, AButtonsFittingLabelFollowsItsLabelAndFont) {
+    auto* b = new Button(panel, wxID_ANY, "Mute");
+    b->shortLabel = "M";
+    wxClientDC dc(b);
+    dc.SetFont(b->GetFont());
+    const int width = dc.GetTextExtent("Mute").x + 6;  // "Mute" fits
+    EXPECT_EQ(b->FittingLabel(dc, width), "Mute");
+    b->SetLabel("Mutes all");
+    EXPECT_EQ(b->FittingLabel(dc, width), "M");
+    b->SetLabel("Mute");
+    EXPECT_EQ(b->FittingLabel(dc, width), "Mute");
+    wxFont large = b->GetFont();
+    large.SetPointSize(large.GetPointSize() * 2);
+    b->SetFont(large);
+    dc.SetFont(b->GetFont());
+    EXPECT_EQ(b->FittingLabel(dc, width), "M");
+}
+
+// The knob, fader and button keep the toolkit's default attributes: the
+// same font and colours as the toolkit's own look-up, which the cache makes
+// once (and again once cleared, as a change of the system's colours does).
+TEST_F(PaintCache, DefaultAttributesAreTheToolkitsAndLookedUpOnce) {
+    auto* b = new Button(panel, wxID_ANY, "Mute");
+    auto* f = new VertFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(60, 0), wxSize(60, 140));
+    auto* r = new Rotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(120, 0), wxSize(120, 100));
+    for (wxControl* c : std::initializer_list<wxControl*>{b, f, r}) {
+        const wxVisualAttributes own = c->wxControl::GetDefaultAttributes();
+        const wxVisualAttributes kept = c->GetDefaultAttributes();
+        EXPECT_EQ(kept.font, own.font) << c->GetClassInfo()->GetClassName();
+        EXPECT_EQ(kept.colFg, own.colFg);
+        EXPECT_EQ(kept.colBg, own.colBg);
+        // As the paint DC takes them.
+        EXPECT_EQ(c->GetForegroundColour(), own.colFg);
+    }
+    DefaultAttributesCache cache;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(cache.Get(*b).colFg, b->wxControl::GetDefaultAttributes().colFg);
+    EXPECT_EQ(cache.LookUps(), 1u);
+    cache.Clear();
+    cache.Get(*b);
+    EXPECT_EQ(cache.LookUps(), 2u);
+}
+
+}  // namespace
