@@ -13,7 +13,13 @@ namespace {
 // coming on screen costs a thousand steps, not a million; the slots are
 // compacted when most of them are empty and no pass is walking them.
 struct StaleList {
-    std::vector<GumCtrl*> slots;
+    // The control and its window (looked up once: the walk in the idle
+    // time visits every waiting control at each idle event).
+    struct Slot {
+        GumCtrl* control = nullptr;
+        wxWindow* window = nullptr;
+    };
+    std::vector<Slot> slots;
     size_t live = 0;
     bool walking = false;
 };
@@ -60,7 +66,7 @@ bool GumCtrl::DeferWhileHidden() {
         StaleList& list = Stale();
         m_stale = true;
         m_staleSlot = list.slots.size();
-        list.slots.push_back(this);
+        list.slots.push_back({this, w});
         ++list.live;
         WatchIdle(true);
     }
@@ -70,7 +76,7 @@ bool GumCtrl::DeferWhileHidden() {
 void GumCtrl::ClearStale() {
     StaleList& list = Stale();
     m_stale = false;
-    list.slots[m_staleSlot] = nullptr;
+    list.slots[m_staleSlot] = {};
     --list.live;
     if (list.walking)
         return;
@@ -85,11 +91,11 @@ void GumCtrl::ClearStale() {
 void GumCtrl::CompactStale() {
     StaleList& list = Stale();
     size_t kept = 0;
-    for (GumCtrl* c : list.slots) {
-        if (!c)
+    for (const StaleList::Slot& slot : list.slots) {
+        if (!slot.control)
             continue;
-        c->m_staleSlot = kept;
-        list.slots[kept++] = c;
+        slot.control->m_staleSlot = kept;
+        list.slots[kept++] = slot;
     }
     list.slots.resize(kept);
 }
@@ -107,23 +113,24 @@ void GumCtrl::RefreshShownControls() {
     // Most waiting controls share a few parents (the hidden pages): whether
     // a parent is on screen is worked out once per walk, not once per
     // control. A refresh that shows or hides windows ends the memo.
+    // The parent is looked at first: the controls of a hidden page are
+    // passed over without a look at each of them.
     std::unordered_map<const wxWindow*, bool> parentShown;
     auto onScreen = [&](wxWindow* w) {
-        if (!w->IsShown())
-            return false;
         wxWindow* parent = w->GetParent();
         if (!parent || w->IsTopLevel())
             return w->IsShownOnScreen();
         auto [it, added] = parentShown.try_emplace(parent, false);
         if (added)
             it->second = parent->IsShownOnScreen();
-        return it->second;
+        return it->second && w->IsShown();
     };
     for (size_t i = 0; i < list.slots.size(); ++i) {
-        GumCtrl* c = list.slots[i];
+        const StaleList::Slot slot = list.slots[i];
+        GumCtrl* c = slot.control;
+        wxWindow* w = slot.window;
         if (!c)
             continue;
-        wxWindow* w = c->Window();
         if (w && !w->IsBeingDeleted() && onScreen(w)) {
             c->ClearStale();
             c->CatchUp();
