@@ -13,9 +13,40 @@ if(SD_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+
+# Sanitizer builds keep line tables only (-g1, after the build type's -g):
+# reports still name function, file and line of every frame, and each object
+# is less than half the size and about a quarter faster to compile.
+# SD_FULL_DEBUG_INFO=ON keeps the full debug information for a debugger.
+option(SD_FULL_DEBUG_INFO "Full debug information in sanitizer builds" OFF)
+if((SD_SANITIZE OR SD_TSAN) AND NOT SD_FULL_DEBUG_INFO)
+  add_compile_options($<$<CONFIG:Debug>:-g1>)
+endif()
+
+# lld links the large test programs in less than half the time of the
+# default linker (scripts/install-deps installs it).
+option(SD_LLD "Link with lld where the compiler accepts it" ON)
+if(SD_LLD AND NOT MSVC)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld SD_HAVE_LLD)
+  if(SD_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
+# Precompiled headers for the GUI test programs: parsing GoogleTest and the
+# toolkit's headers is about half the compile time of each of their sources.
+# Programs that link the same libraries compile with the same flags and share
+# one (sd_add_test). ccache caches them and the compiles that use them only
+# with the sloppiness below, which those targets get through their launcher.
+option(SD_TEST_PCH "Precompiled headers for the GUI test programs" ON)
+set(SD_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <wx/wx.h>
+    <algorithm> <chrono> <functional> <map> <memory> <string> <thread> <vector>)
 if(SD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Line tables are all a crash report needs.
+  add_compile_options(-gline-tables-only)
 endif()
 
 # sd_add_library(<target> SOURCES ... [LIBS ...])
@@ -28,6 +59,23 @@ function(sd_add_library target)
   target_link_libraries(${target} PUBLIC ${A_LIBS})
 endfunction()
 
+# sd_test_pch(<target> <libs>): the GUI test headers precompiled for
+# <target>, or the ones of an earlier program with the same libraries.
+function(sd_test_pch target libs)
+  string(MAKE_C_IDENTIFIER "SD_TEST_PCH_${libs}" key)
+  get_property(owner GLOBAL PROPERTY ${key})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${SD_TEST_PCH_HEADERS})
+    set_property(GLOBAL PROPERTY ${key} ${target})
+  endif()
+  if(SD_CCACHE)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${SD_CCACHE}")
+  endif()
+endfunction()
+
 # sd_add_test(<name> SOURCES ... [LIBS ...] [GUI] [SHARDS n])
 # One GoogleTest program per area, run by ctest. GUI tests get the label
 # "gui" and are run under Xvfb by scripts/test; they bring their own main.
@@ -38,8 +86,17 @@ function(sd_add_test name)
   cmake_parse_arguments(A "GUI" "SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  # In sanitizer builds a test program's own sources are compiled without
+  # optimisation: they run little code of their own (the libraries under
+  # test keep -O1), and their large test bodies compile about a third faster.
+  if(SD_SANITIZE OR SD_TSAN)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  endif()
   if(A_GUI)
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
+    if(SD_TEST_PCH)
+      sd_test_pch(${name} "${A_LIBS}")
+    endif()
   else()
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main GTest::gmock)
   endif()
