@@ -583,8 +583,10 @@ TEST_F(ListenerTest, AmplifierWhoseCounterNeverMovesIsTakenOnlineAtTheBound)
     m_listener->Supervise();
     EXPECT_FALSE(device->IsSynchronising());
     EXPECT_TRUE(device->IsOnline());
-    ASSERT_TRUE(PumpUntil([&] { return Get<bool>(id, "About:Online"); }));
-    EXPECT_FALSE(Get<bool>(id, "About:First init"));
+    // Online and the end of the first initialisation are two tree writes,
+    // which a loaded machine may carry out in two turns: wait for the latter.
+    ASSERT_TRUE(PumpUntil([&] { return !Get<bool>(id, "About:First init"); }));
+    EXPECT_TRUE(Get<bool>(id, "About:Online"));
     m_listener->Supervise();
     const auto warnings = log.Warnings();
     ASSERT_EQ(warnings.size(), 1u);
