@@ -3,6 +3,7 @@
 // on the wire) and one parametric-equaliser block, and the GUI thread's
 // share of applying the equaliser block to a device tree.
 #include "comm/decode.h"
+#include "comm/device.h"
 #include "comm/functors.h"
 #include "comm/packet.h"
 #include "comm/setproperty.h"

@@ -8,6 +8,7 @@
 #include "comm/decode.h"
 #include "comm/functors.h"
 #include "comm/packet.h"
+#include "comm/peer.h"
 #include "gum/proxy.h"
 #include "gum/tree.h"
 #include "model/registry.h"
@@ -36,15 +37,13 @@ struct World {
         for (int i = 0; i < 2; ++i) {
             paths[i] = gum::Path(wxString::Format("/Global/Project/Devices/0x%d", i + 1));
             rig->listener->AddElement(paths[i], wxString::FromUTF8(models[i]));
-            DeviceOptions o;
-            o.localAddress = "127.0.0.1";
-            devices[i] = Device::Create(0x7F000001, 9, indexes[i], paths[i].GetLast(), kMagicTolm, o);
+            devices[i] = std::make_shared<Peer>(indexes[i], paths[i].GetLast(), kMagicTolm);
         }
     }
 
     std::unique_ptr<decodertest::DecoderRig> rig;  // after the tree: its proxies register with it
     gum::Path paths[2];
-    std::shared_ptr<Device> devices[2];
+    std::shared_ptr<Peer> devices[2];
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "comm/change_requests.h"
 
-#include "comm/device.h"
+#include "comm/peer.h"
 #include "comm/propmap.h"
 #include "comm/requests.h"
 #include "gum/guarded.h"
@@ -192,7 +192,7 @@ uint32_t FirmwareId(uint32_t id, uint32_t firmwareVersion)
     return id;
 }
 
-ChangeRequestResult BuildChangeRequests(Device& device, const ChangeRequestInput& in,
+ChangeRequestResult BuildChangeRequests(Peer& device, const ChangeRequestInput& in,
                                         std::vector<CommandPtr>& out)
 {
     out.clear();

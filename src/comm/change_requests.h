@@ -21,7 +21,7 @@
 
 namespace IComm {
 
-class Device;
+class Peer;
 
 // Fills the 72-byte access block of a device from its element; false when
 // it cannot be made.
@@ -53,7 +53,7 @@ enum class ChangeRequestResult {
 // Builds the requests for one device. Gang group words also update the
 // device's own gang state (before their request is built). `out` is left
 // empty unless the result is Built.
-ChangeRequestResult BuildChangeRequests(Device& device, const ChangeRequestInput& input,
+ChangeRequestResult BuildChangeRequests(Peer& device, const ChangeRequestInput& input,
                                         std::vector<CommandPtr>& out);
 
 // The id under which a firmware reports output delays and driver

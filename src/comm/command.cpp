@@ -1,6 +1,6 @@
 #include "comm/command.h"
 
-#include "comm/device.h"
+#include "comm/peer.h"
 
 #include <chrono>
 
@@ -41,7 +41,7 @@ wxString DeviceStatusText(uint32_t status)
 
 DeviceCommand::~DeviceCommand() = default;
 
-void DeviceCommand::AttachDevice(Device* device)
+void DeviceCommand::AttachDevice(Peer* device)
 {
     m_device = device;
     m_firmware13 = device != nullptr && device->Firmware13();

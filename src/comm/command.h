@@ -16,6 +16,7 @@
 namespace IComm {
 
 class Device;
+class Peer;
 
 // What happened on the link during one exchange.
 enum CommStatus : int {
@@ -90,7 +91,7 @@ public:
 
     // Records the device and copies its firmware-1.3 flag. Called by
     // Device::Queue before anything else.
-    void AttachDevice(Device* device);
+    void AttachDevice(Peer* device);
 
     // The only way a status reaches a command. Runs the reply handler unless
     // the device is shutting down (then the result is lost) and returns the
@@ -120,7 +121,7 @@ public:
     // up, so a lossy network does not drop the change (see Device).
     bool IsParameterChange() const { return m_parameterChange; }
     void SetParameterChange(bool on) { m_parameterChange = on; }
-    Device* GetDevice() const { return m_device; }
+    Peer* GetDevice() const { return m_device; }
     bool Firmware13() const { return m_firmware13; }
 
 protected:
@@ -143,7 +144,7 @@ protected:
     uint32_t m_sendTimeoutMs = 30;
     uint32_t m_replyTimeoutMs = 300;
     bool m_repeat = false;
-    Device* m_device = nullptr;
+    Peer* m_device = nullptr;
     bool m_firmware13 = false;
     bool m_keep = false;
     bool m_parameterChange = false;

@@ -377,7 +377,7 @@ RecordDecoder::RecordDecoder(FunctorQueue& results, RecentChanges& recent, gum::
 {
 }
 
-RecordDecoder::DeviceState& RecordDecoder::StateOf(const std::shared_ptr<Device>& device)
+RecordDecoder::DeviceState& RecordDecoder::StateOf(const std::shared_ptr<Peer>& device)
 {
     auto it = m_devices.find(device.get());
     // The same link, not one that has gone and left its address to another.
@@ -394,7 +394,7 @@ RecordDecoder::DeviceState& RecordDecoder::StateOf(const std::shared_ptr<Device>
     return state;
 }
 
-void RecordDecoder::DeviceCameOnline(const Device& device)
+void RecordDecoder::DeviceCameOnline(const Peer& device)
 {
     const auto it = m_devices.find(&device);
     if (it == m_devices.end())

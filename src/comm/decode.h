@@ -17,7 +17,7 @@
 
 #include "comm/accessflags.h"
 #include "comm/command.h"
-#include "comm/device.h"
+#include "comm/peer.h"
 #include "comm/functor.h"
 #include "comm/recentchanges.h"
 #include "comm/requests.h"
@@ -63,7 +63,7 @@ uint16_t DecodingProtocolWord(uint16_t datagramWord, uint32_t firmwareVersion);
 
 // One record area as the datagram handling hands it over.
 struct RecordArea {
-    std::shared_ptr<Device> device;
+    std::shared_ptr<Peer> device;
     gum::Path devicePath;          // /Global/Project/Devices/<node name>
     const uint8_t* records = nullptr;
     size_t length = 0;
@@ -96,7 +96,7 @@ public:
     // Listener thread, under the functor-queue mutex: the device came
     // online or registered again. Meter readings still waiting from before
     // are dropped as well.
-    void DeviceCameOnline(const Device& device);
+    void DeviceCameOnline(const Peer& device);
     // Any thread: this PC changed locks in the tree; every device's next
     // blocks are written, so that one the amplifier did not take is undone.
     void InvalidateAccessBlocks() { m_accessEpoch.fetch_add(1); }
@@ -137,7 +137,7 @@ private:
     // new link and so starts afresh. The map itself is touched by the
     // listener thread only.
     struct DeviceState {
-        std::weak_ptr<Device> device;
+        std::weak_ptr<Peer> device;
         std::shared_ptr<std::atomic<int64_t>> currentPreset;
         // The access blocks last queued for the tree, and the epoch of
         // local lock changes they were queued in.
@@ -151,13 +151,13 @@ private:
         int64_t meteringQueuedAt = 0;
         bool meteringQueued = false;  // ever
     };
-    DeviceState& StateOf(const std::shared_ptr<Device>& device);
+    DeviceState& StateOf(const std::shared_ptr<Peer>& device);
     void QueueMeter(const Record& rec, size_t ordinal, FunctorPtr functor);
     template <class T>
     void QueueMeterValue(const Record& rec, size_t ordinal, const gum::Path& target, T value);
     void QueueWaitingMetering(const RecordArea& area, DeviceState& state);
     void DecodeAccess(const RecordArea& area, const Record& rec, bool deviceBlock, int kind);
-    std::unordered_map<const Device*, DeviceState> m_devices;
+    std::unordered_map<const Peer*, DeviceState> m_devices;
     std::atomic<uint64_t> m_accessEpoch{0};
     DeviceState* m_state = nullptr;  // of the area being decoded
     bool m_thinMetering = false;     // for the area being decoded

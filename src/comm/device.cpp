@@ -18,22 +18,6 @@ namespace IComm {
 namespace asio = boost::asio;
 using asio::ip::udp;
 
-int InputCount(ModelType model)
-{
-    if (model == 0)
-        return 2;
-    return model >= 1 && model <= 5 ? 4 : 0;
-}
-
-int OutputCount(ModelType model)
-{
-    if (model == 0)
-        return 6;
-    if (model >= 1 && model <= 3)
-        return 8;
-    return model == 4 || model == 5 ? 4 : 0;
-}
-
 namespace {
 
 uint64_t PackEndpoint(uint32_t address, uint16_t port) { return uint64_t(address) << 16 | port; }
@@ -46,18 +30,12 @@ constexpr size_t kReceiveBufferSize = kMaxDatagram + 1;
 
 Device::Device(uint32_t address, uint16_t commandPort, ModelType model, gum::PathName nodeName,
                uint32_t magic, DeviceOptions options)
-    : m_endpoint(PackEndpoint(address, commandPort)),
-      m_magic(magic),
-      m_model(model),
-      m_inputs(InputCount(model)),
-      m_outputs(OutputCount(model)),
-      m_nodeName(nodeName),
+    : Peer(model, nodeName, magic, options.clockMicros),
+      m_endpoint(PackEndpoint(address, commandPort)),
       m_options(std::move(options)),
       m_socket(m_io),
       m_timer(m_io)
 {
-    for (auto& w : m_gang)
-        w.store(0);
     m_lastHeard.store(NowMicros());
 }
 
@@ -87,11 +65,6 @@ Device::~Device()
     }
     std::lock_guard<std::mutex> lock(m_queueMutex);
     m_queue.clear();
-}
-
-int64_t Device::NowMicros() const
-{
-    return m_options.clockMicros ? m_options.clockMicros() : SteadyMicros();
 }
 
 bool Device::OpenSocket()

@@ -1,6 +1,7 @@
 // The link to one amplifier: its own UDP socket, I/O service, worker
-// thread and queue of device commands, its connection state and its gang
-// state.
+// thread and queue of device commands and its connection state, around
+// what the protocol knows of the amplifier (comm/peer.h: model, magic,
+// firmware, gang state).
 //
 // Devices are shared: the owner (the listener) and the worker thread each
 // hold a std::shared_ptr, so the object outlives a worker that is slow to
@@ -8,6 +9,7 @@
 #pragma once
 
 #include "comm/command.h"
+#include "comm/peer.h"
 #include "gum/name.h"
 
 #include <boost/asio/io_context.hpp>
@@ -29,12 +31,6 @@
 #include <vector>
 
 namespace IComm {
-
-// Model index 0..5 (see the model table); anything else has no channels.
-using ModelType = int;
-
-int InputCount(ModelType model);
-int OutputCount(ModelType model);
 
 // Transmissions of one request before the link gives up and takes the
 // amplifier offline.
@@ -68,7 +64,7 @@ struct DeviceOptions {
     std::function<void(uint32_t address, uint16_t port, const uint8_t* data, size_t size)> sent;
 };
 
-class Device : public std::enable_shared_from_this<Device> {
+class Device : public Peer, public std::enable_shared_from_this<Device> {
 public:
     // Creates the device for an amplifier at `address` (host order) and
     // `commandPort`, opens its socket and starts its worker. When the socket
@@ -122,7 +118,6 @@ public:
     void Touch() { m_lastHeard.store(NowMicros()); }
     int64_t LastHeard() const { return m_lastHeard.load(); }
     void SetLastHeard(int64_t micros) { m_lastHeard.store(micros); }
-    int64_t NowMicros() const;
 
     // Connection state (Part of the registration and supervision).
     bool IsOnline() const { return m_online.load(); }
@@ -141,57 +136,13 @@ public:
         bool expected = true;
         return m_synchronising.compare_exchange_strong(expected, false);
     }
-    // When the amplifier answered the last request of its registration
-    // bundle (kNotAnswered until then; the bundle sets it back).
-    static constexpr int64_t kNotAnswered = INT64_MIN;
-    int64_t BundleAnsweredAt() const { return m_bundleAnsweredAt.load(); }
-    void SetBundleAnsweredAt(int64_t micros) { m_bundleAnsweredAt.store(micros); }
-    bool IsUpdateInProgress() const { return m_updateInProgress.load(); }
-    void SetUpdateInProgress(bool v) { m_updateInProgress.store(v); }
     uint32_t ConfigCounter() const { return m_configCounter.load(); }
     void SetConfigCounter(uint32_t v) { m_configCounter.store(v); }
     uint32_t CounterAtOnline() const { return m_counterAtOnline.load(); }
     void SetCounterAtOnline(uint32_t v) { m_counterAtOnline.store(v); }
-    uint32_t FirmwareVersion() const { return m_firmwareVersion.load(); }
-    void SetFirmwareVersion(uint32_t v) { m_firmwareVersion.store(v); }
-    bool Firmware13() const { return m_firmware13.load(); }
-    void SetFirmware13(bool v) { m_firmware13.store(v); }
-
-    bool IsAccepting() const { return m_accepting.load(); }
-    bool IsStopping() const { return m_stopping.load(); }
 
     // The next sequence number (0 for a new device).
     uint32_t NextSequence() const { return m_sequence.load(); }
-
-    uint32_t Magic() const { return m_magic.load(); }
-    void SetMagic(uint32_t magic) { m_magic.store(magic); }
-
-    ModelType Model() const { return m_model; }
-    int Inputs() const { return m_inputs; }
-    int Outputs() const { return m_outputs; }
-    // The name of the device's element under the devices element.
-    gum::PathName NodeName() const { return m_nodeName; }
-
-    // Gang state (see device gang operations).
-    enum : int { kGangWords = 44 };
-    void SetInputGangGroup(int group, uint32_t mask);
-    void SetOutputGangGroup(int group, uint32_t mask);
-    uint32_t GetGangedInputs(int function, int channel) const;
-    uint32_t GetGangedOutputs(int function, int channel) const;
-    bool IsGroupLeader(uint32_t propertyId) const;
-    uint32_t GetGangTargets(uint32_t propertyId, uint32_t& firstId, uint32_t& ownMask,
-                            uint32_t& gangedMask, uint32_t& targetMask) const;
-    uint32_t GetGangPeers(uint32_t propertyId, uint32_t& firstId, uint32_t& targetMask,
-                          uint32_t& peerMask) const;
-    void CopyGanging(const Device& source);
-    void ClearGanging();
-    uint32_t GangWord(int index) const { return m_gang[static_cast<size_t>(index)].load(); }
-    void SetGangWord(int index, uint32_t value) { m_gang[static_cast<size_t>(index)].store(value); }
-    // Word indexes of the gang state.
-    static int InputGroupWord(int g) { return g; }
-    static int InputGangWord(int f, int i) { return 2 + 2 * f + i; }
-    static int OutputGroupWord(int g) { return 12 + g; }
-    static int OutputGangWord(int f, int i) { return 16 + 4 * f + i; }
 
 private:
     Device(uint32_t address, uint16_t commandPort, ModelType model, gum::PathName nodeName,
@@ -209,8 +160,6 @@ private:
     void DrainQueue();
 
     // Connection state and flags shared between threads.
-    std::atomic<bool> m_stopping{false};
-    std::atomic<bool> m_accepting{false};
     std::atomic<bool> m_workerDone{false};
     std::atomic<uint64_t> m_endpoint;  // address << 16 | command port
     std::atomic<uint16_t> m_localPort{0};
@@ -219,19 +168,9 @@ private:
     std::atomic<bool> m_responding{false};
     std::atomic<bool> m_registrationPending{false};
     std::atomic<bool> m_synchronising{false};
-    std::atomic<int64_t> m_bundleAnsweredAt{kNotAnswered};
-    std::atomic<bool> m_updateInProgress{false};
     std::atomic<uint32_t> m_sequence{0};
     std::atomic<uint32_t> m_configCounter{kNoConfigCounter};
     std::atomic<uint32_t> m_counterAtOnline{kNoConfigCounter};
-    std::atomic<uint32_t> m_firmwareVersion{0};
-    std::atomic<bool> m_firmware13{false};
-    std::atomic<uint32_t> m_magic;
-    const ModelType m_model;
-    const int m_inputs;
-    const int m_outputs;
-    const gum::PathName m_nodeName;
-    std::array<std::atomic<uint32_t>, kGangWords> m_gang;
 
     DeviceOptions m_options;
 

@@ -1,6 +1,6 @@
 #include "comm/requests.h"
 
-#include "comm/device.h"
+#include "comm/peer.h"
 #include "gum/name.h"
 
 #include <wx/log.h>
@@ -561,7 +561,7 @@ void get_firmware_version::HandleReply(const Reply* reply, int status, PacketPtr
     if (!value) {
         if (status == kCommIgnored || status == kCommReplyTimeout)
             return;
-        if (Device* d = GetDevice()) {
+        if (Peer* d = GetDevice()) {
             d->SetFirmwareVersion(0);
             d->SetFirmware13(false);
         }
@@ -575,7 +575,7 @@ void get_firmware_version::HandleReply(const Reply* reply, int status, PacketPtr
     if (m_component == 0) {
         const uint32_t stored = CorrectedFirmwareVersion(v);
         const uint32_t masked = stored & kMask;
-        if (Device* d = GetDevice()) {
+        if (Peer* d = GetDevice()) {
             d->SetFirmwareVersion(stored);
             d->SetFirmware13(masked > 0x0102FFFF);
         }

@@ -1,7 +1,7 @@
 #include "tools/ampsim/sim.h"
 
 #include "comm/command.h"
-#include "comm/device.h"
+#include "comm/peer.h"
 #include "comm/propmap.h"
 
 #include <boost/asio/post.hpp>

@@ -1,6 +1,6 @@
 // Gang state of a device: channel groups and per-function gangs, as masks
 // of channels (bit c is channel c; input A and output 1 are bit 0).
-#include "comm/device.h"
+#include "comm/peer.h"
 #include "comm/propmap.h"
 
 #include <bitset>
@@ -33,7 +33,7 @@ uint32_t Reduce(uint32_t word, uint32_t group, uint32_t channelBits)
 
 }  // namespace
 
-void Device::SetInputGangGroup(int group, uint32_t mask)
+void Peer::SetInputGangGroup(int group, uint32_t mask)
 {
     if (group < 0 || group > 1)
         return;
@@ -48,7 +48,7 @@ void Device::SetInputGangGroup(int group, uint32_t mask)
         }
 }
 
-void Device::SetOutputGangGroup(int group, uint32_t mask)
+void Peer::SetOutputGangGroup(int group, uint32_t mask)
 {
     if (group < 0 || group > 3)
         return;
@@ -64,7 +64,7 @@ void Device::SetOutputGangGroup(int group, uint32_t mask)
         }
 }
 
-uint32_t Device::GetGangedInputs(int function, int channel) const
+uint32_t Peer::GetGangedInputs(int function, int channel) const
 {
     if (channel < 0 || channel > 31)
         return 0;
@@ -91,7 +91,7 @@ uint32_t Device::GetGangedInputs(int function, int channel) const
     return result;
 }
 
-uint32_t Device::GetGangedOutputs(int function, int channel) const
+uint32_t Peer::GetGangedOutputs(int function, int channel) const
 {
     if (channel < 0 || channel > 31)
         return 0;
@@ -119,7 +119,7 @@ uint32_t Device::GetGangedOutputs(int function, int channel) const
     return result;
 }
 
-bool Device::IsGroupLeader(uint32_t propertyId) const
+bool Peer::IsGroupLeader(uint32_t propertyId) const
 {
     PropertyGroup pg;
     if (!GetPropertyGroup(propertyId, pg))
@@ -136,7 +136,7 @@ bool Device::IsGroupLeader(uint32_t propertyId) const
     return true;
 }
 
-uint32_t Device::GetGangTargets(uint32_t propertyId, uint32_t& firstId, uint32_t& ownMask,
+uint32_t Peer::GetGangTargets(uint32_t propertyId, uint32_t& firstId, uint32_t& ownMask,
                                 uint32_t& gangedMask, uint32_t& targetMask) const
 {
     PropertyGroup pg;
@@ -163,7 +163,7 @@ uint32_t Device::GetGangTargets(uint32_t propertyId, uint32_t& firstId, uint32_t
     return leader;
 }
 
-uint32_t Device::GetGangPeers(uint32_t propertyId, uint32_t& firstId, uint32_t& targetMask,
+uint32_t Peer::GetGangPeers(uint32_t propertyId, uint32_t& firstId, uint32_t& targetMask,
                               uint32_t& peerMask) const
 {
     uint32_t own = 0, ganged = 0;
@@ -172,13 +172,13 @@ uint32_t Device::GetGangPeers(uint32_t propertyId, uint32_t& firstId, uint32_t& 
     return leader;
 }
 
-void Device::CopyGanging(const Device& source)
+void Peer::CopyGanging(const Peer& source)
 {
     for (int i = 0; i < kGangWords; ++i)
         SetGangWord(i, source.GangWord(i));
 }
 
-void Device::ClearGanging()
+void Peer::ClearGanging()
 {
     for (auto& w : m_gang)
         w.store(0);
