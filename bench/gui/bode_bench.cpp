@@ -27,15 +27,15 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
-#include "gui/panes/bodeaxes.h"
-#include "gui/panes/bodecanvas.h"
+#include "gui/bode/bodeaxes.h"
+#include "gui/bode/bodecanvas.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "model/gui_paths.h"
 #include "model/gui_settings.h"
 #include "model/names.h"
 #include "model/registry.h"
-#include "tests/gui/bodepage.h"
+#include "tests/gui/bode/bodepage.h"
 #include "widgets/resprov.h"
 
 namespace {

@@ -25,9 +25,9 @@
 #include <wx/utils.h>
 
 #include "bench/support/wxbench.h"
-#include "gui/panes/compgraph.h"
-#include "gui/panes/comppanel.h"
-#include "gui/panes/limiterpanel.h"
+#include "gui/chain/compgraph.h"
+#include "gui/chain/comppanel.h"
+#include "gui/chain/limiterpanel.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gum/users.h"

@@ -33,12 +33,12 @@
 #include <wx/utils.h>
 
 #include "bench/support/wxbench.h"
-#include "gui/panes/bodecanvas.h"
-#include "gui/panes/geqpanel.h"
-#include "gui/panes/grapheq.h"
-#include "gui/panes/peqpages.h"
-#include "gui/panes/peqpanel.h"
-#include "gui/panes/xoverpanel.h"
+#include "gui/bode/bodecanvas.h"
+#include "gui/filters/geqpanel.h"
+#include "gui/bode/grapheq.h"
+#include "gui/filters/peqpages.h"
+#include "gui/filters/peqpanel.h"
+#include "gui/filters/xoverpanel.h"
 #include "gum/guarded.h"
 #include "gum/property.h"
 #include "gum/tree.h"

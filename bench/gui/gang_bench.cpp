@@ -15,7 +15,7 @@
 #include <wx/frame.h>
 #include <wx/panel.h>
 
-#include "gui/panes/gangpanel.h"
+#include "gui/overview/gangpanel.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "model/gui_paths.h"

@@ -63,12 +63,12 @@
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 
-#include "gui/clipboard.h"
-#include "gui/panes/gainpanel.h"
-#include "gui/panes/mixmtxpanel.h"
-#include "gui/panes/overviewpage.h"
-#include "gui/panes/overviewpanel.h"
-#include "gui/panes/presetpanel.h"
+#include "gui/pane/clipboard.h"
+#include "gui/chain/gainpanel.h"
+#include "gui/matrix/mixmtxpanel.h"
+#include "gui/overview/overviewpage.h"
+#include "gui/overview/overviewpanel.h"
+#include "gui/presets/presetpanel.h"
 #include "gumctrl/boundcontrols.h"
 #include "korvel/matrixctrl.h"
 #include "gumctrl/boundmeters.h"

@@ -1,7 +1,7 @@
 // Request round trips of device links against simulated amplifiers over
 // loopback: one link, and many links working at once.
-#include "comm/command.h"
-#include "comm/device.h"
+#include "protocol/command.h"
+#include "links/device.h"
 #include "gum/name.h"
 #include "tools/ampsim/sim.h"
 

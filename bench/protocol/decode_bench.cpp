@@ -2,15 +2,15 @@
 // of one amplifier (every meter record of the newest layout, 50 ms apart
 // on the wire) and one parametric-equaliser block, and the GUI thread's
 // share of applying the equaliser block to a device tree.
-#include "comm/decode.h"
-#include "comm/device.h"
-#include "comm/functors.h"
-#include "comm/packet.h"
-#include "comm/setproperty.h"
+#include "protocol/decode.h"
+#include "links/device.h"
+#include "protocol/functors.h"
+#include "protocol/packet.h"
+#include "protocol/setproperty.h"
 #include "gum/proxy.h"
 #include "gum/tree.h"
 #include "model/registry.h"
-#include "tests/comm/decodertesting.h"
+#include "tests/protocol/decodertesting.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Cost of the result queue: queueing with replacement and one flush, for
 // growing numbers of distinct targets (should grow linearly).
-#include "comm/functor.h"
+#include "protocol/functor.h"
 
 #include <benchmark/benchmark.h>
 

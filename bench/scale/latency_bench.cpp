@@ -7,7 +7,7 @@
 // tree running as in the program).
 //
 //   latency_bench [--benchmark_...]   (SD_LATENCY_SAMPLES sets 2,000)
-#include "comm/listener.h"
+#include "links/listener.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "model/registry.h"

@@ -26,9 +26,9 @@
 //   scale_bench [--benchmark_...]        (SD_SCALE_AMPS overrides 1,024)
 //   SD_SCALE_DEBUG=1 logs to stderr (debug messages included) and lists each
 //   amplifier that did not answer in time.
-#include "comm/listener.h"
-#include "comm/setproperty.h"
-#include "comm/treewrite.h"
+#include "links/listener.h"
+#include "protocol/setproperty.h"
+#include "protocol/treewrite.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gum/utils.h"

@@ -1,6 +1,6 @@
 // Feeds arbitrary datagrams to every parser of the amplifier protocol and
 // walks whatever records they accept.
-#include "comm/packet.h"
+#include "protocol/packet.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,14 +5,14 @@
 //
 // Input: one flags byte (bit 0 initial flag, bit 1 the 2-input model, bit 2
 // a gang group of 0), one generation byte, then the record area.
-#include "comm/decode.h"
-#include "comm/functors.h"
-#include "comm/packet.h"
-#include "comm/peer.h"
+#include "protocol/decode.h"
+#include "protocol/functors.h"
+#include "protocol/packet.h"
+#include "protocol/peer.h"
 #include "gum/proxy.h"
 #include "gum/tree.h"
 #include "model/registry.h"
-#include "tests/comm/decodertesting.h"
+#include "tests/protocol/decodertesting.h"
 
 #include <wx/log.h>
 

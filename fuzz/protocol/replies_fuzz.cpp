@@ -3,9 +3,9 @@
 // names, category names, preset information and preset file chunks. The
 // handlers must never read outside the datagram or allocate by an
 // unchecked count.
-#include "comm/packet.h"
-#include "comm/presetrequests.h"
-#include "comm/requests.h"
+#include "protocol/packet.h"
+#include "protocol/presetrequests.h"
+#include "protocol/requests.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,5 @@
 #include "gui/about.h"
+#include "gui/pane/webaddress.h"
 
 #include "widgets/button.h"
 #include "widgets/resprov.h"
@@ -16,7 +17,7 @@
 #define SD_PROGRAM_VERSION "0.0.0.0"
 #endif
 
-const char* const AboutDialog::kWebAddress = "https://www.morvek-acoustics.example";
+const char* const AboutDialog::kWebAddress = kMakerWebAddress;
 
 wxBEGIN_EVENT_TABLE(AboutDialog, wxDialog)
     EVT_BUTTON(AboutDialog::kIdClose, AboutDialog::OnClose)

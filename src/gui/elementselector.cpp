@@ -11,12 +11,12 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
-#include "comm/listener.h"
-#include "gui/clipboard.h"
+#include "links/listener.h"
+#include "gui/pane/clipboard.h"
 #include "gui/elementthumb.h"
-#include "gui/filedialog.h"
-#include "gui/presetfileui.h"
-#include "gui/presetstoredlg.h"
+#include "gui/pane/filedialog.h"
+#include "gui/presets/presetfileui.h"
+#include "gui/presets/presetstoredlg.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "korvel/shapes.h"

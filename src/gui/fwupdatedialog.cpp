@@ -8,7 +8,7 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
-#include "comm/listener.h"
+#include "links/listener.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gum/utils.h"

@@ -10,7 +10,7 @@
 #include <wx/arrstr.h>
 #include <wx/dialog.h>
 
-#include "comm/firmwareupdater.h"
+#include "links/firmwareupdater.h"
 #include "gum/proxy.h"
 #include "preset/firmwarepackage.h"
 

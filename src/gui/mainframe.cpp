@@ -16,13 +16,13 @@
 #include <wx/sizer.h>
 
 #include "analyser/analyser.h"
-#include "gui/clipboard.h"
+#include "gui/pane/clipboard.h"
 #include "gui/dashboard.h"
 #include "gui/dockart.h"
 #include "gui/elementselector.h"
 #include "gui/logpanel.h"
 #include "gui/menubar.h"
-#include "gui/panes/overviewpanel.h"
+#include "gui/overview/overviewpanel.h"
 #include "gum/guarded.h"
 #include "gum/name.h"
 #include "gum/tree.h"

@@ -15,7 +15,7 @@
 
 #include "analyser/livecaptureanalyser.h"
 #include "analyser/smaartanalyser.h"
-#include "comm/listener.h"
+#include "links/listener.h"
 #include "gui/mainframe.h"
 #include "gum/tree.h"
 #include "gum/users.h"

@@ -12,7 +12,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
-#include "comm/netmanager.h"
+#include "links/netmanager.h"
 #include "platform/system.h"
 
 class MainFrame;

@@ -2,7 +2,7 @@
 
 #include <wx/dcbuffer.h>
 
-#include "comm/listener.h"
+#include "links/listener.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "korvel/grid.h"

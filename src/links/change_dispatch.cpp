@@ -1,7 +1,7 @@
-#include "comm/change_dispatch.h"
+#include "links/change_dispatch.h"
 
-#include "comm/device.h"
-#include "comm/propmap.h"
+#include "links/device.h"
+#include "protocol/propmap.h"
 #include "gum/guarded.h"
 #include "gum/proxy.h"
 #include "gum/tree.h"

@@ -13,8 +13,8 @@
 // /Local/Ganging, and takes a device out of them.
 #pragma once
 
-#include "comm/change_requests.h"
-#include "comm/recentchanges.h"
+#include "protocol/change_requests.h"
+#include "protocol/recentchanges.h"
 #include "gum/pathgroups.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "comm/device.h"
+#include "links/device.h"
 
 #include "platform/threads.h"
 
-#include "comm/clock.h"
+#include "protocol/clock.h"
 #include "gum/utils.h"
 
 #include <boost/asio/ip/address_v4.hpp>

@@ -1,6 +1,6 @@
 // The link to one amplifier: its own UDP socket, I/O service, worker
 // thread and queue of device commands and its connection state, around
-// what the protocol knows of the amplifier (comm/peer.h: model, magic,
+// what the protocol knows of the amplifier (protocol/peer.h: model, magic,
 // firmware, gang state).
 //
 // Devices are shared: the owner (the listener) and the worker thread each
@@ -8,8 +8,8 @@
 // stop. The owner calls Stop() before it lets go of a device.
 #pragma once
 
-#include "comm/command.h"
-#include "comm/peer.h"
+#include "protocol/command.h"
+#include "protocol/peer.h"
 #include "gum/name.h"
 
 #include <boost/asio/io_context.hpp>
@@ -47,7 +47,7 @@ constexpr uint32_t kNoConfigCounter = 0xFFFFFFFF;
 
 struct DeviceOptions {
     // The clock of the last-heard time, in microseconds; default: the
-    // steady clock (comm/clock.h).
+    // steady clock (protocol/clock.h).
     std::function<int64_t()> clockMicros;
     // Local address the device's socket binds to (an ephemeral port);
     // empty for any address.

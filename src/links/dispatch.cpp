@@ -1,7 +1,7 @@
 // The change handling of the listener: values that other tree clients
 // change below a device element, and the inter-device gangs, become device
-// commands (comm/change_dispatch.h).
-#include "comm/listener.h"
+// commands (links/change_dispatch.h).
+#include "links/listener.h"
 
 namespace IComm {
 

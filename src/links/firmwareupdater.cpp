@@ -1,6 +1,6 @@
-#include "comm/firmwareupdater.h"
+#include "links/firmwareupdater.h"
 
-#include "comm/device.h"
+#include "links/device.h"
 #include "preset/presetconvert.h"
 #include "preset/presetformat.h"
 #include "preset/presetimage.h"

@@ -14,9 +14,9 @@
 // start request, so nothing on the device is erased.
 #pragma once
 
-#include "comm/command.h"
+#include "protocol/command.h"
 #include "preset/firmwarepackage.h"
-#include "comm/functor.h"
+#include "protocol/functor.h"
 
 #include <functional>
 #include <memory>

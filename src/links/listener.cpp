@@ -1,12 +1,12 @@
-#include "comm/listener.h"
+#include "links/listener.h"
 
 #include "platform/threads.h"
 
-#include "comm/clock.h"
-#include "comm/functors.h"
-#include "comm/requests.h"
-#include "comm/setproperty.h"
-#include "comm/treewrite.h"
+#include "protocol/clock.h"
+#include "protocol/functors.h"
+#include "protocol/requests.h"
+#include "protocol/setproperty.h"
+#include "protocol/treewrite.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gum/utils.h"

@@ -11,22 +11,22 @@
 // into the tree in the GUI thread through a writer proxy: the listener
 // itself at rest, or its CommProxy, whose writes the listener's own change
 // handling then hears. Over a tree the listener installs the guarded tree
-// writer (comm/treewrite.h) unless one is installed already.
+// writer (protocol/treewrite.h) unless one is installed already.
 //
 // Without a tree (or with the hooks of ListenerOptions) the network side
 // runs, and is tested, alone and without a main frame.
 #pragma once
 
-#include "comm/accessflags.h"
-#include "comm/change_dispatch.h"
-#include "comm/decode.h"
-#include "comm/device.h"
-#include "comm/firmwareupdater.h"
-#include "comm/functor.h"
-#include "comm/packet.h"
-#include "comm/requests.h"
-#include "comm/recentchanges.h"
-#include "comm/requests.h"
+#include "protocol/accessflags.h"
+#include "links/change_dispatch.h"
+#include "protocol/decode.h"
+#include "links/device.h"
+#include "links/firmwareupdater.h"
+#include "protocol/functor.h"
+#include "protocol/packet.h"
+#include "protocol/requests.h"
+#include "protocol/recentchanges.h"
+#include "protocol/requests.h"
 #include "gum/path.h"
 #include "gum/proxy.h"
 
@@ -104,7 +104,7 @@ struct ListenerOptions {
     std::function<std::vector<AdapterChoice>()> adapters;
     // The microsecond clock of last-heard times, the supervision, the echo
     // window and the thinning of meters; also given to every device.
-    // Default: the steady clock (comm/clock.h), which setting the system's
+    // Default: the steady clock (protocol/clock.h), which setting the system's
     // time does not move.
     std::function<int64_t()> clockMicros;
     DeviceOptions deviceOptions;               // for the devices created

@@ -2,12 +2,12 @@
 // when locks change, device lookup by element name, the operations that
 // queue commands on a device, clearing ganging, removing a device, and the
 // blocking chunked preset transfers.
-#include "comm/listener.h"
+#include "links/listener.h"
 
-#include "comm/functors.h"
-#include "comm/presetrequests.h"
-#include "comm/setproperty.h"
-#include "comm/treewrite.h"
+#include "protocol/functors.h"
+#include "protocol/presetrequests.h"
+#include "protocol/setproperty.h"
+#include "protocol/treewrite.h"
 #include "gum/guarded.h"
 #include "gum/pathgroups.h"
 #include "gum/tree.h"

@@ -1,4 +1,4 @@
-#include "comm/netmanager.h"
+#include "links/netmanager.h"
 
 #include "gum/guarded.h"
 #include "gum/tree.h"

@@ -1,8 +1,8 @@
 #include "logic/fir_manager.h"
 
-#include "comm/functors.h"
-#include "comm/listener.h"
-#include "comm/requests.h"
+#include "protocol/functors.h"
+#include "links/listener.h"
+#include "protocol/requests.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "model/names.h"

@@ -4,8 +4,8 @@
 // window stops it again before it goes.
 #pragma once
 
-#include "comm/listener.h"
-#include "comm/netmanager.h"
+#include "links/listener.h"
+#include "links/netmanager.h"
 
 class wxEvtHandler;
 

@@ -1,6 +1,6 @@
-#include "comm/accessflags.h"
+#include "protocol/accessflags.h"
 
-#include "comm/packet.h"
+#include "protocol/packet.h"
 
 namespace IComm {
 

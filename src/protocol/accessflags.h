@@ -3,7 +3,7 @@
 // GUI thread only.
 #pragma once
 
-#include "comm/functor.h"
+#include "protocol/functor.h"
 #include "preset/accesslocks.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
-#include "comm/change_requests.h"
+#include "protocol/change_requests.h"
 
-#include "comm/peer.h"
-#include "comm/propmap.h"
-#include "comm/requests.h"
+#include "protocol/peer.h"
+#include "protocol/propmap.h"
+#include "protocol/requests.h"
 #include "gum/guarded.h"
 #include "gum/property_handle.h"
 #include "gum/utils.h"

@@ -11,8 +11,8 @@
 // function on the amplifier).
 #pragma once
 
-#include "comm/command.h"
-#include "comm/setproperty.h"
+#include "protocol/command.h"
+#include "protocol/setproperty.h"
 #include "gum/path.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "comm/command.h"
+#include "protocol/command.h"
 
-#include "comm/peer.h"
+#include "protocol/peer.h"
 
 #include <chrono>
 

@@ -1,10 +1,10 @@
 // Device commands: one request, or one conversation of requests, to one
-// amplifier. A command is queued on its device (comm/device.h) and from
+// amplifier. A command is queued on its device (links/device.h) and from
 // then on driven by that device's worker thread, which asks it for request
 // packets and hands every reply, or the reason there is none, back to it.
 #pragma once
 
-#include "comm/packet.h"
+#include "protocol/packet.h"
 
 #include <wx/string.h>
 

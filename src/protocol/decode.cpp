@@ -1,12 +1,12 @@
-#include "comm/decode.h"
+#include "protocol/decode.h"
 
-#include "comm/clock.h"
+#include "protocol/clock.h"
 
-#include "comm/accessflags.h"
+#include "protocol/accessflags.h"
 
-#include "comm/functors.h"
-#include "comm/packet.h"
-#include "comm/setproperty.h"
+#include "protocol/functors.h"
+#include "protocol/packet.h"
+#include "protocol/setproperty.h"
 #include "gum/guarded.h"
 #include "gum/proxy.h"
 #include "gum/tree.h"

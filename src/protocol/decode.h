@@ -15,12 +15,12 @@
 // again, so they are handed back to be queued once it is released.
 #pragma once
 
-#include "comm/accessflags.h"
-#include "comm/command.h"
-#include "comm/peer.h"
-#include "comm/functor.h"
-#include "comm/recentchanges.h"
-#include "comm/requests.h"
+#include "protocol/accessflags.h"
+#include "protocol/command.h"
+#include "protocol/peer.h"
+#include "protocol/functor.h"
+#include "protocol/recentchanges.h"
+#include "protocol/requests.h"
 #include "gum/path.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "comm/functor.h"
+#include "protocol/functor.h"
 
-#include "comm/clock.h"
+#include "protocol/clock.h"
 #include "gum/tree.h"
 
 #include <wx/log.h>

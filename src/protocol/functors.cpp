@@ -1,5 +1,5 @@
-#include "comm/functors.h"
-#include "comm/treewrite.h"
+#include "protocol/functors.h"
+#include "protocol/treewrite.h"
 
 #include "gum/guarded.h"
 #include "gum/property_handle.h"

@@ -7,9 +7,9 @@
 // writes several values does so in one notification batch.
 #pragma once
 
-#include "comm/functor.h"
-#include "comm/requests.h"
-#include "comm/setproperty.h"
+#include "protocol/functor.h"
+#include "protocol/requests.h"
+#include "protocol/setproperty.h"
 #include "gum/tree.h"
 
 #include <wx/string.h>

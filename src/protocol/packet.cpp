@@ -1,4 +1,4 @@
-#include "comm/packet.h"
+#include "protocol/packet.h"
 
 namespace IComm {
 

@@ -1,6 +1,6 @@
-#include "comm/peer.h"
+#include "protocol/peer.h"
 
-#include "comm/clock.h"
+#include "protocol/clock.h"
 
 namespace IComm {
 

@@ -5,7 +5,7 @@
 // and whether results of its commands are still wanted. No socket, no
 // thread: the record decoding, the request catalogue and the change
 // requests read and write an amplifier through this part alone. The device
-// link (comm/device.h) is a peer with a socket, a worker and a queue.
+// link (links/device.h) is a peer with a socket, a worker and a queue.
 #pragma once
 
 #include "gum/name.h"
@@ -26,7 +26,7 @@ int OutputCount(ModelType model);
 
 class Peer {
 public:
-    // `clockMicros` gives NowMicros (default: the steady clock, comm/clock.h).
+    // `clockMicros` gives NowMicros (default: the steady clock, protocol/clock.h).
     Peer(ModelType model, gum::PathName nodeName, uint32_t magic,
          std::function<int64_t()> clockMicros = {});
     Peer(const Peer&) = delete;

@@ -1,7 +1,7 @@
 // Gang state of a device: channel groups and per-function gangs, as masks
 // of channels (bit c is channel c; input A and output 1 are bit 0).
-#include "comm/peer.h"
-#include "comm/propmap.h"
+#include "protocol/peer.h"
+#include "protocol/propmap.h"
 
 #include <bitset>
 

@@ -1,4 +1,4 @@
-#include "comm/presetrequests.h"
+#include "protocol/presetrequests.h"
 
 #include <wx/log.h>
 

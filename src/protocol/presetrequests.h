@@ -5,7 +5,7 @@
 // the same requests itself.
 #pragma once
 
-#include "comm/command.h"
+#include "protocol/command.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "comm/propmap.h"
+#include "protocol/propmap.h"
 
 #include <cstdarg>
 #include <cstdio>

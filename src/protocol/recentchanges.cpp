@@ -1,6 +1,6 @@
-#include "comm/recentchanges.h"
+#include "protocol/recentchanges.h"
 
-#include "comm/clock.h"
+#include "protocol/clock.h"
 
 namespace IComm {
 

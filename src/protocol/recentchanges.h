@@ -39,7 +39,7 @@ public:
 
     using Clock = std::function<int64_t()>;  // microseconds
 
-    // Without a clock the steady clock (comm/clock.h) is used.
+    // Without a clock the steady clock (protocol/clock.h) is used.
     explicit RecentChanges(Clock clock = {});
     RecentChanges(const RecentChanges&) = delete;
     RecentChanges& operator=(const RecentChanges&) = delete;

@@ -1,6 +1,6 @@
-#include "comm/requests.h"
+#include "protocol/requests.h"
 
-#include "comm/peer.h"
+#include "protocol/peer.h"
 #include "gum/name.h"
 
 #include <wx/log.h>

@@ -9,7 +9,7 @@
 // thread. Nothing here touches the object tree.
 #pragma once
 
-#include "comm/command.h"
+#include "protocol/command.h"
 #include "gum/path.h"
 
 #include <wx/string.h>

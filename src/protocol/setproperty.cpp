@@ -1,4 +1,4 @@
-#include "comm/setproperty.h"
+#include "protocol/setproperty.h"
 
 #include <algorithm>
 #include <cmath>

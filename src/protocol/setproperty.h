@@ -11,7 +11,7 @@
 // properties fill them is the change dispatch's business.
 #pragma once
 
-#include "comm/command.h"
+#include "protocol/command.h"
 
 #include <array>
 #include <cstdint>

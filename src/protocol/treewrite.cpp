@@ -1,4 +1,4 @@
-#include "comm/treewrite.h"
+#include "protocol/treewrite.h"
 
 #include "gum/guarded.h"
 #include "gum/proxy.h"

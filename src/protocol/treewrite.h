@@ -6,7 +6,7 @@
 // keeps the network side testable alone.
 #pragma once
 
-#include "comm/functor.h"
+#include "protocol/functor.h"
 
 #include <wx/string.h>
 

@@ -1,7 +1,7 @@
 // The Bode pane's Smaart panel on the Smaart bridge against the simulated
 // analyser: the group and measurement boxes follow the lists the bridge
 // publishes, also when they are refreshed while a measurement runs.
-#include "gui/panes/tracepanels.h"
+#include "gui/bode/tracepanels.h"
 
 #include "analyser/analyser.h"
 #include "analyser/smaartanalyser.h"

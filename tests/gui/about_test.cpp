@@ -3,9 +3,9 @@
 #include "gui/dockart.h"
 #include "gui/logpanel.h"
 
-#include "gui_test_util.h"
+#include "tests/gui/gui_test_util.h"
 #include "support/devicetree.h"
-#include "logcapture.h"
+#include "tests/gui/logcapture.h"
 
 #include "widgets/button.h"
 #include "widgets/resprov.h"

@@ -9,12 +9,12 @@
 #include <fstream>
 #include <memory>
 
-#include "comm/firmwareupdater.h"
+#include "links/firmwareupdater.h"
 #include "gui/fwupdatedialog.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gum/utils.h"
-#include "logcapture.h"
+#include "tests/gui/logcapture.h"
 #include "preset/presetformat.h"
 #include "preset/firmwaretesting.h"
 #include "preset/presettesting.h"

@@ -2,15 +2,15 @@
 // kind of device offers, adding and removing devices, locate, and loading
 // and saving preset files of virtual devices, with the open, save and
 // message dialogs answered through the modal hook.
-#include "sidebar_fixture.h"
+#include "tests/gui/sidebar_fixture.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 
-#include "gui/clipboard.h"
-#include "gui/filedialog.h"
-#include "gui/presetstoredlg.h"
+#include "gui/pane/clipboard.h"
+#include "gui/pane/filedialog.h"
+#include "gui/presets/presetstoredlg.h"
 #include "model/device_model.h"
 #include "preset/presetfile.h"
 #include "preset/virtualdevice.h"

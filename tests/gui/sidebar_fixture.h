@@ -9,7 +9,7 @@
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "support/devicetree.h"
-#include "gui_test_util.h"
+#include "tests/gui/gui_test_util.h"
 
 namespace sidebartest {
 

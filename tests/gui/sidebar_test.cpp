@@ -2,7 +2,7 @@
 // state of its device, selection by mouse and keyboard, layout and
 // scrolling, the blink of locating devices, reordering by dragging, and the
 // deferred rebuilds and repaints that keep it fluid.
-#include "sidebar_fixture.h"
+#include "tests/gui/sidebar_fixture.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 // Changes of the tree reaching simulated amplifiers over loopback: the
 // values and blocks each parameter sends, firmware differences, the FIR
 // sequence, and the fan-out through device, channel and function gangs.
-#include "dispatchtesting.h"
+#include "tests/links/dispatchtesting.h"
 
-#include "comm/requests.h"
+#include "protocol/requests.h"
 
 #include <wx/arrstr.h>
 

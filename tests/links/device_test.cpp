@@ -1,8 +1,8 @@
 // The device link against the simulated amplifier over loopback: sequence
 // numbers, re-sends, time-outs, coalescing, address changes and stopping.
-#include "comm/command.h"
-#include "comm/device.h"
-#include "comm/packet.h"
+#include "protocol/command.h"
+#include "links/device.h"
+#include "protocol/packet.h"
 #include "tools/ampsim/sim.h"
 
 #include <gtest/gtest.h>

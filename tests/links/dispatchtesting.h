@@ -5,9 +5,9 @@
 // a ChangeDispatcher.
 #pragma once
 
-#include "comm/change_dispatch.h"
-#include "comm/device.h"
-#include "comm/setproperty.h"
+#include "links/change_dispatch.h"
+#include "links/device.h"
+#include "protocol/setproperty.h"
 #include "gum/guarded.h"
 #include "gum/proxy.h"
 #include "gum/tree.h"

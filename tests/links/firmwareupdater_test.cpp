@@ -2,10 +2,10 @@
 // backup of stored presets, the files in chunks with their echoed sums, the
 // finish and Locate, the tolerated and fatal device errors, and the refusals
 // that come before anything is erased.
-#include "comm/firmwareupdater.h"
+#include "links/firmwareupdater.h"
 
-#include "comm/device.h"
-#include "comm/functor.h"
+#include "links/device.h"
+#include "protocol/functor.h"
 #include "preset/presetformat.h"
 #include "gum/utils.h"
 #include "preset/presettesting.h"

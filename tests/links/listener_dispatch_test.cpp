@@ -1,9 +1,9 @@
 // The listener's change handling end to end: amplifiers simulated over
 // loopback are discovered into the tree, and what the GUI changes there,
 // or what one amplifier reports, reaches the amplifiers.
-#include "loopbacktesting.h"
+#include "tests/links/loopbacktesting.h"
 
-#include "comm/treewrite.h"
+#include "protocol/treewrite.h"
 #include "model/names.h"
 #include "model/device_model.h"
 #include "model/registry.h"

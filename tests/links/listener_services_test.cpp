@@ -1,13 +1,13 @@
 // The listener's services against simulated amplifiers over loopback:
 // chunked preset transfers, recall with mute by firmware, access blocks sent
 // when locks change, removing devices, and lookups by element name.
-#include "comm/listener.h"
+#include "links/listener.h"
 
-#include "loopbacktesting.h"
+#include "tests/links/loopbacktesting.h"
 
 #include "preset/firmwarepackage.h"
-#include "comm/presetrequests.h"
-#include "comm/requests.h"
+#include "protocol/presetrequests.h"
+#include "protocol/requests.h"
 #include "model/names.h"
 #include "model/registry.h"
 

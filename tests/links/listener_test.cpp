@@ -1,12 +1,12 @@
 // The listener against simulated amplifiers over loopback: discovery,
 // bring-up and registration, supervision with an injected clock, and
 // shutting down.
-#include "comm/listener.h"
+#include "links/listener.h"
 
-#include "loopbacktesting.h"
+#include "tests/links/loopbacktesting.h"
 
-#include "comm/requests.h"
-#include "comm/treewrite.h"
+#include "protocol/requests.h"
+#include "protocol/treewrite.h"
 #include "model/registry.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // the device elements in the tree, and counting what the amplifiers received.
 #pragma once
 
-#include "comm/listener.h"
+#include "links/listener.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "model/names.h"

@@ -1,5 +1,5 @@
 // The adapter list written into the object tree at start-up.
-#include "comm/netmanager.h"
+#include "links/netmanager.h"
 
 #include "gum/guarded.h"
 #include "gum/tree.h"

@@ -4,9 +4,9 @@
 // amplifiers that behave as amplifiers do (a registration shows in the
 // beacons after it, they keep reporting to a listener that has gone, a
 // change of a grouped channel applies to its whole group).
-#include "comm/listener.h"
+#include "links/listener.h"
 
-#include "loopbacktesting.h"
+#include "tests/links/loopbacktesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The listener and the device links with many simulated amplifiers over
 // loopback, under faults: parameter changes through a lossy network, and an
 // amplifier that is killed among live ones and comes back.
-#include "loopbacktesting.h"
+#include "tests/links/loopbacktesting.h"
 
-#include "comm/requests.h"
-#include "comm/setproperty.h"
-#include "comm/treewrite.h"
+#include "protocol/requests.h"
+#include "protocol/setproperty.h"
+#include "protocol/treewrite.h"
 #include "model/registry.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // loopback are asked for their FIR filters when their status counters move.
 #include "logic/fir_manager.h"
 
-#include "comm/loopbacktesting.h"
+#include "tests/links/loopbacktesting.h"
 
-#include "comm/listener.h"
-#include "comm/requests.h"
+#include "links/listener.h"
+#include "protocol/requests.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "model/names.h"

@@ -1,8 +1,8 @@
 // The amplifier's access blocks against the tree's levels and flags, both
 // ways, on real device trees built from the model templates.
-#include "comm/accessflags.h"
+#include "protocol/accessflags.h"
 
-#include "comm/packet.h"
+#include "protocol/packet.h"
 #include "preset/presetconvert.h"
 #include "preset/presetformat.h"
 #include "preset/presettree.h"

@@ -1,7 +1,7 @@
 // The simulated amplifier answers raw requests and announces itself with
 // beacons of the documented layout, over real loopback sockets.
-#include "comm/command.h"
-#include "comm/packet.h"
+#include "protocol/command.h"
+#include "protocol/packet.h"
 #include "tools/ampsim/sim.h"
 
 #include <gtest/gtest.h>

@@ -3,15 +3,15 @@
 // changes, channel groups, the echo window, the current preset) and, for
 // the choice of writer and the value encodings, on the decoder alone over a
 // real device tree.
-#include "decodertesting.h"
-#include "loopbacktesting.h"
+#include "tests/protocol/decodertesting.h"
+#include "tests/links/loopbacktesting.h"
 
-#include "comm/accessflags.h"
-#include "comm/decode.h"
-#include "comm/functors.h"
-#include "comm/listener.h"
-#include "comm/requests.h"
-#include "comm/setproperty.h"
+#include "protocol/accessflags.h"
+#include "protocol/decode.h"
+#include "protocol/functors.h"
+#include "links/listener.h"
+#include "protocol/requests.h"
+#include "protocol/setproperty.h"
 #include "gum/guarded.h"
 #include "gum/proxy.h"
 #include "gum/tree.h"

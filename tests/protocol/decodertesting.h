@@ -7,9 +7,9 @@
 // tree when they are made.
 #pragma once
 
-#include "comm/decode.h"
-#include "comm/functor.h"
-#include "comm/recentchanges.h"
+#include "protocol/decode.h"
+#include "protocol/functor.h"
+#include "protocol/recentchanges.h"
 #include "gum/proxy.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 // The hand-over of results to the GUI thread: replacement in the queue,
 // exec-always functors, the adaptive flush with its load and shedding.
-#include "comm/functor.h"
-#include "comm/functors.h"
+#include "protocol/functor.h"
+#include "protocol/functors.h"
 
 #include "gum/name.h"
 #include "gum/path.h"

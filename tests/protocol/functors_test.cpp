@@ -1,8 +1,8 @@
 // Result functors writing into real device trees: conversions, the
 // equaliser type table, the mix matrix of a smaller model, gang group
 // copies, preset slots and one notification batch per block.
-#include "comm/functors.h"
-#include "comm/setproperty.h"
+#include "protocol/functors.h"
+#include "protocol/setproperty.h"
 
 #include "gum/guarded.h"
 #include "gum/proxy.h"

@@ -1,5 +1,5 @@
 // Gang state of a device: the group reducer, closures, leaders and targets.
-#include "comm/device.h"
+#include "links/device.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Byte layouts of the amplifier protocol and the acceptance rules.
-#include "comm/command.h"
-#include "comm/packet.h"
+#include "protocol/command.h"
+#include "protocol/packet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Preset file chunks over loopback: a stored preset fetched chunk by chunk,
 // a preset sent chunk by chunk, and the results the waiter sees.
-#include "comm/device.h"
-#include "comm/presetrequests.h"
+#include "links/device.h"
+#include "protocol/presetrequests.h"
 #include "tools/ampsim/sim.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The table from tree keys to amplifier property ids, and the blocks.
-#include "comm/propmap.h"
+#include "protocol/propmap.h"
 
 #include <gtest/gtest.h>
 

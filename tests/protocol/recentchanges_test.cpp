@@ -1,7 +1,7 @@
 // The record of recent local changes: the echo window, its boundary, the
 // removal of stale entries and the separation of keys.
-#include "comm/listener.h"
-#include "comm/recentchanges.h"
+#include "links/listener.h"
+#include "protocol/recentchanges.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The request catalogue against the simulated amplifier over loopback:
 // settings, presets, property reads and their texts, registration and the
 // FIR filter conversations.
-#include "comm/device.h"
-#include "comm/requests.h"
+#include "links/device.h"
+#include "protocol/requests.h"
 #include "tools/ampsim/sim.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Set-property requests: byte-exact values for every encoding, and a few
 // of them carried over loopback to the simulated amplifier.
-#include "comm/device.h"
-#include "comm/setproperty.h"
+#include "links/device.h"
+#include "protocol/setproperty.h"
 #include "tools/ampsim/sim.h"
 
 #include <gtest/gtest.h>

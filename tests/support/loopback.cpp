@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "comm/clock.h"
-#include "comm/device.h"
+#include "protocol/clock.h"
+#include "links/device.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "logic/network.h"

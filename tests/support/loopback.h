@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-#include "comm/listener.h"
+#include "links/listener.h"
 #include "gum/path.h"
 #include "support/devicetree.h"
 #include "tools/ampsim/sim.h"

@@ -5,7 +5,7 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
-#include "comm/listener.h"
+#include "links/listener.h"
 #include "gui/mainframe.h"
 #include "support/guitest.h"
 #include "widgets/resprov.h"

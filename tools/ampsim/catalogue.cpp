@@ -4,7 +4,7 @@
 // (information, blocks). What arrives is kept in the catalogue log.
 #include "tools/ampsim/sim.h"
 
-#include "comm/command.h"
+#include "protocol/command.h"
 
 #include <algorithm>
 

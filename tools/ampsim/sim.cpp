@@ -1,8 +1,8 @@
 #include "tools/ampsim/sim.h"
 
-#include "comm/command.h"
-#include "comm/peer.h"
-#include "comm/propmap.h"
+#include "protocol/command.h"
+#include "protocol/peer.h"
+#include "protocol/propmap.h"
 
 #include <boost/asio/post.hpp>
 

@@ -4,7 +4,7 @@
 // and sends its beacons and data-change packets to the listener's address.
 #pragma once
 
-#include "comm/packet.h"
+#include "protocol/packet.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>

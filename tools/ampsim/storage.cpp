@@ -6,7 +6,7 @@
 // is answered again without being counted twice.
 #include "tools/ampsim/sim.h"
 
-#include "comm/command.h"
+#include "protocol/command.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "gui/panes/bodeaxes.h"
+#include "gui/bode/bodeaxes.h"
 
 #include <cmath>
 

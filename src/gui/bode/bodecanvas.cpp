@@ -1,4 +1,4 @@
-#include "gui/panes/bodecanvas.h"
+#include "gui/bode/bodecanvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +14,8 @@
 #include "dsp/filter_system.h"
 #include "dsp/geq_system.h"
 #include "gl/glutil.h"
-#include "gui/panes/bodeaxes.h"
-#include "gui/panes/bodetraces.h"
+#include "gui/bode/bodeaxes.h"
+#include "gui/bode/bodetraces.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gum/utils.h"

@@ -1,4 +1,4 @@
-#include "gui/panes/bodetraces.h"
+#include "gui/bode/bodetraces.h"
 
 #include <algorithm>
 #include <cmath>

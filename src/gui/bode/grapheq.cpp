@@ -1,4 +1,4 @@
-#include "gui/panes/grapheq.h"
+#include "gui/bode/grapheq.h"
 
 #include <algorithm>
 
@@ -10,9 +10,9 @@
 #include <wx/wrapsizer.h>
 
 #include "analyser/analyser.h"
-#include "gui/panes/bodeaxes.h"
-#include "gui/panes/bodecanvas.h"
-#include "gui/panes/tracepanels.h"
+#include "gui/bode/bodeaxes.h"
+#include "gui/bode/bodecanvas.h"
+#include "gui/bode/tracepanels.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gum/utils.h"

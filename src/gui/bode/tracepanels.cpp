@@ -1,4 +1,4 @@
-#include "gui/panes/tracepanels.h"
+#include "gui/bode/tracepanels.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "gui/panes/compgraph.h"
+#include "gui/chain/compgraph.h"
 
 #include <algorithm>
 

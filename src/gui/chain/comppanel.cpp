@@ -1,8 +1,8 @@
-#include "gui/panes/comppanel.h"
+#include "gui/chain/comppanel.h"
 
 #include <wx/sizer.h>
 
-#include "gui/panes/compgraph.h"
+#include "gui/chain/compgraph.h"
 #include "gumctrl/boundcontrols.h"
 #include "gumctrl/boundmeters.h"
 #include "model/gui_paths.h"

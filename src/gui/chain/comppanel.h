@@ -13,7 +13,7 @@
 // A right click offers the compressor's "Copy" and "Paste" items.
 #pragma once
 
-#include "gui/panes/pane.h"
+#include "gui/pane/pane.h"
 
 class CompGraph;
 class GumColourToggleButton;

@@ -1,4 +1,4 @@
-#include "gui/panes/delaypanel.h"
+#include "gui/chain/delaypanel.h"
 
 #include <wx/sizer.h>
 #include <wx/stattext.h>

@@ -14,8 +14,8 @@
 
 #include <vector>
 
-#include "gui/panes/delaypanelconfig.h"
-#include "gui/panes/pane.h"
+#include "gui/chain/delaypanelconfig.h"
+#include "gui/pane/pane.h"
 
 class GumColourToggleButton;
 class GumHorizFader;

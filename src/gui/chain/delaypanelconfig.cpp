@@ -1,4 +1,4 @@
-#include "gui/panes/delaypanelconfig.h"
+#include "gui/chain/delaypanelconfig.h"
 
 #include "model/names.h"
 

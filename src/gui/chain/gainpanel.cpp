@@ -1,4 +1,4 @@
-#include "gui/panes/gainpanel.h"
+#include "gui/chain/gainpanel.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "gui/panes/pane.h"
+#include "gui/pane/pane.h"
 
 class GumColourToggleButton;
 class GumMeter;

@@ -1,4 +1,4 @@
-#include "gui/panes/limiterpanel.h"
+#include "gui/chain/limiterpanel.h"
 
 #include <cmath>
 

@@ -22,7 +22,7 @@
 
 #include <functional>
 
-#include "gui/panes/pane.h"
+#include "gui/pane/pane.h"
 
 class GumColourToggleButton;
 class GumRotary;

@@ -1,4 +1,4 @@
-#include "gui/panes/filterdialog.h"
+#include "gui/filters/filterdialog.h"
 
 #include <wx/sizer.h>
 #include <wx/tglbtn.h>

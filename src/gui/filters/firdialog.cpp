@@ -1,4 +1,4 @@
-#include "gui/panes/firdialog.h"
+#include "gui/filters/firdialog.h"
 
 #include <charconv>
 #include <cmath>
@@ -13,9 +13,9 @@
 #include <wx/textctrl.h>
 
 #include "dsp/fir_file.h"
-#include "gui/filedialog.h"
-#include "gui/panes/firrules.h"
-#include "gui/panes/pane.h"
+#include "gui/pane/filedialog.h"
+#include "gui/filters/firrules.h"
+#include "gui/pane/pane.h"
 #include "gum/error.h"
 #include "gum/guarded.h"
 #include "gum/property.h"

@@ -1,4 +1,4 @@
-#include "gui/panes/firrules.h"
+#include "gui/filters/firrules.h"
 
 #include <wx/filename.h>
 #include <wx/msgdlg.h>

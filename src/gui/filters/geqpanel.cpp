@@ -1,4 +1,4 @@
-#include "gui/panes/geqpanel.h"
+#include "gui/filters/geqpanel.h"
 
 #include <memory>
 
@@ -6,7 +6,7 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
-#include "gui/clipboard.h"
+#include "gui/pane/clipboard.h"
 #include "gum/tree.h"
 #include "gum/utils.h"
 #include "gumctrl/boundcontrols.h"

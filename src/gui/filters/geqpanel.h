@@ -21,7 +21,7 @@
 #include <wx/panel.h>
 
 #include "dsp/geq_system.h"
-#include "gui/panes/pane.h"
+#include "gui/pane/pane.h"
 #include "gum/users.h"
 
 class Button;

@@ -1,4 +1,4 @@
-#include "gui/panes/peqpages.h"
+#include "gui/filters/peqpages.h"
 
 #include <wx/arrstr.h>
 #include <wx/gbsizer.h>
@@ -6,10 +6,10 @@
 
 #include "dsp/conversions.h"
 #include "dsp/filter_system.h"
-#include "gui/panes/bodecanvas.h"
-#include "gui/panes/filterdialog.h"
-#include "gui/panes/grapheq.h"
-#include "gui/panes/pane.h"
+#include "gui/bode/bodecanvas.h"
+#include "gui/filters/filterdialog.h"
+#include "gui/bode/grapheq.h"
+#include "gui/pane/pane.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gumctrl/boundcontrols.h"

@@ -1,4 +1,4 @@
-#include "gui/panes/peqpanel.h"
+#include "gui/filters/peqpanel.h"
 
 #include <algorithm>
 #include <memory>
@@ -8,10 +8,10 @@
 #include <wx/sizer.h>
 
 #include "dsp/filter.h"
-#include "gui/clipboard.h"
-#include "gui/panes/bodecanvas.h"
-#include "gui/panes/grapheq.h"
-#include "gui/panes/peqpages.h"
+#include "gui/pane/clipboard.h"
+#include "gui/bode/bodecanvas.h"
+#include "gui/bode/grapheq.h"
+#include "gui/filters/peqpages.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gum/utils.h"

@@ -1,4 +1,4 @@
-#include "gui/panes/xoverpanel.h"
+#include "gui/filters/xoverpanel.h"
 
 #include <map>
 #include <memory>
@@ -12,12 +12,12 @@
 #include "dsp/cascade.h"
 #include "dsp/fir_file.h"
 #include "dsp/fir_filter.h"
-#include "gui/clipboard.h"
-#include "gui/filedialog.h"
-#include "gui/panes/bodecanvas.h"
-#include "gui/panes/firdialog.h"
-#include "gui/panes/firrules.h"
-#include "gui/panes/grapheq.h"
+#include "gui/pane/clipboard.h"
+#include "gui/pane/filedialog.h"
+#include "gui/bode/bodecanvas.h"
+#include "gui/filters/firdialog.h"
+#include "gui/filters/firrules.h"
+#include "gui/bode/grapheq.h"
 #include "gum/guarded.h"
 #include "gum/property.h"
 #include "gum/tree.h"

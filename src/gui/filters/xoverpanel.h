@@ -22,7 +22,7 @@
 #include <wx/event.h>
 
 #include "dsp/filter_system.h"
-#include "gui/panes/pane.h"
+#include "gui/pane/pane.h"
 #include "gum/users.h"
 #include "gumctrl/decoratedpanel.h"
 

@@ -1,4 +1,4 @@
-#include "gui/panes/localiopanel.h"
+#include "gui/matrix/localiopanel.h"
 
 #include <algorithm>
 

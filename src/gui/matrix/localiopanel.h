@@ -26,7 +26,7 @@
 
 #include <vector>
 
-#include "gui/panes/pane.h"
+#include "gui/pane/pane.h"
 #include "gumctrl/boundcontrols.h"
 
 class GumCheckBox;

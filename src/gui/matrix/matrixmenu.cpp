@@ -1,11 +1,11 @@
-#include "gui/panes/matrixmenu.h"
+#include "gui/matrix/matrixmenu.h"
 
 #include <memory>
 
 #include <wx/menu.h>
 
-#include "gui/clipboard.h"
-#include "gui/panes/pane.h"
+#include "gui/pane/clipboard.h"
+#include "gui/pane/pane.h"
 #include "gum/name.h"
 #include "gum/proxy.h"
 #include "korvel/matrixctrl.h"

@@ -1,12 +1,12 @@
-#include "gui/panes/mixmtxpanel.h"
+#include "gui/matrix/mixmtxpanel.h"
 
 #include <memory>
 
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
-#include "gui/clipboard.h"
-#include "gui/panes/matrixmenu.h"
+#include "gui/pane/clipboard.h"
+#include "gui/matrix/matrixmenu.h"
 #include "gum/guarded.h"
 #include "gum/name.h"
 #include "gum/tree.h"

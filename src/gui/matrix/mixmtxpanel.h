@@ -25,7 +25,7 @@
 
 #include <array>
 
-#include "gui/panes/pane.h"
+#include "gui/pane/pane.h"
 #include "gum/users.h"
 
 class GumColourToggleButton;

@@ -1,10 +1,10 @@
-#include "gui/panes/routingpanel.h"
+#include "gui/matrix/routingpanel.h"
 
 #include <wx/menu.h>
 #include <wx/sizer.h>
 
-#include "gui/panes/matrixmenu.h"
-#include "gui/panes/mixmtxpanel.h"
+#include "gui/matrix/matrixmenu.h"
+#include "gui/matrix/mixmtxpanel.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "korvel/matrixctrl.h"

@@ -17,7 +17,7 @@
 // GUI thread only.
 #pragma once
 
-#include "gui/panes/pane.h"
+#include "gui/pane/pane.h"
 #include "gum/users.h"
 
 class MixMtxEvent;

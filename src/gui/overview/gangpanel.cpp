@@ -1,7 +1,7 @@
 // The ganging page: its model (rows, gang tables, lanes) and the pair
 // operations that edit the ganging stores. Drawing and picking are in
 // gangpanel_draw.cpp.
-#include "gui/panes/gangpanel.h"
+#include "gui/overview/gangpanel.h"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,8 @@
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
-#include "comm/device.h"
-#include "comm/listener.h"
+#include "links/device.h"
+#include "links/listener.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "model/device_model.h"

@@ -4,7 +4,7 @@
 // Scene units, y downwards: the device column has its origin at (10, 75),
 // the input grid at (75, 75), the output grid at (340, 75); row r lies at
 // y = 75 + 50 (r + 1) in all three. The panels span x = -235 .. 720.
-#include "gui/panes/gangpanel.h"
+#include "gui/overview/gangpanel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@
 
 #include <wx/image.h>
 
-#include "comm/device.h"
+#include "links/device.h"
 #include "gl/glutil.h"
 #include "widgets/resprov.h"
 

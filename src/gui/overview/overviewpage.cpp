@@ -1,12 +1,12 @@
-#include "gui/panes/overviewpage.h"
+#include "gui/overview/overviewpage.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/tooltip.h>
 
-#include "gui/clipboard.h"
-#include "gui/panes/overviewpanel.h"
+#include "gui/pane/clipboard.h"
+#include "gui/overview/overviewpanel.h"
 #include "gum/guarded.h"
 #include "gum/health.h"
 #include "gum/name.h"

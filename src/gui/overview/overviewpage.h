@@ -20,7 +20,7 @@
 
 #include <array>
 
-#include "gui/panes/pane.h"
+#include "gui/pane/pane.h"
 #include "gum/path.h"
 
 class Button;

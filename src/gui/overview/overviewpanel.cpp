@@ -1,10 +1,10 @@
-#include "gui/panes/overviewpanel.h"
+#include "gui/overview/overviewpanel.h"
 
 #include <initializer_list>
 
 #include <wx/sizer.h>
 
-#include "gui/panes/overviewpage.h"
+#include "gui/overview/overviewpage.h"
 #include "gum/guarded.h"
 #include "gum/name.h"
 #include "gum/tree.h"

@@ -1,4 +1,4 @@
-#include "gui/clipboard.h"
+#include "gui/pane/clipboard.h"
 
 #include "model/gui_paths.h"
 

@@ -1,10 +1,10 @@
-#include "gui/panes/pane.h"
+#include "gui/pane/pane.h"
 
 #include <memory>
 
 #include <wx/menu.h>
 
-#include "gui/clipboard.h"
+#include "gui/pane/clipboard.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gumctrl/boundcontrols.h"

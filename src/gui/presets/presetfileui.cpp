@@ -1,6 +1,6 @@
-#include "gui/presetfileui.h"
+#include "gui/presets/presetfileui.h"
 
-#include "gui/filedialog.h"
+#include "gui/pane/filedialog.h"
 
 #include <wx/msgdlg.h>
 

@@ -1,4 +1,4 @@
-#include "gui/panes/presetpanel.h"
+#include "gui/presets/presetpanel.h"
 
 #include <algorithm>
 #include <vector>
@@ -8,7 +8,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
-#include "comm/listener.h"
+#include "links/listener.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gum/utils.h"

@@ -8,12 +8,12 @@
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 
-#include "comm/listener.h"
-#include "gui/about.h"
-#include "gui/filedialog.h"
-#include "gui/panes/presetpanel.h"
-#include "gui/presetfileui.h"
-#include "gui/presetstoredlg.h"
+#include "links/listener.h"
+#include "gui/pane/webaddress.h"
+#include "gui/pane/filedialog.h"
+#include "gui/presets/presetpanel.h"
+#include "gui/presets/presetfileui.h"
+#include "gui/presets/presetstoredlg.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gum/utils.h"
@@ -77,7 +77,7 @@ bool WarnIfFirmwareTooNew(wxWindow* parent, uint32_t firmwareVersion)
         wxString("The firmware version of this device is higher than the version supported by this version of "
                  "Sorvani-Desk.\n\nPlease download and install the latest version of Sorvani-Desk available "
                  "at:\n") +
-            AboutDialog::kWebAddress,
+            kMakerWebAddress,
         "Warning, update", wxOK | wxICON_EXCLAMATION);
     return true;
 }

@@ -1,4 +1,4 @@
-#include "gui/presetstoredlg.h"
+#include "gui/presets/presetstoredlg.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>

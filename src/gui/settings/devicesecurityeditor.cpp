@@ -5,9 +5,9 @@
 #include <wx/app.h>
 #include <wx/sizer.h>
 
-#include "comm/listener.h"
-#include "gui/panes/securityeditors.h"
-#include "gui/panes/securitypanel.h"
+#include "links/listener.h"
+#include "gui/settings/securityeditors.h"
+#include "gui/settings/securitypanel.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gumctrl/boundcontrols.h"

@@ -1,4 +1,4 @@
-#include "gui/panes/netsettingsdialog.h"
+#include "gui/settings/netsettingsdialog.h"
 
 #include <algorithm>
 
@@ -17,7 +17,7 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
-#include "comm/listener.h"
+#include "links/listener.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "widgets/resprov.h"

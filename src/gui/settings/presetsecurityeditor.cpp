@@ -5,9 +5,8 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "gui/panes/securityeditors.h"
-#include "gui/panes/securitypanel.h"
-#include "gui/presetstoredlg.h"
+#include "gui/settings/securityeditors.h"
+#include "gui/settings/securitypanel.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gumctrl/boundcontrols.h"

@@ -1,11 +1,11 @@
-#include "gui/panes/securitypanel.h"
+#include "gui/settings/securitypanel.h"
 
 #include <wx/button.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "gui/panes/securityeditors.h"
+#include "gui/settings/securityeditors.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gum/utils.h"

@@ -1,4 +1,4 @@
-#include "gui/panes/settingspanel.h"
+#include "gui/settings/settingspanel.h"
 
 #include <algorithm>
 
@@ -7,8 +7,8 @@
 #include <wx/sizer.h>
 #include <wx/wrapsizer.h>
 
-#include "comm/listener.h"
-#include "gui/panes/netsettingsdialog.h"
+#include "links/listener.h"
+#include "gui/settings/netsettingsdialog.h"
 #include "gum/guarded.h"
 #include "gum/health.h"
 #include "gum/numtext.h"

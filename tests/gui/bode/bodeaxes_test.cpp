@@ -1,7 +1,7 @@
 // The Bode axis range tables.
 #include <gtest/gtest.h>
 
-#include "gui/panes/bodeaxes.h"
+#include "gui/bode/bodeaxes.h"
 
 namespace {
 

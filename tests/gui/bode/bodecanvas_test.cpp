@@ -9,9 +9,9 @@
 
 #include "dsp/conversions.h"
 #include "dsp/fir_filter.h"
-#include "gui/panes/bodeaxes.h"
-#include "gui/panes/bodecanvas.h"
-#include "gui/panes/bodetraces.h"
+#include "gui/bode/bodeaxes.h"
+#include "gui/bode/bodecanvas.h"
+#include "gui/bode/bodetraces.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gum/utils.h"
@@ -20,7 +20,7 @@
 #include "model/names.h"
 #include "support/devicetree.h"
 #include "support/guitest.h"
-#include "tests/gui/bodepage.h"
+#include "tests/gui/bode/bodepage.h"
 #include "widgets/law.h"
 #include "widgets/resprov.h"
 

@@ -10,7 +10,7 @@
 #include "dsp/filter_system.h"
 #include "dsp/fir_filter.h"
 #include "dsp/geq_system.h"
-#include "gui/panes/bodecanvas.h"
+#include "gui/bode/bodecanvas.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "model/names.h"

@@ -9,7 +9,7 @@
 #include <wx/filefn.h>
 
 #include "gl/panel.h"
-#include "gui/panes/bodetraces.h"
+#include "gui/bode/bodetraces.h"
 #include "support/glfeedback.h"
 #include "support/guitest.h"
 #include "widgets/resprov.h"

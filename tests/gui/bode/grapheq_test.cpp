@@ -12,10 +12,10 @@
 #include <wx/uiaction.h>
 
 #include "analyser/analyser.h"
-#include "gui/panes/bodeaxes.h"
-#include "gui/panes/bodecanvas.h"
-#include "gui/panes/grapheq.h"
-#include "gui/panes/tracepanels.h"
+#include "gui/bode/bodeaxes.h"
+#include "gui/bode/bodecanvas.h"
+#include "gui/bode/grapheq.h"
+#include "gui/bode/tracepanels.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gumctrl/boundcontrols.h"
@@ -25,7 +25,7 @@
 #include "support/devicetree.h"
 #include "support/guitest.h"
 #include "support/testbridge.h"
-#include "tests/gui/bodepage.h"
+#include "tests/gui/bode/bodepage.h"
 #include "widgets/button.h"
 #include "widgets/resprov.h"
 #include "widgets/statictext.h"

@@ -1,16 +1,16 @@
 // The compressor page and its transfer curve: the curve's values, zones and
 // lit part, how it is fitted into its window, the page's controls on every
 // model, its enable rule, when the curve is recomputed, and its menu.
-#include "gui/panes/comppanel.h"
+#include "gui/chain/comppanel.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "gl/drawables.h"
-#include "gui/panes/compgraph.h"
+#include "gui/chain/compgraph.h"
 #include "gumctrl/boundcontrols.h"
 #include "gumctrl/boundmeters.h"
-#include "pane_fixture.h"
+#include "tests/gui/pane/pane_fixture.h"
 #include "support/menucatcher.h"
 
 namespace {

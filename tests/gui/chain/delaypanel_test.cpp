@@ -1,14 +1,14 @@
 // The delay pages: rows by model, the enable rule over a gain page and the
 // two kinds of delay page, the unit conversions as the user meets them, the
 // speed of sound and the faders' context menu.
-#include "gui/panes/delaypanel.h"
+#include "gui/chain/delaypanel.h"
 
 #include <wx/stattext.h>
 
-#include "gui/panes/gainpanel.h"
+#include "gui/chain/gainpanel.h"
 #include "gumctrl/boundcontrols.h"
 #include "gumctrl/boundmeters.h"
-#include "pane_fixture.h"
+#include "tests/gui/pane/pane_fixture.h"
 #include "support/menucatcher.h"
 
 namespace {

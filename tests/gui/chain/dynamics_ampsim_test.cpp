@@ -5,12 +5,12 @@
 #include <cstring>
 #include <set>
 
-#include "gui/panes/compgraph.h"
-#include "gui/panes/comppanel.h"
-#include "gui/panes/limiterpanel.h"
+#include "gui/chain/compgraph.h"
+#include "gui/chain/comppanel.h"
+#include "gui/chain/limiterpanel.h"
 #include "gumctrl/boundcontrols.h"
 #include "gumctrl/boundmeters.h"
-#include "pane_fixture.h"
+#include "tests/gui/pane/pane_fixture.h"
 #include "support/loopback.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // The gain pages on devices of every model: what each control reads, the
 // output meters against the limiter's threshold, the labels, the focus
 // order and the faders' context menu.
-#include "gui/panes/gainpanel.h"
+#include "gui/chain/gainpanel.h"
 
 #include <wx/menu.h>
 
 #include "gumctrl/boundcontrols.h"
 #include "gumctrl/boundmeters.h"
-#include "pane_fixture.h"
+#include "tests/gui/pane/pane_fixture.h"
 #include "support/menucatcher.h"
 
 namespace {

@@ -2,11 +2,11 @@
 // units (dBFS, dBu, volts) by pair mode, maximum level and model, the RMS
 // threshold kept under the peak threshold, the automatic time constants, the
 // peak release knob by firmware and the page's menu.
-#include "gui/panes/limiterpanel.h"
+#include "gui/chain/limiterpanel.h"
 
 #include "gumctrl/boundcontrols.h"
 #include "gumctrl/boundmeters.h"
-#include "pane_fixture.h"
+#include "tests/gui/pane/pane_fixture.h"
 #include "support/menucatcher.h"
 #include "widgets/scale.h"
 

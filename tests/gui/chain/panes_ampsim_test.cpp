@@ -6,11 +6,11 @@
 
 #include <wx/stattext.h>
 
-#include "gui/panes/delaypanel.h"
-#include "gui/panes/gainpanel.h"
+#include "gui/chain/delaypanel.h"
+#include "gui/chain/gainpanel.h"
 #include "gumctrl/boundcontrols.h"
 #include "gumctrl/boundmeters.h"
-#include "pane_fixture.h"
+#include "tests/gui/pane/pane_fixture.h"
 #include "support/loopback.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // Pictures of the gain and delay pages as a user sees them on a device with
 // live meters, a mute, a reversed polarity and a label too long for its
 // column, written to gui-shots/.
-#include "gui/panes/delaypanel.h"
-#include "gui/panes/gainpanel.h"
-#include "pane_fixture.h"
+#include "gui/chain/delaypanel.h"
+#include "gui/chain/gainpanel.h"
+#include "tests/gui/pane/pane_fixture.h"
 
 namespace {
 

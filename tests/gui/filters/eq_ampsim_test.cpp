@@ -4,11 +4,11 @@
 // curve.
 #include <cstring>
 
-#include "gui/panes/geqpanel.h"
-#include "gui/panes/peqpanel.h"
-#include "gui/panes/peqpages.h"
+#include "gui/filters/geqpanel.h"
+#include "gui/filters/peqpanel.h"
+#include "gui/filters/peqpages.h"
 #include "gumctrl/boundcontrols.h"
-#include "pane_fixture.h"
+#include "tests/gui/pane/pane_fixture.h"
 #include "support/loopback.h"
 #include "widgets/bandselector.h"
 

@@ -1,7 +1,7 @@
 // The graphic equaliser page on devices of the models with inputs: what its
 // controls read, when it is usable, the filter system it keeps for the
 // parametric page, "Flat", the faders' menu and the fader layout.
-#include "gui/panes/geqpanel.h"
+#include "gui/filters/geqpanel.h"
 
 #include <cmath>
 
@@ -9,7 +9,7 @@
 #include <wx/msgdlg.h>
 
 #include "gumctrl/boundcontrols.h"
-#include "pane_fixture.h"
+#include "tests/gui/pane/pane_fixture.h"
 #include "support/menucatcher.h"
 
 namespace {

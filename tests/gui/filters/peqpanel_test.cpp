@@ -3,7 +3,7 @@
 // selection, the filter system the graph draws, locks, the enable rule, the
 // sash and the menu; and the input page together with the graphic
 // equaliser page it draws.
-#include "gui/panes/peqpanel.h"
+#include "gui/filters/peqpanel.h"
 
 #include <cmath>
 
@@ -13,14 +13,14 @@
 #include "dsp/conversions.h"
 #include "dsp/geq_system.h"
 #include "gui/dashboard.h"
-#include "gui/panes/bodecanvas.h"
-#include "gui/panes/filterdialog.h"
-#include "gui/panes/geqpanel.h"
-#include "gui/panes/grapheq.h"
-#include "gui/panes/peqpages.h"
-#include "gui/panes/xoverpanel.h"
+#include "gui/bode/bodecanvas.h"
+#include "gui/filters/filterdialog.h"
+#include "gui/filters/geqpanel.h"
+#include "gui/bode/grapheq.h"
+#include "gui/filters/peqpages.h"
+#include "gui/filters/xoverpanel.h"
 #include "gumctrl/boundcontrols.h"
-#include "pane_fixture.h"
+#include "tests/gui/pane/pane_fixture.h"
 #include "support/menucatcher.h"
 #include "widgets/bandselector.h"
 #include "widgets/invisiblebook.h"

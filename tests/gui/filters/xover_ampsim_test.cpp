@@ -7,11 +7,11 @@
 
 #include <wx/filename.h>
 
-#include "comm/requests.h"
-#include "gui/panes/xoverpanel.h"
+#include "protocol/requests.h"
+#include "gui/filters/xoverpanel.h"
 #include "gumctrl/boundcontrols.h"
 #include "logic/fir_manager.h"
-#include "pane_fixture.h"
+#include "tests/gui/pane/pane_fixture.h"
 #include "support/loopback.h"
 #include "widgets/button.h"
 

@@ -2,7 +2,7 @@
 // coefficient dialog on devices of the models: what every control reads,
 // the filter system the graphs draw, the tap rule's table, the dialog's
 // table, clipboard, import and apply, and the row's loading and switching.
-#include "gui/panes/xoverpanel.h"
+#include "gui/filters/xoverpanel.h"
 
 #include <cmath>
 #include <fstream>
@@ -16,15 +16,15 @@
 
 #include "dsp/cascade.h"
 #include "dsp/fir_filter.h"
-#include "gui/filedialog.h"
-#include "gui/panes/bodecanvas.h"
-#include "gui/panes/firdialog.h"
-#include "gui/panes/firrules.h"
-#include "gui/panes/grapheq.h"
-#include "gui/panes/peqpanel.h"
+#include "gui/pane/filedialog.h"
+#include "gui/bode/bodecanvas.h"
+#include "gui/filters/firdialog.h"
+#include "gui/filters/firrules.h"
+#include "gui/bode/grapheq.h"
+#include "gui/filters/peqpanel.h"
 #include "gumctrl/boundcontrols.h"
 #include "logic/fir_manager.h"
-#include "pane_fixture.h"
+#include "tests/gui/pane/pane_fixture.h"
 #include "support/menucatcher.h"
 
 namespace {

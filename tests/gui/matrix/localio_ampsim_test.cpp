@@ -4,9 +4,9 @@
 // output layout goes both ways.
 #include <cstring>
 
-#include "gui/panes/localiopanel.h"
+#include "gui/matrix/localiopanel.h"
 #include "gumctrl/boundcontrols.h"
-#include "pane_fixture.h"
+#include "tests/gui/pane/pane_fixture.h"
 #include "support/loopback.h"
 
 namespace {

@@ -2,14 +2,14 @@
 // the SRC bypass boxes, the limiter rescale when the outputs' maximum level
 // changes, the label fields' character set and length, the padlocks, the
 // enable rule and the amplifiers' "Layout" box.
-#include "gui/panes/localiopanel.h"
+#include "gui/matrix/localiopanel.h"
 
 #include <map>
 
-#include "gui/panes/limiterpanel.h"
+#include "gui/chain/limiterpanel.h"
 #include "gumctrl/boundcontrols.h"
 #include "gumctrl/boundmeters.h"
-#include "pane_fixture.h"
+#include "tests/gui/pane/pane_fixture.h"
 
 namespace {
 

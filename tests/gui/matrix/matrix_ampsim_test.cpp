@@ -3,11 +3,11 @@
 // amplifier reports (a level, a loudspeaker layout) shows in the pages.
 #include <cstring>
 
-#include "gui/panes/mixmtxpanel.h"
-#include "gui/panes/routingpanel.h"
+#include "gui/matrix/mixmtxpanel.h"
+#include "gui/matrix/routingpanel.h"
 #include "gumctrl/boundcontrols.h"
-#include "matrix_fixture.h"
-#include "pane_fixture.h"
+#include "tests/gui/matrix/matrix_fixture.h"
+#include "tests/gui/pane/pane_fixture.h"
 #include "support/loopback.h"
 
 namespace {

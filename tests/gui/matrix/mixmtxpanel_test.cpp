@@ -2,13 +2,13 @@
 // cell, label and strip control reads, the grid's events (routes, the
 // selected output, keys), locked and hidden rows, refused writes, bursts of
 // changes and the context menus.
-#include "gui/panes/mixmtxpanel.h"
+#include "gui/matrix/mixmtxpanel.h"
 
 #include <wx/stattext.h>
 
 #include "gumctrl/boundcontrols.h"
-#include "matrix_fixture.h"
-#include "pane_fixture.h"
+#include "tests/gui/matrix/matrix_fixture.h"
+#include "tests/gui/pane/pane_fixture.h"
 #include "support/menucatcher.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The routing page of the four-output amplifiers: rows by loudspeaker
 // layout, one input per row written on every output of the loudspeaker, no
 // way back to no input, locks over a loudspeaker's outputs and the menu.
-#include "gui/panes/routingpanel.h"
+#include "gui/matrix/routingpanel.h"
 
-#include "matrix_fixture.h"
-#include "pane_fixture.h"
+#include "tests/gui/matrix/matrix_fixture.h"
+#include "tests/gui/pane/pane_fixture.h"
 #include "support/menucatcher.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // screenshot.
 #include <wx/filefn.h>
 
-#include "comm/device.h"
-#include "gui/panes/gangpanel.h"
+#include "links/device.h"
+#include "gui/overview/gangpanel.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "model/names.h"

@@ -7,7 +7,7 @@
 
 #include <wx/filefn.h>
 
-#include "gui/panes/gangpanel.h"
+#include "gui/overview/gangpanel.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "model/gui_paths.h"

@@ -10,10 +10,10 @@
 #include <wx/menu.h>
 #include <algorithm>
 
-#include "gui/clipboard.h"
-#include "gui/panes/overviewpage.h"
-#include "gui/panes/overviewpanel.h"
-#include "gui_test_util.h"
+#include "gui/pane/clipboard.h"
+#include "gui/overview/overviewpage.h"
+#include "gui/overview/overviewpanel.h"
+#include "tests/gui/gui_test_util.h"
 #include "gum/guarded.h"
 #include "gum/health.h"
 #include "gum/name.h"

@@ -1,6 +1,6 @@
-#include "gui/clipboard.h"
+#include "gui/pane/clipboard.h"
 
-#include "logcapture.h"
+#include "tests/gui/logcapture.h"
 #include "support/devicetree.h"
 
 #include "model/gui_paths.h"

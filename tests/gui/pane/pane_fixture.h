@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "gui/clipboard.h"
-#include "gui_test_util.h"
+#include "gui/pane/clipboard.h"
+#include "tests/gui/gui_test_util.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gum/users.h"

@@ -7,7 +7,7 @@
 
 #include <wx/listctrl.h>
 
-#include "gui/panes/presetpanel.h"
+#include "gui/presets/presetpanel.h"
 #include "support/guitest.h"
 #include "widgets/button.h"
 

@@ -9,20 +9,20 @@
 #include <wx/log.h>
 #include <wx/textctrl.h>
 
-#include "comm/accessflags.h"
-#include "comm/requests.h"
-#include "gui/filedialog.h"
-#include "gui/presetstoredlg.h"
-#include "gui_test_util.h"
+#include "protocol/accessflags.h"
+#include "protocol/requests.h"
+#include "gui/pane/filedialog.h"
+#include "gui/presets/presetstoredlg.h"
+#include "tests/gui/gui_test_util.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gum/utils.h"
-#include "logcapture.h"
+#include "tests/gui/logcapture.h"
 #include "model/gui_paths.h"
 #include "preset/presetconvert.h"
 #include "preset/presetfile.h"
 #include "preset/presetformat.h"
-#include "presetpanel_fixture.h"
+#include "tests/gui/presets/presetpanel_fixture.h"
 #include "support/loopback.h"
 
 using namespace presettest;

@@ -8,14 +8,14 @@
 #include <wx/log.h>
 #include <wx/textctrl.h>
 
-#include "gui/presetstoredlg.h"
-#include "gui_test_util.h"
+#include "gui/presets/presetstoredlg.h"
+#include "tests/gui/gui_test_util.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
-#include "logcapture.h"
+#include "tests/gui/logcapture.h"
 #include "model/gui_paths.h"
 #include "model/gui_settings.h"
-#include "presetpanel_fixture.h"
+#include "tests/gui/presets/presetpanel_fixture.h"
 #include "support/devicetree.h"
 #include "widgets/textrule.h"
 

@@ -1,6 +1,6 @@
 // The network settings dialog on an object tree: the address checks behind
 // the fields' colours, filling from the tree and the fields' enabling.
-#include "settings_fixture.h"
+#include "tests/gui/settings/settings_fixture.h"
 
 #include <wx/checkbox.h>
 #include <wx/collpane.h>
@@ -8,7 +8,7 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
-#include "gui/panes/netsettingsdialog.h"
+#include "gui/settings/netsettingsdialog.h"
 #include "widgets/resprov.h"
 
 namespace {

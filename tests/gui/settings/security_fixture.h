@@ -10,10 +10,10 @@
 
 #include <wx/textctrl.h>
 
-#include "comm/accessflags.h"
-#include "gui/panes/securityeditors.h"
-#include "gui/panes/securitypanel.h"
-#include "pane_fixture.h"
+#include "protocol/accessflags.h"
+#include "gui/settings/securityeditors.h"
+#include "gui/settings/securitypanel.h"
+#include "tests/gui/pane/pane_fixture.h"
 #include "support/loopback.h"
 #include "widgets/bell.h"
 

@@ -10,8 +10,8 @@
 #include "gumctrl/boundcontrols.h"
 #include "gumctrl/boundmeters.h"
 #include "gumctrl/securitymatrix.h"
-#include "logcapture.h"
-#include "security_fixture.h"
+#include "tests/gui/logcapture.h"
+#include "tests/gui/settings/security_fixture.h"
 #include "widgets/button.h"
 #include "widgets/resprov.h"
 

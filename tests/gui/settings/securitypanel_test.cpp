@@ -6,7 +6,7 @@
 #include "gumctrl/boundcontrols.h"
 #include "gumctrl/boundmeters.h"
 #include "gumctrl/securitymatrix.h"
-#include "security_fixture.h"
+#include "tests/gui/settings/security_fixture.h"
 #include "widgets/button.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "gui/panes/settingspanel.h"
-#include "gui_test_util.h"
+#include "gui/settings/settingspanel.h"
+#include "tests/gui/gui_test_util.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gum/users.h"

@@ -7,10 +7,10 @@
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
-#include "comm/requests.h"
-#include "gui/panes/netsettingsdialog.h"
-#include "gui/panes/settingspanel.h"
-#include "gui_test_util.h"
+#include "protocol/requests.h"
+#include "gui/settings/netsettingsdialog.h"
+#include "gui/settings/settingspanel.h"
+#include "tests/gui/gui_test_util.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "support/loopback.h"

@@ -1,6 +1,6 @@
 // The Settings page on an object tree: the texts it formats, the sync-source
 // rules, the locks, and the page's state by model, mode and device.
-#include "settings_fixture.h"
+#include "tests/gui/settings/settings_fixture.h"
 
 #include <wx/combobox.h>
 
