@@ -453,11 +453,17 @@ void Device::HandleCommand(DeviceCommand& command)
                         accepted = true;
                         answered = true;
                         m_timer.cancel();
-                        if (!m_responding.load()) {
+                        // The first answer since the device came online is
+                        // handled before the device counts as responding: what
+                        // it tells (the firmware version, which the encoding of
+                        // changes and the decoding of reports depend on) is
+                        // known before another thread sees the device so.
+                        const bool first = !m_responding.load();
+                        next = command.Finish(&reply, kCommSuccess);
+                        if (first && !m_responding.load()) {
                             m_responding.store(true);
                             m_registrationPending.store(true);
                         }
-                        next = command.Finish(&reply, kCommSuccess);
                         haveNext = true;
                         break;
                     }

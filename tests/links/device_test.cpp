@@ -3,6 +3,7 @@
 #include "protocol/command.h"
 #include "links/device.h"
 #include "protocol/packet.h"
+#include "protocol/requests.h"
 #include "tools/ampsim/sim.h"
 
 #include <gtest/gtest.h>
@@ -697,6 +698,65 @@ TEST_F(DeviceLink, ExceptionInAHandlerEndsTheCommandWithStatusFive)
     ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(10, std::vector<uint32_t>{0}, next)));
     ASSERT_TRUE(next->WaitStatuses(1));
     EXPECT_EQ(next->Statuses(), std::vector<int>{kCommSuccess});
+}
+
+// Polls `done` until it holds or ten seconds (far beyond what a loaded
+// machine needs for one loopback exchange) have passed.
+template <class F>
+bool WaitUntil(F done)
+{
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// What the link's state says about the device, seen from the reply handler.
+class StateProbe : public ResultSink {
+public:
+    explicit StateProbe(const Device& device) : m_device(device) {}
+    void SetText(const gum::Path&, const wxString&) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        respondingWhileHandled.push_back(m_device.IsResponding() || m_device.IsRegistrationPending());
+        cond.notify_all();
+    }
+    void SetBool(const gum::Path&, bool) override {}
+    void SetFloat(const gum::Path&, float) override {}
+    void SetFloats(const gum::Path&, const std::vector<float>&) override {}
+    void SetCategoryName(const gum::Path&, uint32_t, const wxString&) override {}
+    void SetPresetInfo(const gum::Path&, uint32_t, const std::vector<uint8_t>&, bool) override {}
+    void ClearPresetInfo(const gum::Path&, uint32_t) override {}
+
+    std::mutex mutex;
+    std::condition_variable cond;
+    std::vector<bool> respondingWhileHandled;
+
+private:
+    const Device& m_device;
+};
+
+// The first answer after coming online makes the device responding and
+// due for its registration; what that answer tells (the firmware version
+// the changes are encoded for) is known before any other thread can see
+// the device so. Before, the flags were raised before the reply was
+// handled: a change made in that moment was encoded for firmware 0 (a
+// humidity of 65 left as the integer 65 for a device that reads a float).
+TEST_F(DeviceLink, ADeviceCountsAsRespondingOnlyOnceItsFirstReplyIsHandled)
+{
+    auto amp = Amp();
+    auto dev = Connect(amp);
+    auto probe = std::make_shared<StateProbe>(*dev);
+    ASSERT_TRUE(dev->Queue(std::make_unique<get_firmware_version>(gum::Path("Devices/0x1", "*"), probe)));
+    ASSERT_TRUE(WaitUntil([&] { return dev->IsRegistrationPending(); }));
+    EXPECT_NE(dev->FirmwareVersion(), 0u);
+    std::unique_lock<std::mutex> lock(probe->mutex);
+    ASSERT_TRUE(probe->cond.wait_for(lock, std::chrono::seconds(10),
+                                     [&] { return !probe->respondingWhileHandled.empty(); }));
+    EXPECT_FALSE(probe->respondingWhileHandled[0]);  // the first reply's own handling
 }
 
 TEST(DeviceModel, ChannelCounts)
