@@ -1,7 +1,10 @@
 #include "gui/filters/peqpages.h"
 
+#include <algorithm>
+
 #include <wx/arrstr.h>
 #include <wx/gbsizer.h>
+#include <wx/scrolbar.h>
 #include <wx/sizer.h>
 
 #include "dsp/conversions.h"
@@ -66,18 +69,24 @@ const gum::PathName& TypeName()
 // --- overview ------------------------------------------------------------------
 
 PEQOvwPanel::PEQOvwPanel(wxWindow* parent, GraphEq* graph, int output)
-    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER | wxVSCROLL,
-                       "panel"),
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
       m_graph(graph)
 {
-    SetScrollRate(0, 10);
-    SetDoubleBuffered(true);
-    SetBackgroundColour(ResProv::GetDarkColour(kRoleWidgetBackground));
+    const wxColour background = ResProv::GetDarkColour(kRoleWidgetBackground);
+    SetBackgroundColour(background);
+    m_view = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+    m_view->SetBackgroundColour(background);
+    m_rows = new wxPanel(m_view, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+    m_rows->SetBackgroundColour(background);
+    m_rows->SetDoubleBuffered(true);
+    m_bar = new wxScrollBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
+    m_bar->Hide();
+
     const wxColour text = ResProv::GetLightColour(kRoleText);
     wxFont font = ResProv::GetFont(1);
     font.MakeBold();
-    auto label = [&](const wxString& caption, long style = 0, wxSize size = wxDefaultSize) {
-        auto* l = new StaticText(this, wxID_STATIC, caption, wxDefaultPosition, size, style);
+    auto label = [&](wxWindow* owner, const wxString& caption, long style = 0, wxSize size = wxDefaultSize) {
+        auto* l = new StaticText(owner, wxID_STATIC, caption, wxDefaultPosition, size, style);
         l->SetForegroundColour(text);
         l->SetFont(font);
         return l;
@@ -86,17 +95,26 @@ PEQOvwPanel::PEQOvwPanel(wxWindow* parent, GraphEq* graph, int output)
     const gum::Path prefix = peq::PeqPath(output);
     auto* box = new wxBoxSizer(wxVERTICAL);
     m_grid = new wxGridBagSizer(0, 0);
-    box->Add(m_grid, 1, wxALIGN_CENTRE_HORIZONTAL);
-    m_grid->Add(18, 5, wxGBPosition(0, 8));
+    box->Add(m_grid, 0, wxALIGN_CENTRE_HORIZONTAL | wxBOTTOM, 5);
+    m_grid->Add(18, 0, wxGBPosition(0, 8));
 
+    // The headings live above the rows and do not scroll; row 0 of the grid
+    // holds a spacer as wide as each heading, so that every column is wide
+    // enough for its heading, and the headings are placed over their columns
+    // after each layout.
+    auto heading = [&](const wxString& caption, int column, int span, int margin, bool right) {
+        wxWindow* l = label(this, caption, right ? wxALIGN_RIGHT : 0);
+        m_grid->Add(l->GetBestSize().x + 2 * margin, 0, wxGBPosition(0, column), wxGBSpan(1, span), wxEXPAND);
+        m_headings.push_back({l, column, right});
+        m_headingWindows.push_back(l);
+    };
     static const char* const kHeads[] = {"Filter type", "Freq. (Hz)", "Gain (dB)", "Q", "BW (oct.)"};
     for (int b = 0; b < 2; ++b) {
         const int c = 9 * b;
-        m_grid->Add(label("Band", wxALIGN_RIGHT), wxGBPosition(0, c), wxGBSpan(1, 2), wxALIGN_RIGHT);
-        m_grid->Add(label("En"), wxGBPosition(0, c + 2), wxDefaultSpan, wxALIGN_CENTRE | wxLEFT | wxRIGHT, 8);
+        heading("Band", c, 2, 0, true);
+        heading("En", c + 2, 1, 8, false);
         for (int h = 0; h < 5; ++h)
-            m_grid->Add(label(kHeads[h]), wxGBPosition(0, c + 3 + h), wxDefaultSpan,
-                        wxALIGN_CENTRE | wxLEFT | wxRIGHT, 5);
+            heading(kHeads[h], c + 3 + h, 1, 5, false);
     }
 
     const long fieldStyle = wxSP_ARROW_KEYS | wxALIGN_RIGHT;
@@ -112,26 +130,27 @@ PEQOvwPanel::PEQOvwPanel(wxWindow* parent, GraphEq* graph, int output)
         band.Append(gum::Intern(wxString::Format("Band %u", unsigned(n))));
         auto at = [&](const char* property) { return band.WithProperty(gum::Intern(property)); };
 
-        auto* padlock = new GumPadlock(this, wxString(), 0, wxID_STATIC, wxDefaultPosition, wxSize(12, 12));
+        auto* padlock = new GumPadlock(m_rows, wxString(), 0, wxID_STATIC, wxDefaultPosition, wxSize(12, 12));
         padlock->SetReadOnly(true);
         padlock->SetPath(band);
         m_grid->Add(padlock, wxGBPosition(row, c), wxDefaultSpan, wxALIGN_CENTRE_VERTICAL | wxTOP | wxLEFT, 5);
 
-        m_grid->Add(label(wxString::Format("%u", unsigned(n)), wxALIGN_RIGHT | wxST_NO_AUTORESIZE, wxSize(20, -1)),
+        m_grid->Add(label(m_rows, wxString::Format("%u", unsigned(n)), wxALIGN_RIGHT | wxST_NO_AUTORESIZE,
+                          wxSize(20, -1)),
                     wxGBPosition(row, c + 1), wxDefaultSpan, wxALIGN_CENTRE_VERTICAL | wxALIGN_RIGHT | wxTOP, 5);
 
-        m_enable[i] = new GumCheckBox(this, wxID_ANY, wxString());
+        m_enable[i] = new GumCheckBox(m_rows, wxID_ANY, wxString());
         m_enable[i]->SetPath(at("Enable"));
         m_grid->Add(m_enable[i], wxGBPosition(row, c + 2), wxDefaultSpan, wxALIGN_CENTRE | wxTOP, 5);
 
-        m_type[i] = new GumComboBox(this, wxID_ANY, "Bell-Sym", wxDefaultPosition, wxDefaultSize, peq::TypeNames(),
-                                    wxCB_READONLY);
+        m_type[i] = new GumComboBox(m_rows, wxID_ANY, "Bell-Sym", wxDefaultPosition, wxDefaultSize,
+                                    peq::TypeNames(), wxCB_READONLY);
         m_type[i]->SetFont(fieldFont);
         m_type[i]->SetPath(at("Type"));
         m_grid->Add(m_type[i], wxGBPosition(row, c + 3), wxDefaultSpan, wxEXPAND | wxTOP, 5);
 
         auto field = [&](int width, double min, double max, double initial, double inc, unsigned digits) {
-            auto* f = new GumSpinCtrlDouble(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(width, -1),
+            auto* f = new GumSpinCtrlDouble(m_rows, wxID_ANY, wxString(), wxDefaultPosition, wxSize(width, -1),
                                             fieldStyle, min, max, initial, inc);
             f->SetDigits(digits);
             f->SetFont(fieldFont);
@@ -156,7 +175,116 @@ PEQOvwPanel::PEQOvwPanel(wxWindow* parent, GraphEq* graph, int output)
         m_grid->Add(m_q[i], wxGBPosition(row, c + 6), wxDefaultSpan, fieldFlags, 5);
         m_grid->Add(m_bandwidth[i], wxGBPosition(row, c + 7), wxDefaultSpan, fieldFlags, 5);
     }
-    SetSizer(box);
+    m_rows->SetSizer(box);
+
+    Bind(wxEVT_SIZE, &PEQOvwPanel::OnSize, this);
+    m_bar->Bind(wxEVT_SCROLL_TOP, &PEQOvwPanel::OnScroll, this);
+    m_bar->Bind(wxEVT_SCROLL_BOTTOM, &PEQOvwPanel::OnScroll, this);
+    m_bar->Bind(wxEVT_SCROLL_LINEUP, &PEQOvwPanel::OnScroll, this);
+    m_bar->Bind(wxEVT_SCROLL_LINEDOWN, &PEQOvwPanel::OnScroll, this);
+    m_bar->Bind(wxEVT_SCROLL_PAGEUP, &PEQOvwPanel::OnScroll, this);
+    m_bar->Bind(wxEVT_SCROLL_PAGEDOWN, &PEQOvwPanel::OnScroll, this);
+    m_bar->Bind(wxEVT_SCROLL_THUMBTRACK, &PEQOvwPanel::OnScroll, this);
+    m_bar->Bind(wxEVT_SCROLL_THUMBRELEASE, &PEQOvwPanel::OnScroll, this);
+    m_bar->Bind(wxEVT_SCROLL_CHANGED, &PEQOvwPanel::OnScroll, this);
+    // A wheel turned over a row's control that does not use it reaches the
+    // rows' window (the toolkit passes it up to the parent).
+    Bind(wxEVT_MOUSEWHEEL, &PEQOvwPanel::OnWheel, this);
+    m_view->Bind(wxEVT_MOUSEWHEEL, &PEQOvwPanel::OnWheel, this);
+    m_rows->Bind(wxEVT_MOUSEWHEEL, &PEQOvwPanel::OnWheel, this);
+    m_rows->Bind(wxEVT_CHILD_FOCUS, &PEQOvwPanel::OnChildFocus, this);
+    Layout();
+}
+
+int PEQOvwPanel::HeadingHeight() const
+{
+    int h = 0;
+    for (const Heading& heading : m_headings)
+        h = std::max(h, heading.label->GetBestSize().y);
+    return h + 6;
+}
+
+bool PEQOvwPanel::Layout()
+{
+    if (!m_rows || !m_rows->GetSizer())
+        return false;
+    const wxSize client = GetClientSize();
+    const int top = HeadingHeight();
+    const wxSize need = m_rows->GetSizer()->GetMinSize();
+    const int height = std::max(0, client.y - top);
+    const bool scroll = need.y > height;
+    // A bar lower than its own least length cannot be drawn (its arrows and
+    // slider would not fit); the wheel and the focus still scroll then.
+    const wxSize bar = m_bar->GetBestSize();
+    const bool showBar = scroll && height >= bar.y;
+    const int barWidth = showBar ? bar.x : 0;
+    const int width = std::max(0, client.x - barWidth);
+    m_offset = std::clamp(m_offset, 0, std::max(0, need.y - height));
+
+    m_view->SetSize(0, top, width, height);
+    m_rows->SetSize(0, -m_offset, width, std::max(need.y, height));
+    m_rows->Layout();
+    if (showBar) {
+        m_bar->SetSize(width, top, barWidth, height);
+        m_bar->SetScrollbar(m_offset, height, need.y, std::max(1, height - 20));
+    }
+    m_bar->Show(showBar);
+
+    // Each heading over its column: the row-0 spacer spans the column.
+    const int rowsLeft = m_view->GetPosition().x + m_rows->GetPosition().x;
+    for (const Heading& heading : m_headings) {
+        wxSizerItem* cell = m_grid->FindItemAtPosition(wxGBPosition(0, heading.column));
+        if (!cell)
+            continue;
+        const wxRect r = cell->GetRect();
+        const wxSize best = heading.label->GetBestSize();
+        const int x = heading.right ? r.GetRight() + 1 - best.x : r.x + (r.width - best.x) / 2;
+        heading.label->SetSize(rowsLeft + x, (top - best.y) / 2, best.x, best.y);
+    }
+    return true;
+}
+
+void PEQOvwPanel::ScrollRowsTo(int offset)
+{
+    if (offset == m_offset)
+        return;
+    m_offset = offset;
+    Layout();
+}
+
+void PEQOvwPanel::OnSize(wxSizeEvent& event)
+{
+    Layout();
+    event.Skip();
+}
+
+void PEQOvwPanel::OnScroll(wxScrollEvent& event) { ScrollRowsTo(event.GetPosition()); }
+
+void PEQOvwPanel::OnWheel(wxMouseEvent& event)
+{
+    if (event.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || event.GetWheelDelta() <= 0) {
+        event.Skip();
+        return;
+    }
+    // Three lines of 10 pixels a notch, up for a positive rotation.
+    const int notches = event.GetWheelRotation() / event.GetWheelDelta();
+    ScrollRowsTo(m_offset - notches * std::max(1, event.GetLinesPerAction()) * 10);
+}
+
+void PEQOvwPanel::OnChildFocus(wxChildFocusEvent& event)
+{
+    event.Skip();
+    wxWindow* focused = event.GetWindow();
+    if (!focused || focused == m_rows)
+        return;
+    // The focused control's rows, in the rows' own coordinates.
+    const wxRect r = focused->GetScreenRect();
+    const int y = m_rows->ScreenToClient(r.GetTopLeft()).y;
+    const int height = m_view->GetClientSize().y;
+    if (y < m_offset)
+        ScrollRowsTo(y - 5);
+    else if (y + r.height > m_offset + height)
+        ScrollRowsTo(y + r.height + 5 - height);
 }
 
 bool PEQOvwPanel::Enable(bool enable)

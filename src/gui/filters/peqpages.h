@@ -1,11 +1,14 @@
 // The two pages of the parametric equaliser's editor.
 //
 // PEQOvwPanel ("Overview"): a table of the 12 bands of the selected channel
-// in two blocks of six (scrolling when the editor area is lower than the
-// table), each row with the band's padlock, number, "Enable",
-// "Type", frequency, gain, Q and bandwidth in octaves. Fields a band's filter
-// type has no use for are hidden and keep their cells (ShowBandParameters,
-// run by the editor after every band change).
+// in two blocks of six, each row with the band's padlock, number, "Enable",
+// "Type", frequency, gain, Q and bandwidth in octaves. The column headings
+// stay in place above the rows; when the editor area is lower than the rows,
+// the rows scroll under them with a scroll bar at the side (shown whenever
+// the rows do not fit; the mouse wheel and moving the focus to a hidden
+// field scroll as well). Fields a band's filter type has no use for are
+// hidden and keep their cells (ShowBandParameters, run by the editor after
+// every band change).
 //
 // PEQBandPanel ("Edit"): the selected band ($SELECTED_PEQ_BAND_IN or _OUT)
 // with its type button (the type's picture, opening the filter-type
@@ -18,9 +21,9 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include <wx/panel.h>
-#include <wx/scrolwin.h>
 
 #include "gum/path.h"
 #include "gum/proxy.h"
@@ -35,6 +38,7 @@ class GumSpinCtrlDouble;
 class IconStaticText;
 class wxArrayString;
 class wxGridBagSizer;
+class wxScrollBar;
 
 namespace peq {
 
@@ -54,7 +58,7 @@ gum::Path SelectedBandPath(int output);
 
 }  // namespace peq
 
-class PEQOvwPanel : public wxScrolledWindow {
+class PEQOvwPanel : public wxPanel {
 public:
     PEQOvwPanel(wxWindow* parent, GraphEq* graph, int output);
 
@@ -62,6 +66,20 @@ public:
     bool Enable(bool enable = true) override;
     // Shows per band the fields its filter in the graph's system has.
     void ShowBandParameters();
+    // Places the headings, the rows and the scroll bar in the panel's size.
+    bool Layout() override;
+    // Scrolls the rows so that `offset` pixels of them are above the view
+    // (kept within what the rows need).
+    void ScrollRowsTo(int offset);
+    int RowsOffset() const { return m_offset; }
+
+    // The column headings (children of this panel, above the rows).
+    const std::vector<wxWindow*>& Headings() const { return m_headingWindows; }
+    // The window the rows are drawn in (moves up as they scroll) and the
+    // view that shows a part of it.
+    wxWindow* Rows() const { return m_rows; }
+    wxWindow* View() const { return m_view; }
+    wxScrollBar* ScrollBar() const { return m_bar; }
 
     const std::array<GumCheckBox*, peq::kBands>& EnableBoxes() const { return m_enable; }
     const std::array<GumComboBox*, peq::kBands>& TypeBoxes() const { return m_type; }
@@ -72,8 +90,25 @@ public:
     wxGridBagSizer* Grid() const { return m_grid; }
 
 private:
+    struct Heading {
+        wxWindow* label;
+        int column;
+        bool right;  // right-aligned over its column, else centred
+    };
+    void OnSize(wxSizeEvent& event);
+    void OnScroll(wxScrollEvent& event);
+    void OnWheel(wxMouseEvent& event);
+    void OnChildFocus(wxChildFocusEvent& event);
+    int HeadingHeight() const;
+
     GraphEq* m_graph;
+    wxPanel* m_view = nullptr;
+    wxPanel* m_rows = nullptr;
+    wxScrollBar* m_bar = nullptr;
     wxGridBagSizer* m_grid = nullptr;
+    std::vector<Heading> m_headings;
+    std::vector<wxWindow*> m_headingWindows;
+    int m_offset = 0;
     std::array<GumCheckBox*, peq::kBands> m_enable{};
     std::array<GumComboBox*, peq::kBands> m_type{};
     std::array<GumSpinCtrlDouble*, peq::kBands> m_frequency{};

@@ -9,6 +9,7 @@
 
 #include <wx/gbsizer.h>
 #include <wx/laywin.h>
+#include <wx/scrolbar.h>
 
 #include "dsp/conversions.h"
 #include "dsp/geq_system.h"
@@ -24,6 +25,7 @@
 #include "support/menucatcher.h"
 #include "widgets/bandselector.h"
 #include "widgets/invisiblebook.h"
+#include "widgets/valuebox.h"
 
 namespace {
 
@@ -159,6 +161,154 @@ TEST_F(PeqTest, InitialSystemAndLayout)
     EXPECT_EQ(grid->GetItemPosition(pane->Editor()->Overview()->EnableBoxes()[6]), wxGBPosition(1, 11));
     EXPECT_EQ(grid->GetItemPosition(pane->Editor()->Overview()->BandwidthFields()[6]), wxGBPosition(1, 16));
     EXPECT_EQ(grid->GetItemPosition(pane->Editor()->Overview()->EnableBoxes()[5]), wxGBPosition(6, 2));
+}
+
+// Windows of a type below `root`, in creation order.
+template <typename T>
+void Collect(wxWindow* root, std::vector<T*>& out)
+{
+    for (wxWindow* child : root->GetChildren()) {
+        if (auto* w = dynamic_cast<T*>(child))
+            out.push_back(w);
+        Collect(child, out);
+    }
+}
+
+// Pumps until the screen places of the windows below `root` stay the same
+// for 150 ms (the toolkit moves child windows after their parent's
+// layout, in its own time); false when they still move after the bound.
+bool Settled(wxWindow* root)
+{
+    std::vector<wxWindow*> all;
+    Collect(root, all);
+    std::vector<wxRect> last;
+    wxLongLong since = wxGetLocalTimeMillis();
+    return guitest::WaitFor([&] {
+        std::vector<wxRect> now;
+        for (wxWindow* w : all)
+            now.push_back(w->GetScreenRect());
+        if (now != last)
+            since = wxGetLocalTimeMillis();
+        last = now;
+        return wxGetLocalTimeMillis() - since >= 150;
+    });
+}
+
+// Turns the mouse wheel over a window by `notches` (up when positive).
+void Wheel(wxWindow* w, int notches)
+{
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.m_wheelRotation = 120 * notches;
+    wheel.m_wheelDelta = 120;
+    wheel.m_linesPerAction = 3;
+    wheel.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    wheel.SetEventObject(w);
+    w->GetEventHandler()->ProcessEvent(wheel);
+}
+
+wxWindow* FindLabel(wxWindow* root, const wxString& label)
+{
+    for (wxWindow* child : root->GetChildren()) {
+        if (child->GetLabel() == label)
+            return child;
+        if (wxWindow* found = FindLabel(child, label))
+            return found;
+    }
+    return nullptr;
+}
+
+// The band table in the editor area as the page lays it out at several
+// heights of that area: the headings stay where they are while the rows
+// scroll under them, a scroll bar shows from the start whenever the rows do
+// not fit (and none when they do), every heading sits over its column and
+// every number field is as tall as it needs for both arrows, rows apart.
+TEST_F(PeqTest, OverviewHeadingsStayWhileTheRowsScroll)
+{
+    Device(1);
+    PEQpanel* pane = Make(0);
+    SelectName("DEV");
+    PEQOvwPanel* ovw = pane->Editor()->Overview();
+    for (const int editorHeight : {180, 260, 330, 600}) {
+        SCOPED_TRACE(editorHeight);
+        pane->SashWindow()->SetDefaultSize(wxSize(-1, editorHeight));
+        pane->LayoutAreas();
+        ASSERT_TRUE(guitest::WaitFor([&] { return ovw->IsShownOnScreen() && ovw->GetClientSize().y > 20; }));
+        // Back to the first row (the last case left the rows at the end).
+        Wheel(ovw, 10);
+        ASSERT_TRUE(Settled(ovw));
+        const wxRect table = ovw->GetScreenRect();
+
+        std::vector<wxScrollBar*> bars;
+        Collect(ovw, bars);
+        wxScrollBar* bar = nullptr;
+        for (wxScrollBar* b : bars)
+            if (b->IsShown())
+                bar = b;
+        std::vector<SpinCtrlDouble*> fields;
+        Collect(ovw, fields);
+        ASSERT_EQ(fields.size(), 48u);
+        const wxRect lastRow = fields.back()->GetScreenRect();
+        const bool fits = lastRow.GetBottom() <= table.GetBottom() && fields.front()->GetScreenRect().y >= table.y;
+
+        if (editorHeight >= 600) {
+            EXPECT_TRUE(fits);
+            EXPECT_EQ(bar, nullptr) << "a scroll bar although every row shows";
+        } else {
+            EXPECT_FALSE(fits);
+            ASSERT_NE(bar, nullptr) << "rows cut off and no scroll bar";
+            EXPECT_TRUE(table.Contains(bar->GetScreenRect())) << "the scroll bar lies outside the table";
+            EXPECT_GT(bar->GetScreenRect().height, 20);
+        }
+
+        // Every field as tall as it needs; the fields of one column do not
+        // overlap.
+        for (SpinCtrlDouble* f : fields)
+            EXPECT_GE(f->GetSize().y, f->GetBestSize().y) << "a field too low for both arrows";
+        for (std::size_t k = 0; k + 1 < 6; ++k) {
+            const auto& freq = ovw->FrequencyFields();
+            EXPECT_LE(freq[k]->GetScreenRect().GetBottom(), freq[k + 1]->GetScreenRect().y);
+        }
+
+        // Each heading over its column.
+        const struct {
+            const char* heading;
+            wxWindow* field;
+        } columns[] = {{"Freq. (Hz)", ovw->FrequencyFields()[0]}, {"Gain (dB)", ovw->GainFields()[0]},
+                       {"Q", ovw->QFields()[0]}, {"BW (oct.)", ovw->BandwidthFields()[0]},
+                       {"Filter type", ovw->TypeBoxes()[0]}};
+        std::vector<wxWindow*> headings;
+        for (const auto& c : columns) {
+            wxWindow* h = FindLabel(ovw, c.heading);
+            ASSERT_NE(h, nullptr) << c.heading;
+            headings.push_back(h);
+            const wxRect hr = h->GetScreenRect(), fr = c.field->GetScreenRect();
+            const int centre = hr.x + hr.width / 2;
+            EXPECT_TRUE(centre >= fr.x && centre <= fr.GetRight()) << c.heading;
+            EXPECT_LE(hr.GetBottom(), fr.y) << c.heading << " overlaps its field";
+            EXPECT_TRUE(table.Contains(hr)) << c.heading;
+        }
+        if (editorHeight >= 600)
+            continue;
+
+        // Scroll with the wheel and by moving the focus to the last row.
+        std::vector<wxPoint> before;
+        for (wxWindow* h : headings)
+            before.push_back(h->GetScreenPosition());
+        const int firstRowY = fields.front()->GetScreenPosition().y;
+        Wheel(ovw, -1);
+        ASSERT_TRUE(Settled(ovw));
+        EXPECT_LT(fields.front()->GetScreenPosition().y, firstRowY) << "the wheel did not scroll the rows";
+        ovw->BandwidthFields()[11]->GetText()->SetFocus();
+        ASSERT_TRUE(guitest::WaitFor([&] {
+            return table.Contains(ovw->BandwidthFields()[11]->GetScreenRect());
+        })) << "the focused field stays out of view";
+        ASSERT_TRUE(Settled(ovw));
+        for (std::size_t k = 0; k < headings.size(); ++k)
+            EXPECT_EQ(headings[k]->GetScreenPosition(), before[k]) << "a heading moved with the rows";
+        if (bar)
+            EXPECT_GT(bar->GetThumbPosition(), 0) << "the scroll bar does not show where the rows are";
+        pane->Editor()->Selector()->SetFocus();
+    }
 }
 
 // Selecting entries: the write comes first, the views follow the tree.
