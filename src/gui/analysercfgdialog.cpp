@@ -14,6 +14,7 @@
 #include "gum/tree.h"
 #include "gumctrl/boundcontrols.h"
 #include "model/gui_paths.h"
+#include "widgets/titlefit.h"
 
 AnalyserCfgDialog::AnalyserCfgDialog(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Analyser bridge settings", wxDefaultPosition, wxDefaultSize,
@@ -71,6 +72,7 @@ AnalyserCfgDialog::AnalyserCfgDialog(wxWindow* parent)
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->Add(panel, 1, wxEXPAND);
     SetSizerAndFit(outer);
+    FitTitle(this);
     Subscribe(PathAnalyserStatus);
 }
 

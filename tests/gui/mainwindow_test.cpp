@@ -33,6 +33,7 @@
 #include "widgets/invisiblebook.h"
 #include "widgets/resprov.h"
 #include "widgets/statusbar.h"
+#include "widgets/titlefit.h"
 
 #include <algorithm>
 #include <chrono>
@@ -48,6 +49,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/filename.h>
+#include <wx/settings.h>
 #include <wx/snglinst.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
@@ -670,6 +672,23 @@ TEST_F(MainFrameTest, MenuBarHoldsTheMenuTable)
     EXPECT_EQ(file0->GetItemLabel(), "&Add virtual device");
     EXPECT_EQ(file0->GetHelp(), "Create a new virtual device with default settings");
     EXPECT_TRUE(file0->IsSubMenu());
+}
+
+// Tools > "Analyser bridge settings" opens its dialog as wide as its title
+// needs, so the window manager shows the title whole.
+TEST_F(MainFrameTest, AnalyserSettingsDialogIsAsWideAsItsTitle)
+{
+    ModalAnswers answers(wxID_CANCEL);
+    Command(MainFrame::kIdAnalyserSettings);
+    ASSERT_EQ(answers.Dialogs().size(), 1u);
+    EXPECT_EQ(answers.Dialogs()[0].title, "Analyser bridge settings");
+    EXPECT_GE(answers.Dialogs()[0].size.x, TitleBarWidth("Analyser bridge settings"));
+    // The rule leaves room beside the text for the title bar's buttons.
+    wxFont bold = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    bold.MakeBold();
+    int text = 0;
+    main->GetTextExtent("Analyser bridge settings", &text, nullptr, nullptr, nullptr, &bold);
+    EXPECT_GE(TitleBarWidth("Analyser bridge settings"), text + 60);
 }
 
 TEST_F(MainFrameTest, AddVirtualDeviceCommandsMakeTheirModels)

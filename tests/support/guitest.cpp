@@ -374,6 +374,7 @@ ModalAnswers::~ModalAnswers() { Unregister(); }
 int ModalAnswers::Enter(wxDialog* dialog) {
     Seen seen;
     seen.title = dialog->GetTitle();
+    seen.size = dialog->GetSize();
     seen.className = dialog->GetClassInfo() ? wxString(dialog->GetClassInfo()->GetClassName()) : wxString();
     if (auto* msg = dynamic_cast<wxMessageDialogBase*>(dialog)) {
         seen.message = msg->GetMessage();

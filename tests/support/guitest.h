@@ -138,6 +138,7 @@ public:
         wxString message;  // message of a message dialog, empty otherwise
         long style = 0;    // buttons and icon of a message dialog, 0 otherwise
         wxString className;
+        wxSize size;  // the dialog's outer size as it was about to show
         int answer = wxID_NONE;
     };
     explicit ModalAnswers(int defaultAnswer = wxID_CANCEL);

@@ -20,6 +20,7 @@
 #include "model/names.h"
 #include "preset/accesslocks.h"
 #include "preset/presetformat.h"
+#include "widgets/titlefit.h"
 
 using namespace gang;
 
@@ -166,7 +167,7 @@ void GangPanel::DeviceOperation(int s, int t)
     const gum::Path pS(items[static_cast<size_t>(s)].elementName);
     const gum::Path pT(items[static_cast<size_t>(t)].elementName);
     auto ask = [this](const wxString& message) {
-        return wxMessageBox(message, "Overwrite all settings?", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) ==
+        return QuestionBox(message, "Overwrite all settings?", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) ==
                wxYES;
     };
     auto removeT = [&](int g) {
@@ -240,8 +241,8 @@ bool GangPanel::ConfirmCopy(bool input, int fromRow, int fromChannel, bool fromG
         ChannelElementName(input, fromChannel), ChannelLabel(fromRow, input, fromChannel),
         toGroup ? " the group including" : "", items[static_cast<size_t>(toRow)].label,
         ChannelElementName(input, toChannel), ChannelLabel(toRow, input, toChannel));
-    return wxMessageBox(message, wxString::Format("Overwrite %s settings?", word),
-                        wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) == wxYES;
+    return QuestionBox(message, wxString::Format("Overwrite %s settings?", word),
+                       wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) == wxYES;
 }
 
 void GangPanel::GangChannels(bool input, int row, int a, int b, bool noQuestion)

@@ -17,6 +17,7 @@
 #include "widgets/button.h"
 #include "widgets/resprov.h"
 #include "widgets/statictext.h"
+#include "widgets/titlefit.h"
 
 namespace {
 
@@ -319,6 +320,7 @@ DeviceSecurityEditor::DeviceSecurityEditor(wxWindow* parent, const wxString& tit
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->Add(panel, 1, wxEXPAND);
     SetSizer(outer);
+    FitTitle(this);
 
     Bind(wxEVT_BUTTON, &DeviceSecurityEditor::OnChangePassword, this, kIdSecurityChangePassword);
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndDialog(wxID_OK); });

@@ -21,6 +21,7 @@
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "widgets/resprov.h"
+#include "widgets/titlefit.h"
 
 namespace {
 
@@ -188,6 +189,7 @@ NetSettingsDialog::NetSettingsDialog(wxWindow* parent, const gum::Path& device)
     top->Add(buttons, 0, wxALIGN_RIGHT);
 
     SetSizerAndFit(top);
+    FitTitle(this);
 }
 
 NetSettingsDialog::~NetSettingsDialog() = default;

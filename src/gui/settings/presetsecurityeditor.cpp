@@ -16,6 +16,7 @@
 #include "widgets/button.h"
 #include "widgets/resprov.h"
 #include "widgets/statictext.h"
+#include "widgets/titlefit.h"
 #include "widgets/textrule.h"
 
 namespace {
@@ -195,6 +196,7 @@ PresetSecurityEditor::PresetSecurityEditor(wxWindow* parent, const wxString& tit
     auto* outer = new wxBoxSizer(wxVERTICAL);
     outer->Add(panel, 1, wxEXPAND);
     SetSizer(outer);
+    FitTitle(this);
     Layout();
 
     m_resetAll->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_matrix->SetAllLocks(0); });

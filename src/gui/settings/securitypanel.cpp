@@ -17,6 +17,7 @@
 #include "widgets/button.h"
 #include "widgets/resprov.h"
 #include "widgets/statictext.h"
+#include "widgets/titlefit.h"
 
 namespace {
 
@@ -168,6 +169,7 @@ PasswordEntry::PasswordEntry(wxWindow* parent, const wxString& title, const wxSt
     buttons->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxALL, 5);
     sizer->Add(buttons, 0, wxALIGN_RIGHT);
     SetSizerAndFit(sizer);
+    FitTitle(this);
     m_password->SetFocus();
 }
 

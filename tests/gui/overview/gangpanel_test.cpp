@@ -17,6 +17,7 @@
 #include "support/guitest.h"
 #include "tests/gui/logcapture.h"
 #include "widgets/resprov.h"
+#include "widgets/titlefit.h"
 
 namespace {
 
@@ -415,6 +416,7 @@ TEST_F(GangPanelTest, DeviceOperations) {
             ASSERT_EQ(answers.Dialogs().size(), 1u);
             EXPECT_EQ(answers.Dialogs()[0].message, wxString(c.question));
             EXPECT_EQ(answers.Dialogs()[0].title, "Overwrite all settings?");
+            EXPECT_GE(answers.Dialogs()[0].size.x, TitleBarWidth("Overwrite all settings?"));
             EXPECT_EQ(sourceWhileAsked, DevicePick(c.s));  // still pending (green) while asked
         } else {
             EXPECT_TRUE(answers.Dialogs().empty());
@@ -515,6 +517,7 @@ TEST_F(GangPanelTest, ChannelOperations) {
             ASSERT_EQ(answers.Dialogs().size(), 1u);
             EXPECT_EQ(answers.Dialogs()[0].message, c.question);
             EXPECT_EQ(answers.Dialogs()[0].title, "Overwrite all audio settings?");
+            EXPECT_GE(answers.Dialogs()[0].size.x, TitleBarWidth("Overwrite all audio settings?"));
         }
         for (size_t j = 0; j < c.after.size(); ++j)
             EXPECT_EQ(Mask("A1", c.input, static_cast<int>(j)), c.after[j]) << j;

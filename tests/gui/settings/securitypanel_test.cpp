@@ -8,6 +8,7 @@
 #include "gumctrl/securitymatrix.h"
 #include "tests/gui/settings/security_fixture.h"
 #include "widgets/button.h"
+#include "widgets/titlefit.h"
 
 namespace {
 
@@ -221,12 +222,20 @@ TEST_F(SecurityPageTest, EntryTitlesNameTheDeviceAndThePreset)
     ASSERT_TRUE(AmpText(amp, 0x0002, u"Main Left", Sel("About", "Label")));
     Set<wxString>(Sel("Presets", "Current preset backupname"), "Show 2");
 
+    // The title of the password entry the button opens; the entry is as
+    // wide as its title needs.
     auto titles = [&](Button* edit) {
         guitest::ModalAnswers answers(wxID_CANCEL);
         Press(edit);
-        return answers.Dialogs().empty() ? wxString() : answers.Dialogs()[0].title;
+        if (answers.Dialogs().empty())
+            return wxString();
+        const auto& seen = answers.Dialogs()[0];
+        EXPECT_GE(seen.size.x, TitleBarWidth(seen.title)) << seen.title;
+        return seen.title;
     };
     EXPECT_EQ(titles(page->m_deviceEdit), "Device security - Main Left");
+    ASSERT_TRUE(AmpText(amp, 0x0002, u"Stage Left Wing", Sel("About", "Label")));
+    EXPECT_EQ(titles(page->m_deviceEdit), "Device security - Stage Left Wing");
     EXPECT_EQ(titles(page->m_presetEdit), "Preset security - Show 2");
     // Names that cannot be read.
     PropertyLevel(Sel("About", "Label"), false, 6);
