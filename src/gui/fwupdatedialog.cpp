@@ -1,5 +1,8 @@
 #include "gui/fwupdatedialog.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <wx/button.h>
 #include <wx/dataview.h>
 #include <wx/filename.h>
@@ -36,6 +39,9 @@ int ModelIndex(const wxString& text)
 }
 
 constexpr int kUpdatableModels = 3;
+
+// The least width of each column, in column order.
+constexpr int kLeastColumnWidths[] = {40, 60, 100, 60, 60, 60, 100};
 
 }  // namespace
 
@@ -81,15 +87,18 @@ void FwUpdateDialog::CreateControls()
     top->Add(m_html, 0, wxEXPAND | wxALL, 5);
 
     m_list = new wxDataViewListCtrl(this, kIdDeviceList, wxDefaultPosition, wxSize(700, 220), wxDV_ROW_LINES);
-    // The model texts are the longest: at 100 pixels every model showed as
-    // "Tolm Sorvani-K" and none could be told apart; the label gives way.
-    m_list->AppendToggleColumn("Select", wxDATAVIEW_CELL_ACTIVATABLE, 60, wxALIGN_CENTER, 0);
-    m_list->AppendTextColumn("Model", wxDATAVIEW_CELL_INERT, 150, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
-    m_list->AppendTextColumn("Label", wxDATAVIEW_CELL_INERT, 100, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
-    m_list->AppendTextColumn("Firmware", wxDATAVIEW_CELL_INERT, 80, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
-    m_list->AppendTextColumn("Update to", wxDATAVIEW_CELL_INERT, 80, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
-    m_list->AppendTextColumn("Status", wxDATAVIEW_CELL_INERT, 120, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
-    m_list->AppendProgressColumn("Progress", wxDATAVIEW_CELL_INERT, 100, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
+    // Each column starts at its least width; FitColumns widens it to its
+    // heading and texts (the model names are the longest: cut, every model
+    // showed as "Tolm Sorvani-K" and none could be told apart).
+    m_list->AppendToggleColumn("Select", wxDATAVIEW_CELL_ACTIVATABLE, kLeastColumnWidths[kColSelect], wxALIGN_CENTER,
+                               0);
+    const char* const titles[] = {"Model", "Label", "Firmware", "Update to", "Status"};
+    for (int c = kColModel; c <= kColStatus; ++c)
+        m_list->AppendTextColumn(titles[c - kColModel], wxDATAVIEW_CELL_INERT, kLeastColumnWidths[c], wxALIGN_LEFT,
+                                 wxDATAVIEW_COL_RESIZABLE);
+    m_list->AppendProgressColumn("Progress", wxDATAVIEW_CELL_INERT, kLeastColumnWidths[kColProgress], wxALIGN_LEFT,
+                                 wxDATAVIEW_COL_RESIZABLE);
+    FitColumns();
     top->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 5);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
@@ -108,6 +117,57 @@ void FwUpdateDialog::CreateControls()
     top->Add(buttons, 0, wxEXPAND | wxBOTTOM, 10);
 
     SetSizerAndFit(top);
+}
+
+int FwUpdateDialog::ColumnTextWidth(const wxString& text) const
+{
+    wxFont bold = m_list->GetFont();
+    bold.MakeBold();
+    // A heading's button and a cell each keep about 10 pixels of padding a
+    // side, and a resizable heading its grip.
+    int width = 0;
+    m_list->GetTextExtent(text, &width, nullptr, nullptr, nullptr, &bold);
+    return width + 24;
+}
+
+void FwUpdateDialog::FitColumns()
+{
+    std::vector<wxString> models;
+    for (int i = 0; i < kFirmwareModelCount; ++i)
+        models.push_back(ModelText(i));
+    const std::vector<wxString> statuses = {"Presets...", "Updating...", "Complete", "Failed !"};
+    int total = 0;
+    m_columnWidths.resize(m_list->GetColumnCount(), 0);
+    for (unsigned c = 0; c < m_list->GetColumnCount(); ++c) {
+        wxDataViewColumn* column = m_list->GetColumn(c);
+        int width = std::max({m_columnWidths[c], c < std::size(kLeastColumnWidths) ? kLeastColumnWidths[c] : 0,
+                              ColumnTextWidth(column->GetTitle())});
+        auto fit = [&](const wxString& text) { width = std::max(width, ColumnTextWidth(text)); };
+        if (c == kColModel)
+            for (const wxString& m : models)
+                fit(m);
+        if (c == kColStatus)
+            for (const wxString& t : statuses)
+                fit(t);
+        if (c != kColSelect && c != kColProgress)
+            for (unsigned row = 0; row < unsigned(m_list->GetItemCount()); ++row)
+                fit(m_list->GetTextValue(row, c));
+        if (width != m_columnWidths[c]) {
+            m_columnWidths[c] = width;
+            column->SetWidth(width);
+        }
+        total += width;
+    }
+    // The list shows every column side by side, with room for its own
+    // border and a vertical scroll bar.
+    const int need = total + 30;
+    if (m_list->GetMinSize().x < need) {
+        m_list->SetMinSize(wxSize(need, m_list->GetMinSize().y));
+        if (GetSizer()) {
+            GetSizer()->SetSizeHints(this);
+            Layout();
+        }
+    }
 }
 
 void FwUpdateDialog::FillDeviceList()
@@ -161,6 +221,7 @@ void FwUpdateDialog::FillDeviceList()
         row.push_back(wxVariant(0L));
         m_list->AppendItem(row);
     }
+    FitColumns();
     if (!m_rowDevices.empty()) {
         m_list->Enable();
         m_selectAll->Enable();

@@ -63,7 +63,15 @@ public:
     const wxArrayString& RowDevices() const { return m_rowDevices; }
     wxDataViewListCtrl* DeviceList() const { return m_list; }
 
+    // The width a column's text needs: the text in the heading's (bold)
+    // font with the room the list gives a heading and a cell around it.
+    int ColumnTextWidth(const wxString& text) const;
+
 private:
+    // Widens every column to its heading and the texts it holds or can hold
+    // (the model names, the status texts); never narrows one.
+    void FitColumns();
+    std::vector<int> m_columnWidths;  // as set by FitColumns
     struct LifeToken {
         FwUpdateDialog* dialog;
     };

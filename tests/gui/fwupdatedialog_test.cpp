@@ -209,6 +209,29 @@ TEST_F(FwDialogTreeTest, ShowsTheProcedureAndTheColumnsInALayoutThatFits)
     ASSERT_EQ(d->DeviceList()->GetColumnCount(), 7u);
     for (unsigned i = 0; i < 7; ++i)
         EXPECT_EQ(d->DeviceList()->GetColumn(i)->GetTitle(), titles[i]);
+    // Every heading (bold) and every text a column shows or can show fits
+    // its column with room around it, so no heading runs into the next.
+    wxDataViewListCtrl* list = d->DeviceList();
+    d->Show();
+    ASSERT_TRUE(guitest::WaitFor([&] { return list->GetColumn(6)->GetWidth() > 0; }));
+    wxFont bold = list->GetFont();
+    bold.MakeBold();
+    auto needs = [&](const wxString& text) {
+        int width = 0;
+        list->GetTextExtent(text, &width, nullptr, nullptr, nullptr, &bold);
+        return width + 12;
+    };
+    for (unsigned i = 0; i < 7; ++i)
+        EXPECT_GE(list->GetColumn(i)->GetWidth(), needs(titles[i])) << titles[i];
+    for (const char* status : {"Presets...", "Updating...", "Complete", "Failed !"})
+        EXPECT_GE(list->GetColumn(FwUpdateDialog::kColStatus)->GetWidth(), needs(status)) << status;
+    for (unsigned c : {FwUpdateDialog::kColModel, FwUpdateDialog::kColLabel, FwUpdateDialog::kColFirmware,
+                       FwUpdateDialog::kColUpdateTo})
+        EXPECT_GE(list->GetColumn(c)->GetWidth(), needs(list->GetTextValue(0, c))) << list->GetTextValue(0, c);
+    int columns = 0;
+    for (unsigned i = 0; i < 7; ++i)
+        columns += list->GetColumn(i)->GetWidth();
+    EXPECT_GE(list->GetClientSize().x, columns) << "the columns do not all show side by side";
     EXPECT_EQ(d.Button(FwUpdateDialog::kIdSelectAll)->GetLabel(), "Select All");
     EXPECT_EQ(d.Button(FwUpdateDialog::kIdUnselectAll)->GetLabel(), "Unselect All");
     EXPECT_EQ(d.Button(FwUpdateDialog::kIdUpdate)->GetLabel(), "Update");
@@ -444,6 +467,10 @@ TEST_F(FwDialogLoopbackTest, UpdatesTheK226AndFailsTheT310AtOnce)
     EXPECT_EQ(d->Text(k26, FwUpdateDialog::kColFirmware), "2.4.0.1");
 
     guitest::LogCapture log;
+    // The list's store owns the notifier. It listens from before the update
+    // starts: the first status can come while Update is still being handled.
+    auto* statusLog = new StatusLog(d->get()->DeviceList(), k26);
+    d->get()->DeviceList()->GetStore()->AddNotifier(statusLog);
     ModalAnswers answers(wxID_YES);
     d->Press(FwUpdateDialog::kIdUpdate);
     ASSERT_EQ(answers.Dialogs().size(), 1u);
@@ -455,9 +482,6 @@ TEST_F(FwDialogLoopbackTest, UpdatesTheK226AndFailsTheT310AtOnce)
     EXPECT_FALSE(d->Button(wxID_CANCEL)->IsEnabled());
     EXPECT_EQ(d->Button(wxID_CANCEL)->GetLabel(), "Close");
 
-    // The list's store owns the notifier.
-    auto* statusLog = new StatusLog(d->get()->DeviceList(), k26);
-    d->get()->DeviceList()->GetStore()->AddNotifier(statusLog);
     ASSERT_TRUE(WaitFor([&] {
         const wxString status = d->Text(k26, FwUpdateDialog::kColStatus);
         if (status != "Complete" && status != "Failed !")

@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int kColourRedMedium = 13;
-constexpr int kFontValue = 2;
 constexpr int kFontTitle = 4;
 
 const wxString kDevice = "/Global/Project/Devices/$SELECTED_DEVICE";
@@ -143,12 +142,45 @@ StaticText* Label(wxWindow* parent, const wxString& text)
     return t;
 }
 
+// A value beside its label, in the labels' font, as wide as the widest of
+// the texts it can show (`samples`, measured in that font) so that none is
+// cut and the column does not change width with the value.
 template <class T>
-T* Value(T* t)
+T* Value(T* t, std::initializer_list<wxString> samples = {})
 {
-    t->SetFont(ResProv::GetFont(kFontValue));
     t->SetForegroundColour(ResProv::GetLightColour(kRoleText));
+    int width = 0;
+    for (const wxString& sample : samples)
+        width = std::max(width, t->GetTextExtent(sample).x);
+    if (width > 0)
+        t->SetMinSize(wxSize(width + 2, -1));
     return t;
+}
+
+// `count` times the widest of `chars` in the window's font: the widest text
+// a field of so many such characters can show.
+wxString Widest(wxWindow* w, const wxString& chars, int count)
+{
+    wxUniChar widest = chars[0];
+    int best = 0;
+    for (wxUniChar c : chars) {
+        const int x = w->GetTextExtent(wxString(c)).x;
+        if (x > best) {
+            best = x;
+            widest = c;
+        }
+    }
+    return wxString(widest, std::size_t(count));
+}
+
+const wxString kDigits = "0123456789";
+const wxString kHex = "0123456789ABCDEF";
+
+// An IPv4 address of the widest digits.
+wxString WidestAddress(wxWindow* w)
+{
+    const wxString part = Widest(w, kDigits, 3);
+    return part + "." + part + "." + part + "." + part;
 }
 
 TitleStaticText* Title(wxWindow* parent, const wxString& text)
@@ -183,19 +215,33 @@ void SettingsPanel::BuildAbout(wxWrapSizer* row)
     box->AddSpacer(4);
     auto* grid = new wxFlexGridSizer(2);
     auto bound = [this](const wxString& element, const wxString& property) {
-        auto* t = Value(new GumStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(110, -1)));
+        auto* t = new GumStaticText(this, wxID_ANY, wxString());
         t->SetPath(gum::Path(kDevice + element, property));
         return t;
     };
     m_model = bound("/About", "Model");
+    // The model names as the amplifiers report them ("<brand> <model>").
+    wxString longestModel;
+    for (const model::DeviceModelInfo& info : model::kDeviceModels) {
+        const wxString name = U(info.brand) + " " + U(info.model);
+        if (m_model->GetTextExtent(name).x > m_model->GetTextExtent(longestModel).x)
+            longestModel = name;
+    }
+    Value(m_model, {longestModel});
     AddRow(grid, Label(this, "Model:"), m_model);
     m_firmware = bound("/About/Version", "ARM");
+    Value(m_firmware, {WidestAddress(m_firmware)});
     AddRow(grid, Label(this, "Firmware:"), m_firmware);
     m_deviceId = bound("/About", "Device ID");
+    Value(m_deviceId, {Widest(m_deviceId, kHex, 16)});
     AddRow(grid, Label(this, "Device ID:"), m_deviceId);
-    m_temperature = Value(new StaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(110, -1)));
+    const wxString degree = wxString::FromUTF8("\xC2\xB0");
+    m_temperature = new StaticText(this, wxID_ANY, wxString());
+    const wxString hot = "-" + Widest(m_temperature, kDigits, 3) + "." + Widest(m_temperature, kDigits, 1);
+    Value(m_temperature, {hot + degree + "C    " + hot + degree + "F"});
     AddRow(grid, Label(this, "Int. temp.:"), m_temperature);
-    m_battery = Value(new StaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(110, -1)));
+    m_battery = new StaticText(this, wxID_ANY, wxString());
+    Value(m_battery, {Widest(m_battery, kDigits, 2) + "." + Widest(m_battery, kDigits, 2) + " V"});
     AddRow(grid, Label(this, "Battery:"), m_battery);
     m_nowButton = new Button(this, wxID_ANY, "Now", wxDefaultPosition, wxSize(60, 22));
     AddRow(grid, Label(this, "Set time from PC:"), m_nowButton);
@@ -236,13 +282,15 @@ void SettingsPanel::BuildNetwork(wxWrapSizer* row)
     box->AddSpacer(4);
     auto* grid = new wxFlexGridSizer(2);
     auto bound = [this](const wxString& property) {
-        auto* t = Value(new GumStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(115, -1)));
+        auto* t = new GumStaticText(this, wxID_ANY, wxString());
         t->SetPath(gum::Path(kDevice + "/Settings/Network", property));
-        return t;
+        return Value(t, {WidestAddress(t)});
     };
     m_mac = bound("MAC address");
+    const wxString pair = Widest(m_mac, kHex, 2);
+    Value(m_mac, {pair + ":" + pair + ":" + pair + ":" + pair + ":" + pair + ":" + pair});
     AddRow(grid, Label(this, "MAC address:"), m_mac);
-    m_ipConfig = Value(new StaticText(this, wxID_ANY, "Automatic", wxDefaultPosition, wxSize(115, -1)));
+    m_ipConfig = Value(new StaticText(this, wxID_ANY, "Automatic"), {"Automatic", "Manual"});
     AddRow(grid, Label(this, "IP config:"), m_ipConfig);
     m_ipAddress = bound("IP address");
     AddRow(grid, Label(this, "IP address:"), m_ipAddress);
@@ -250,7 +298,7 @@ void SettingsPanel::BuildNetwork(wxWrapSizer* row)
     AddRow(grid, Label(this, "Subnet mask:"), m_subnetMask);
     m_gateway = bound("Gateway");
     AddRow(grid, Label(this, "Gateway:"), m_gateway);
-    m_snmp = Value(new StaticText(this, wxID_ANY, "Disabled", wxDefaultPosition, wxSize(115, -1)));
+    m_snmp = Value(new StaticText(this, wxID_ANY, "Disabled"), {"Enabled", "Disabled"});
     AddRow(grid, Label(this, "SNMP:"), m_snmp);
     box->Add(grid, 0, wxLEFT | wxRIGHT, 5);
     m_editButton = new Button(this, wxID_ANY, "Edit", wxDefaultPosition, wxSize(60, 22));
@@ -307,7 +355,10 @@ void SettingsPanel::BuildAudioSync(wxWrapSizer* row)
     AddRow(grid, Label(this, "Tertiary:"), m_tertiary);
     grid->Add(5, 5);
     grid->Add(5, 5);
-    m_currentSource = Value(new StaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(85, -1)));
+    m_currentSource = new StaticText(this, wxID_ANY, wxString());
+    Value(m_currentSource, {SourceText(kSyncInternal, false), SourceText(kSyncAesAB, false),
+                            SourceText(kSyncAesCD, false), SourceText(kSyncWordclockOrDante, false),
+                            SourceText(kSyncWordclockOrDante, true), SourceText(kSyncNone, false)});
     AddRow(grid, Label(this, "Current src.:"), m_currentSource);
     box->Add(grid, 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);
     row->Add(box, 1, wxEXPAND | wxALL, 5);

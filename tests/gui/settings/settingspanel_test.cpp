@@ -6,9 +6,11 @@
 
 #include "gum/health.h"
 #include "gumctrl/boundcontrols.h"
+#include "support/layoutcheck.h"
 #include "widgets/button.h"
 #include "widgets/resprov.h"
 #include "widgets/statictext.h"
+#include "widgets/titlefit.h"
 
 using settingstest::Sel;
 
@@ -414,6 +416,57 @@ TEST_F(SettingsPanelTest, Screenshots)
         EXPECT_TRUE(guitest::Near(guitest::PixelAt(shot, box.x - 2, box.y + box.height / 2),
                                   ResProv::GetDarkColour(kRoleWidgetBackground), 12));
     }
+}
+
+// The values beside their labels: in the labels' font (not a smaller or a
+// bold one), and the longest texts each can show fit it whole. The "Edit"
+// button opens the network dialog as wide as its title needs.
+TEST_F(SettingsPanelTest, ValuesReadInTheLabelsFontAndFitTheirLongestTexts)
+{
+    AddAndSelect(3, "AMP");
+    Set<wxString>(Sel("About", "Model"), wxString::FromUTF8("Tolm Sorvani-K\u00b3 48"));
+    Set<wxString>(Sel("About/Version", "ARM"), "255.255.255.255");
+    Set<wxString>(Sel("About", "Device ID"), "FFFFFFFFFFFFFFFF");
+    Set<double>(Sel("About", "Temperature"), -40.5);
+    Set<double>(Sel("About", "Battery"), 13.85);
+    Set<wxString>(Sel("Settings/Network", "MAC address"), "DD:DD:DD:DD:DD:DD");
+    Set<bool>(Sel("Settings/Network", "Auto-IP"), true);
+    Set<wxString>(Sel("Settings/Network", "IP address"), "255.255.255.255");
+    Set<wxString>(Sel("Settings/Network", "Subnet mask"), "255.255.255.255");
+    Set<wxString>(Sel("Settings/Network", "Gateway"), "255.255.255.255");
+    Set<bool>(Sel("Settings/Network", "SNMP"), false);
+    Set<int32_t>(Sel("Settings/Audio Sync", "Current src"), 3);
+    page->GetParent()->Layout();
+    guitest::Pump();
+
+    wxWindow* modelLabel = nullptr;
+    for (wxWindow* child : page->GetChildren())
+        if (child->GetLabel() == "Model:")
+            modelLabel = child;
+    ASSERT_NE(modelLabel, nullptr);
+    const wxFont labels = modelLabel->GetFont();
+    const std::pair<const char*, wxWindow*> values[] = {
+        {"model", page->m_model},         {"firmware", page->m_firmware}, {"device id", page->m_deviceId},
+        {"temperature", page->m_temperature}, {"battery", page->m_battery}, {"MAC", page->m_mac},
+        {"IP config", page->m_ipConfig},  {"IP address", page->m_ipAddress}, {"mask", page->m_subnetMask},
+        {"gateway", page->m_gateway},     {"SNMP", page->m_snmp},         {"source", page->m_currentSource}};
+    for (const auto& [what, w] : values) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(w->GetLabel().empty());
+        EXPECT_EQ(w->GetFont().GetPixelSize().y, labels.GetPixelSize().y);
+        EXPECT_EQ(w->GetFont().GetWeight(), labels.GetWeight());
+        EXPECT_EQ(layoutcheck::TextFault(w), "");
+        EXPECT_GE(w->GetSize().x, w->GetTextExtent(w->GetLabel()).x);
+    }
+    EXPECT_EQ(layoutcheck::Faults(page), std::vector<std::string>{});
+
+    guitest::ModalAnswers answers(wxID_CANCEL);
+    wxCommandEvent click(wxEVT_BUTTON, page->m_editButton->GetId());
+    click.SetEventObject(page->m_editButton);
+    page->m_editButton->GetEventHandler()->ProcessEvent(click);
+    ASSERT_EQ(answers.Dialogs().size(), 1u);
+    EXPECT_EQ(answers.Dialogs()[0].title, "Device network settings");
+    EXPECT_GE(answers.Dialogs()[0].size.x, TitleBarWidth("Device network settings"));
 }
 
 }  // namespace
