@@ -184,6 +184,18 @@ void HorizFader::SetValue(double v) {
 
 void HorizFader::ShowStoredValue(double v) {
   if (!std::isfinite(v) || v == m_value) return;
+  TakeValue(v);
+}
+
+bool HorizFader::SetValueAndNotify(double v) {
+  // The comparison comes before the clamping: a step beyond an end while at
+  // that end still stores the end value and notifies.
+  if (!std::isfinite(v) || v == m_value) return false;
+  TakeValue(std::clamp(v, std::min(m_min, m_value), std::max(m_max, m_value)));
+  return true;
+}
+
+void HorizFader::TakeValue(double v) {
   m_value = v;
   WriteValueText();
   PlaceKnob();
@@ -191,20 +203,6 @@ void HorizFader::ShowStoredValue(double v) {
   event.SetEventObject(this);
   event.m_value = m_value;
   GetEventHandler()->AddPendingEvent(event);
-}
-
-bool HorizFader::SetValueAndNotify(double v) {
-  // The comparison comes before the clamping: a step beyond an end while at
-  // that end still stores the end value and notifies.
-  if (!std::isfinite(v) || v == m_value) return false;
-  m_value = std::clamp(v, std::min(m_min, m_value), std::max(m_max, m_value));
-  WriteValueText();
-  PlaceKnob();
-  FaderEvent event(EVT_FADER, GetId());
-  event.SetEventObject(this);
-  event.m_value = m_value;
-  GetEventHandler()->AddPendingEvent(event);
-  return true;
 }
 
 void HorizFader::ResetValue() {

@@ -147,6 +147,8 @@ class HorizFader : public wxControl, public korvel::korCanvas, public WidgetLock
   void StepPosition(int n);
   wxString ValueText() const;
   void WriteValueText();
+  // Holds `v` as the value, shows it and posts the change (EVT_FADER).
+  void TakeValue(double v);
   bool IsValueHidden() const;
   // Value for a pointer at pixel x, grabbed g pixels off the knob's centre.
   double ValueAtPixel(int x) const;
