@@ -8,6 +8,7 @@
 #include "model/gui_paths.h"
 #include "model/gui_settings.h"
 #include "support/guitest.h"
+#include "support/smaartfixture.h"
 #include "tools/smaartsim/smaartsim.h"
 
 #include "gum/guarded.h"
@@ -39,19 +40,12 @@ void CollectBound(wxWindow* w, std::vector<GumStaticText*>& out)
     }
 }
 
-class AnalyserCfgDialogTest : public ::testing::Test {
+class AnalyserCfgDialogTest : public ::testing::Test, protected testsupport::SmaartSetup {
 protected:
     void SetUp() override
     {
-        gum::Init();
-        shell = std::make_unique<gum::Proxy>();
-        model::BuildGuiSettings(*shell);
-        ASSERT_TRUE(AnalyserManager::Init());
-        analyser::SmaartAnalyser::Options o;
-        o.link.announce = {boost::asio::ip::make_address_v4("127.0.0.1"), sim.AnnouncePort()};
-        o.link.bind = boost::asio::ip::make_address_v4("127.0.0.1");
-        o.link.pingInterval = 50ms;
-        o.pollInterval = 20ms;
+        ASSERT_TRUE(StartSmaart());
+        const analyser::SmaartAnalyser::Options o = SmaartOptions(50ms, 20ms);
         AnalyserManager::RegisterBridge(analyser::kTypeSmaart, [this, o] {
             ++bridgesMade;
             return std::make_unique<analyser::SmaartAnalyser>(o);
@@ -67,10 +61,7 @@ protected:
     {
         dialog->Destroy();
         guitest::Pump();
-        AnalyserManager::Shutdown();
-        AnalyserManager::RegisterBridge(analyser::kTypeSmaart, {});
-        shell.reset();
-        gum::Shutdown();
+        StopSmaart();
     }
     // Chooses a type as a user does, through the X server: a click on the
     // box opens its list, a click on the item chooses it.
@@ -113,8 +104,6 @@ protected:
         return type;
     }
 
-    smaartsim::SmaartSim sim;
-    std::unique_ptr<gum::Proxy> shell;
     AnalyserCfgDialog* dialog = nullptr;
     std::vector<GumStaticText*> bound;
     int bridgesMade = 0;  // Smaart bridges the manager made

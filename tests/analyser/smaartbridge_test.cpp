@@ -7,6 +7,7 @@
 #include "model/gui_paths.h"
 #include "model/gui_settings.h"
 #include "support/guitest.h"
+#include "support/smaartfixture.h"
 #include "tools/smaartsim/smaartsim.h"
 
 #include "gum/guarded.h"
@@ -39,31 +40,18 @@ std::vector<float> Ramp(float first, float step, int n)
     return v;
 }
 
-class SmaartBridgeTest : public ::testing::Test {
+class SmaartBridgeTest : public ::testing::Test, protected testsupport::SmaartSetup {
 protected:
     void SetUp() override
     {
-        gum::Init();
-        shell = std::make_unique<gum::Proxy>();
-        model::BuildGuiSettings(*shell);
-        ASSERT_TRUE(AnalyserManager::Init());
-        SmaartAnalyser::Options o;
-        o.link.announce = {boost::asio::ip::make_address_v4("127.0.0.1"), sim.AnnouncePort()};
-        o.link.bind = boost::asio::ip::make_address_v4("127.0.0.1");
-        o.link.pingInterval = 100ms;
-        o.pollInterval = 20ms;
+        ASSERT_TRUE(StartSmaart());
+        SmaartAnalyser::Options o = SmaartOptions(100ms, 20ms);
         o.runRetry = 10ms;
         o.initRetry = 20ms;
         o.requestTimeout = 300ms;
         analyser::RegisterSmaartBridge(o);
     }
-    void TearDown() override
-    {
-        AnalyserManager::Shutdown();
-        AnalyserManager::RegisterBridge(analyser::kTypeSmaart, {});
-        shell.reset();
-        gum::Shutdown();
-    }
+    void TearDown() override { StopSmaart(); }
 
     SmaartAnalyser* Start()
     {
@@ -97,18 +85,6 @@ protected:
         return codes;
     }
 
-    template <typename T>
-    T Get(const gum::Path& path)
-    {
-        T value{};
-        gum::GuardedGet(gum::Tree::Get(), gum::kLevelGui, path, &gum::Property::GetValue, value);
-        return value;
-    }
-    template <typename T>
-    void Put(const gum::Path& path, const T& value)
-    {
-        gum::GuardedSet<T>(gum::Tree::Get(), gum::kLevelGui, shell.get(), path, &gum::Property::SetValue, value);
-    }
     bool Ready() { return Get<int32_t>(PathAnalyserStatus) != analyser::kStatusNotConnected; }
 
     // A connected bridge with groups listed and idle polling going.
@@ -118,9 +94,6 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return Received(202); })) << "idle polling";
         return bridge;
     }
-
-    smaartsim::SmaartSim sim;
-    std::unique_ptr<gum::Proxy> shell;
 };
 
 TEST_F(SmaartBridgeTest, FoldersAndSettingsAfterInit)

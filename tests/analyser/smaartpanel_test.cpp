@@ -8,6 +8,7 @@
 #include "model/gui_paths.h"
 #include "model/gui_settings.h"
 #include "support/guitest.h"
+#include "support/smaartfixture.h"
 #include "tools/smaartsim/smaartsim.h"
 
 #include "gum/guarded.h"
@@ -30,21 +31,14 @@ namespace {
 using namespace std::chrono_literals;
 using analyser::AnalyserManager;
 
-class SmaartPanelTest : public guitest::FrameTest {
+class SmaartPanelTest : public guitest::FrameTest, protected testsupport::SmaartSetup {
 protected:
     wxSize FrameSize() const override { return wxSize(330, 250); }
     void SetUp() override
     {
         guitest::LoadTheme();
-        gum::Init();
-        shell = std::make_unique<gum::Proxy>();
-        model::BuildGuiSettings(*shell);
-        ASSERT_TRUE(AnalyserManager::Init());
-        analyser::SmaartAnalyser::Options o;
-        o.link.announce = {boost::asio::ip::make_address_v4("127.0.0.1"), sim.AnnouncePort()};
-        o.link.bind = boost::asio::ip::make_address_v4("127.0.0.1");
-        o.link.pingInterval = 50ms;
-        o.pollInterval = 20ms;
+        ASSERT_TRUE(StartSmaart());
+        analyser::SmaartAnalyser::Options o = SmaartOptions(50ms, 20ms);
         o.runRetry = 10ms;
         o.initRetry = 20ms;
         analyser::RegisterSmaartBridge(o);
@@ -53,10 +47,7 @@ protected:
     void TearDown() override
     {
         guitest::FrameTest::TearDown();
-        AnalyserManager::Shutdown();
-        AnalyserManager::RegisterBridge(analyser::kTypeSmaart, {});
-        shell.reset();
-        gum::Shutdown();
+        StopSmaart();
     }
     bool WaitFor(const std::function<bool()>& done)
     {
@@ -69,21 +60,6 @@ protected:
         }
         return true;
     }
-    template <typename T>
-    T Get(const gum::Path& path)
-    {
-        T value{};
-        gum::GuardedGet(gum::Tree::Get(), gum::kLevelGui, path, &gum::Property::GetValue, value);
-        return value;
-    }
-    template <typename T>
-    void Put(const gum::Path& path, const T& value)
-    {
-        gum::GuardedSet<T>(gum::Tree::Get(), gum::kLevelGui, shell.get(), path, &gum::Property::SetValue, value);
-    }
-
-    smaartsim::SmaartSim sim;
-    std::unique_ptr<gum::Proxy> shell;
 };
 
 // The analyser leaves during a transfer-function run and comes back with a
