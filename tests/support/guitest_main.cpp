@@ -16,6 +16,10 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
+#ifdef SD_GUITEST_GTKLOG
+#include "support/gtklog.h"
+#endif
+
 namespace {
 
 void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
@@ -112,6 +116,9 @@ private:
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+#ifdef SD_GUITEST_GTKLOG
+    guitest::FailOnToolkitCriticals();
+#endif
     OwnDisplay display;
     wxApp::SetInstance(new GuiTestApp);
     return wxEntry(argc, argv);

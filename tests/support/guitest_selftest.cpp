@@ -1,4 +1,9 @@
 // Checks that the harness itself delivers what GUI tests rely on.
+#ifdef __linux__
+#include <dlfcn.h>
+#endif
+
+#include <gtest/gtest-spi.h>
 #include <wx/dcbuffer.h>
 #include <wx/msgdlg.h>
 #include <wx/textdlg.h>
@@ -50,6 +55,20 @@ TEST_F(Harness, InjectedInputReachesTheWindowInOrder) {
     guitest::FocusOut(probe, frame);
     EXPECT_EQ(probe->log, "down@5,5 drag@15,25 drag@25,45 up@25,45 wheel-240 key315S kill>w ");
 }
+
+#ifdef __linux__
+// A critical the toolkit logs fails the test that was running (and only a
+// critical of the toolkit's own domains).
+TEST(ToolkitLog, ACriticalFailsTheRunningTest) {
+    using Log = void (*)(const char* domain, unsigned level, const char* format, ...);
+    auto log = reinterpret_cast<Log>(dlsym(RTLD_DEFAULT, "g_log"));
+    ASSERT_NE(log, nullptr);
+    constexpr unsigned kCritical = 1u << 3;
+    EXPECT_NONFATAL_FAILURE(log("Gtk", kCritical, "%s", "gtk_probe: assertion 'probe' failed"),
+                            "Gtk-CRITICAL: gtk_probe: assertion 'probe' failed");
+    log("Elsewhere", 1u << 6, "%s", "a message of another domain and level passes");
+}
+#endif
 
 TEST_F(Harness, PumpRunsQueuedEventsAndCallAfter) {
     int calls = 0;
