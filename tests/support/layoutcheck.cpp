@@ -1,5 +1,6 @@
 #include "support/layoutcheck.h"
 
+#include <algorithm>
 #include <typeinfo>
 
 #include <wx/checkbox.h>
@@ -84,10 +85,32 @@ wxSize Extent(wxWindow* w, const wxString& text)
 
 // The area in which a window shows its children, and where a child lies in
 // it: a scrolled window shows its whole virtual area, one part at a time.
+// A window named "viewport" scrolls up and down by moving its children:
+// it shows them from the top of the highest to the bottom of the lowest,
+// across its own width only.
+bool IsViewport(wxWindow* w) { return w->GetName() == "viewport"; }
+
+int ViewportScroll(wxWindow* w)
+{
+    int top = 0;
+    for (wxWindow* child : w->GetChildren())
+        if (!child->IsTopLevel() && child->IsShown())
+            top = std::min(top, child->GetPosition().y);
+    return -top;
+}
+
 wxRect ChildArea(wxWindow* w)
 {
     if (dynamic_cast<wxScrollHelperBase*>(w))
         return wxRect(wxPoint(0, 0), w->GetVirtualSize());
+    if (IsViewport(w)) {
+        wxRect area(wxPoint(0, 0), w->GetClientSize());
+        const int scroll = ViewportScroll(w);
+        for (wxWindow* child : w->GetChildren())
+            if (!child->IsTopLevel() && child->IsShown())
+                area.height = std::max(area.height, child->GetRect().GetBottom() + 1 + scroll);
+        return area;
+    }
     return wxRect(wxPoint(0, 0), w->GetClientSize());
 }
 
@@ -96,6 +119,8 @@ wxRect ChildRect(wxWindow* parent, wxWindow* child)
     wxRect r = child->GetRect();
     if (auto* scrolled = dynamic_cast<wxScrollHelperBase*>(parent))
         r.SetPosition(scrolled->CalcUnscrolledPosition(r.GetPosition()));
+    else if (IsViewport(parent))
+        r.y += ViewportScroll(parent);
     return r;
 }
 

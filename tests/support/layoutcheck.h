@@ -1,6 +1,8 @@
 // A geometric check of a laid-out window tree, as a user would look at it:
 // every shown child lies inside the area its parent shows (the whole
-// scrollable area of a scrolled window), no two shown siblings overlap, no
+// scrollable area of a scrolled window; a window named "viewport" that
+// scrolls by moving its children shows them as far down as they reach, but
+// no wider than itself), no two shown siblings overlap, no
 // shown control is squeezed to nothing, none that a sizer places is given
 // less than half the least size it asks for (knobs and buttons draw
 // themselves smaller, but not that much: its layout did not get the room it

@@ -74,7 +74,9 @@ PEQOvwPanel::PEQOvwPanel(wxWindow* parent, GraphEq* graph, int output)
 {
     const wxColour background = ResProv::GetDarkColour(kRoleWidgetBackground);
     SetBackgroundColour(background);
-    m_view = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+    // Named so that tools that walk the window tree know that it shows a
+    // part of the rows at a time.
+    m_view = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "viewport");
     m_view->SetBackgroundColour(background);
     m_rows = new wxPanel(m_view, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     m_rows->SetBackgroundColour(background);
@@ -96,7 +98,7 @@ PEQOvwPanel::PEQOvwPanel(wxWindow* parent, GraphEq* graph, int output)
     auto* box = new wxBoxSizer(wxVERTICAL);
     m_grid = new wxGridBagSizer(0, 0);
     box->Add(m_grid, 0, wxALIGN_CENTRE_HORIZONTAL | wxBOTTOM, 5);
-    m_grid->Add(18, 0, wxGBPosition(0, 8));
+    m_secondGroupSpacers.emplace_back(m_grid->Add(18, 0, wxGBPosition(0, 8)), 18);
 
     // The headings live above the rows and do not scroll; row 0 of the grid
     // holds a spacer as wide as each heading, so that every column is wide
@@ -104,7 +106,10 @@ PEQOvwPanel::PEQOvwPanel(wxWindow* parent, GraphEq* graph, int output)
     // after each layout.
     auto heading = [&](const wxString& caption, int column, int span, int margin, bool right) {
         wxWindow* l = label(this, caption, right ? wxALIGN_RIGHT : 0);
-        m_grid->Add(l->GetBestSize().x + 2 * margin, 0, wxGBPosition(0, column), wxGBSpan(1, span), wxEXPAND);
+        const int width = l->GetBestSize().x + 2 * margin;
+        wxSizerItem* spacer = m_grid->Add(width, 0, wxGBPosition(0, column), wxGBSpan(1, span), wxEXPAND);
+        if (column >= 9)
+            m_secondGroupSpacers.emplace_back(spacer, width);
         m_headings.push_back({l, column, right});
         m_headingWindows.push_back(l);
     };
@@ -174,6 +179,10 @@ PEQOvwPanel::PEQOvwPanel(wxWindow* parent, GraphEq* graph, int output)
         m_grid->Add(m_gain[i], wxGBPosition(row, c + 5), wxDefaultSpan, fieldFlags, 5);
         m_grid->Add(m_q[i], wxGBPosition(row, c + 6), wxDefaultSpan, fieldFlags, 5);
         m_grid->Add(m_bandwidth[i], wxGBPosition(row, c + 7), wxDefaultSpan, fieldFlags, 5);
+        m_bandRow[i] = {padlock,       m_grid->FindItemAtPosition(wxGBPosition(row, c + 1))->GetWindow(),
+                        m_enable[i],   m_type[i],
+                        m_frequency[i], m_gain[i],
+                        m_q[i],        m_bandwidth[i]};
     }
     m_rows->SetSizer(box);
 
@@ -204,18 +213,48 @@ int PEQOvwPanel::HeadingHeight() const
     return h + 6;
 }
 
+void PEQOvwPanel::Arrange(bool stacked)
+{
+    if (stacked == m_stacked)
+        return;
+    m_stacked = stacked;
+    // Bands 7-12 move to rows 7-12 of the first group's columns, or back to
+    // rows 1-6 of the second group's: the cells they move to are free.
+    for (int n = 7; n <= peq::kBands; ++n) {
+        const std::vector<wxWindow*>& row = m_bandRow[std::size_t(n - 1)];
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            const wxGBPosition to = stacked ? wxGBPosition(n, int(k)) : wxGBPosition(n - 6, 9 + int(k));
+            m_grid->SetItemPosition(row[k], to);
+        }
+    }
+    for (auto& [spacer, width] : m_secondGroupSpacers)
+        spacer->SetMinSize(stacked ? 0 : width, 0);
+    for (const Heading& heading : m_headings)
+        if (heading.column >= 9)
+            heading.label->Show(!stacked);
+}
+
 bool PEQOvwPanel::Layout()
 {
     if (!m_rows || !m_rows->GetSizer())
         return false;
     const wxSize client = GetClientSize();
     const int top = HeadingHeight();
-    const wxSize need = m_rows->GetSizer()->GetMinSize();
-    const int height = std::max(0, client.y - top);
-    const bool scroll = need.y > height;
     // A bar lower than its own least length cannot be drawn (its arrows and
     // slider would not fit); the wheel and the focus still scroll then.
     const wxSize bar = m_bar->GetBestSize();
+    // Both groups of bands side by side where they fit across (beside a
+    // scroll bar, should the rows need one), else one below the other. The
+    // groups' columns hold the same controls, so side by side they take
+    // twice one group's width and the gap between them.
+    {
+        const int least = m_rows->GetSizer()->CalcMin().x;
+        const int sideBySide = m_stacked ? 2 * least + 18 : least;
+        Arrange(sideBySide + bar.x > client.x);
+    }
+    const wxSize need = m_rows->GetSizer()->CalcMin();
+    const int height = std::max(0, client.y - top);
+    const bool scroll = need.y > height;
     const bool showBar = scroll && height >= bar.y;
     const int barWidth = showBar ? bar.x : 0;
     const int width = std::max(0, client.x - barWidth);

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include <wx/panel.h>
@@ -39,6 +40,7 @@ class IconStaticText;
 class wxArrayString;
 class wxGridBagSizer;
 class wxScrollBar;
+class wxSizerItem;
 
 namespace peq {
 
@@ -100,6 +102,10 @@ private:
     void OnWheel(wxMouseEvent& event);
     void OnChildFocus(wxChildFocusEvent& event);
     int HeadingHeight() const;
+    // Puts bands 7-12 beside bands 1-6 (two groups of columns, each with its
+    // headings), or below them in the same columns (one set of headings)
+    // when the panel is too narrow for both groups side by side.
+    void Arrange(bool stacked);
 
     GraphEq* m_graph;
     wxPanel* m_view = nullptr;
@@ -108,6 +114,12 @@ private:
     wxGridBagSizer* m_grid = nullptr;
     std::vector<Heading> m_headings;
     std::vector<wxWindow*> m_headingWindows;
+    // Per band, the windows of its row from left to right.
+    std::array<std::vector<wxWindow*>, peq::kBands> m_bandRow{};
+    // The width of each row-0 spacer of the second group and the gap
+    // between the groups, given back when they stand side by side again.
+    std::vector<std::pair<wxSizerItem*, int>> m_secondGroupSpacers;
+    bool m_stacked = false;
     int m_offset = 0;
     std::array<GumCheckBox*, peq::kBands> m_enable{};
     std::array<GumComboBox*, peq::kBands> m_type{};

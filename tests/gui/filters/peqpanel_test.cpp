@@ -22,6 +22,7 @@
 #include "gui/filters/xoverpanel.h"
 #include "gumctrl/boundcontrols.h"
 #include "tests/gui/pane/pane_fixture.h"
+#include "support/layoutcheck.h"
 #include "support/menucatcher.h"
 #include "widgets/bandselector.h"
 #include "widgets/invisiblebook.h"
@@ -289,6 +290,7 @@ TEST_F(PeqTest, OverviewHeadingsStayWhileTheRowsScroll)
             EXPECT_LE(hr.GetBottom(), fr.y) << c.heading << " overlaps its field";
             EXPECT_TRUE(table.Contains(hr)) << c.heading;
         }
+        EXPECT_EQ(layoutcheck::Faults(ovw), std::vector<std::string>{});
         if (fits)
             continue;
 
@@ -311,6 +313,36 @@ TEST_F(PeqTest, OverviewHeadingsStayWhileTheRowsScroll)
             EXPECT_GT(bar->GetThumbPosition(), 0) << "the scroll bar does not show where the rows are";
         pane->Editor()->Selector()->SetFocus();
     }
+
+    // Too narrow for both groups of bands side by side (a 1024-pixel
+    // window): bands 7-12 stand below bands 1-6 in the same columns, under
+    // one set of headings, and no column is cut off at the right.
+    const auto& freq = ovw->FrequencyFields();
+    EXPECT_GT(freq[6]->GetScreenPosition().x, freq[0]->GetScreenRect().GetRight()) << "side by side when wide";
+    pane->SetSize(wxSize(780, panel->GetClientSize().y));
+    pane->LayoutAreas();
+    ASSERT_TRUE(guitest::WaitFor([&] { return ovw->GetSize().x < 780; }));
+    ASSERT_TRUE(Settled(ovw));
+    Wheel(ovw, 10);
+    ASSERT_TRUE(Settled(ovw));
+    const wxRect table = ovw->GetScreenRect();
+    EXPECT_EQ(freq[6]->GetScreenPosition().x, freq[0]->GetScreenPosition().x);
+    EXPECT_GT(freq[6]->GetScreenPosition().y, freq[5]->GetScreenRect().GetBottom());
+    std::vector<SpinCtrlDouble*> fields;
+    Collect(ovw, fields);
+    for (SpinCtrlDouble* f : fields)
+        EXPECT_LE(f->GetScreenRect().GetRight(), table.GetRight()) << "a field cut off at the right";
+    int headingsShown = 0;
+    for (wxWindow* h : ovw->Headings())
+        if (h->IsShown()) {
+            ++headingsShown;
+            EXPECT_TRUE(table.Contains(h->GetScreenRect()));
+        }
+    EXPECT_EQ(headingsShown, 7);
+    EXPECT_EQ(layoutcheck::Faults(ovw), std::vector<std::string>{});
+    // The last band is reached by moving the focus to it.
+    ovw->BandwidthFields()[11]->GetText()->SetFocus();
+    EXPECT_TRUE(guitest::WaitFor([&] { return table.Contains(ovw->BandwidthFields()[11]->GetScreenRect()); }));
 }
 
 // Selecting entries: the write comes first, the views follow the tree.
