@@ -520,6 +520,8 @@ void Device::HandleCommand(DeviceCommand& command)
                 haveNext = true;
                 resend = false;
             } else {
+                if (!answered)
+                    m_retransmissions.fetch_add(1);
                 ++attempts;
                 continue;
             }

@@ -143,6 +143,9 @@ public:
 
     // The next sequence number (0 for a new device).
     uint32_t NextSequence() const { return m_sequence.load(); }
+    // How many requests were transmitted again because their reply did not
+    // come in time (the same request under the next sequence number).
+    uint64_t Retransmissions() const { return m_retransmissions.load(); }
 
 private:
     Device(uint32_t address, uint16_t commandPort, ModelType model, gum::PathName nodeName,
@@ -169,6 +172,7 @@ private:
     std::atomic<bool> m_registrationPending{false};
     std::atomic<bool> m_synchronising{false};
     std::atomic<uint32_t> m_sequence{0};
+    std::atomic<uint64_t> m_retransmissions{0};
     std::atomic<uint32_t> m_configCounter{kNoConfigCounter};
     std::atomic<uint32_t> m_counterAtOnline{kNoConfigCounter};
 

@@ -276,6 +276,12 @@ TEST_F(Dispatch, AnUnreadableValueSendsNothingAndIsLogged)
 TEST_F(Dispatch, ChannelsGangedOnOneDeviceFollowInTheTree)
 {
     Unit& a = Add(0xD1);
+    // The first reply comes after the gain's 50 ms, as on a loaded machine:
+    // the link sends that request again, which is no second change.
+    ampsim::Faults late;
+    late.delayedReplies = 1;
+    late.replyDelayMs = 120;
+    a.amp->SetFaults(late);
     // Inputs A and B ganged for gain: both take the value, both are sent.
     a.device->SetGangWord(Device::InputGangWord(0, 0), 0b0011);
     ASSERT_TRUE(Set(At(a.path, "Audio/Inputs/In B/Gain", "Gain"), -12.0f));

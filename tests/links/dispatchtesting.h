@@ -44,10 +44,23 @@ struct SetRequest {
     uint32_t U32() const { return value.size() >= 4 ? LoadU32(value.data()) : 0; }
 };
 
-inline std::vector<SetRequest> SetRequests(const ampsim::Amplifier& amp)
+// The set-property requests an amplifier received. With `retransmissions`
+// (the device link's count of requests sent again for want of a timely
+// reply) as many requests as that are left out that repeat the request just
+// before them under the next sequence number: on a loaded machine a reply
+// may come after its 50 ms, and the link rightly sends the request again.
+inline std::vector<SetRequest> SetRequests(const ampsim::Amplifier& amp, uint64_t retransmissions = 0)
 {
     std::vector<SetRequest> out;
+    const ampsim::ReceivedRequest* previous = nullptr;
     for (const auto& r : amp.Requests()) {
+        const bool again = previous != nullptr && retransmissions > 0 && r.code == previous->code &&
+                           r.args == previous->args && r.sequence == previous->sequence + 1;
+        previous = &r;
+        if (again) {
+            --retransmissions;
+            continue;
+        }
         if (r.code != ampsim::kCmdSetProperty || r.args.size() < 8)
             continue;
         SetRequest s;
@@ -200,14 +213,20 @@ protected:
     }
     void SetGangs(const gum::Path& list, const wxString& text) { EXPECT_TRUE(Set(list, text)); }
 
+    // The set-property requests the amplifier received, without the link's
+    // retransmissions.
+    static std::vector<SetRequest> Sets(const Unit& unit)
+    {
+        return SetRequests(*unit.amp, unit.device->Retransmissions());
+    }
     // Waits until the amplifier has received n set-property requests, then
     // a moment longer so that an extra one would show.
     static std::vector<SetRequest> Await(const Unit& unit, size_t n)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (SetRequests(*unit.amp).size() < n && std::chrono::steady_clock::now() < end)
+        while (Sets(unit).size() < n && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return SetRequests(*unit.amp);
+        return Sets(unit);
     }
     // Every set-property request the amplifier received, but the Locate
     // markers: sends a marker (a Locate) first and waits for it, so that
@@ -216,7 +235,7 @@ protected:
     {
         auto markers = [&] {
             size_t n = 0;
-            for (const auto& r : SetRequests(*unit.amp))
+            for (const auto& r : Sets(unit))
                 n += r.id == kIdLocate;
             return n;
         };
@@ -228,7 +247,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         EXPECT_EQ(markers(), before + 1);
         std::vector<SetRequest> all;
-        for (auto& r : SetRequests(*unit.amp))
+        for (auto& r : Sets(unit))
             if (r.id != kIdLocate)
                 all.push_back(std::move(r));
         return all;
