@@ -193,6 +193,11 @@ public:
     bool IsBandWritable(int index) const;
     bool IsBandReadable(int index) const;
 
+    // What the Apply functions below start with: the filter system of
+    // `channel` (null when the canvas has no such channel) and, in `enable`,
+    // the element's "Enable" as the canvas draws it: off when the tree has
+    // none or the element is hidden from the login level.
+    FilterSystem* ChannelElement(const gum::Path& element, int channel, bool& enable) const;
     void ApplyBand(const gum::Path& element, int channel, int band, int offset);
     void ApplyCrossover(const gum::Path& element, int channel, int position, int offset, bool allowed);
     void ApplyGeq(const gum::Path& element, int channel, bool allowed);

@@ -67,73 +67,62 @@ bool glCanvas::IsBandWritable(int index) const {
     return static_cast<int64_t>(GetLoginLevel()) >= static_cast<int64_t>(level);
 }
 
-void glCanvas::ApplyBand(const gum::Path& element, int chn, int band, int offset) {
+FilterSystem* glCanvas::ChannelElement(const gum::Path& element, int chn, bool& enable) const {
+    enable = false;
     if (chn < 0 || chn >= static_cast<int>(channelSystems.size()))
-        return;
-    FilterSystem& sys = *channelSystems[chn];
-    const int index = band + offset;
-    Filter* f = sys.GetFilter(index);
-    if (!f)
-        return;
+        return nullptr;
     uint32_t readLevel = 0;
     const bool hidden =
         GetElementReadLevel(element, readLevel) && static_cast<int64_t>(readLevel) > GetLoginLevel();
-    int32_t type = f->GetType();
+    Read(element.WithProperty(kNameEnable), enable);
+    if (hidden)
+        enable = false;
+    return channelSystems[chn].get();
+}
+
+void glCanvas::ApplyBand(const gum::Path& element, int chn, int band, int offset) {
     bool enable = false;
+    FilterSystem* sys = ChannelElement(element, chn, enable);
+    const int index = band + offset;
+    Filter* f = sys ? sys->GetFilter(index) : nullptr;
+    if (!f)
+        return;
+    int32_t type = f->GetType();
     double hz = f->GetNormFrequency() * sampleRate, gain = f->GetGainDb(), q = f->GetQ();
     Read(element.WithProperty(kNameType), type);
-    Read(element.WithProperty(kNameEnable), enable);
     Read(element.WithProperty(kNameFrequency), hz);
     Read(element.WithProperty(kNameGain), gain);
     Read(element.WithProperty(kNameQ), q);
-    if (hidden)
-        enable = false;
     if (type == f->GetType())
-        sys.SetBand(index, hz / sampleRate, gain, q, enable);
+        sys->SetBand(index, hz / sampleRate, gain, q, enable);
     else
-        sys.SetBandFilter(index, CreateIIRFilter(f, type), hz / sampleRate, gain, q, enable);
+        sys->SetBandFilter(index, CreateIIRFilter(f, type), hz / sampleRate, gain, q, enable);
 }
 
 void glCanvas::ApplyCrossover(const gum::Path& element, int chn, int position, int offset, bool allowed) {
-    if (chn < 0 || chn >= static_cast<int>(channelSystems.size()))
-        return;
-    FilterSystem& sys = *channelSystems[chn];
+    bool enable = false;
+    FilterSystem* sys = ChannelElement(element, chn, enable);
     const int index = offset + position;
-    Filter* f = sys.GetFilter(index);
+    Filter* f = sys ? sys->GetFilter(index) : nullptr;
     if (!f)
         return;
-    uint32_t readLevel = 0;
-    const bool hidden =
-        GetElementReadLevel(element, readLevel) && static_cast<int64_t>(readLevel) > GetLoginLevel();
     int32_t type = f->GetXoverType();
-    bool enable = false;
     double hz = f->GetNormFrequency() * sampleRate;
     Read(element.WithProperty(kNameType), type);
-    Read(element.WithProperty(kNameEnable), enable);
     Read(element.WithProperty(kNameFrequency), hz);
-    if (hidden)
-        enable = false;
-    sys.SetFrequency(index, hz / sampleRate);
-    sys.SetEnabled(index, enable && allowed);
+    sys->SetFrequency(index, hz / sampleRate);
+    sys->SetEnabled(index, enable && allowed);
     if (f->GetXoverType() != type)
-        sys.SetFilter(index, CreateXoverFilter(f, type, position == 0));
+        sys->SetFilter(index, CreateXoverFilter(f, type, position == 0));
 }
 
 void glCanvas::ApplyGeq(const gum::Path& element, int chn, bool allowed) {
-    if (chn < 0 || chn >= static_cast<int>(channelSystems.size()))
-        return;
-    auto* geq = dynamic_cast<GEQSystem*>(channelSystems[chn].get());
+    bool enable = false;
+    auto* geq = dynamic_cast<GEQSystem*>(ChannelElement(element, chn, enable));
     if (!geq)
         return;
-    uint32_t readLevel = 0;
-    const bool hidden =
-        GetElementReadLevel(element, readLevel) && static_cast<int64_t>(readLevel) > GetLoginLevel();
     int32_t qMode = geq->GetQMode();
-    bool enable = false;
     Read(element.WithProperty(kNameMode), qMode);
-    Read(element.WithProperty(kNameEnable), enable);
-    if (hidden)
-        enable = false;
     std::array<double, GEQSystem::kBandCount> gains{};
     for (int i = 0; i < geq->GetBandCount(); ++i) {
         double g = 0;
