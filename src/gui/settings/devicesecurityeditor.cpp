@@ -16,8 +16,6 @@
 #include "model/gui_paths.h"
 #include "widgets/button.h"
 #include "widgets/resprov.h"
-#include "widgets/statictext.h"
-#include "widgets/titlefit.h"
 
 namespace {
 
@@ -216,68 +214,40 @@ bool PadlockRenderer::ActivateCell(const wxRect&, wxDataViewModel* model, const 
 // --- DeviceSecurityEditor --------------------------------------------------------------
 
 DeviceSecurityEditor::DeviceSecurityEditor(wxWindow* parent, const wxString& title)
-    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxSize(485, 600), wxCAPTION | wxCLOSE_BOX | wxRESIZE_BORDER,
-               "dialog")
+    : SecurityEditor(parent, title, wxSize(485, 600), ResProv::GetDarkColour(kRoleWidgetBackground),
+                     ResProv::GetLightColour(kRoleText), PathSecurityOwner(), PathSecurityPassword())
 {
     // The rights shown below come from the device; ask for all of them again.
     if (IComm::Listener* listener = IComm::Listener::Instance())
         listener->RequestAllPresetInfo("$SELECTED_DEVICE");
 
-    const wxColour box = ResProv::GetDarkColour(kRoleWidgetBackground);
     const wxColour text = ResProv::GetLightColour(kRoleText);
-    auto* panel = new DecoratedPanel(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-                                     DecoratedPanel::kPaneStyle, "DecoratedPanel");
-    panel->SetBackgroundColour(box);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    auto heading = [panel, text](const wxString& label) {
-        auto* t = new TitleStaticText(panel, wxID_ANY, label);
-        t->SetForegroundColour(text);
-        return t;
-    };
-    auto decorate = [panel](wxSizer* s) { panel->AddDecoration(s, DecoratedPanel::kCornersAll); };
-
-    // Owner and password.
-    auto* owner = new wxBoxSizer(wxVERTICAL);
-    decorate(owner);
-    owner->Add(heading("Owner"), 0, wxALL, 5);
-    auto* ownerRow = new wxBoxSizer(wxHORIZONTAL);
-    m_owner = NewOwnerField(panel, PathSecurityOwner());
-    ownerRow->Add(m_owner, 0, wxALIGN_CENTRE_VERTICAL | wxALL, 5);
-    ownerRow->AddStretchSpacer();
-    m_changePassword =
-        new Button(panel, kIdSecurityChangePassword, "Change password", wxDefaultPosition, wxSize(130, 24));
-    ownerRow->Add(m_changePassword, 0, wxALIGN_CENTRE_VERTICAL | wxALL, 5);
-    owner->Add(ownerRow, 0, wxEXPAND);
-    sizer->Add(owner, 0, wxEXPAND | wxALL, 5);
 
     // Front panel lock and its two exceptions; they keep their room when a
     // model has no front panel to lock.
-    auto* front = new wxBoxSizer(wxVERTICAL);
-    decorate(front);
-    m_frontLock = new GumPadlockBool(panel, "Front panel", 2);
+    wxBoxSizer* front = NewBox(wxString());
+    m_frontLock = new GumPadlockBool(m_panel, "Front panel", 2);
     wxFont padlockFont = ResProv::GetFont(3);
     m_frontLock->SetFont(padlockFont);
     m_frontLock->SetForegroundColour(text);
     m_frontLock->SetInitialSize(wxDefaultSize);
     m_frontLock->SetPath(PathSecurityFrontLocked());
     front->Add(m_frontLock, 0, wxALL | wxRESERVE_SPACE_EVEN_IF_HIDDEN, 5);
-    m_allowMute = new GumCheckBox(panel, wxID_ANY, "Allow mute (with front locked)");
-    m_allowRecall = new GumCheckBox(panel, wxID_ANY, "Allow preset recall (with front locked)");
+    m_allowMute = new GumCheckBox(m_panel, wxID_ANY, "Allow mute (with front locked)");
+    m_allowRecall = new GumCheckBox(m_panel, wxID_ANY, "Allow preset recall (with front locked)");
     for (GumCheckBox* check : {m_allowMute, m_allowRecall}) {
         check->SetForegroundColour(text);
         front->Add(check, 0, wxLEFT | wxBOTTOM | wxRESERVE_SPACE_EVEN_IF_HIDDEN, 10);
     }
     m_allowMute->SetPath(PathSecurityAllowMute());
     m_allowRecall->SetPath(PathSecurityAllowRecall());
-    sizer->Add(front, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+    m_boxes->Add(front, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
 
     // Locks of the settings.
-    auto* settings = new wxBoxSizer(wxVERTICAL);
-    decorate(settings);
-    settings->Add(heading("Settings"), 0, wxALL, 5);
+    wxBoxSizer* settings = NewBox("Settings");
     auto* settingsRow = new wxBoxSizer(wxHORIZONTAL);
-    m_networkLock = new GumPadlock(panel, "Network", 1);
-    m_sourcesLock = new GumPadlock(panel, "Audio sync sources", 3);
+    m_networkLock = new GumPadlock(m_panel, "Network", 1);
+    m_sourcesLock = new GumPadlock(m_panel, "Audio sync sources", 3);
     for (GumPadlock* lock : {m_networkLock, m_sourcesLock}) {
         lock->SetForegroundColour(text);
         lock->SetInitialSize(wxDefaultSize);
@@ -288,14 +258,12 @@ DeviceSecurityEditor::DeviceSecurityEditor(wxWindow* parent, const wxString& tit
     m_networkLock->SetPath(PathSettingsNetwork());
     m_sourcesLock->SetPath(PathSettingsSyncSources());
     settings->Add(settingsRow, 0, wxLEFT | wxBOTTOM, 5);
-    sizer->Add(settings, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+    m_boxes->Add(settings, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
 
     // Rights of the stored presets.
-    auto* library = new wxBoxSizer(wxVERTICAL);
-    decorate(library);
-    library->Add(heading("Preset library"), 0, wxALL, 5);
-    m_view = new wxDataViewCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxDV_HORIZ_RULES | wxDV_VERT_RULES,
-                                wxDefaultValidator, "dataviewCtrl");
+    wxBoxSizer* library = NewBox("Preset library");
+    m_view = new wxDataViewCtrl(m_panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                wxDV_HORIZ_RULES | wxDV_VERT_RULES, wxDefaultValidator, "dataviewCtrl");
     m_view->SetRowHeight(20);
     m_model = new PresetModel(PathSelectedDevice);
     m_view->AssociateModel(m_model);
@@ -310,23 +278,9 @@ DeviceSecurityEditor::DeviceSecurityEditor(wxWindow* parent, const wxString& tit
             new wxDataViewColumn(rights[i], new PadlockRenderer, unsigned(kColRecall + i), width, wxALIGN_LEFT, 0));
     }
     library->Add(m_view, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
-    sizer->Add(library, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+    m_boxes->Add(library, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
 
-    auto* ok = new Button(panel, wxID_OK, "OK", wxDefaultPosition, wxSize(80, 24));
-    ok->SetBackgroundColour(ResProv::GetLightColour(kRoleWindowBackground));
-    sizer->Add(ok, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 5);
-    panel->SetSizer(sizer);
-
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(panel, 1, wxEXPAND);
-    SetSizer(outer);
-    FitTitle(this);
-
-    Bind(wxEVT_BUTTON, &DeviceSecurityEditor::OnChangePassword, this, kIdSecurityChangePassword);
-    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndDialog(wxID_OK); });
-
-    m_owner->SetFocus();
-    Subscribe(PathDeviceOnline);
+    FinishLayout();
     RefreshState();
 }
 
@@ -336,24 +290,9 @@ DeviceSecurityEditor::~DeviceSecurityEditor()
         m_model->DecRef();
 }
 
-void DeviceSecurityEditor::OnVariableChanged(gum::PathName variable)
-{
-    static const gum::PathName selected = gum::Intern("$SELECTED_DEVICE");
-    if (variable == selected)
-        RefreshState();
-}
-
-void DeviceSecurityEditor::OnPropertyChanged(const gum::Path& path)
-{
-    if (path.Matches(PathDeviceOnline))
-        RefreshState();
-}
-
 void DeviceSecurityEditor::RefreshState()
 {
-    bool online = false;
-    if (!gum::GuardedGet<bool>(gum::Tree::Get(), GetLevel(), PathDeviceOnline, &gum::Property::GetValue, online))
-        online = false;
+    const bool online = IsOnline();
     wxString type;
     const bool m2 = GetElementExType(PathSelectedDevice, type) && type == ModelM2();
     m_frontLock->Show(!m2);
@@ -368,5 +307,3 @@ void DeviceSecurityEditor::RefreshState()
     m_view->Enable(online);
     Layout();
 }
-
-void DeviceSecurityEditor::OnChangePassword(wxCommandEvent&) { ChangePassword(this, *this, PathSecurityPassword()); }

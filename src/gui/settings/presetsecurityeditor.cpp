@@ -1,4 +1,6 @@
-// The preset security editor, the "Change password" dialog and its flow.
+// What both security editors share (their owner box, "OK" and following the
+// device), the preset security editor, the "Change password" dialog and its
+// flow.
 #include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
@@ -141,68 +143,63 @@ bool ChangePassword(wxWindow* parent, gum::Proxy& editor, const gum::Path& targe
     return written;
 }
 
-// --- PresetSecurityEditor -------------------------------------------------------------
+// --- SecurityEditor --------------------------------------------------------------------
 
-PresetSecurityEditor::PresetSecurityEditor(wxWindow* parent, const wxString& title)
-    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxSize(950, 700), kEditorStyle, "dialog")
+SecurityEditor::SecurityEditor(wxWindow* parent, const wxString& title, const wxSize& size,
+                               const wxColour& background, const wxColour& headingColour, const gum::Path& owner,
+                               const gum::Path& password)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, size, kEditorStyle, "dialog"),
+      m_background(background),
+      m_headingColour(headingColour),
+      m_password(password)
 {
-    const wxColour light = ResProv::GetLightColour(kRoleWidgetBackground);
-    auto* panel = new DecoratedPanel(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-                                     DecoratedPanel::kPaneStyle, "DecoratedPanel");
-    panel->SetBackgroundColour(light);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    m_panel = new DecoratedPanel(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                                 DecoratedPanel::kPaneStyle, "DecoratedPanel");
+    m_panel->SetBackgroundColour(background);
+    m_boxes = new wxBoxSizer(wxVERTICAL);
 
-    auto heading = [panel](const wxString& text) {
-        auto* t = new TitleStaticText(panel, wxID_ANY, text);
-        t->SetForegroundColour(TextColourFor(ResProv::GetLightColour(kRoleWidgetBackground)));
-        return t;
-    };
-
-    auto* owner = new wxBoxSizer(wxVERTICAL);
-    panel->AddDecoration(owner, DecoratedPanel::kCornersAll);
-    panel->SetDecorationColour(owner, light);
-    owner->Add(heading("Owner"), 0, wxALL, 5);
+    wxBoxSizer* ownerBox = NewBox("Owner");
     auto* ownerRow = new wxBoxSizer(wxHORIZONTAL);
-    m_owner = NewOwnerField(panel, PathCurrentPresetOwner());
+    m_owner = NewOwnerField(m_panel, owner);
     ownerRow->Add(m_owner, 0, wxALIGN_CENTRE_VERTICAL | wxALL, 5);
     ownerRow->AddStretchSpacer();
     m_changePassword =
-        new Button(panel, kIdSecurityChangePassword, "Change password", wxDefaultPosition, wxSize(130, 24));
+        new Button(m_panel, kIdSecurityChangePassword, "Change password", wxDefaultPosition, wxSize(130, 24));
     ownerRow->Add(m_changePassword, 0, wxALIGN_CENTRE_VERTICAL | wxALL, 5);
-    owner->Add(ownerRow, 0, wxEXPAND);
-    sizer->Add(owner, 0, wxEXPAND | wxALL, 5);
+    ownerBox->Add(ownerRow, 0, wxEXPAND);
+    m_boxes->Add(ownerBox, 0, wxEXPAND | wxALL, 5);
 
-    auto* locks = new wxBoxSizer(wxVERTICAL);
-    panel->AddDecoration(locks, DecoratedPanel::kCornersAll);
-    panel->SetDecorationColour(locks, light);
-    locks->Add(heading("Locks"), 0, wxALL, 5);
-    auto* bulk = new wxBoxSizer(wxHORIZONTAL);
-    m_resetAll = new Button(panel, wxID_ANY, "Reset All", wxDefaultPosition, wxSize(100, 24));
-    m_allReadOnly = new Button(panel, wxID_ANY, "All Read-Only", wxDefaultPosition, wxSize(100, 24));
-    m_allHidden = new Button(panel, wxID_ANY, "All Hidden", wxDefaultPosition, wxSize(100, 24));
-    bulk->Add(m_resetAll, 0, wxRIGHT, 5);
-    bulk->Add(m_allReadOnly, 0, wxRIGHT, 5);
-    bulk->Add(m_allHidden, 0);
-    locks->Add(bulk, 0, wxALL, 5);
-    m_matrix = new SecurityMatrix(panel, true);
-    locks->Add(m_matrix, 1, wxEXPAND | wxALL, 5);
-    sizer->Add(locks, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+    Bind(wxEVT_BUTTON, &SecurityEditor::OnChangePassword, this, kIdSecurityChangePassword);
+}
 
-    auto* ok = new Button(panel, wxID_OK, "OK", wxDefaultPosition, wxSize(80, 24));
+SecurityEditor::~SecurityEditor() = default;
+
+wxBoxSizer* SecurityEditor::NewBox(const wxString& heading)
+{
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    m_panel->AddDecoration(box, DecoratedPanel::kCornersAll);
+    m_panel->SetDecorationColour(box, m_background);
+    if (!heading.empty()) {
+        auto* t = new TitleStaticText(m_panel, wxID_ANY, heading);
+        t->SetForegroundColour(m_headingColour);
+        box->Add(t, 0, wxALL, 5);
+    }
+    return box;
+}
+
+void SecurityEditor::FinishLayout()
+{
+    auto* ok = new Button(m_panel, wxID_OK, "OK", wxDefaultPosition, wxSize(80, 24));
     ok->SetBackgroundColour(ResProv::GetLightColour(kRoleWindowBackground));
-    sizer->Add(ok, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 5);
-    panel->SetSizer(sizer);
+    m_boxes->Add(ok, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+    m_panel->SetSizer(m_boxes);
 
     auto* outer = new wxBoxSizer(wxVERTICAL);
-    outer->Add(panel, 1, wxEXPAND);
+    outer->Add(m_panel, 1, wxEXPAND);
     SetSizer(outer);
     FitTitle(this);
     Layout();
 
-    m_resetAll->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_matrix->SetAllLocks(0); });
-    m_allReadOnly->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_matrix->SetAllLocks(1); });
-    m_allHidden->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_matrix->SetAllLocks(2); });
-    Bind(wxEVT_BUTTON, &PresetSecurityEditor::OnChangePassword, this, kIdSecurityChangePassword);
     // The OK button is the program's own; it closes the dialog as a toolkit
     // OK button would.
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndDialog(wxID_OK); });
@@ -211,35 +208,64 @@ PresetSecurityEditor::PresetSecurityEditor(wxWindow* parent, const wxString& tit
     Subscribe(PathDeviceOnline);
 }
 
-PresetSecurityEditor::~PresetSecurityEditor() = default;
+bool SecurityEditor::IsOnline() const
+{
+    bool online = false;
+    if (!gum::GuardedGet<bool>(gum::Tree::Get(), GetLevel(), PathDeviceOnline, &gum::Property::GetValue, online))
+        online = false;
+    return online;
+}
 
-void PresetSecurityEditor::OnVariableChanged(gum::PathName variable)
+void SecurityEditor::OnVariableChanged(gum::PathName variable)
 {
     static const gum::PathName selected = gum::Intern("$SELECTED_DEVICE");
     if (variable == selected)
         RefreshState();
 }
 
-void PresetSecurityEditor::OnPropertyChanged(const gum::Path& path)
+void SecurityEditor::OnPropertyChanged(const gum::Path& path)
 {
     if (path.Matches(PathDeviceOnline))
         RefreshState();
 }
 
+void SecurityEditor::OnChangePassword(wxCommandEvent&) { ChangePassword(this, *this, m_password); }
+
+// --- PresetSecurityEditor -------------------------------------------------------------
+
+PresetSecurityEditor::PresetSecurityEditor(wxWindow* parent, const wxString& title)
+    : SecurityEditor(parent, title, wxSize(950, 700), ResProv::GetLightColour(kRoleWidgetBackground),
+                     TextColourFor(ResProv::GetLightColour(kRoleWidgetBackground)), PathCurrentPresetOwner(),
+                     PathCurrentPresetPassword())
+{
+    wxBoxSizer* locks = NewBox("Locks");
+    auto* bulk = new wxBoxSizer(wxHORIZONTAL);
+    m_resetAll = new Button(m_panel, wxID_ANY, "Reset All", wxDefaultPosition, wxSize(100, 24));
+    m_allReadOnly = new Button(m_panel, wxID_ANY, "All Read-Only", wxDefaultPosition, wxSize(100, 24));
+    m_allHidden = new Button(m_panel, wxID_ANY, "All Hidden", wxDefaultPosition, wxSize(100, 24));
+    bulk->Add(m_resetAll, 0, wxRIGHT, 5);
+    bulk->Add(m_allReadOnly, 0, wxRIGHT, 5);
+    bulk->Add(m_allHidden, 0);
+    locks->Add(bulk, 0, wxALL, 5);
+    m_matrix = new SecurityMatrix(m_panel, true);
+    locks->Add(m_matrix, 1, wxEXPAND | wxALL, 5);
+    m_boxes->Add(locks, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+
+    m_resetAll->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_matrix->SetAllLocks(0); });
+    m_allReadOnly->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_matrix->SetAllLocks(1); });
+    m_allHidden->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_matrix->SetAllLocks(2); });
+    FinishLayout();
+}
+
+PresetSecurityEditor::~PresetSecurityEditor() = default;
+
 void PresetSecurityEditor::RefreshState()
 {
-    bool online = false;
-    if (!gum::GuardedGet<bool>(gum::Tree::Get(), GetLevel(), PathDeviceOnline, &gum::Property::GetValue, online))
-        online = false;
+    const bool online = IsOnline();
     m_owner->Enable(online);
     m_changePassword->Enable(online);
     m_resetAll->Enable(online);
     m_allReadOnly->Enable(online);
     m_allHidden->Enable(online);
     m_matrix->Enable(online);
-}
-
-void PresetSecurityEditor::OnChangePassword(wxCommandEvent&)
-{
-    ChangePassword(this, *this, PathCurrentPresetPassword());
 }

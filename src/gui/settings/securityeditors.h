@@ -26,11 +26,13 @@
 #include "gum/proxy.h"
 
 class Button;
+class DecoratedPanel;
 class GumCheckBox;
 class GumPadlock;
 class GumPadlockBool;
 class GumTextCtrl;
 class SecurityMatrix;
+class wxBoxSizer;
 class wxButton;
 
 // A GumTextCtrl for an owner name: the label characters, at most sixteen.
@@ -58,19 +60,56 @@ public:
 // the new password was written (or equalled the stored one).
 bool ChangePassword(wxWindow* parent, gum::Proxy& editor, const gum::Path& target);
 
-class PresetSecurityEditor : public wxDialog, public gum::Proxy {
+// What both security editors are built of: one decorated panel whose boxes
+// are filled in its own colour, the "Owner" box first (the owner's name and
+// "Change password" for the owner's password) and "OK" last. The controls
+// follow the selected device and whether it is online.
+class SecurityEditor : public wxDialog, public gum::Proxy {
 public:
-    PresetSecurityEditor(wxWindow* parent, const wxString& title);
-    ~PresetSecurityEditor() override;
+    ~SecurityEditor() override;
 
     void OnVariableChanged(gum::PathName variable) override;
     void OnPropertyChanged(const gum::Path& path) override;
     // Enables the editing controls while the device is online.
-    void RefreshState();
+    virtual void RefreshState() = 0;
     void OnChangePassword(wxCommandEvent& event);
 
     GumTextCtrl* m_owner = nullptr;
     Button* m_changePassword = nullptr;
+
+protected:
+    // The dialog, its panel in `background` and the "Owner" box, whose field
+    // edits `owner` and whose "Change password" changes `password`; headings
+    // are drawn in `headingColour`.
+    SecurityEditor(wxWindow* parent, const wxString& title, const wxSize& size, const wxColour& background,
+                   const wxColour& headingColour, const gum::Path& owner, const gum::Path& password);
+
+    // A new box of the panel with its heading (none when empty); the caller
+    // adds it to m_boxes.
+    wxBoxSizer* NewBox(const wxString& heading);
+    // Puts "OK" below the boxes and the panel into the dialog, widens it for
+    // its title, gives the owner field the focus and starts following the
+    // device's online state.
+    void FinishLayout();
+    // Whether the selected device is online, as the editor's level reads it.
+    bool IsOnline() const;
+
+    DecoratedPanel* m_panel = nullptr;
+    wxBoxSizer* m_boxes = nullptr;  // the panel's boxes, top to bottom
+
+private:
+    wxColour m_background;
+    wxColour m_headingColour;
+    gum::Path m_password;
+};
+
+class PresetSecurityEditor : public SecurityEditor {
+public:
+    PresetSecurityEditor(wxWindow* parent, const wxString& title);
+    ~PresetSecurityEditor() override;
+
+    void RefreshState() override;
+
     Button* m_resetAll = nullptr;
     Button* m_allReadOnly = nullptr;
     Button* m_allHidden = nullptr;
@@ -140,25 +179,20 @@ public:
     bool m_value = false;
 };
 
-class DeviceSecurityEditor : public wxDialog, public gum::Proxy {
+class DeviceSecurityEditor : public SecurityEditor {
 public:
     DeviceSecurityEditor(wxWindow* parent, const wxString& title);
     ~DeviceSecurityEditor() override;
 
-    void OnVariableChanged(gum::PathName variable) override;
-    void OnPropertyChanged(const gum::Path& path) override;
     // Hides the front-panel controls on models without them and enables the
     // editing controls while the device is online.
-    void RefreshState();
-    void OnChangePassword(wxCommandEvent& event);
+    void RefreshState() override;
 
-    GumTextCtrl* m_owner = nullptr;
     GumPadlockBool* m_frontLock = nullptr;
     GumCheckBox* m_allowMute = nullptr;
     GumCheckBox* m_allowRecall = nullptr;
     GumPadlock* m_networkLock = nullptr;
     GumPadlock* m_sourcesLock = nullptr;
-    Button* m_changePassword = nullptr;
     wxDataViewCtrl* m_view = nullptr;
     PresetModel* m_model = nullptr;  // one reference held here, one by the view
 };
