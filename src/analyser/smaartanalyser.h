@@ -165,6 +165,13 @@ private:
     void Poll();
     void OnPollTimer();
     bool SendIdleSetting();
+    // The start of an idle state reply: false when the conversation went on
+    // without it (polling again after a failed request, or the run begun
+    // meanwhile); otherwise it has taken whether a run is going on.
+    bool TakeStateReply(int result, smaart::SmaartReply& reply);
+    // The end of an idle state reply: the state event `event`, then a run of
+    // `mode` when one is going on, else the step `otherwise`.
+    void ReportState(int event, int mode, WaitStep otherwise);
     void QuerySpectrumState();
     void OnSpectrumState(int result, smaart::SmaartReply& reply);
     void QueryTransferState();
@@ -174,7 +181,18 @@ private:
     void SendDelay();
     void SendDelayTracking();
     void StartMeasurement();
+    // The reply step of a run's request: `next` when the request succeeded
+    // and the run goes on, else the run stops.
+    ReplyStep ThenOrStop(WaitStep next);
     void RequestData();
+    // The start of a data reply: false when the conversation went on
+    // without it (the run was stopped; the group is selected again after a
+    // failed request, the data asked again after an error status, each after
+    // the retry wait); otherwise it has taken whether the run goes on.
+    bool TakeDataReply(int result, smaart::SmaartReply& reply);
+    // A run ended by the analyser (or by data that cannot be read): the
+    // stop event, then idle polling.
+    void ReportRunEnded();
     void OnSpectrumData(int result, smaart::SmaartReply& reply);
     void OnTransferData(int result, smaart::SmaartReply& reply);
     void StopMeasurement();

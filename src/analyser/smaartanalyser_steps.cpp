@@ -193,30 +193,42 @@ void SmaartAnalyser::QuerySpectrumState()
                 [this](int r, smaart::SmaartReply& reply) { OnSpectrumState(r, reply); });
 }
 
-void SmaartAnalyser::OnSpectrumState(int result, smaart::SmaartReply& reply)
+bool SmaartAnalyser::TakeStateReply(int result, smaart::SmaartReply& reply)
 {
     if (result != smaart::kSuccess || reply.Status() != 0) {
         Poll();
-        return;
+        return false;
     }
     if (m_running) {
         SelectGroup();
-        return;
+        return false;
     }
     m_running = reply.Get(wxS("State")) == wxS("1");
+    return true;
+}
+
+void SmaartAnalyser::ReportState(int event, int mode, WaitStep otherwise)
+{
+    SmaartEvent state(event);
+    OnSmaartEvent(state);
+    if (m_running) {
+        m_requestedMode = mode;
+        SelectGroup();
+    } else {
+        (this->*otherwise)();
+    }
+}
+
+void SmaartAnalyser::OnSpectrumState(int result, smaart::SmaartReply& reply)
+{
+    if (!TakeStateReply(result, reply))
+        return;
     // A setting the user changed meanwhile, not sent yet, is not overwritten
     // by the analyser's older value.
     if (!m_idleSpectrumAveraging)
         if (const auto avg = smaart::ParseWholeInt(reply.Get(wxS("Avg"))))
             m_spectrumAveraging = *avg;
-    SmaartEvent state(5);
-    OnSmaartEvent(state);
-    if (m_running) {
-        m_requestedMode = kModeSpectrum;
-        SelectGroup();
-    } else {
-        QueryTransferState();
-    }
+    ReportState(5, kModeSpectrum, &SmaartAnalyser::QueryTransferState);
 }
 
 void SmaartAnalyser::QueryTransferState()
@@ -242,15 +254,8 @@ void SmaartAnalyser::ReadTransferState(smaart::SmaartReply& reply, bool withDela
 
 void SmaartAnalyser::OnTransferState(int result, smaart::SmaartReply& reply)
 {
-    if (result != smaart::kSuccess || reply.Status() != 0) {
-        Poll();
+    if (!TakeStateReply(result, reply))
         return;
-    }
-    if (m_running) {
-        SelectGroup();
-        return;
-    }
-    m_running = reply.Get(wxS("State")) == wxS("1");
     if (!m_idleTransferAveraging)
         if (const auto avg = smaart::ParseWholeInt(reply.Get(wxS("Avg"))))
             m_transferAveraging = *avg;
@@ -259,14 +264,17 @@ void SmaartAnalyser::OnTransferState(int result, smaart::SmaartReply& reply)
             m_delay = *delay;
     if (!m_idleTracking)
         m_delayTracking = reply.Get(wxS("Track")) == wxS("1");
-    SmaartEvent state(6);
-    OnSmaartEvent(state);
-    if (m_running) {
-        m_requestedMode = kModeTransfer;
-        SelectGroup();
-    } else {
-        Poll();
-    }
+    ReportState(6, kModeTransfer, &SmaartAnalyser::Poll);
+}
+
+SmaartAnalyser::ReplyStep SmaartAnalyser::ThenOrStop(WaitStep next)
+{
+    return [this, next](int r, smaart::SmaartReply&) {
+        if (r == smaart::kSuccess && m_running)
+            (this->*next)();
+        else
+            StopMeasurement();
+    };
 }
 
 void SmaartAnalyser::SelectGroup()
@@ -294,12 +302,7 @@ void SmaartAnalyser::SendAveraging()
         wxString::Format(wxS("Type:%d\nMeas:%s\nAvg:%d"), spectrum ? 0 : 1,
                          (spectrum ? m_spectrumLists : m_transferLists)->SelectedMeasurementName(),
                          spectrum ? m_spectrumAveraging : m_transferAveraging);
-    SendRequest(300, text, [this](int r, smaart::SmaartReply&) {
-        if (r == smaart::kSuccess && m_running)
-            SendDelay();
-        else
-            StopMeasurement();
-    });
+    SendRequest(300, text, ThenOrStop(&SmaartAnalyser::SendDelay));
 }
 
 void SmaartAnalyser::SendDelay()
@@ -311,12 +314,7 @@ void SmaartAnalyser::SendDelay()
     SendRequest(400,
                 wxS("Type:1\nMeas:") + m_transferLists->SelectedMeasurementName() + wxS("\nDelay:") +
                     smaart::FormatDelay(m_delay),
-                [this](int r, smaart::SmaartReply&) {
-                    if (r == smaart::kSuccess && m_running)
-                        SendDelayTracking();
-                    else
-                        StopMeasurement();
-                });
+                ThenOrStop(&SmaartAnalyser::SendDelayTracking));
 }
 
 void SmaartAnalyser::SendDelayTracking()
@@ -328,12 +326,7 @@ void SmaartAnalyser::SendDelayTracking()
     SendRequest(402,
                 wxString::Format(wxS("Type:1\nMeas:%s\nTrack:%d"), m_transferLists->SelectedMeasurementName(),
                                  m_delayTracking ? 1 : 0),
-                [this](int r, smaart::SmaartReply&) {
-                    if (r == smaart::kSuccess && m_running)
-                        StartMeasurement();
-                    else
-                        StopMeasurement();
-                });
+                ThenOrStop(&SmaartAnalyser::StartMeasurement));
 }
 
 void SmaartAnalyser::StartMeasurement()
@@ -347,12 +340,7 @@ void SmaartAnalyser::StartMeasurement()
     m_currentGroup = lists.SelectedGroupName();
     m_currentMeasurement = lists.SelectedMeasurementName();
     SendRequest(201, wxString::Format(wxS("Type:%d\nMeas:%s"), m_effectiveMode, m_currentMeasurement),
-                [this](int r, smaart::SmaartReply&) {
-                    if (r == smaart::kSuccess && m_running)
-                        RequestData();
-                    else
-                        StopMeasurement();
-                });
+                ThenOrStop(&SmaartAnalyser::RequestData));
 }
 
 void SmaartAnalyser::RequestData()
@@ -376,21 +364,35 @@ void SmaartAnalyser::RequestData()
     }
 }
 
-void SmaartAnalyser::OnSpectrumData(int result, smaart::SmaartReply& reply)
+bool SmaartAnalyser::TakeDataReply(int result, smaart::SmaartReply& reply)
 {
     if (!m_running) {
         StopMeasurement();
-        return;
+        return false;
     }
     if (result != smaart::kSuccess) {
         WaitThen(m_options.runRetry, &SmaartAnalyser::SelectGroup);
-        return;
+        return false;
     }
     if (reply.Status() != 0) {
         WaitThen(m_options.runRetry, &SmaartAnalyser::RequestData);
-        return;
+        return false;
     }
     m_running = reply.Get(wxS("State")) == wxS("1");
+    return true;
+}
+
+void SmaartAnalyser::ReportRunEnded()
+{
+    SmaartEvent stopped(7);
+    OnSmaartEvent(stopped);
+    Poll();
+}
+
+void SmaartAnalyser::OnSpectrumData(int result, smaart::SmaartReply& reply)
+{
+    if (!TakeDataReply(result, reply))
+        return;
     if (!m_settingsPending)
         if (const auto avg = smaart::ParseWholeInt(reply.Get(wxS("Avg"))))
             m_spectrumAveraging = *avg;
@@ -402,26 +404,13 @@ void SmaartAnalyser::OnSpectrumData(int result, smaart::SmaartReply& reply)
         }
         m_running = false;
     }
-    SmaartEvent stopped(7);
-    OnSmaartEvent(stopped);
-    Poll();
+    ReportRunEnded();
 }
 
 void SmaartAnalyser::OnTransferData(int result, smaart::SmaartReply& reply)
 {
-    if (!m_running) {
-        StopMeasurement();
+    if (!TakeDataReply(result, reply))
         return;
-    }
-    if (result != smaart::kSuccess) {
-        WaitThen(m_options.runRetry, &SmaartAnalyser::SelectGroup);
-        return;
-    }
-    if (reply.Status() != 0) {
-        WaitThen(m_options.runRetry, &SmaartAnalyser::RequestData);
-        return;
-    }
-    m_running = reply.Get(wxS("State")) == wxS("1");
     if (!m_settingsPending)
         ReadTransferState(reply, true);
     const std::optional<double> invalid = smaart::ParseWholeNumber(reply.Get(wxS("Invalid")));
@@ -433,9 +422,7 @@ void SmaartAnalyser::OnTransferData(int result, smaart::SmaartReply& reply)
         }
         m_running = false;
     }
-    SmaartEvent stopped(7);
-    OnSmaartEvent(stopped);
-    Poll();
+    ReportRunEnded();
 }
 
 void SmaartAnalyser::StopMeasurement()
@@ -455,12 +442,7 @@ void SmaartAnalyser::SendAutoDelay()
     }
     SendRequest(
         401, wxString::Format(wxS("Meas:%s\nAuto:%d"), measurement, 4),
-        [this](int r, smaart::SmaartReply&) {
-            if (r == smaart::kSuccess && m_running)
-                RequestData();
-            else
-                StopMeasurement();
-        },
+        ThenOrStop(&SmaartAnalyser::RequestData),
         m_options.autoDelayTimeout);
 }
 
