@@ -97,6 +97,36 @@ void ShowDownloadFailed(wxWindow* parent)
     Ask(parent, "  Unable to retrieve preset from the device.", "Warning", wxOK | wxICON_EXCLAMATION);
 }
 
+namespace {
+
+// The selected device's link, and in `word` its firmware version, for a flow
+// that needs a firmware the program knows: null when no device is selected
+// or its firmware is newer (the user is told so).
+std::shared_ptr<IComm::Device> GatedLink(wxWindow* parent, uint32_t& word)
+{
+    std::shared_ptr<IComm::Device> device = SelectedLink();
+    if (!device)
+        return nullptr;
+    word = device->FirmwareVersion();
+    if (WarnIfFirmwareTooNew(parent, word))
+        return nullptr;
+    return device;
+}
+
+// Fetches the preset in the selected device's slot into `bytes`; false,
+// after telling the user, when none came.
+bool Download(wxWindow* parent, int32_t category, int32_t preset, std::vector<uint8_t>& bytes)
+{
+    bytes = Listener()->GetPresetFile(kSelectedDevice, category, preset);
+    if (bytes.empty()) {
+        ShowDownloadFailed(parent);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 wxString ProposedPresetFileName(const std::vector<uint8_t>& bytes)
 {
     const wxString allowed = kLabelCharacters;
@@ -138,11 +168,9 @@ void PresetPanel::OnRecall(wxCommandEvent&)
 
 void PresetPanel::OnRecallMute(wxCommandEvent&)
 {
-    const std::shared_ptr<IComm::Device> device = SelectedLink();
+    uint32_t word = 0;
+    const std::shared_ptr<IComm::Device> device = GatedLink(this, word);
     if (!device)
-        return;
-    const uint32_t word = device->FirmwareVersion();
-    if (WarnIfFirmwareTooNew(this, word))
         return;
     const uint32_t w = VersionW(word);
     if (w < kLocalRecallFirst || w > kLocalRecallLast) {
@@ -160,11 +188,8 @@ void PresetPanel::OnRecallMute(wxCommandEvent&)
         return;
     }
     PresetFileData data;
-    data.bytes = Listener()->GetPresetFile(kSelectedDevice, m_category, m_preset);
-    if (data.bytes.empty()) {
-        ShowDownloadFailed(this);
+    if (!Download(this, m_category, m_preset, data.bytes))
         return;
-    }
     data.format = format;
     data.model = device->Model();
 
@@ -264,11 +289,9 @@ void PresetPanel::OnCategoryRename(wxCommandEvent&)
 
 void PresetPanel::OnPreviewEdit(wxCommandEvent&)
 {
-    const std::shared_ptr<IComm::Device> device = SelectedLink();
+    uint32_t word = 0;
+    const std::shared_ptr<IComm::Device> device = GatedLink(this, word);
     if (!device)
-        return;
-    const uint32_t word = device->FirmwareVersion();
-    if (WarnIfFirmwareTooNew(this, word))
         return;
     PresetFileData data;
     data.model = device->Model();
@@ -277,11 +300,8 @@ void PresetPanel::OnPreviewEdit(wxCommandEvent&)
         ShowUnknownFirmware(this, false);
         return;
     }
-    data.bytes = Listener()->GetPresetFile(kSelectedDevice, m_category, m_preset);
-    if (data.bytes.empty()) {
-        ShowDownloadFailed(this);
+    if (!Download(this, m_category, m_preset, data.bytes))
         return;
-    }
     gum::Path path("/Global/Project/Devices");
     path.Append(gum::Intern(NextVirtualDeviceName()));
     const wxString source =
@@ -292,11 +312,9 @@ void PresetPanel::OnPreviewEdit(wxCommandEvent&)
 
 void PresetPanel::OnSaveToFile(wxCommandEvent&)
 {
-    const std::shared_ptr<IComm::Device> device = SelectedLink();
+    uint32_t word = 0;
+    const std::shared_ptr<IComm::Device> device = GatedLink(this, word);
     if (!device)
-        return;
-    const uint32_t word = device->FirmwareVersion();
-    if (WarnIfFirmwareTooNew(this, word))
         return;
     PresetFileData data;
     data.model = device->Model();
@@ -316,11 +334,8 @@ void PresetPanel::OnSaveToFile(wxCommandEvent&)
             return;
         data.format = PresetFormatForFirmware(word);
     }
-    data.bytes = Listener()->GetPresetFile(kSelectedDevice, m_category, m_preset);
-    if (data.bytes.empty()) {
-        ShowDownloadFailed(this);
+    if (!Download(this, m_category, m_preset, data.bytes))
         return;
-    }
     FileDialog dialog(this, "Save Preset to file", wxString(), ProposedPresetFileName(data.bytes),
                       "Sorvani-K Preset files (*.svp)|*.svp", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     dialog.CentreOnScreen();
@@ -333,11 +348,9 @@ void PresetPanel::OnSaveToFile(wxCommandEvent&)
 
 void PresetPanel::OnLoadFromFile(wxCommandEvent&)
 {
-    const std::shared_ptr<IComm::Device> device = SelectedLink();
+    uint32_t word = 0;
+    const std::shared_ptr<IComm::Device> device = GatedLink(this, word);
     if (!device)
-        return;
-    const uint32_t word = device->FirmwareVersion();
-    if (WarnIfFirmwareTooNew(this, word))
         return;
     if (!AcceptsPresetUploads(word)) {
         const wxString first = PresetFormatForFirmware(word) == 0 ? "This device can't handle preset files."
