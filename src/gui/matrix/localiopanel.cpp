@@ -30,9 +30,21 @@ wxString PairLetters(int pair) { return wxString::Format("%c%c", char('A' + 2 * 
 // The pieces every local I/O page is built of.
 class Builder {
 public:
-    explicit Builder(Pane& pane, std::function<void(wxSizer*, const wxColour&)> decorate)
-        : m_pane(pane), m_decorate(std::move(decorate))
+    // `interactive` registers a control with the pane's enabling.
+    Builder(Pane& pane, std::function<void(wxWindow*)> interactive)
+        : m_pane(pane), m_interactive(std::move(interactive))
     {
+    }
+
+    // A column of the page: a box with its title and the padlock of
+    // `element` (returned in `padlock`) at the top.
+    wxBoxSizer* Column(const wxString& title, const wxString& element, GumPadlock*& padlock)
+    {
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        m_pane.AddDecoration(column, DecoratedPanel::kCornersAll);
+        padlock = Padlock(element);
+        column->Add(Header(ColumnTitle(title), padlock), 0, wxALIGN_CENTRE_HORIZONTAL);
+        return column;
     }
 
     // A column title in the text colour.
@@ -100,7 +112,8 @@ public:
     {
         Group g;
         g.box = new wxBoxSizer(wxVERTICAL);
-        m_decorate(g.box, GroupFill());
+        m_pane.AddDecoration(g.box, DecoratedPanel::kCornersAll);
+        m_pane.SetDecorationColour(g.box, GroupFill());
         auto* t = new TitleStaticText(&m_pane, wxID_STATIC, title);
         t->SetBackgroundColour(GroupFill());
         g.box->Add(t, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL | kKeep, 5);
@@ -125,11 +138,33 @@ public:
     }
     static void End(Group& g) { g.box->Add(5, 5, 0, kKeep); }
 
+    // The label rows of the input pair `letters` ("AB") and of the output
+    // pair from `first`; their fields are added to `fields`.
+    void InputLabelRows(Group& g, const wxString& letters, std::vector<LabelField*>& fields)
+    {
+        for (int k = 0; k < 2; ++k) {
+            const wxString in = wxString(letters[k]);
+            LabelField* f = Label(kInputs, "Label In " + in);
+            m_interactive(f);
+            fields.push_back(f);
+            Row(g, "Label " + in + ":", f);
+        }
+    }
+    void OutputLabelRows(Group& g, unsigned first, std::vector<LabelField*>& fields)
+    {
+        for (unsigned o = first; o <= first + 1; ++o) {
+            LabelField* f = Label(kOutputs, wxString::Format("Label Out %u", o));
+            m_interactive(f);
+            fields.push_back(f);
+            Row(g, wxString::Format("Label %u:", o), f);
+        }
+    }
+
     static wxColour GroupFill() { return ResProv::GetLightColour(kRoleWidgetBackground); }
 
 private:
     Pane& m_pane;
-    std::function<void(wxSizer*, const wxColour&)> m_decorate;
+    std::function<void(wxWindow*)> m_interactive;
 };
 
 }  // namespace
@@ -140,6 +175,40 @@ LabelField::LabelField(wxWindow* parent, wxWindowID id)
     : GumTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxSize(kLabelWidth, -1), 0)
 {
     SetValidator(LabelValidator(kMaxLength));
+}
+
+// --- what every page has --------------------------------------------------------------
+
+IOPane::IOPane(wxWindow* parent, wxWindowID id, bool srcForEveryDigitalMode)
+    : Pane(parent, id), m_srcForEveryDigitalMode(srcForEveryDigitalMode)
+{
+}
+
+void IOPane::FinishIOPane()
+{
+    m_modeAB = DevicePath(kInputs, "In AB mode");
+    m_modeCD = DevicePath(kInputs, "In CD mode");
+    FinishConstruction();
+    Subscribe(m_modeAB);
+    Subscribe(m_modeCD);
+}
+
+void IOPane::OnWatchedProperty(const gum::Path& path)
+{
+    if (path.Matches(m_modeAB) || path.Matches(m_modeCD))
+        UpdateSrcVisibility();
+}
+
+void IOPane::UpdateSrcVisibility()
+{
+    const gum::Path* modes[2] = {&m_modeAB, &m_modeCD};
+    for (int pair = 0; pair < 2; ++pair) {
+        int32_t mode = 0;
+        if (!Read(*modes[pair], mode))
+            mode = 0;
+        const bool show = m_srcForEveryDigitalMode ? mode != 0 : mode == 1;
+        m_srcBoxes[pair]->Show(show);
+    }
 }
 
 // --- processors ----------------------------------------------------------------------
@@ -170,18 +239,13 @@ LocalIO::LocalIO(wxWindow* parent, wxWindowID id) : LocalIO(parent, id, LocalIOL
 
 K3LocalIO::K3LocalIO(wxWindow* parent, wxWindowID id) : LocalIO(parent, id, LocalIOLayout::K3()) {}
 
-LocalIO::LocalIO(wxWindow* parent, wxWindowID id, const LocalIOLayout& layout) : Pane(parent, id), m_layout(layout)
+LocalIO::LocalIO(wxWindow* parent, wxWindowID id, const LocalIOLayout& layout)
+    : IOPane(parent, id, layout.srcForEveryDigitalMode), m_layout(layout)
 {
-    Builder b(*this, [this](wxSizer* s, const wxColour& fill) {
-        AddDecoration(s, kCornersAll);
-        SetDecorationColour(s, fill);
-    });
+    Builder b(*this, [this](wxWindow* w) { Interactive(w); });
 
     // Inputs.
-    auto* inputs = new wxBoxSizer(wxVERTICAL);
-    AddDecoration(inputs, kCornersAll);
-    m_inputsPadlock = b.Padlock(kInputs);
-    inputs->Add(b.Header(b.ColumnTitle("Inputs"), m_inputsPadlock), 0, wxALIGN_CENTRE_HORIZONTAL);
+    wxBoxSizer* inputs = b.Column("Inputs", kInputs, m_inputsPadlock);
     auto* inputSettings = new wxFlexGridSizer(2, 5, 5);
     m_inputLevel = Interactive(b.Buttons(m_layout.inputLevels, kInputs, "Max level", false));
     inputSettings->Add(b.Caption("Max analog level:"), 0, wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL);
@@ -198,12 +262,7 @@ LocalIO::LocalIO(wxWindow* parent, wxWindowID id, const LocalIOLayout& layout) :
     for (int pair = 0; pair < 2; ++pair) {
         const wxString letters = PairLetters(pair);
         Builder::Group g = b.PairGroup(wxString(letters[0]) + " && " + letters[1]);
-        for (int k = 0; k < 2; ++k) {
-            const wxString in = wxString(letters[k]);
-            LabelField* f = Interactive(b.Label(kInputs, "Label In " + in));
-            m_inputLabels.push_back(f);
-            b.Row(g, "Label " + in + ":", f);
-        }
+        b.InputLabelRows(g, letters, m_inputLabels);
         auto* modeRow = new wxBoxSizer(wxHORIZONTAL);
         GumSegmentedButtons* mode = Interactive(b.Buttons(m_layout.inputModes, kInputs, "In " + letters + " mode", true));
         m_inputModes.push_back(mode);
@@ -221,10 +280,7 @@ LocalIO::LocalIO(wxWindow* parent, wxWindowID id, const LocalIOLayout& layout) :
     inputs->Add(inputGroups, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 5);
 
     // Outputs.
-    auto* outputs = new wxBoxSizer(wxVERTICAL);
-    AddDecoration(outputs, kCornersAll);
-    m_outputsPadlock = b.Padlock(kOutputs);
-    outputs->Add(b.Header(b.ColumnTitle("Outputs"), m_outputsPadlock), 0, wxALIGN_CENTRE_HORIZONTAL);
+    wxBoxSizer* outputs = b.Column("Outputs", kOutputs, m_outputsPadlock);
     auto* outputLevelRow = new wxBoxSizer(wxHORIZONTAL);
     m_outputLevel = Interactive(b.Buttons(m_layout.outputLevels, kOutputs, "Max level", false));
     outputLevelRow->Add(b.Caption("Max analog level:"), 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 5);
@@ -238,11 +294,7 @@ LocalIO::LocalIO(wxWindow* parent, wxWindowID id, const LocalIOLayout& layout) :
         const unsigned first = 2 * pair + 1;
         const wxString title = wxString::Format("%u && %u", first, first + 1);
         Builder::Group g = b.PairGroup(title);
-        for (unsigned o = first; o <= first + 1; ++o) {
-            LabelField* f = Interactive(b.Label(kOutputs, wxString::Format("Label Out %u", o)));
-            m_outputLabels.push_back(f);
-            b.Row(g, wxString::Format("Label %u:", o), f);
-        }
+        b.OutputLabelRows(g, first, m_outputLabels);
         GumSegmentedButtons* mode = Interactive(
             b.Buttons({"Analog", "AES-3"}, kOutputs, wxString::Format("Out %u%u mode", first, first + 1), true));
         m_outputModes.push_back(mode);
@@ -267,11 +319,7 @@ LocalIO::LocalIO(wxWindow* parent, wxWindowID id, const LocalIOLayout& layout) :
     // stored index before the change.
     m_outputLevel->Bind(wxEVT_COMBOBOX, &LocalIO::RescaleLimiter, this);
 
-    m_modeAB = DevicePath(kInputs, "In AB mode");
-    m_modeCD = DevicePath(kInputs, "In CD mode");
-    FinishConstruction();
-    Subscribe(m_modeAB);
-    Subscribe(m_modeCD);
+    FinishIOPane();
 }
 
 bool LocalIO::GroupShown(const wxString& title) const
@@ -292,24 +340,6 @@ void LocalIO::UpdatePaneState()
         Layout();
     }
     UpdateSrcVisibility();
-}
-
-void LocalIO::OnWatchedProperty(const gum::Path& path)
-{
-    if (path.Matches(m_modeAB) || path.Matches(m_modeCD))
-        UpdateSrcVisibility();
-}
-
-void LocalIO::UpdateSrcVisibility()
-{
-    const gum::Path* modes[2] = {&m_modeAB, &m_modeCD};
-    for (int pair = 0; pair < 2; ++pair) {
-        int32_t mode = 0;
-        if (!Read(*modes[pair], mode))
-            mode = 0;
-        const bool show = m_layout.srcForEveryDigitalMode ? mode != 0 : mode == 1;
-        m_srcBoxes[pair]->Show(show);
-    }
 }
 
 void LocalIO::RescaleLimiter(wxCommandEvent& event)
@@ -349,28 +379,17 @@ void LocalIO::RescaleLimiter(wxCommandEvent& event)
 
 // --- amplifiers -----------------------------------------------------------------
 
-AmpIO::AmpIO(wxWindow* parent, wxWindowID id) : Pane(parent, id)
+AmpIO::AmpIO(wxWindow* parent, wxWindowID id) : IOPane(parent, id, false)
 {
-    Builder b(*this, [this](wxSizer* s, const wxColour& fill) {
-        AddDecoration(s, kCornersAll);
-        SetDecorationColour(s, fill);
-    });
+    Builder b(*this, [this](wxWindow* w) { Interactive(w); });
     const std::vector<wxString> modes = {"Analog", "AES-3", "Dante"};
 
-    auto* inputs = new wxBoxSizer(wxVERTICAL);
-    AddDecoration(inputs, kCornersAll);
-    m_inputsPadlock = b.Padlock(kInputs);
-    inputs->Add(b.Header(b.ColumnTitle("Inputs"), m_inputsPadlock), 0, wxALIGN_CENTRE_HORIZONTAL);
+    wxBoxSizer* inputs = b.Column("Inputs", kInputs, m_inputsPadlock);
     auto* inputGroups = new wxFlexGridSizer(1, 5, 5);
     for (int pair = 0; pair < 2; ++pair) {
         const wxString letters = PairLetters(pair);
         Builder::Group g = b.PairGroup(wxString(letters[0]) + " && " + letters[1]);
-        for (int k = 0; k < 2; ++k) {
-            const wxString in = wxString(letters[k]);
-            LabelField* f = Interactive(b.Label(kInputs, "Label In " + in));
-            m_inputLabels.push_back(f);
-            b.Row(g, "Label " + in + ":", f);
-        }
+        b.InputLabelRows(g, letters, m_inputLabels);
         GumSegmentedButtons* mode = Interactive(b.Buttons(modes, kInputs, "In " + letters + " mode", true));
         m_inputModes.push_back(mode);
         b.Row(g, "Mode:", mode);
@@ -383,10 +402,7 @@ AmpIO::AmpIO(wxWindow* parent, wxWindowID id) : Pane(parent, id)
     }
     inputs->Add(inputGroups, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 5);
 
-    auto* outputs = new wxBoxSizer(wxVERTICAL);
-    AddDecoration(outputs, kCornersAll);
-    m_outputsPadlock = b.Padlock(kOutputs);
-    outputs->Add(b.Header(b.ColumnTitle("Outputs"), m_outputsPadlock), 0, wxALIGN_CENTRE_HORIZONTAL);
+    wxBoxSizer* outputs = b.Column("Outputs", kOutputs, m_outputsPadlock);
     const wxString layouts[] = {"4 x 1-way", "2 x 2-way", "1 x 4-way", "2 x 1-way + 1 x 2-way",
                                 "1 x 2-way + 2 x 1-way"};
     // Enabled and disabled with the other controls: a layout chosen while
@@ -402,11 +418,7 @@ AmpIO::AmpIO(wxWindow* parent, wxWindowID id) : Pane(parent, id)
     for (int pair = 0; pair < 2; ++pair) {
         const unsigned first = 2 * pair + 1;
         Builder::Group g = b.PairGroup(wxString::Format("%u && %u", first, first + 1));
-        for (unsigned o = first; o <= first + 1; ++o) {
-            LabelField* f = Interactive(b.Label(kOutputs, wxString::Format("Label Out %u", o)));
-            m_outputLabels.push_back(f);
-            b.Row(g, wxString::Format("Label %u:", o), f);
-        }
+        b.OutputLabelRows(g, first, m_outputLabels);
         Builder::End(g);
         outputGroups->Add(g.box, 0, wxEXPAND | kKeep);
     }
@@ -420,28 +432,7 @@ AmpIO::AmpIO(wxWindow* parent, wxWindowID id) : Pane(parent, id)
     top->Add(columns, 0, wxALIGN_CENTRE_HORIZONTAL | wxLEFT | wxRIGHT, 5);
     SetSizer(top);
 
-    m_modeAB = DevicePath(kInputs, "In AB mode");
-    m_modeCD = DevicePath(kInputs, "In CD mode");
-    FinishConstruction();
-    Subscribe(m_modeAB);
-    Subscribe(m_modeCD);
+    FinishIOPane();
 }
 
 void AmpIO::UpdatePaneState() { UpdateSrcVisibility(); }
-
-void AmpIO::OnWatchedProperty(const gum::Path& path)
-{
-    if (path.Matches(m_modeAB) || path.Matches(m_modeCD))
-        UpdateSrcVisibility();
-}
-
-void AmpIO::UpdateSrcVisibility()
-{
-    const gum::Path* modes[2] = {&m_modeAB, &m_modeCD};
-    for (int pair = 0; pair < 2; ++pair) {
-        int32_t mode = 0;
-        if (!Read(*modes[pair], mode))
-            mode = 0;
-        m_srcBoxes[pair]->Show(mode == 1);
-    }
-}

@@ -59,12 +59,48 @@ struct LocalIOLayout {
     static LocalIOLayout K3();         // K³ 48
 };
 
-class LocalIO : public Pane {
+// What every local I/O page has: the inputs' and outputs' columns, each
+// under its title and padlock, the channel label fields, the input pairs'
+// format buttons and their SRC bypass boxes, which show by their pair's
+// format.
+class IOPane : public Pane {
+public:
+    // Shows each input pair's SRC bypass box by its pair's format.
+    void UpdateSrcVisibility();
+
+    const std::vector<LabelField*>& InputLabels() const { return m_inputLabels; }
+    const std::vector<LabelField*>& OutputLabels() const { return m_outputLabels; }
+    const std::vector<GumSegmentedButtons*>& InputModeButtons() const { return m_inputModes; }
+    const std::vector<GumCheckBox*>& SrcBoxes() const { return m_srcBoxes; }
+    GumPadlock* InputsPadlock() const { return m_inputsPadlock; }
+    GumPadlock* OutputsPadlock() const { return m_outputsPadlock; }
+
+protected:
+    // `srcForEveryDigitalMode`: the SRC bypass box shows for every digital
+    // input format, or only for AES-3 (index 1).
+    IOPane(wxWindow* parent, wxWindowID id, bool srcForEveryDigitalMode);
+
+    void OnWatchedProperty(const gum::Path& path) override;
+    // The last step of the pages' constructors: FinishConstruction, then the
+    // input pairs' formats are watched.
+    void FinishIOPane();
+
+    std::vector<LabelField*> m_inputLabels;
+    std::vector<LabelField*> m_outputLabels;
+    std::vector<GumSegmentedButtons*> m_inputModes;
+    std::vector<GumCheckBox*> m_srcBoxes;
+    GumPadlock* m_inputsPadlock = nullptr;
+    GumPadlock* m_outputsPadlock = nullptr;
+
+private:
+    const bool m_srcForEveryDigitalMode;
+    gum::Path m_modeAB, m_modeCD;
+};
+
+class LocalIO : public IOPane {
 public:
     LocalIO(wxWindow* parent, wxWindowID id = wxID_ANY);
 
-    // Shows each input pair's SRC bypass box by its pair's format.
-    void UpdateSrcVisibility();
     // The outputs' "Max level" buttons chose another index: writes it and
     // shifts every analog output's limiter thresholds by the level's step.
     void RescaleLimiter(wxCommandEvent& event);
@@ -73,39 +109,25 @@ public:
     // "A && B", "C && D", "1 && 2" .. "7 && 8".
     bool GroupShown(const wxString& title) const;
 
-    const std::vector<LabelField*>& InputLabels() const { return m_inputLabels; }
-    const std::vector<LabelField*>& OutputLabels() const { return m_outputLabels; }
     GumSegmentedButtons* InputLevelButtons() const { return m_inputLevel; }
     GumSegmentedButtons* OutputLevelButtons() const { return m_outputLevel; }
-    const std::vector<GumSegmentedButtons*>& InputModeButtons() const { return m_inputModes; }
     const std::vector<GumSegmentedButtons*>& OutputModeButtons() const { return m_outputModes; }
     GumCheckBox* GroundLiftBox() const { return m_groundLift; }
-    const std::vector<GumCheckBox*>& SrcBoxes() const { return m_srcBoxes; }
-    GumPadlock* InputsPadlock() const { return m_inputsPadlock; }
-    GumPadlock* OutputsPadlock() const { return m_outputsPadlock; }
 
 protected:
     LocalIO(wxWindow* parent, wxWindowID id, const LocalIOLayout& layout);
 
     void UpdatePaneState() override;
-    void OnWatchedProperty(const gum::Path& path) override;
 
 private:
     const LocalIOLayout m_layout;
-    std::vector<LabelField*> m_inputLabels;
-    std::vector<LabelField*> m_outputLabels;
     GumSegmentedButtons* m_inputLevel = nullptr;
     GumSegmentedButtons* m_outputLevel = nullptr;
-    std::vector<GumSegmentedButtons*> m_inputModes;
     std::vector<GumSegmentedButtons*> m_outputModes;
     GumCheckBox* m_groundLift = nullptr;
-    std::vector<GumCheckBox*> m_srcBoxes;
-    GumPadlock* m_inputsPadlock = nullptr;
-    GumPadlock* m_outputsPadlock = nullptr;
     wxSizer* m_inputsCD = nullptr;    // hidden for the two-input model
     wxSizer* m_outputs78 = nullptr;   // likewise
     std::vector<std::pair<wxString, wxSizer*>> m_groups;
-    gum::Path m_modeAB, m_modeCD;
 };
 
 class K3LocalIO : public LocalIO {
@@ -113,32 +135,16 @@ public:
     K3LocalIO(wxWindow* parent, wxWindowID id = wxID_ANY);
 };
 
-class AmpIO : public Pane {
+// Its SRC bypass boxes show while their pair is AES-3.
+class AmpIO : public IOPane {
 public:
     AmpIO(wxWindow* parent, wxWindowID id = wxID_ANY);
 
-    // Shows each input pair's SRC bypass box while the pair is AES-3.
-    void UpdateSrcVisibility();
-
-    const std::vector<LabelField*>& InputLabels() const { return m_inputLabels; }
-    const std::vector<LabelField*>& OutputLabels() const { return m_outputLabels; }
-    const std::vector<GumSegmentedButtons*>& InputModeButtons() const { return m_inputModes; }
-    const std::vector<GumCheckBox*>& SrcBoxes() const { return m_srcBoxes; }
     GumComboBox* LayoutBox() const { return m_layoutBox; }
-    GumPadlock* InputsPadlock() const { return m_inputsPadlock; }
-    GumPadlock* OutputsPadlock() const { return m_outputsPadlock; }
 
 protected:
     void UpdatePaneState() override;
-    void OnWatchedProperty(const gum::Path& path) override;
 
 private:
-    std::vector<LabelField*> m_inputLabels;
-    std::vector<LabelField*> m_outputLabels;
-    std::vector<GumSegmentedButtons*> m_inputModes;
-    std::vector<GumCheckBox*> m_srcBoxes;
     GumComboBox* m_layoutBox = nullptr;
-    GumPadlock* m_inputsPadlock = nullptr;
-    GumPadlock* m_outputsPadlock = nullptr;
-    gum::Path m_modeAB, m_modeCD;
 };
