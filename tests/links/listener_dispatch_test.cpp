@@ -78,6 +78,11 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return CountCode(amp, ampsim::kCmdHeartbeatPeriod) > 0; }));
         amp.SendBeacon();  // its counter moved with the registration
         ASSERT_TRUE(PumpUntil([&] { return !device->IsSynchronising(); }));
+        // The values read while synchronising are in the tree: a report of
+        // the bring-up still waiting in the queue, applied after the gang
+        // below is made, would be a report of that member and copied over
+        // the gang's newer value.
+        ASSERT_TRUE(PumpUntil([&] { return Drained(); }));
         amp.ClearRequests();
     }
 
