@@ -165,11 +165,9 @@ protected:
 };
 
 // Pages wider than the dashboard of a 1024-pixel window: the graphic
-// equaliser (31 faders, each with a value box that shows "-15.0"), and the
-// compressor (meters, curve and four knobs side by side), output gain (eight
-// faders with their meters) and presets (the preset list's columns) pages,
-// which are not yet arranged to be narrower.
-const std::set<int> kWiderThanSmallest = {0, 10, 12, 21};
+// equaliser only (31 faders side by side, each with a value box that shows
+// "-15.0" and a scale).
+const std::set<int> kWiderThanSmallest = {10};
 
 TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
 {
@@ -182,7 +180,7 @@ TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
     const std::map<int, std::string> shots = {
         {1, "settings"},     {4, "local-io"},    {9, "delay-input"},  {11, "peq-input"},
         {12, "compressor"},  {15, "delay-output"}, {16, "driver-alignment"}, {17, "crossover"},
-        {22, "limiter"},     {10, "geq"},
+        {22, "limiter"},     {10, "geq"},       {0, "presets"},    {21, "output-gain-8"},
     };
     std::set<std::string> taken;
     // 1024x780 is the frame's own height when no window manager fits it to
@@ -199,6 +197,7 @@ TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
                          " of " + model);
             for (const std::string& fault : layoutcheck::Faults(overview))
                 ADD_FAILURE() << "overview: " << fault;
+
             for (int b = 0; b < OverviewPage::kFunctionButtonCount; ++b) {
                 Button* button = page->FunctionButton(b);
                 if (!button || !button->IsShown())

@@ -8,6 +8,7 @@
 #include "model/gui_paths.h"
 #include "widgets/resprov.h"
 #include "widgets/scale.h"
+#include "widgets/sidebysidesizer.h"
 #include "widgets/statictext.h"
 
 namespace {
@@ -15,6 +16,9 @@ namespace {
 constexpr int kIdSoftKnee = 8099;
 constexpr double kNoLevel = -120.0;
 const wxSize kKnobSize(250, 195);
+// The least a knob may shrink to in a narrow window: its scale and value
+// box still whole.
+const wxSize kKnobMinSize(205, 195);
 
 const gum::PathName& SelectedInputVariable()
 {
@@ -66,6 +70,7 @@ CompPanel::CompPanel(wxWindow* parent, wxWindowID id) : Pane(parent, id)
                     int table, int options) {
         auto* k = Interactive(new GumRotary(this, wxID_ANY, min, mid, max, law, caption, wxDefaultPosition,
                                             kKnobSize));
+        k->SetMinSize(kKnobMinSize);
         k->SetScaleMarks(ScaleTable(table));
         k->SetOptions(options);
         k->Redraw();
@@ -131,12 +136,14 @@ CompPanel::CompPanel(wxWindow* parent, wxWindowID id) : Pane(parent, id)
     right->Add(sideChainBox, 0, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, 5);
     right->Add(timeBox, 1, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, 5);
 
-    auto* upper = new wxBoxSizer(wxHORIZONTAL);
+    // Side chain and time constants beside the curve, or below it when the
+    // page is too narrow for both.
+    auto* upper = new SideBySideSizer;
     upper->Add(meterBox, 1, wxEXPAND | wxLEFT | wxTOP, 5);
     upper->Add(right, 1, wxEXPAND, 0);
 
     // Lower row: threshold, ratio and soft knee; make-up.
-    auto* levelBox = new wxGridSizer(3, 0, 0);
+    auto* levelBox = new wxBoxSizer(wxHORIZONTAL);
     AddDecoration(levelBox, kCornersAll);
     levelBox->Add(m_threshold, 1, wxEXPAND | wxALL, 5);
     levelBox->Add(m_ratio, 1, wxEXPAND | wxALL, 5);
@@ -146,9 +153,10 @@ CompPanel::CompPanel(wxWindow* parent, wxWindowID id) : Pane(parent, id)
     AddDecoration(makeUpBox, kCornersAll);
     makeUpBox->Add(m_makeUp, 1, wxEXPAND | wxALL, 5);
 
-    auto* lower = new wxBoxSizer(wxHORIZONTAL);
+    // Make-up beside threshold and ratio, or below them when narrow.
+    auto* lower = new SideBySideSizer;
     lower->Add(levelBox, 1, wxEXPAND | wxALL, 5);
-    lower->Add(makeUpBox, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+    lower->Add(makeUpBox, 0, wxEXPAND | wxTOP | wxRIGHT | wxBOTTOM, 5);
 
     auto* inner = new wxBoxSizer(wxVERTICAL);
     inner->Add(upper, 1, wxEXPAND, 0);

@@ -13,6 +13,10 @@
 namespace {
 
 constexpr int kImagePolarity = 14;
+// The least widths of a fader (its scale, arrows and value box) and of a
+// meter (bar, ticks and labels in a smaller font).
+constexpr int kFaderLeastWidth = 50;
+constexpr int kMeterLeastWidth = 38;
 
 }  // namespace
 
@@ -123,13 +127,23 @@ GainPanel::GainPanel(wxWindow* parent, wxWindowID id, int channels, bool outputs
         meterColumn->Add(meter, 20, wxALIGN_CENTRE_HORIZONTAL | wxBOTTOM, 10);
         meterColumn->Add(polarity, 1, wxSHAPED | wxALIGN_CENTRE_HORIZONTAL | wxALL, 3);
 
+        // Fader and meter may be narrower than they would like (scale,
+        // value box and labels still whole), so that eight columns fit the
+        // dashboard of a 1024-pixel window.
+        fader->SetMinSize(wxSize(kFaderLeastWidth, -1));
+        meter->SetMinSize(wxSize(kMeterLeastWidth, -1));
+        // Narrow side borders, the heights as they were.
+        auto* faderBox = new wxBoxSizer(wxHORIZONTAL);
+        faderBox->Add(fader, 1, wxEXPAND | wxTOP | wxBOTTOM, 3);
+        auto* meterBox = new wxBoxSizer(wxHORIZONTAL);
+        meterBox->Add(meterColumn, 1, wxEXPAND | wxTOP | wxBOTTOM, 5);
         auto* body = new wxBoxSizer(wxHORIZONTAL);
         if (outputs) {
-            body->Add(fader, 0, wxEXPAND | wxALL, 3);
-            body->Add(meterColumn, 1, wxEXPAND | wxALL, 5);
+            body->Add(faderBox, 0, wxEXPAND | wxLEFT, 1);
+            body->Add(meterBox, 1, wxEXPAND | wxLEFT | wxRIGHT, 2);
         } else {
-            body->Add(meterColumn, 1, wxEXPAND | wxALL, 5);
-            body->Add(fader, 0, wxEXPAND | wxALL, 3);
+            body->Add(meterBox, 1, wxEXPAND | wxLEFT | wxRIGHT, 2);
+            body->Add(faderBox, 0, wxEXPAND | wxRIGHT, 1);
         }
         column->Add(body, 1, wxEXPAND, 0);
     }

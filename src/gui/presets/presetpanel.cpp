@@ -15,6 +15,7 @@
 #include "model/gui_paths.h"
 #include "widgets/button.h"
 #include "widgets/resprov.h"
+#include "widgets/sidebysidesizer.h"
 #include "widgets/statictext.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(ListClickEvent, wxCommandEvent);
@@ -188,7 +189,9 @@ PresetPanel::PresetPanel(wxWindow* parent)
     };
 
     m_sizer = new wxBoxSizer(wxVERTICAL);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    // The presets beside the categories, or below them when the page is too
+    // narrow for both; the preset list takes the width the page has.
+    auto* row = new SideBySideSizer;
 
     auto* left = new wxBoxSizer(wxVERTICAL);
     AddDecoration(left, kCornersAll);
@@ -222,13 +225,13 @@ PresetPanel::PresetPanel(wxWindow* parent)
     buttons->Add(m_recallMuteButton, wxGBPosition(1, 3), wxDefaultSpan, wxALL, 5);
     right->Add(buttons, 0, wxALIGN_CENTRE_HORIZONTAL);
     right->AddSpacer(5);
-    row->Add(right, 0, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, 5);
+    row->Add(right, 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, 5);
 
     m_saveButton->SetColourRole(kRoleHighlightImportant);
     m_recallButton->SetColourRole(kRoleHighlightWarning);
     m_recallMuteButton->SetColourRole(kRoleHighlightWarning);
 
-    m_sizer->Add(row, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL | wxRESERVE_SPACE_EVEN_IF_HIDDEN, 5);
+    m_sizer->Add(row, 0, wxEXPAND | wxALL | wxRESERVE_SPACE_EVEN_IF_HIDDEN, 5);
 
     struct Column {
         const char* heading;
@@ -263,12 +266,29 @@ PresetPanel::PresetPanel(wxWindow* parent)
                            {"Overwrite", wxLIST_FORMAT_LEFT, 65},
                            {"Erase", wxLIST_FORMAT_LEFT, 65}});
 
-    // Room for every column without a horizontal scroll bar.
-    int total = 0;
+    // Room for every column without a horizontal scroll bar, the preset
+    // name and description at least kNameLeastWidth wide; they share what
+    // the list has beyond the other columns (FitNameColumns).
+    int fixed = 0;
     for (int c = 0; c < m_presetList->GetColumnCount(); ++c)
-        total += m_presetList->GetColumnWidth(c);
-    m_presetList->SetMinSize(
-        wxSize(std::max(785, total + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_presetList) + 6), 250));
+        if (c != kColumnPreset && c != kColumnDescription)
+            fixed += m_presetList->GetColumnWidth(c);
+    m_fixedColumnsWidth = fixed + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_presetList) + 6;
+    m_presetList->SetMinSize(wxSize(m_fixedColumnsWidth + 2 * kNameLeastWidth, 250));
+    m_presetList->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        FitNameColumns();
+        event.Skip();
+    });
+    // The category column fills a category list wider than its columns
+    // (the categories stand above the presets across the page).
+    m_categoryList->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        const int room = m_categoryList->GetSize().x - m_categoryList->GetColumnWidth(1) -
+                         wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_categoryList) - 6;
+        const int width = std::max(140, room);
+        if (m_categoryList->GetColumnWidth(2) != width)
+            m_categoryList->SetColumnWidth(2, width);
+        event.Skip();
+    });
 
     m_categoryList->Bind(wxEVT_LIST_ITEM_SELECTED, &PresetPanel::OnCategorySelected, this);
     m_presetList->Bind(wxEVT_LIST_ITEM_SELECTED, &PresetPanel::OnPresetSelected, this);
@@ -516,6 +536,17 @@ void PresetPanel::OnPresetSelected(wxListEvent& event)
     m_preset = static_cast<int32_t>(event.GetIndex());
     MarkRow(m_presetList, m_preset, true);
     UpdateButtons();
+}
+
+void PresetPanel::FitNameColumns()
+{
+    // Name up to its usual width, the description the rest.
+    const int room = std::max(2 * kNameLeastWidth, m_presetList->GetSize().x - m_fixedColumnsWidth);
+    const int name = std::clamp(room / 2, kNameLeastWidth, kNameWidth);
+    if (m_presetList->GetColumnWidth(kColumnPreset) != name)
+        m_presetList->SetColumnWidth(kColumnPreset, name);
+    if (m_presetList->GetColumnWidth(kColumnDescription) != room - name)
+        m_presetList->SetColumnWidth(kColumnDescription, room - name);
 }
 
 void PresetPanel::OnColumnBeginDrag(wxListEvent& event)

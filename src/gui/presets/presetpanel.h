@@ -123,6 +123,8 @@ public:
     void OnPresetSelected(wxListEvent& event);
     void OnColumnBeginDrag(wxListEvent& event);
     void OnListKillFocus(wxFocusEvent& event);
+    // Sizes the preset name and description columns to the list's width.
+    void FitNameColumns();
     void OnShow(wxShowEvent& event);
     void OnTimer(wxTimerEvent& event);
     // One tick of the refresh timer.
@@ -166,6 +168,11 @@ public:
     Button* m_eraseButton = nullptr;
     PresetList* m_categoryList = nullptr;
     PresetList* m_presetList = nullptr;
+    // Columns of the preset list; the two name columns' usual and least
+    // widths, and the width of the other columns with the scroll bar.
+    static constexpr int kColumnPreset = 2, kColumnDescription = 3;
+    static constexpr int kNameWidth = 180, kNameLeastWidth = 120;
+    int m_fixedColumnsWidth = 0;
 
 private:
     // The slot of the current rows (an element path).

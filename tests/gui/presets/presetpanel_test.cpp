@@ -131,12 +131,46 @@ TEST_F(PresetPanelTest, StartsDisabledWithEmptyListsAndTheColumnsItShows)
         item.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH | wxLIST_MASK_FORMAT);
         ASSERT_TRUE(c.list->GetColumn(c.column, item));
         EXPECT_EQ(item.GetText(), c.heading) << c.column;
-        // Time stamps and rights headings get the room their font needs.
-        if (c.list == page->m_presetList && c.column >= 5)
+        // Time stamps and rights headings get the room their font needs;
+        // the description and the category take what the list has beyond
+        // its other columns.
+        const bool fills = (c.list == page->m_presetList && c.column == 3) ||
+                           (c.list == page->m_categoryList && c.column == 2);
+        if ((c.list == page->m_presetList && c.column >= 5) || fills)
             EXPECT_GE(c.list->GetColumnWidth(c.column), c.width) << c.heading;
         else
             EXPECT_EQ(c.list->GetColumnWidth(c.column), c.width) << c.heading;
         EXPECT_EQ(item.GetAlign(), c.align) << c.heading;
+    }
+}
+
+// In a window too narrow for both lists side by side (a 1024-pixel window's
+// dashboard) the presets stand below the categories, and the preset name
+// and description give up width so that every column shows without the
+// list scrolling sideways; wide again, they stand side by side.
+TEST_F(PresetPanelTest, NarrowPageStacksTheListsAndKeepsEveryColumnInView)
+{
+    auto columnsWidth = [](wxListCtrl* list) {
+        int total = 0;
+        for (int c = 0; c < list->GetColumnCount(); ++c)
+            total += list->GetColumnWidth(c);
+        return total;
+    };
+    for (const int width : {780, 1300}) {
+        SCOPED_TRACE(width);
+        page->SetSize(wxSize(width, 760));
+        page->Layout();
+        ASSERT_TRUE(guitest::WaitFor([&] { return page->m_presetList->GetSize().x > 0 && page->GetSize().x == width; }));
+        guitest::Pump();
+        const wxRect categories = page->m_categoryList->GetRect(), presets = page->m_presetList->GetRect();
+        if (width == 780)
+            EXPECT_GT(presets.y, categories.GetBottom()) << "the presets stand below the categories";
+        else
+            EXPECT_GT(presets.x, categories.GetRight()) << "the presets stand beside the categories";
+        EXPECT_LE(presets.GetRight(), page->GetClientSize().x);
+        EXPECT_LE(columnsWidth(page->m_presetList), page->m_presetList->GetClientSize().x) << "the list scrolls sideways";
+        EXPECT_GE(page->m_presetList->GetColumnWidth(2), 120);
+        EXPECT_GE(page->m_presetList->GetColumnWidth(3), 120);
     }
 }
 
