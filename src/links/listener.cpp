@@ -22,6 +22,7 @@
 
 #include <array>
 #include <chrono>
+#include <deque>
 
 namespace IComm {
 
@@ -49,6 +50,21 @@ wxString FormatIPv4Bytes(const uint8_t bytes[4])
 {
     return wxString::Format("%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
 }
+
+// The element builder: a queue of devices found, worked off by one thread
+// in the order they came.
+struct Listener::Builder {
+    struct Job {
+        uint64_t id;
+        gum::Path path;
+        ModelType model;
+    };
+    std::mutex mutex;
+    std::condition_variable cond;
+    std::deque<Job> jobs;
+    bool stopping = false;
+    std::thread thread;
+};
 
 struct Listener::Io {
     asio::io_context io;
@@ -132,6 +148,10 @@ Listener::Listener(ListenerOptions options)
                 ArmFlush();
         });
     });
+    if (!m_options.addElement) {
+        m_builder = std::make_unique<Builder>();
+        m_builder->thread = std::thread([this] { BuildElements(); });
+    }
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -486,16 +506,61 @@ bool Listener::HandleNew(const Header& header, const uint8_t* data, size_t size)
         }
         return false;
     }
-    PostAddDevice(header.deviceId, path);
+    if (m_builder) {
+        {
+            std::lock_guard<std::mutex> lock(m_builder->mutex);
+            m_builder->jobs.push_back({header.deviceId, path, model});
+        }
+        m_builder->cond.notify_one();
+    } else {
+        EnqueueReady(header.deviceId, path, nullptr);
+    }
     return true;
+}
+
+void Listener::BuildElements()
+{
+    platform::SetCurrentThreadName("sd-elements");
+    std::unique_lock<std::mutex> lock(m_builder->mutex);
+    for (;;) {
+        m_builder->cond.wait(lock, [this] { return m_builder->stopping || !m_builder->jobs.empty(); });
+        if (m_builder->stopping)
+            return;
+        Builder::Job job = std::move(m_builder->jobs.front());
+        m_builder->jobs.pop_front();
+        lock.unlock();
+        // The templates are only read, so a copy may be made on any thread;
+        // the element is the tree's once the GUI thread has inserted it.
+        gum::ElementPtr element;
+        if (job.model >= 0 && job.model < static_cast<int>(model::kDeviceModelCount))
+            element = gum::Tree::CreateElement(job.path.GetLast().Text(),
+                                               wxString::FromUTF8(model::kDeviceModels[job.model].key));
+        EnqueueReady(job.id, job.path, std::move(element));
+        lock.lock();
+    }
+}
+
+void Listener::StopBuilder()
+{
+    if (!m_builder)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_builder->mutex);
+        m_builder->stopping = true;
+        m_builder->jobs.clear();
+    }
+    m_builder->cond.notify_all();
+    if (m_builder->thread.joinable())
+        m_builder->thread.join();
 }
 
 namespace {
 // Adds a device found: expected to take as long as the longest recent add.
+// Adds the devices ready: expected to take as long as the longest recent add.
 class AddDeviceCall : public CallFunctor {
 public:
-    AddDeviceCall(const gum::Path& path, const int64_t& cost, std::function<void()> call)
-        : CallFunctor(path, kFunctorFirst, std::move(call)), m_cost(cost) {}
+    AddDeviceCall(const int64_t& cost, std::function<void()> call)
+        : CallFunctor(gum::DevicesPath, kFunctorFirst, std::move(call)), m_cost(cost) {}
     int64_t ExpectedMicros() const override { return m_cost; }
 
 private:
@@ -503,11 +568,22 @@ private:
 };
 }  // namespace
 
-void Listener::PostAddDevice(uint64_t id, const gum::Path& path)
+void Listener::EnqueueReady(uint64_t id, const gum::Path& path, gum::ElementPtr element)
 {
-    m_results.PostFunctor(std::make_unique<AddDeviceCall>(path, m_addCostMicros, [this, id, path] {
-        AddDevice(id, path);
-    }));
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> lock(m_readyMutex);
+        m_ready.push_back({id, path, std::move(element)});
+        post = !m_addQueued;
+        m_addQueued = true;
+    }
+    if (post)
+        PostAddReady();
+}
+
+void Listener::PostAddReady()
+{
+    m_results.PostFunctor(std::make_unique<AddDeviceCall>(m_addCostMicros, [this] { AddReadyDevices(); }));
 }
 
 void Listener::QueueAddressWrites(const gum::Path& path, uint32_t address, uint16_t port)
@@ -652,36 +728,40 @@ int Listener::GangGroupOf(const gum::Path& path) const
 
 // ------------------------------------------------------------- GUI thread
 
-void Listener::AddDevice(uint64_t id, const gum::Path& path)
+void Listener::AddReadyDevices()
 {
-    // Within a batch, a bounded number of devices is added; the rest are
-    // posted again and added by the next batches, in the order they came.
-    // The batch's time is checked before each device with room for one
-    // more: the first device of a batch is added unless the batch has spent
-    // its time already, each further one only when the longest recent add
-    // still fits.
-    if (const uint64_t batch = m_results.ExecutingBatch(); batch != 0) {
-        const int64_t spent = SteadyMicros() - m_results.ExecutingSinceMicros();
-        if (batch != m_addingBatch) {
-            m_addingBatch = batch;
-            m_addedInBatch = 0;
+    // Within a batch, a bounded number of devices is added; the rest wait
+    // for the next batches, in the order they came. The batch's time is
+    // checked before each device with room for one more: the first device
+    // of a batch is added unless the batch has spent its time already, each
+    // further one only when the longest recent add still fits.
+    const bool bounded = m_results.ExecutingBatch() != 0;
+    for (int added = 0;; ++added) {
+        Ready next;
+        {
+            std::lock_guard<std::mutex> lock(m_readyMutex);
+            if (m_ready.empty()) {
+                m_addQueued = false;
+                return;
+            }
+            const int64_t spent = SteadyMicros() - m_results.ExecutingSinceMicros();
+            const int64_t cost = added == 0 ? 0 : m_addCostMicros;
+            if (bounded && (added >= kMaxNewDevicesPerBatch || spent + cost >= kNewDevicesMicrosPerBatch))
+                break;
+            next = std::move(m_ready.front());
+            m_ready.pop_front();
         }
-        const int64_t next = m_addedInBatch == 0 ? 0 : m_addCostMicros;
-        if (m_addedInBatch >= kMaxNewDevicesPerBatch || spent + next >= kNewDevicesMicrosPerBatch) {
-            if (IsPending(id))
-                PostAddDevice(id, path);
-            return;
-        }
-        ++m_addedInBatch;
+        const int64_t start = SteadyMicros();
+        AddPendingDevice(next.id, next.path, next.element);
+        // The longest recent add, forgotten slowly (an eighth a device).
+        const int64_t cost = SteadyMicros() - start;
+        m_addCostMicros = std::max(cost, m_addCostMicros - m_addCostMicros / 8);
     }
-    const int64_t start = SteadyMicros();
-    AddPendingDevice(id, path);
-    // The longest recent add, forgotten slowly (an eighth a device).
-    const int64_t cost = SteadyMicros() - start;
-    m_addCostMicros = std::max(cost, m_addCostMicros - m_addCostMicros / 8);
+    // More are ready: the next batch goes on (the result stays queued).
+    PostAddReady();
 }
 
-void Listener::AddPendingDevice(uint64_t id, const gum::Path& path)
+void Listener::AddPendingDevice(uint64_t id, const gum::Path& path, const gum::ElementPtr& element)
 {
     std::shared_ptr<Device> device;
     {
@@ -697,8 +777,17 @@ void Listener::AddPendingDevice(uint64_t id, const gum::Path& path)
         device->Touch();
         device->Queue(std::make_unique<get_firmware_version>(path, m_sink));
     }
-    const bool added = m_options.addElement ? m_options.addElement(id, path, device->Model())
-                                            : AddDeviceElement(path, device->Model());
+    bool added = false;
+    if (m_options.addElement) {
+        added = m_options.addElement(id, path, device->Model());
+    } else if (element) {
+        // An element left under that name (a device seen before) is reused.
+        gum::Tree* tree = gum::Tree::Get();
+        added = tree && (tree->InsertElement(GetLevel(), this, path.WithoutLast().ElementPath(), element) ||
+                         ElementExists(path));
+    } else {
+        added = AddDeviceElement(path, device->Model());
+    }
     if (!added)
         return;
     // Written through the listener itself: its own change handling does
@@ -827,6 +916,7 @@ void Listener::PostOfflineResults(const Device& device)
 void Listener::Shutdown()
 {
     m_shuttingDown.store(true);
+    StopBuilder();
     m_results.SetShuttingDown();
     // Every device, pending ones included, takes its shutdown; one latch
     // counts them down, and the wait is bounded.

@@ -27,6 +27,7 @@
 #include "protocol/requests.h"
 #include "protocol/recentchanges.h"
 #include "protocol/requests.h"
+#include "gum/element.h"
 #include "gum/path.h"
 #include "gum/proxy.h"
 
@@ -35,6 +36,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -61,10 +63,11 @@ struct AdapterChoice {
 // less).
 constexpr int kListenerReceiveBuffer = 4 * 1024 * 1024;
 
-// Building a device's element takes a millisecond or more: of many
-// amplifiers found at once, one batch of results adds at most this many,
-// and none once the batch would run past this time with one more; the
-// others wait for the next batches.
+// Adding a device (inserting its element, built beforehand, and telling
+// the tree's clients) takes time in the GUI thread: of many amplifiers
+// found at once, one batch of results adds at most this many, and none
+// once the batch would run past this time with one more; the others wait
+// for the next batches.
 constexpr int kMaxNewDevicesPerBatch = 16;
 constexpr int64_t kNewDevicesMicrosPerBatch = 8'000;
 
@@ -232,8 +235,11 @@ public:
     // Listener thread (public for the fuzz target and tests): handles one
     // received datagram.
     void ParseDatagram(const uint8_t* data, size_t size);
-    // GUI thread: moves a pending device into the active map and the tree.
-    void AddDevice(uint64_t id, const gum::Path& path);
+    // GUI thread: adds the devices found that are ready (their elements
+    // built), in the order found: each moves from the pending into the
+    // active map and its element into the tree. Within a batch, a bounded
+    // number (see kMaxNewDevicesPerBatch); the rest by the next batches.
+    void AddReadyDevices();
     // One supervision scan (the timer calls it every second).
     void Supervise();
     // GUI thread: executes a batch handed over by the listener thread.
@@ -286,10 +292,18 @@ private:
                      std::vector<Pending>& commands);
     // False when the datagram creates no device.
     bool HandleNew(const Header& header, const uint8_t* data, size_t size);
-    // Posts the result that adds a pending device (kind 0, first in a batch).
-    void PostAddDevice(uint64_t id, const gum::Path& path);
+    // A found device is ready to be added, with its element built
+    // beforehand (or none: then the GUI thread makes it). Any thread.
+    void EnqueueReady(uint64_t id, const gum::Path& path, gum::ElementPtr element);
+    // Posts the result that adds the ready devices (kind 0, first in a
+    // batch).
+    void PostAddReady();
     // Adds a device found and waiting, with its element in the tree.
-    void AddPendingDevice(uint64_t id, const gum::Path& path);
+    void AddPendingDevice(uint64_t id, const gum::Path& path, const gum::ElementPtr& element);
+    // The element builder's thread: builds the element of each device found
+    // from its model's template, in the order found, and posts its add.
+    void BuildElements();
+    void StopBuilder();
     void QueueBundle(const std::shared_ptr<Device>& device, const gum::Path& path,
                      uint8_t generation, std::vector<Pending>& commands);
     void QueueAddressWrites(const gum::Path& path, uint32_t address, uint16_t port);
@@ -353,10 +367,24 @@ private:
     // were added (listener thread only).
     std::unordered_map<uint64_t, gum::Path> m_knownPaths;
 
-    // Devices added in the batch being executed (GUI thread).
-    uint64_t m_addingBatch = 0;
-    int m_addedInBatch = 0;
-    int64_t m_addCostMicros = 0;  // the longest recent device add, decaying
+    // A device's element is built by the element builder, away from the GUI
+    // thread: a thousand amplifiers found at once cost seconds of building
+    // and fresh memory, and the GUI thread then only inserts each element.
+    // Without a tree of its own (an addElement hook) the listener has none.
+    struct Builder;
+    std::unique_ptr<Builder> m_builder;
+
+    // Devices ready to be added, in the order found, and whether a result
+    // that adds them is queued (one at a time, so that the order holds).
+    struct Ready {
+        uint64_t id;
+        gum::Path path;
+        gum::ElementPtr element;
+    };
+    std::mutex m_readyMutex;
+    std::deque<Ready> m_ready;
+    bool m_addQueued = false;
+    int64_t m_addCostMicros = 0;  // the longest recent device add, decaying (GUI thread)
 
     std::unique_ptr<ChangeDispatcher> m_dispatch;
     std::unique_ptr<Io> m_io;

@@ -7,6 +7,7 @@
 
 #include "protocol/requests.h"
 #include "protocol/treewrite.h"
+#include "model/device_model.h"
 #include "model/registry.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,98 @@ TEST_F(ListenerTest, ManyAmplifiersFoundAtOnceAreAddedOverSeveralBatches)
         EXPECT_NE(batch, 0u);
         EXPECT_LE(count, kMaxNewDevicesPerBatch);
     }
+}
+
+// Without an addElement hook each device's element is built away from the
+// GUI thread, which only inserts it: amplifiers found at once still appear
+// in the order they were found, a few per batch, each with the whole
+// element of its model, and an element left from before is reused.
+TEST_F(ListenerTest, AmplifiersFoundAtOnceAppearInOrderWithTheirModelsElements)
+{
+    struct AddedRecorder : gum::Proxy {
+        AddedRecorder() { Subscribe(gum::AnyDevicePath, nullptr); }
+        void OnElementAdded(const gum::Path& path) override
+        {
+            added.push_back(path);
+            ++perBatch[listener ? listener->Results().ExecutingBatch() : 0];
+        }
+        Listener* listener = nullptr;
+        std::vector<gum::Path> added;
+        std::map<uint64_t, int> perBatch;
+    } recorder;
+    Start();
+    recorder.listener = m_listener.get();
+    constexpr int kAmps = 36;
+    // One of them was seen before: its element is still in the tree.
+    const uint64_t seenBefore = 0x300 + 7;
+    const int seenModel = 7 % 6;
+    ASSERT_TRUE(m_observer->AddElement(Listener::DevicePath(seenBefore),
+                                       wxString::FromUTF8(model::kDeviceModels[seenModel].key)));
+    const gum::ElementPtr kept = gum::Tree::Get()->GetElement(Listener::DevicePath(seenBefore));
+    ASSERT_TRUE(kept);
+    recorder.added.clear();
+    recorder.perBatch.clear();
+
+    std::vector<std::shared_ptr<ampsim::Amplifier>> amps;
+    for (int i = 0; i < kAmps; ++i)
+        amps.push_back(Amp(0x300 + i, i % 6));
+    for (auto& amp : amps)
+        amp->SendBeacon();
+    ASSERT_TRUE(PumpUntil([&] { return m_listener->ActiveCount() == size_t(kAmps); }));
+    Pump();
+
+    std::vector<gum::Path> expected;
+    for (int i = 0; i < kAmps; ++i)
+        if (0x300 + i != int(seenBefore))
+            expected.push_back(Listener::DevicePath(0x300 + i));
+    EXPECT_EQ(recorder.added, expected);
+    EXPECT_GE(recorder.perBatch.size(), size_t((kAmps - 1 + kMaxNewDevicesPerBatch - 1) / kMaxNewDevicesPerBatch));
+    for (const auto& [batch, count] : recorder.perBatch) {
+        EXPECT_NE(batch, 0u);
+        EXPECT_LE(count, kMaxNewDevicesPerBatch);
+    }
+    EXPECT_EQ(gum::Tree::Get()->GetElement(Listener::DevicePath(seenBefore)), kept);
+    for (int i = 0; i < kAmps; ++i) {
+        const uint64_t id = 0x300 + i;
+        const gum::ElementPtr element = gum::Tree::Get()->GetElement(Listener::DevicePath(id));
+        ASSERT_TRUE(element) << i;
+        const gum::ElementPtr fresh =
+            gum::Tree::CreateElement("fresh", wxString::FromUTF8(model::kDeviceModels[i % 6].key));
+        ASSERT_TRUE(fresh);
+        EXPECT_EQ(element->GetExType(), fresh->GetExType()) << i;
+        EXPECT_EQ(gum::CountPropertiesOf(*element, true), gum::CountPropertiesOf(*fresh, true)) << i;
+        EXPECT_EQ(gum::CountElementsOf(*element, true), gum::CountElementsOf(*fresh, true)) << i;
+        EXPECT_EQ(Get<wxString>(id, "About:Device ID"), Listener::DeviceIdText(id));
+        EXPECT_TRUE(m_listener->IsSubscribed(Listener::DevicePath(id) + gum::Path("*", "*", true)));
+    }
+    // The devices work: each is asked for its firmware and answers.
+    ASSERT_TRUE(PumpUntil([&] {
+        for (int i = 0; i < kAmps; ++i)
+            if (Get<wxString>(0x300 + i, "About/Version:ARM").empty())
+                return false;
+        return true;
+    }));
+}
+
+// Stopping while found devices wait for their elements (or for the GUI
+// thread to insert them) adds nothing and leaves nothing behind.
+TEST_F(ListenerTest, StoppingWhileFoundDevicesWaitAddsNothing)
+{
+    Start();
+    constexpr int kAmps = 24;
+    std::vector<std::shared_ptr<ampsim::Amplifier>> amps;
+    for (int i = 0; i < kAmps; ++i)
+        amps.push_back(Amp(0x400 + i, i % 6));
+    for (auto& amp : amps)
+        amp->SendBeacon();
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (m_listener->PendingCount() < size_t(kAmps) && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(m_listener->PendingCount(), size_t(kAmps));
+    StopListener();
+    wxArrayString names;
+    m_observer->GetElementNames(gum::Path("/Global/Project/Devices/*"), names);
+    EXPECT_TRUE(names.empty());
 }
 
 TEST_F(ListenerTest, ForeignAndUnlistedDatagramsCreateNothing)
