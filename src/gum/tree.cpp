@@ -118,7 +118,7 @@ Tree::~Tree() {
 void Tree::Clear() {
   for (auto& [proxy, serial] : m_proxies) proxy->m_registered = false;
   m_proxies.clear();
-  m_resolved.clear();
+  for (ResolvedMap& shard : m_resolved) shard.clear();
   m_serial = ++g_treeSerial;
   m_index = std::make_unique<SubscriptionIndex>(m_serial);
   m_root.reset();
@@ -218,8 +218,21 @@ Property* Tree::FindProperty(const Path& path) const {
   return pos == Element::PropertyContainer::npos ? nullptr : properties[pos].ptr.get();
 }
 
+std::size_t Tree::ResolvedShard(const Path& path) {
+  // The top bits of a multiplicative mix: the map itself uses the hash
+  // modulo its bucket count.
+  static_assert(kResolvedShards == 64);
+  return static_cast<std::size_t>((static_cast<uint64_t>(path.Hash()) * 0x9E3779B97F4A7C15ULL) >> 58);
+}
+
+std::size_t Tree::ResolvedCount() const {
+  std::size_t n = 0;
+  for (const ResolvedMap& shard : m_resolved) n += shard.size();
+  return n;
+}
+
 PropertyHandle& Tree::Resolved(const Path& path) {
-  auto& slot = m_resolved[path];
+  auto& slot = m_resolved[ResolvedShard(path)][path];
   if (!slot) slot = std::make_unique<PropertyHandle>(path);
   return *slot;
 }
@@ -237,12 +250,14 @@ void Tree::TrimResolved() {
   if (removals == m_resolvedTrimmedAt) return;
   m_resolvedTrimmedAt = removals;
   bool forgot = false;
-  for (auto it = m_resolved.begin(); it != m_resolved.end();) {
-    if (it->second->IsValid()) {
-      ++it;
-    } else {
-      it = m_resolved.erase(it);
-      forgot = true;
+  for (ResolvedMap& shard : m_resolved) {
+    for (auto it = shard.begin(); it != shard.end();) {
+      if (it->second->IsValid()) {
+        ++it;
+      } else {
+        it = shard.erase(it);
+        forgot = true;
+      }
     }
   }
   if (forgot) ++m_resolvedForgotten;

@@ -12,6 +12,7 @@
 // The tree is used from the GUI thread only and has no lock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -120,7 +121,7 @@ class Tree {
   // removed from the tree since the last trim. Call it where no handle from
   // Resolved is in use (between batches of results).
   void TrimResolved();
-  std::size_t ResolvedCount() const { return m_resolved.size(); }
+  std::size_t ResolvedCount() const;
   bool ElementExists(const Path& path, Error* err = nullptr) const;
   bool PropertyExists(const Path& path, Error* err = nullptr) const;
 
@@ -328,7 +329,14 @@ class Tree {
   std::unique_ptr<SubscriptionIndex> m_index;
   std::vector<std::unique_ptr<Scratch>> m_scratch;
   std::size_t m_scratchDepth = 0;
-  std::unordered_map<Path, std::unique_ptr<PropertyHandle>, PathHash> m_resolved;
+  // The kept handles, in shards by path: a map grows by rehashing all it
+  // holds at once, and a thousand devices' results keep some fifty thousand
+  // handles, whose rehash would stall one batch for milliseconds. A shard
+  // holds a sixty-fourth of them.
+  static constexpr std::size_t kResolvedShards = 64;
+  using ResolvedMap = std::unordered_map<Path, std::unique_ptr<PropertyHandle>, PathHash>;
+  static std::size_t ResolvedShard(const Path& path);
+  std::array<ResolvedMap, kResolvedShards> m_resolved;
   uint64_t m_resolvedTrimmedAt = 0;
   uint64_t m_resolvedForgotten = 0;  // trims that forgot a kept handle
   uint64_t m_serial;

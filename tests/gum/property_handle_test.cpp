@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include <memory>
 
 #include "gum/property_handle.h"
@@ -222,6 +226,38 @@ TEST_F(PropertyHandleTest, TheTreeKeepsResolvedHandlesUntilTheirPropertyGoes) {
   EXPECT_EQ(T().ResolvedCount(), 1u);
   EXPECT_TRUE(T().Resolved(Gain("A1")).IsValid());
   EXPECT_FALSE(T().Resolved(Gain("B2")).IsValid());
+}
+
+// A thousand devices' results keep tens of thousands of handles: each path
+// keeps its own, found again as long as its property is there, and a trim
+// forgets exactly those of a device that went.
+TEST_F(PropertyHandleTest, ThousandsOfResolvedHandlesStayApartAndGoWithTheirDevice) {
+  constexpr int kDevices = 1500;
+  std::vector<std::string> ids;
+  for (int d = 0; d < kDevices; ++d) {
+    ids.push_back("D" + std::to_string(d));
+    ASSERT_TRUE(Tree::InsertElement(*T().GetElement(DevicesPath), Device(ids.back().c_str())));
+  }
+  std::vector<PropertyHandle*> handles;
+  for (const std::string& id : ids)
+    for (const char* property : {"Gain", "Mute"})
+      handles.push_back(&T().Resolved(In(id.c_str()).WithProperty(Intern(property))));
+  EXPECT_EQ(T().ResolvedCount(), 2u * kDevices);
+  std::set<PropertyHandle*> distinct(handles.begin(), handles.end());
+  EXPECT_EQ(distinct.size(), handles.size());
+  for (size_t i = 0; i < handles.size(); ++i) {
+    const Path path = In(ids[i / 2].c_str()).WithProperty(Intern(i % 2 ? "Mute" : "Gain"));
+    ASSERT_EQ(&T().Resolved(path), handles[i]) << i;
+    ASSERT_EQ(handles[i]->Get(), T().GetProperty(path).get()) << i;
+  }
+
+  Proxy gui;
+  ASSERT_TRUE(gui.RemoveElement(Path("/Global/Project/Devices/D700")));
+  T().TrimResolved();
+  EXPECT_EQ(T().ResolvedCount(), 2u * kDevices - 2u);
+  EXPECT_EQ(&T().Resolved(Gain("D699")), handles[2 * 699]);
+  EXPECT_TRUE(T().Resolved(Gain("D701")).IsValid());
+  EXPECT_FALSE(T().Resolved(Gain("D700")).IsValid());
 }
 
 TEST_F(PropertyHandleTest, AKeptReferenceSkipsTheLookUpUntilAKeptHandleIsForgotten) {
