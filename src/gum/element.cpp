@@ -123,6 +123,8 @@ std::vector<std::shared_ptr<T>> Snapshot(const NamedList<T>& c) {
 Element::Element(const wxString& name, const wxString& exType)
     : Object(kElementKind, name, exType, kLevelGuest, kLevelGuest) {}
 
+Element::Element(const Element& source, ObjectPartOnly) : Object(source) {}
+
 Element::~Element() {
   // Children first, then properties.
   m_elements.Clear();
@@ -233,9 +235,10 @@ std::vector<ElementPtr> Element::ChildList() const { return Snapshot(m_elements)
 std::vector<PropertyPtr> Element::PropertyList() const { return Snapshot(m_properties); }
 
 ElementPtr Element::Clone() const {
-  auto copy = std::make_shared<Element>(GetName(), GetExType());
   // Name, extended type, description and levels as they are.
-  static_cast<Object&>(*copy) = static_cast<const Object&>(*this);
+  auto copy = std::make_shared<Element>(*this, ObjectPartOnly{});
+  copy->m_properties.Reserve(m_properties.size());
+  copy->m_elements.Reserve(m_elements.size());
   for (const auto& p : m_properties) copy->InsertProperty(p.ptr->Clone());
   for (const auto& e : m_elements) copy->InsertElement(e.ptr->Clone());
   return copy;

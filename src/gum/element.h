@@ -40,6 +40,10 @@ class Element final : public Object {
   // Read level 0, write level 0, empty description, no entries. The name and
   // extended type are repaired as for every object.
   explicit Element(const wxString& name, const wxString& exType = wxString());
+  // The name, extended type, description and levels of `source`, no
+  // entries (what Clone starts from: nothing is looked up or repaired again).
+  struct ObjectPartOnly {};
+  Element(const Element& source, ObjectPartOnly);
   ~Element() override;
 
   // --- properties

@@ -68,6 +68,18 @@ class NamedList {
     return pos == npos ? nullptr : m_entries[pos].ptr;
   }
 
+  // Room for `count` entries (and their index) without growing again.
+  void Reserve(std::size_t count) {
+    m_entries.reserve(count);
+    if (count > kIndexedSize) {
+      if (!m_index) {
+        m_index = std::make_unique<Index>();
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+          m_index->emplace(m_entries[i].name, static_cast<uint32_t>(i));
+      }
+      m_index->reserve(count);
+    }
+  }
   // Appends; the caller has made sure the name is not used.
   void PushBack(PathName name, std::shared_ptr<T> object) {
     m_entries.push_back(Entry{name, std::move(object)});
