@@ -51,10 +51,12 @@ wxString FormatIPv4Bytes(const uint8_t bytes[4])
     return wxString::Format("%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
 }
 
-// The element builder: a queue of devices found, worked off by one thread
-// in the order they came.
+// The element builder: a queue of devices found, worked off by a few
+// threads; the elements built are handed on in the order the devices came.
 struct Listener::Builder {
+    static constexpr int kThreads = 3;
     struct Job {
+        uint64_t serial;
         uint64_t id;
         gum::Path path;
         ModelType model;
@@ -62,8 +64,12 @@ struct Listener::Builder {
     std::mutex mutex;
     std::condition_variable cond;
     std::deque<Job> jobs;
+    uint64_t nextSerial = 0;
+    // Built out of turn, waiting for the ones found before them.
+    std::map<uint64_t, Ready> built;
+    uint64_t nextHandedOn = 0;
     bool stopping = false;
-    std::thread thread;
+    std::vector<std::thread> threads;
 };
 
 struct Listener::Io {
@@ -150,7 +156,8 @@ Listener::Listener(ListenerOptions options)
     });
     if (!m_options.addElement) {
         m_builder = std::make_unique<Builder>();
-        m_builder->thread = std::thread([this] { BuildElements(); });
+        for (int i = 0; i < Builder::kThreads; ++i)
+            m_builder->threads.emplace_back([this] { BuildElements(); });
     }
     m_thread = std::thread([this] { Run(); });
 }
@@ -509,7 +516,7 @@ bool Listener::HandleNew(const Header& header, const uint8_t* data, size_t size)
     if (m_builder) {
         {
             std::lock_guard<std::mutex> lock(m_builder->mutex);
-            m_builder->jobs.push_back({header.deviceId, path, model});
+            m_builder->jobs.push_back({m_builder->nextSerial++, header.deviceId, path, model});
         }
         m_builder->cond.notify_one();
     } else {
@@ -535,8 +542,14 @@ void Listener::BuildElements()
         if (job.model >= 0 && job.model < static_cast<int>(model::kDeviceModelCount))
             element = gum::Tree::CreateElement(job.path.GetLast().Text(),
                                                wxString::FromUTF8(model::kDeviceModels[job.model].key));
-        EnqueueReady(job.id, job.path, std::move(element));
         lock.lock();
+        if (m_builder->stopping)
+            return;
+        m_builder->built.emplace(job.serial, Ready{job.id, job.path, std::move(element)});
+        for (auto it = m_builder->built.begin();
+             it != m_builder->built.end() && it->first == m_builder->nextHandedOn;
+             it = m_builder->built.erase(it), ++m_builder->nextHandedOn)
+            EnqueueReady(it->second.id, it->second.path, std::move(it->second.element));
     }
 }
 
@@ -550,8 +563,10 @@ void Listener::StopBuilder()
         m_builder->jobs.clear();
     }
     m_builder->cond.notify_all();
-    if (m_builder->thread.joinable())
-        m_builder->thread.join();
+    for (std::thread& t : m_builder->threads)
+        if (t.joinable())
+            t.join();
+    m_builder->built.clear();
 }
 
 namespace {

@@ -300,8 +300,9 @@ private:
     void PostAddReady();
     // Adds a device found and waiting, with its element in the tree.
     void AddPendingDevice(uint64_t id, const gum::Path& path, const gum::ElementPtr& element);
-    // The element builder's thread: builds the element of each device found
-    // from its model's template, in the order found, and posts its add.
+    // One of the element builder's threads: builds the elements of devices
+    // found from their models' templates; each is handed on (EnqueueReady)
+    // once those found before it have been.
     void BuildElements();
     void StopBuilder();
     void QueueBundle(const std::shared_ptr<Device>& device, const gum::Path& path,
@@ -367,13 +368,6 @@ private:
     // were added (listener thread only).
     std::unordered_map<uint64_t, gum::Path> m_knownPaths;
 
-    // A device's element is built by the element builder, away from the GUI
-    // thread: a thousand amplifiers found at once cost seconds of building
-    // and fresh memory, and the GUI thread then only inserts each element.
-    // Without a tree of its own (an addElement hook) the listener has none.
-    struct Builder;
-    std::unique_ptr<Builder> m_builder;
-
     // Devices ready to be added, in the order found, and whether a result
     // that adds them is queued (one at a time, so that the order holds).
     struct Ready {
@@ -385,6 +379,12 @@ private:
     std::deque<Ready> m_ready;
     bool m_addQueued = false;
     int64_t m_addCostMicros = 0;  // the longest recent device add, decaying (GUI thread)
+    // A device's element is built by the element builder, away from the GUI
+    // thread: a thousand amplifiers found at once cost seconds of building
+    // and fresh memory, and the GUI thread then only inserts each element.
+    // With an addElement hook the listener has none.
+    struct Builder;
+    std::unique_ptr<Builder> m_builder;
 
     std::unique_ptr<ChangeDispatcher> m_dispatch;
     std::unique_ptr<Io> m_io;
