@@ -187,6 +187,10 @@ TEST_F(SmaartLinkTest, DiscoveryResumesAfterABadOrSilentPeer)
     sim.SetAnswerMagic(wire::kAnnounceMagic);
     ASSERT_TRUE(WaitUntil([&] { return connected > 0; }));
     EXPECT_GE(sim.Announcements(), 3);
+    // The connection is complete for the client once the system has made
+    // it; the simulator counts it when its own thread accepts it, which on
+    // a loaded machine may come later.
+    ASSERT_TRUE(WaitUntil([&] { return sim.Connections() > 0; }));
     EXPECT_EQ(sim.Connections(), 1);
     EXPECT_EQ(client.DiscoveryPort(), 0) << "the discovery is gone once connected";
 }
