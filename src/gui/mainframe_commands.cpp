@@ -190,6 +190,22 @@ void MainFrame::BuildMenuBar()
     m_menuBar->Append(tools, "&Tools");
     m_menuBar->Append(help, "&Help");
     m_menuBar->Attach(this, [this](int id, bool over) { OnMenuHover(id, over); });
+#ifdef __WXGTK__
+    // Under a window manager the toolkit shows a new window only once it
+    // knows the size of the manager's frame around it, and lays the window
+    // out at 2x1 pixels just before: a menu bar cannot fit there and the
+    // toolkit logs "gtk_distribute_natural_allocation: assertion
+    // 'extra_space >= 0' failed". The menu bar stays hidden until the
+    // window has been shown (the show event comes after that layout).
+    m_menuBar->Show(false);
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown() && m_menuBar && !m_menuBar->IsShown()) {
+            m_menuBar->Show(true);
+            SendSizeEvent();
+        }
+    });
+#endif
 }
 
 void MainFrame::OnMenuHover(int id, bool over)

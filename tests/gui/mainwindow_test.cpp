@@ -108,6 +108,13 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
     ASSERT_EQ(listener->WaitUntilStarted(3000), IComm::Listener::State::Running);
     EXPECT_TRUE(answers.Dialogs().empty());
 
+    // The menu bar, hidden while the toolkit first lays the window out, is
+    // shown once the window is, and the panes lie below it.
+    ASSERT_NE(frame->GetMenuBar(), nullptr);
+    EXPECT_TRUE(guitest::WaitFor([&] { return frame->GetMenuBar()->IsShown(); }));
+    EXPECT_GT(frame->GetMenuBar()->GetSize().y, 10);
+    EXPECT_LE(frame->GetClientSize().y + frame->GetMenuBar()->GetSize().y, frame->GetSize().y);
+
     // The panes: name, caption, dock side, best size, shown.
     struct PaneRow {
         const char* name;
