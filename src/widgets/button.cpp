@@ -194,7 +194,7 @@ void Button::Draw(wxDC& dc) {
     m_extents.Get(dc, text, &tw, &th);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.SetTextForeground(IsThisEnabled() ? ResProv::GetDarkColour(kRoleText) : ResProv::GetMediumColour(kRoleText));
-    dc.DrawText(text, (w - tw) / 2, (h - th) / 2 + (IsPressed() ? 1 : 0));
+    DrawLabelText(dc, text, (w - tw) / 2, (h - th) / 2 + (IsPressed() ? 1 : 0));
 }
 
 void Button::OnPaint(wxPaintEvent&) {

@@ -415,7 +415,7 @@ void VertFader::Paint(wxDC& dc) {
 
     if (!GetLabel().empty()) {
         dc.SetFont(m_titleFont);
-        dc.DrawText(GetLabel(), g.title);
+        DrawLabelText(dc, GetLabel(), g.title.x, g.title.y);
     }
 
     const bool enabled = IsThisEnabled();
@@ -446,9 +446,9 @@ void VertFader::Paint(wxDC& dc) {
                 const ScaleMark& m = m_marks[i];
                 const int ty = RowOfValue(m.value) - g.scaleFont / 2 - 1;
                 if (m_style & FADER_SCALE_LEFT)
-                    dc.DrawText(m.label, g.labelX - m_extents.Get(dc, m.label).x, ty);
+                    DrawLabelText(dc, m.label, g.labelX - m_extents.Get(dc, m.label).x, ty);
                 else
-                    dc.DrawText(m.label, g.labelX, ty);
+                    DrawLabelText(dc, m.label, g.labelX, ty);
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "widgets/paintcache.h"
 
 #include <wx/control.h>
+#include <wx/graphics.h>
 
 wxSize TextExtentCache::Get(const wxDC& dc, const wxString& text)
 {
@@ -35,4 +36,17 @@ const wxVisualAttributes& DefaultAttributesCache::Get(const wxControl& control)
         m_valid = control.GetHandle() != nullptr;
     }
     return m_attributes;
+}
+
+void DrawLabelText(wxDC& dc, const wxString& text, wxCoord x, wxCoord y)
+{
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    if (gc == nullptr || text.empty() || text.find('\n') != wxString::npos ||
+        dc.GetBackgroundMode() != wxBRUSHSTYLE_TRANSPARENT || dc.GetLogicalFunction() != wxCOPY) {
+        dc.DrawText(text, x, y);
+        return;
+    }
+    // The context holds the DC's font and text colour and maps its logical
+    // coordinates, exactly as the DC's own DrawText uses it.
+    gc->DrawText(text, x, y);
 }

@@ -42,6 +42,14 @@ private:
     size_t m_measured = 0;
 };
 
+// Draws one line of text at (x, y) in the DC's font and text colour, as
+// dc.DrawText does with a transparent background. A DC that draws through a
+// graphics context (every paint DC on GTK 3) measures the text once more at
+// each DrawText, only to grow its bounding box, which no paint reads: here
+// the text goes to the context directly. Other DCs, and texts the DC itself
+// would lay out (several lines, a filled background), draw as before.
+void DrawLabelText(wxDC& dc, const wxString& text, wxCoord x, wxCoord y);
+
 // The toolkit's default attributes of a control (the font and colours it
 // shows where the program set none; every paint DC takes them from its
 // window). wxControl looks them up in the toolkit's style at each call;

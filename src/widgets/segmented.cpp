@@ -165,7 +165,7 @@ void SegmentedButtons::Draw(wxDC& dc) {
         if (!labels[i].empty()) {
             wxCoord tw = 0, th = 0;
             m_extents.Get(dc, labels[i], &tw, &th);
-            dc.DrawText(labels[i], x + 1 + (segW - tw) / 2, (h - th) / 2);
+            DrawLabelText(dc, labels[i], x + 1 + (segW - tw) / 2, (h - th) / 2);
         }
     }
     if (IsLocked() && IsLockIconShown()) {

@@ -2,6 +2,9 @@
 // and the toolkit's default attributes. A kept value must never outlive
 // what it was measured from: a new label or font is measured again.
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+
+#include <cstring>
 
 #include "widgets/button.h"
 #include "widgets/fader.h"
@@ -39,6 +42,53 @@ TEST_F(PaintCache, TextsAreMeasuredOncePerTextAndFontAndAgainForANewFont) {
     // A label changed again and again keeps only a bounded list.
     for (int i = 0; i < 200; ++i)
         EXPECT_EQ(cache.Get(dc, wxString::Format("%d", i)), dc.GetTextExtent(wxString::Format("%d", i)));
+}
+
+// A label drawn straight through the paint DC's graphics context looks
+// exactly as the DC's own DrawText draws it: same font, colour and place,
+// with a transparent background and with a filled one (drawn by the DC).
+TEST_F(PaintCache, LabelTextDrawsTheSamePixelsAsTheDcsOwnDrawText) {
+    auto draw = [](bool own, wxBrushStyle background) {
+        wxBitmap bmp(120, 40, 24);
+        wxMemoryDC dc(bmp);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        dc.SetFont(ResProv::GetFont(2));
+        dc.SetTextForeground(wxColour(200, 30, 40));
+        dc.SetTextBackground(wxColour(20, 200, 40));
+        dc.SetBackgroundMode(background);
+        for (int i = 0; i < 3; ++i) {
+            const wxString text = wxString::Format("Out %d", i + 1);
+            if (own)
+                dc.DrawText(text, 3 + 38 * i, 5 + 9 * i);
+            else
+                DrawLabelText(dc, text, 3 + 38 * i, 5 + 9 * i);
+        }
+        dc.SelectObject(wxNullBitmap);
+        return bmp.ConvertToImage();
+    };
+    {
+        wxBitmap probe(4, 4, 24);
+        wxMemoryDC dc(probe);
+        // Drawn through a graphics context here, as paint DCs are on GTK 3.
+        ASSERT_NE(dc.GetGraphicsContext(), nullptr);
+    }
+    for (wxBrushStyle background : {wxBRUSHSTYLE_TRANSPARENT, wxBRUSHSTYLE_SOLID}) {
+        const wxImage own = draw(true, background), label = draw(false, background);
+        ASSERT_TRUE(own.IsOk() && label.IsOk());
+        EXPECT_EQ(0, std::memcmp(own.GetData(), label.GetData(), size_t(own.GetWidth()) * own.GetHeight() * 3))
+            << "background style " << int(background);
+        // Something was drawn at all.
+        const wxImage blank = [] {
+            wxBitmap bmp(120, 40, 24);
+            wxMemoryDC dc(bmp);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            dc.SelectObject(wxNullBitmap);
+            return bmp.ConvertToImage();
+        }();
+        EXPECT_NE(0, std::memcmp(own.GetData(), blank.GetData(), size_t(own.GetWidth()) * own.GetHeight() * 3));
+    }
 }
 
 // A button measures its label once, yet a new label or a new font still
