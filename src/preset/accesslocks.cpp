@@ -6,6 +6,10 @@
 
 #include <wx/string.h>
 
+#include <map>
+#include <mutex>
+#include <string>
+
 namespace IComm {
 
 namespace {
@@ -47,11 +51,66 @@ gum::Path Child(const gum::Path& parent, const wxString& name)
     return p;
 }
 
-gum::Path Sub(const gum::Path& device, const char* relative) { return device + gum::Path(relative); }
 
 wxString InputName(int i) { return wxString::Format("In %c", static_cast<char>('A' + i)); }
 wxString OutputName(int n) { return wxString::Format("Out %d", n); }
 wxString BandName(int b) { return wxString::Format("Band %d", b); }
+
+// The names the walks look for, interned once.
+struct LockNames {
+    gum::PathName audio, localIo, inputs, outputs, mix, peq, xover, inputsName, outputsName;
+    gum::PathName input[4], output[8], band[kPeqLockBands], inputLock[std::size(kInputLocks)],
+        outputLock[std::size(kOutputLocks)], xoverLock[std::size(kXoverLocks)];
+};
+
+const LockNames& Names()
+{
+    static const LockNames n = [] {
+        LockNames k{};
+        k.audio = gum::Intern("Audio");
+        k.localIo = gum::Intern("Local IO");
+        k.inputs = gum::Intern("Inputs");
+        k.outputs = gum::Intern("Outputs");
+        k.mix = gum::Intern("Mix Mtx");
+        k.peq = gum::Intern("PEQ");
+        k.xover = gum::Intern("X-over");
+        for (int i = 0; i < 4; ++i)
+            k.input[i] = gum::Intern(InputName(i));
+        for (int o = 0; o < 8; ++o)
+            k.output[o] = gum::Intern(OutputName(o + 1));
+        for (int b = 0; b < kPeqLockBands; ++b)
+            k.band[b] = gum::Intern(BandName(b + 1));
+        for (size_t i = 0; i < std::size(kInputLocks); ++i)
+            k.inputLock[i] = gum::Intern(kInputLocks[i].element);
+        for (size_t i = 0; i < std::size(kOutputLocks); ++i)
+            k.outputLock[i] = gum::Intern(kOutputLocks[i].element);
+        for (size_t i = 0; i < std::size(kXoverLocks); ++i)
+            k.xoverLock[i] = gum::Intern(kXoverLocks[i].element);
+        return k;
+    }();
+    return n;
+}
+
+gum::Path Child(const gum::Path& parent, gum::PathName name)
+{
+    gum::Path p = parent;
+    p.Append(name);
+    return p;
+}
+
+// A relative path below a device, parsed once per text.
+const gum::Path& Relative(const char* relative)
+{
+    static std::mutex mutex;
+    static std::map<std::string, gum::Path> paths;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = paths.find(relative);
+    if (it == paths.end())
+        it = paths.emplace(relative, gum::Path(relative)).first;
+    return it->second;
+}
+
+gum::Path Sub(const gum::Path& device, const char* relative) { return device + Relative(relative); }
 
 template <class T>
 T ReadOr(gum::Proxy& reader, const gum::Path& path, T fallback)
@@ -102,24 +161,31 @@ bool SetLevels(gum::Proxy& writer, const gum::Path& element, uint32_t read, uint
     return newRead != oldRead || newWrite != oldWrite;
 }
 
-bool ApplyLock(gum::Proxy& writer, const gum::Path& parent, const wxString& name, uint64_t flags,
+bool ApplyLock(gum::Proxy& writer, const gum::Path& parent, gum::PathName name, uint64_t flags,
                uint64_t readBits, uint64_t writeBits)
 {
     const uint32_t read = (flags & readBits) != 0 ? kLevelPresetLock : 0;
     const uint32_t write = (flags & (readBits | writeBits)) != 0 ? kLevelPresetLock : 0;
     return SetLevels(writer, Child(parent, name), read, write);
 }
-
-// The locks of one channel's functions, applied backward.
-bool ApplyChannel(gum::Proxy& writer, const gum::Path& channel, const LockBits* locks, size_t count,
-                  uint64_t word)
+bool ApplyLock(gum::Proxy& writer, const gum::Path& parent, const wxString& name, uint64_t flags,
+               uint64_t readBits, uint64_t writeBits)
 {
+    return ApplyLock(writer, parent, gum::Intern(name), flags, readBits, writeBits);
+}
+
+// The locks of one channel's functions (their names interned alongside),
+// applied backward.
+bool ApplyChannel(gum::Proxy& writer, const gum::Path& channel, const LockBits* locks, const gum::PathName* names,
+                  size_t count, uint64_t word)
+{
+    const LockNames& n = Names();
     bool changed = false;
     for (size_t k = 0; k < count; ++k)
-        changed |= ApplyLock(writer, channel, locks[k].element, word, locks[k].read, locks[k].write);
-    const gum::Path peq = Child(channel, "PEQ");
+        changed |= ApplyLock(writer, channel, names[k], word, locks[k].read, locks[k].write);
+    const gum::Path peq = Child(channel, n.peq);
     for (int b = 1; b <= kPeqLockBands; ++b)
-        changed |= ApplyLock(writer, peq, BandName(b), word, Bit(16 + 2 * (b - 1)), Bit(17 + 2 * (b - 1)));
+        changed |= ApplyLock(writer, peq, n.band[b - 1], word, Bit(16 + 2 * (b - 1)), Bit(17 + 2 * (b - 1)));
     return changed;
 }
 
@@ -183,41 +249,6 @@ DeviceAccessFlags ReadDeviceAccessFlags(gum::Proxy& reader, const gum::Path& dev
 }
 
 namespace {
-
-// The names the forward walk looks for, interned once.
-struct LockNames {
-    gum::PathName audio, localIo, inputs, outputs, mix, peq, xover, inputsName, outputsName;
-    gum::PathName input[4], output[8], band[kPeqLockBands], inputLock[std::size(kInputLocks)],
-        outputLock[std::size(kOutputLocks)], xoverLock[std::size(kXoverLocks)];
-};
-
-const LockNames& Names()
-{
-    static const LockNames n = [] {
-        LockNames k{};
-        k.audio = gum::Intern("Audio");
-        k.localIo = gum::Intern("Local IO");
-        k.inputs = gum::Intern("Inputs");
-        k.outputs = gum::Intern("Outputs");
-        k.mix = gum::Intern("Mix Mtx");
-        k.peq = gum::Intern("PEQ");
-        k.xover = gum::Intern("X-over");
-        for (int i = 0; i < 4; ++i)
-            k.input[i] = gum::Intern(InputName(i));
-        for (int o = 0; o < 8; ++o)
-            k.output[o] = gum::Intern(OutputName(o + 1));
-        for (int b = 0; b < kPeqLockBands; ++b)
-            k.band[b] = gum::Intern(BandName(b + 1));
-        for (size_t i = 0; i < std::size(kInputLocks); ++i)
-            k.inputLock[i] = gum::Intern(kInputLocks[i].element);
-        for (size_t i = 0; i < std::size(kOutputLocks); ++i)
-            k.outputLock[i] = gum::Intern(kOutputLocks[i].element);
-        for (size_t i = 0; i < std::size(kXoverLocks); ++i)
-            k.xoverLock[i] = gum::Intern(kXoverLocks[i].element);
-        return k;
-    }();
-    return n;
-}
 
 // Children are looked at in place (no shared pointer copied per lookup).
 const gum::Element* Find(const gum::Element* parent, gum::PathName name)
@@ -352,18 +383,33 @@ void WriteDeviceAccessFlags(gum::Proxy& writer, const gum::Path& device, const D
     };
     levels("Settings/Network", kAccessNetworkRead, kAccessNetworkWrite);
     levels("Settings/Audio Sync/Sources", kAccessSourcesRead, kAccessSourcesWrite);
+    // The preset slots' paths below a device and the names of their
+    // switches, made once.
+    struct Slots {
+        gum::Path slot[10][10];
+        gum::PathName recall, modify, erase;
+    };
+    static const Slots slots = [] {
+        Slots k;
+        for (int c = 1; c <= 9; ++c)
+            for (int p = 0; p <= 9; ++p)
+                k.slot[c][p] = gum::Path(wxString::Format("Presets/Category %d/Preset %d", c, p));
+        k.recall = gum::Intern("Recall");
+        k.modify = gum::Intern("Modify");
+        k.erase = gum::Intern("Erase");
+        return k;
+    }();
     for (int c = 1; c <= 9; ++c) {
         for (int p = 0; p <= 9; ++p) {
-            const gum::Path slot = device + gum::Path(wxString::Format("Presets/Category %d/Preset %d", c, p));
+            gum::Path q = device + slots.slot[c][p];
             const uint16_t bit = static_cast<uint16_t>(1u << p);
-            auto allow = [&](const char* name, uint16_t locks) {
-                gum::Path q = slot;
-                q.SetProperty(gum::Intern(name));
+            auto allow = [&](gum::PathName name, uint16_t locks) {
+                q.SetProperty(name);
                 Write<bool>(writer, q, (locks & bit) == 0);
             };
-            allow("Recall", f.recall[c]);
-            allow("Modify", f.modify[c]);
-            allow("Erase", f.erase[c]);
+            allow(slots.recall, f.recall[c]);
+            allow(slots.modify, f.modify[c]);
+            allow(slots.erase, f.erase[c]);
         }
     }
 }
@@ -373,27 +419,29 @@ bool WritePresetAccessFlags(gum::Proxy& writer, const gum::Path& device, const P
     int inputs = 0, outputs = 0;
     ChannelCounts(writer, device, inputs, outputs);
     bool changed = false;
+    const LockNames& names = Names();
+    const gum::Path inputsPath = Sub(device, "Audio/Inputs"), outputsPath = Sub(device, "Audio/Outputs");
 
     bool inputRead = false, inputWrite = false;
     for (int i = 0; i < inputs; ++i) {
         const uint64_t w = words[i];
-        changed |= ApplyChannel(writer, Child(Sub(device, "Audio/Inputs"), InputName(i)), kInputLocks,
+        changed |= ApplyChannel(writer, Child(inputsPath, names.input[i]), kInputLocks, names.inputLock,
                                 std::size(kInputLocks), w);
         inputRead |= (w & kLocalIoRead) != 0;
         inputWrite |= (w & kLocalIoWrite) != 0;
     }
     const gum::Path mix = Sub(device, "Audio/Mix Mtx");
     for (int n = 1; n <= outputs; ++n)
-        changed |= ApplyLock(writer, mix, OutputName(n), words[3 + n], kMixRead, kMixWrite);
+        changed |= ApplyLock(writer, mix, names.output[n - 1], words[3 + n], kMixRead, kMixWrite);
 
     bool outputRead = false, outputWrite = false;
     for (int n = 1; n <= outputs; ++n) {
         const uint64_t w = words[3 + n];
-        const gum::Path channel = Child(Sub(device, "Audio/Outputs"), OutputName(n));
-        changed |= ApplyChannel(writer, channel, kOutputLocks, std::size(kOutputLocks), w);
-        const gum::Path xover = Child(channel, "X-over");
-        for (const LockBits& x : kXoverLocks)
-            changed |= ApplyLock(writer, xover, x.element, w, x.read, x.write);
+        const gum::Path channel = Child(outputsPath, names.output[n - 1]);
+        changed |= ApplyChannel(writer, channel, kOutputLocks, names.outputLock, std::size(kOutputLocks), w);
+        const gum::Path xover = Child(channel, names.xover);
+        for (size_t k = 0; k < std::size(kXoverLocks); ++k)
+            changed |= ApplyLock(writer, xover, names.xoverLock[k], w, kXoverLocks[k].read, kXoverLocks[k].write);
         outputRead |= (w & kLocalIoRead) != 0;
         outputWrite |= (w & kLocalIoWrite) != 0;
     }
@@ -410,8 +458,8 @@ bool WritePresetAccessFlags(gum::Proxy& writer, const gum::Path& device, const P
     if (outputWrite)
         wide |= kLocalOutputsWrite;
     const gum::Path localIo = Sub(device, "Audio/Local IO");
-    changed |= ApplyLock(writer, localIo, "Inputs", wide, kLocalInputsRead, kLocalInputsWrite);
-    changed |= ApplyLock(writer, localIo, "Outputs", wide, kLocalOutputsRead, kLocalOutputsWrite);
+    changed |= ApplyLock(writer, localIo, names.inputs, wide, kLocalInputsRead, kLocalInputsWrite);
+    changed |= ApplyLock(writer, localIo, names.outputs, wide, kLocalOutputsRead, kLocalOutputsWrite);
 
     const gum::Path rate = device + gum::Path("Settings/Audio Sync", "Sample rate");
     uint32_t oldRead = 0, oldWrite = 0;
