@@ -681,7 +681,12 @@ TEST_F(PresetLoopbackTest, LoadFromFileAsksAboutOtherModelsAndFormatsThenStoresW
         guitest::ModalAnswers answers(wxID_YES);
         AnswerFileDialog(answers, path);
         Press(page->m_loadFileButton);
-        ASSERT_EQ(answers.Dialogs().size(), c.question.empty() ? 1u : 2u);
+        ASSERT_EQ(answers.Dialogs().size(), c.question.empty() ? 1u : 2u) << [&] {
+            wxString shown;  // which dialog was extra or missing
+            for (const auto& d : answers.Dialogs())
+                shown << "\n  \"" << d.title << "\": " << d.message;
+            return shown.ToStdString();
+        }();
         if (!c.question.empty()) {
             EXPECT_EQ(answers.Dialogs()[1].title, "Warning, Preset conversion");
             EXPECT_EQ(answers.Dialogs()[1].message, c.question);
