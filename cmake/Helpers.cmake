@@ -101,6 +101,13 @@ function(sd_add_test name)
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main GTest::gmock)
   endif()
   set(env "SD_SOURCE_DIR=${PROJECT_SOURCE_DIR};SD_BINARY_DIR=${PROJECT_BINARY_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+  if(A_GUI)
+    # The software OpenGL of the virtual display draws on the calling thread
+    # instead of a pool of one thread per core: fewer threads for
+    # LeakSanitizer to stop at exit, whose tracer can crash on a loaded
+    # machine while it stops many of them.
+    list(APPEND env "LP_NUM_THREADS=0")
+  endif()
   set(tests ${name})
   if(A_SHARDS GREATER 1)
     set(tests)
