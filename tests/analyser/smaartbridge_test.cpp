@@ -276,9 +276,13 @@ TEST_F(SmaartBridgeTest, SpectrumRun)
     ASSERT_TRUE(WaitFor([&] { return Received(203, "", stop); }));
     ASSERT_TRUE(WaitFor([&] { return !Get<bool>(PathAnalyserRun) && !bridge->IsRunning(); }));
     EXPECT_TRUE(Get<gum::FloatVector>(PathSpectrumFrequency).empty());
+    // No stop request: the run ended here, not at the analyser. Idle polling
+    // finds the analyser's measurement still running and follows it again.
+    // (Before, the test expected no data request after the end, which held
+    // only while its check came before the next poll's reply.)
     const std::size_t after = sim.Requests().size();
-    ASSERT_TRUE(WaitFor([&] { return Received(202, "", after); })) << "back to idle polling";
-    EXPECT_FALSE(Received(203, "", after));
+    ASSERT_TRUE(WaitFor([&] { return Received(203, "", after); }));
+    EXPECT_EQ(CodesUntil(after, 203), (std::vector<uint32_t>{202, 102, 300, 201, 203})) << "idle polling, then a run";
 }
 
 TEST_F(SmaartBridgeTest, TransferRun)
