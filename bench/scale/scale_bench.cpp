@@ -483,12 +483,12 @@ void LoadRun(benchmark::State& state)
     state.counters["KiB_per_device"] = f.kibPerDevice;
     std::printf(
         "\n%d amplifiers, %u cores, load average %.1f at the end\n"
-        "  all online after          %.2f s%s\n"
+        "  all online after          %.2f s%s (target: under 10 s)\n"
         "  listener thread CPU       %.1f %% of a core steady (%.1f %% during bring-up)\n"
         "  GUI batch per 25 ms tick  bring-up: p50 %.2f ms, p99 %.2f ms, longest %.2f ms, %zu of %zu over 5 ms\n"
         "                            steady:   p50 %.2f ms, p99 %.2f ms, longest %.2f ms, %zu of %zu over 5 ms\n"
         "                            (longest of all %.2f ms, stall recovery included)\n"
-        "  GUI thread CPU per batch  bring-up: p50 %.2f ms, p99 %.2f ms, longest %.2f ms\n"
+        "  GUI thread CPU per batch  bring-up: p50 %.2f ms, p99 %.2f ms, longest %.2f ms (target: p99 under 5 ms)\n"
         "                            steady:   p50 %.2f ms, p99 %.2f ms, longest %.2f ms\n"
         "  GUI thread's other events %d %% of its time\n"
         "  meters moving             %.1f %% of the amplifiers within each second of the steady run on\n"
