@@ -685,7 +685,7 @@ TEST_F(PresetLoopbackTest, LoadFromFileAsksAboutOtherModelsAndFormatsThenStoresW
             wxString shown;  // which dialog was extra or missing
             for (const auto& d : answers.Dialogs())
                 shown << "\n  \"" << d.title << "\": " << d.message;
-            return shown.ToStdString();
+            return std::string(shown.utf8_str());  // the texts hold "²": not the C locale's
         }();
         if (!c.question.empty()) {
             EXPECT_EQ(answers.Dialogs()[1].title, "Warning, Preset conversion");
