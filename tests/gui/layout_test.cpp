@@ -165,9 +165,10 @@ protected:
 };
 
 // Pages wider than the dashboard of a 1024-pixel window: the graphic
-// equaliser only (31 faders side by side, each with a value box that shows
-// "-15.0" and a scale).
-const std::set<int> kWiderThanSmallest = {10};
+// equaliser (31 faders side by side, each with a value box that shows
+// "-15.0" and a scale) and the eight-output gain page (eight faders, whose
+// value boxes need 60 pixels for "-17.5", each with a meter: 864 pixels).
+const std::set<int> kWiderThanSmallest = {10, 21};
 
 TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
 {
