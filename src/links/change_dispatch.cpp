@@ -1,6 +1,7 @@
 #include "links/change_dispatch.h"
 
 #include "links/device.h"
+#include "protocol/clock.h"
 #include "protocol/propmap.h"
 #include "gum/guarded.h"
 #include "gum/proxy.h"
@@ -9,6 +10,7 @@
 
 #include <wx/log.h>
 
+#include <algorithm>
 #include <deque>
 
 namespace IComm {
@@ -155,7 +157,9 @@ void ChangeDispatcher::Dispatch(const gum::Path& changed)
     for (const auto& list : lists) {
         if (!list.property.Matches(P))
             continue;
+        const gum::PathGroups before = list.groups;
         ReadGangList(list.property, list.groups);
+        NoteMembershipChanges(before, list.groups);
         if (&list.groups == &m_deviceGangs)
             RebuildDeviceGangIndex();
         // Echoes recorded under the old group numbers mean nothing now.
@@ -183,6 +187,17 @@ void ChangeDispatcher::Dispatch(const gum::Path& changed)
     // other members with the group or the lowest channel's report).
     if (IsReportOfGroupedChannel(deviceId, id))
         return;
+
+    // A report decoded before the amplifier's gangs last changed here says
+    // nothing about the gangs as they are now: copied over them, a report
+    // that waited in the result queue while the gang was made would undo
+    // the newer value of another member, on that member's amplifier too.
+    // It is applied to its own amplifier's values only, as the report of a
+    // device in no gang is.
+    if (IsReportOlderThanGangs(deviceId)) {
+        DirectSend(P, deviceId, id);
+        return;
+    }
 
     // Environment values reach every device connected to this one.
     if (id == kIdTemperature || id == kIdHumidity) {
@@ -396,6 +411,32 @@ void ChangeDispatcher::CollectChannelGangs(std::set<gum::Path>& devices, gum::Pa
     }
 }
 
+bool ChangeDispatcher::IsReportOlderThanGangs(uint64_t deviceId) const
+{
+    const uint64_t executing = ExecutingOrigin();
+    if (executing == 0 || executing != deviceId || !m_hooks.executingDecodedAt)
+        return false;
+    const auto it = m_membershipChangedAt.find(deviceId);
+    return it != m_membershipChangedAt.end() && m_hooks.executingDecodedAt() <= it->second;
+}
+
+void ChangeDispatcher::NoteMembershipChanges(const gum::PathGroups& before, const gum::PathGroups& after)
+{
+    // Every member of a group that is not in the other list as it was (a
+    // group made, ended, joined or left) had its gangs changed now.
+    const int64_t now = SteadyMicros();
+    const auto note = [&](const gum::PathGroups& from, const gum::PathGroups& other) {
+        for (const gum::PathGroup& group : from) {
+            if (std::find(other.begin(), other.end(), group) != other.end())
+                continue;
+            for (const gum::Path& member : group)
+                m_membershipChangedAt[ParseDeviceId(gum::ResolveName(FirstComponent(member)).Text())] = now;
+        }
+    };
+    note(before, after);
+    note(after, before);
+}
+
 uint64_t ChangeDispatcher::ExecutingOrigin() const
 {
     return m_hooks.executingOrigin ? m_hooks.executingOrigin() : 0;
@@ -521,6 +562,8 @@ void ChangeDispatcher::RemoveFromInterDeviceGanging(gum::PathName deviceName)
 {
     const gum::PathName d = gum::ResolveName(deviceName);
     const gum::Path alone(d);
+    const gum::PathGroups deviceGangs = m_deviceGangs, channelGangs = m_channelGangs,
+                          functionGangs = m_functionGangs;
     const int32_t g = gum::FindPathGroup(m_deviceGangs, alone);
     if (g >= 0) {
         gum::PathGroup& group = m_deviceGangs.at(static_cast<size_t>(g));
@@ -539,6 +582,9 @@ void ChangeDispatcher::RemoveFromInterDeviceGanging(gum::PathName deviceName)
         WriteGangList(kPathLocalGangingInterDeviceChannel, m_channelGangs);
     if (RemoveNameFromGroups(m_functionGangs, d))
         WriteGangList(kPathLocalGangingInterDeviceFunction, m_functionGangs);
+    NoteMembershipChanges(deviceGangs, m_deviceGangs);
+    NoteMembershipChanges(channelGangs, m_channelGangs);
+    NoteMembershipChanges(functionGangs, m_functionGangs);
     {
         std::lock_guard<std::mutex> lock(*m_hooks.deviceMapMutex);
         if (m_hooks.findActiveDevice)

@@ -46,6 +46,8 @@ struct DispatchHooks {
     std::function<std::shared_ptr<Device>(uint64_t id)> findActiveDevice;
     // The device id of the report being applied in the tree now, 0 for none.
     std::function<uint64_t()> executingOrigin;
+    // When the report being applied was decoded (steady clock, microseconds).
+    std::function<int64_t()> executingDecodedAt;
     // The record of changes sent through gangs (device gang g: key g, the
     // environment 0, channel gang h: 1000 + h, function gang h: 2000 + h),
     // by which the decoding recognises the amplifiers' echoes. Emptied
@@ -115,6 +117,12 @@ private:
     };
     const PropertyKey& KeyOf(const gum::Path& resolved);
     uint64_t ExecutingOrigin() const;
+    // Whether the change is the report, being applied, of the device, decoded
+    // before a gang holding that device was last made, changed or ended.
+    bool IsReportOlderThanGangs(uint64_t deviceId) const;
+    // Notes the time for every device of a group found in one list and not
+    // in the other.
+    void NoteMembershipChanges(const gum::PathGroups& before, const gum::PathGroups& after);
     void FanOutToDevices(int32_t group, const gum::Path& changed, uint32_t id, const gum::PathGroup& members);
     void FanOutToGang(int32_t group, const gum::Path& changed, bool function);
     void CollectGangClosure(std::set<gum::Path>& devices, gum::PathName device, int32_t excluded);
@@ -146,6 +154,10 @@ private:
     // thread's look-ups while it decodes.
     mutable std::mutex m_indexMutex;
     std::unordered_map<gum::PathName, int32_t, gum::PathNameHash> m_deviceGangIndex;
+
+    // GUI thread: when each device's gangs last changed (steady clock,
+    // microseconds), by device id.
+    std::unordered_map<uint64_t, int64_t> m_membershipChangedAt;
 };
 
 }  // namespace IComm

@@ -15,6 +15,7 @@ void Listener::InitDispatch()
         return it == m_active.end() ? nullptr : it->second;
     };
     hooks.executingOrigin = [this] { return m_results.ExecutingOrigin(); };
+    hooks.executingDecodedAt = [this] { return m_results.ExecutingDecodedAt(); };
     hooks.recentChanges = &m_recentChanges;
     // A lock changed here: the amplifiers' next reports of their locks are
     // written into the tree even when unchanged, which undoes a lock the

@@ -206,9 +206,13 @@ void FunctorQueue::QueueFunctor(FunctorPtr functor)
         }
         if (victim != m_entries.end()) {
             ++m_replacedCount;
-            const ProxyFunctor& waiting = *victim->functor;
-            if (waiting.Writer() == m_writer && waiting.Origin() == m_origin && waiting.SameResult(*functor))
-                return;  // the waiting one keeps its place
+            ProxyFunctor& waiting = *victim->functor;
+            if (waiting.Writer() == m_writer && waiting.Origin() == m_origin && waiting.SameResult(*functor)) {
+                // The waiting one keeps its place, with the newer one's
+                // decoding time: it is now that report.
+                waiting.Stamp(m_writer, m_origin);
+                return;
+            }
             // The newer result takes the place (and the age) of the one it
             // replaces. Moved to the back instead, the results that come
             // last in an amplifier's reports would be replaced again and
@@ -400,9 +404,11 @@ void FunctorQueue::Execute(FunctorBatch& batch)
             break;
         started = true;
         m_executingOrigin = f->Origin();
+        m_executingDecodedAt = f->DecodedAt();
         (*f)();
     }
     m_executingOrigin = 0;
+    m_executingDecodedAt = 0;
     m_executingBatch = 0;
     if (i < batch.size()) {
         // The rest goes first when the GUI thread comes back to results;

@@ -12,6 +12,7 @@
 
 #include "gum/name.h"
 #include "gum/path.h"
+#include "protocol/clock.h"
 
 #include <wx/event.h>
 
@@ -71,11 +72,16 @@ public:
     gum::Proxy* Writer() const { return m_writer; }
     uint64_t Origin() const { return m_origin; }
     bool ExecAlways() const { return m_execAlways; }
+    // When the result was decoded (steady clock, microseconds): set with
+    // the writer and origin as it is queued, which the decoding does at
+    // once.
+    int64_t DecodedAt() const { return m_decodedAt; }
     // Set when the functor is queued.
     void Stamp(gum::Proxy* writer, uint64_t origin)
     {
         m_writer = writer;
         m_origin = origin;
+        m_decodedAt = SteadyMicros();
     }
 
 protected:
@@ -83,6 +89,7 @@ protected:
     int m_kind;
     gum::Proxy* m_writer = nullptr;
     uint64_t m_origin = 0;
+    int64_t m_decodedAt = 0;
     bool m_execAlways = false;
 };
 
@@ -224,6 +231,9 @@ public:
 
     // The origin of the functor being executed (GUI thread).
     uint64_t ExecutingOrigin() const { return m_executingOrigin; }
+    // When the functor being executed was decoded (GUI thread; steady
+    // clock, microseconds).
+    int64_t ExecutingDecodedAt() const { return m_executingDecodedAt; }
     // GUI thread: a number of the batch being executed, new for each
     // batch; 0 outside Execute.
     uint64_t ExecutingBatch() const { return m_executingBatch; }
@@ -329,6 +339,7 @@ private:
     gum::Proxy* m_writer = nullptr;
     uint64_t m_origin = 0;
     uint64_t m_executingOrigin = 0;
+    int64_t m_executingDecodedAt = 0;
     uint64_t m_executingBatch = 0;
     int64_t m_executingSince = 0;
     uint64_t m_batchSerial = 0;

@@ -188,6 +188,73 @@ TEST_F(ListenerDispatch, AnAmplifiersReportReachesTheOtherMemberOnly)
     EXPECT_EQ(m_listener->RecentLocalChanges().Size(), 0u);  // a report is not recorded
 }
 
+// A report decoded before a gang was made, still waiting in the result
+// queue when it is made, is applied to its own amplifier only: copied over
+// the gang it would undo a newer report of another member. The GUI thread
+// takes no batch while the reports arrive: the first waits handed over, the
+// others in the queue, where A's newer mute takes the place of A's older
+// report, ahead of B's.
+TEST_F(ListenerDispatch, AReportDecodedBeforeTheGangWasMadeStaysWithItsAmplifier)
+{
+    auto a = Discover(0x95), b = Discover(0x96);
+    for (auto* amp : {&a, &b})
+        BringUp(**amp);
+    auto& results = m_listener->Results();
+    // Waits (five seconds at most) without executing a batch until the
+    // condition holds.
+    const auto held = [&](auto done) {
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < end) {
+            {
+                std::lock_guard<std::mutex> lock(results.Mutex());
+                std::lock_guard<std::mutex> batches(m_batchMutex);
+                if (done())
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    };
+    const auto report = [](ampsim::Amplifier& amp, uint32_t id, uint8_t value) {
+        amp.SetProperty(id, {value, 0, 0, 0});
+        amp.SendDataChanges();
+    };
+    report(*a, 0x206F, 0);  // Out 8 as it is: the batch handed over
+    ASSERT_TRUE(held([&] { return !m_batches.empty(); }));
+    report(*a, 0x206C, 0);  // A's Out 5 as the tree has it
+    ASSERT_TRUE(held([&] { return results.Size() >= 1; }));
+    report(*b, 0x206C, 0);  // B's Out 5 unmuted, decoded before the gang
+    ASSERT_TRUE(held([&] { return results.Size() >= 2; }));
+    const uint64_t replaced = [&] {
+        std::lock_guard<std::mutex> lock(results.Mutex());
+        return results.ReplacedCount();
+    }();
+
+    ASSERT_TRUE(Set(kPathLocalGangingInterDevice, wxString("/0x95,/0x96")));
+    report(*a, 0x206C, 1);  // Out 5 muted at A's front panel
+    ASSERT_TRUE(held([&] { return results.ReplacedCount() > replaced; }));
+
+    // A's mute reached B; B's older report was applied to B's tree only
+    // (where it stays until B reports again, as any report that crossed a
+    // change does), and both amplifiers hold A's mute.
+    ASSERT_TRUE(PumpUntil([&] { return Drained() && Get<bool>(At(0x95, "Audio/Outputs/Out 5/Mute", "Mute")); }));
+    const auto toB = Await(*b, 1);
+    ASSERT_EQ(toB.size(), 1u);
+    EXPECT_EQ(toB[0].id, 0x206Cu);
+    EXPECT_EQ(toB[0].value, 1u);
+    for (auto* amp : {&a, &b}) {
+        std::vector<uint8_t> mute;
+        ASSERT_TRUE((*amp)->GetProperty(0x206C, mute));
+        ASSERT_GE(mute.size(), 4u);
+        EXPECT_EQ(LoadU32(mute.data()), 1u);
+    }
+    // A was never sent B's older value: its next request is a later change.
+    ASSERT_TRUE(Set(At(0x95, "About", "Locate"), true));
+    const auto toA = Await(*a, 1);
+    ASSERT_EQ(toA.size(), 1u);
+    EXPECT_EQ(toA[0].id, 0xF6u);
+}
+
 // The security switches travel in the device access block.
 TEST_F(ListenerDispatch, ASecuritySwitchSendsTheAccessBlock)
 {
