@@ -59,13 +59,29 @@ inline std::vector<uint32_t> FirstArguments(const ampsim::Amplifier& amp, uint32
 // ------------------------------------------------------- ports and the log
 
 // A port of 127.0.0.1 that was free a moment ago (for a listener that must
-// bind the same port at every start).
+// bind the same port at every start). It is taken below the systems' ranges
+// of ephemeral ports (Linux from 32768, Windows from 49152): a port the
+// system handed out and took back could be handed to the next socket that
+// binds port 0 (an amplifier of the test, or another program) before the
+// listener binds it.
 inline uint16_t FreeLoopbackPort()
 {
+    static std::atomic<unsigned> turn{0};
+    const unsigned start = static_cast<unsigned>(
+        std::chrono::steady_clock::now().time_since_epoch().count() % 10000);
     boost::asio::io_context io;
-    boost::asio::ip::udp::socket s(io, boost::asio::ip::udp::endpoint(
-                                           boost::asio::ip::make_address_v4("127.0.0.1"), 0));
-    return s.local_endpoint().port();
+    for (unsigned i = 0; i < 10000; ++i) {
+        const auto port = static_cast<uint16_t>(20000 + (start + turn++ + i) % 10000);
+        boost::asio::ip::udp::socket s(io);
+        boost::system::error_code ec;
+        s.open(boost::asio::ip::udp::v4(), ec);
+        if (!ec)
+            s.bind({boost::asio::ip::make_address_v4("127.0.0.1"), port}, ec);
+        if (!ec)
+            return port;
+    }
+    ADD_FAILURE() << "no free port of 127.0.0.1 in 20000-29999";
+    return 0;
 }
 
 // Records the warnings logged from any thread while it lives.
