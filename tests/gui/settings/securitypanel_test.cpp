@@ -245,9 +245,11 @@ TEST_F(SecurityPageTest, EntryTitlesNameTheDeviceAndThePreset)
     // Names that are empty or blank read the same: no title ends in a dash.
     PropertyLevel(Sel("About", "Label"), false, 0);
     PropertyLevel(Sel("Presets", "Current preset backupname"), false, 0);
-    for (const char* blank : {"", "  "}) {
-        Set<wxString>(Sel("About", "Label"), blank);
-        Set<wxString>(Sel("Presets", "Current preset backupname"), blank);
+    for (const char16_t* blank : {u"", u"  "}) {
+        // Held by the amplifier, as above: a label set in the tree alone can
+        // be put back by a report of the old label still on its way.
+        ASSERT_TRUE(AmpText(amp, 0x0002, blank, Sel("About", "Label")));
+        Set<wxString>(Sel("Presets", "Current preset backupname"), wxString(std::u16string(blank).size(), ' '));
         EXPECT_EQ(titles(page->m_deviceEdit), "Device security - No name");
         EXPECT_EQ(titles(page->m_presetEdit), "Preset security - Current");
     }
