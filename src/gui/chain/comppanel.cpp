@@ -20,18 +20,6 @@ const wxSize kKnobSize(250, 195);
 // box still whole.
 const wxSize kKnobMinSize(205, 195);
 
-const gum::PathName& SelectedInputVariable()
-{
-    static const gum::PathName name = gum::Intern("$SELECTED_CHN_IN");
-    return name;
-}
-
-const gum::PathName& SelectedDeviceVariable()
-{
-    static const gum::PathName name = gum::Intern("$SELECTED_DEVICE");
-    return name;
-}
-
 // A title over a meter: theme font 3 at 12 pixels, in the text colour.
 TitleStaticText* MeterTitle(wxWindow* parent, const wxString& text)
 {

@@ -30,18 +30,6 @@ const wxSize kKnobMinSize(205, 195);
 constexpr uint32_t kLastVersionWithoutPeakRelease = 0x0105FFFF;
 constexpr double kVoltsMin = 40.0, kVoltsMax = 180.0;
 
-const gum::PathName& SelectedDeviceVariable()
-{
-    static const gum::PathName name = gum::Intern("$SELECTED_DEVICE");
-    return name;
-}
-
-const gum::PathName& SelectedOutputVariable()
-{
-    static const gum::PathName name = gum::Intern("$SELECTED_CHN_OUT");
-    return name;
-}
-
 TitleStaticText* Title(wxWindow* parent, const wxString& text, bool meterFont)
 {
     auto* title = new TitleStaticText(parent, wxID_STATIC, text, wxDefaultPosition, wxDefaultSize,

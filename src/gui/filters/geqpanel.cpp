@@ -25,18 +25,6 @@ constexpr int kIdFirstBand = 6802;
 // The band whose fader shows the padlock while locked ("800").
 constexpr int kPadlockBand = 16;
 
-const gum::PathName& SelectedInputVariable()
-{
-    static const gum::PathName name = gum::Intern("$SELECTED_CHN_IN");
-    return name;
-}
-
-const gum::PathName& SelectedDeviceVariable()
-{
-    static const gum::PathName name = gum::Intern("$SELECTED_DEVICE");
-    return name;
-}
-
 wxString BandProperty(int band) { return wxString::Format("Band %u", unsigned(band)); }
 
 }  // namespace

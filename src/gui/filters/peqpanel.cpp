@@ -28,12 +28,6 @@ namespace {
 constexpr double kInitialRate = 96000.0;
 constexpr double kBellHz[peq::kBands] = {31, 63, 125, 200, 315, 500, 800, 1250, 2000, 3150, 6300, 12500};
 
-gum::PathName SelectedDeviceName()
-{
-    static const gum::PathName name = gum::Intern("$SELECTED_DEVICE");
-    return name;
-}
-
 }  // namespace
 
 // --- the page --------------------------------------------------------------------
@@ -212,7 +206,7 @@ void PEQEditPanel::OnBandSelected(BandSelectorEvent& event)
 
 void PEQEditPanel::OnVariableChanged(gum::PathName variable)
 {
-    if (variable == SelectedDeviceName())
+    if (variable == SelectedDeviceVariable())
         UpdateEnable();
     if (variable == BandVariable()) {
         const gum::PathName value = gum::LookupVariable(variable);

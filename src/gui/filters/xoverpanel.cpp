@@ -75,18 +75,6 @@ const wxArrayString& CrossoverTypes()
     return names;
 }
 
-gum::PathName SelectedDevice()
-{
-    static const gum::PathName name = gum::Intern("$SELECTED_DEVICE");
-    return name;
-}
-
-gum::PathName SelectedOutput()
-{
-    static const gum::PathName name = gum::Intern("$SELECTED_CHN_OUT");
-    return name;
-}
-
 void ShowRole(Button* button, int role)
 {
     if (button->GetColourRole() != role)
@@ -457,11 +445,11 @@ void XOverPanel::UpdateAll()
 
 void XOverPanel::OnVariableChanged(gum::PathName variable)
 {
-    if (variable == SelectedDevice()) {
+    if (variable == SelectedDeviceVariable()) {
         UpdateEnable();
         FollowSampleRate();
         UpdateAll();
-    } else if (variable == SelectedOutput()) {
+    } else if (variable == SelectedOutputVariable()) {
         UpdateAll();
     }
 }

@@ -21,12 +21,6 @@
 
 namespace {
 
-const gum::PathName& SelectedOutputVariable()
-{
-    static const gum::PathName name = gum::Intern("$SELECTED_CHN_OUT");
-    return name;
-}
-
 // The text of a crosspoint's level in its cell.
 wxString LevelText(double level) { return wxString::Format("%.1f dB", level); }
 

@@ -16,12 +16,6 @@ namespace {
 
 std::size_t s_heldItemIds = 0;
 
-const gum::PathName& SelectedDeviceVariable()
-{
-    static const gum::PathName name = gum::Intern("$SELECTED_DEVICE");
-    return name;
-}
-
 // The bound fader behind a window, if it is one: its tree side, its window
 // and how to set it back to its default.
 struct FaderParts {
@@ -40,6 +34,24 @@ FaderParts AsBoundFader(wxObject* object)
 }
 
 }  // namespace
+
+const gum::PathName& SelectedDeviceVariable()
+{
+    static const gum::PathName name = gum::Intern("$SELECTED_DEVICE");
+    return name;
+}
+
+const gum::PathName& SelectedInputVariable()
+{
+    static const gum::PathName name = gum::Intern("$SELECTED_CHN_IN");
+    return name;
+}
+
+const gum::PathName& SelectedOutputVariable()
+{
+    static const gum::PathName name = gum::Intern("$SELECTED_CHN_OUT");
+    return name;
+}
 
 MenuItemId::MenuItemId() : id(wxWindow::NewControlId()) { ++s_heldItemIds; }
 

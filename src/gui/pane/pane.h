@@ -39,6 +39,12 @@
 class SecuredGumCtrl;
 class wxMenu;
 
+// The names of the `$` variables that hold the selected device and the
+// selected input and output channel, interned once.
+const gum::PathName& SelectedDeviceVariable();
+const gum::PathName& SelectedInputVariable();
+const gum::PathName& SelectedOutputVariable();
+
 class Pane : public DecoratedPanel, public gum::Proxy {
 public:
     // The access level of every pane's reads and writes ("GUI").
