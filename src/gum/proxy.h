@@ -100,6 +100,9 @@ class Proxy {
   bool SetElementReadLevel(const Path& path, const uint32_t& level, Error* err = nullptr);
   bool GetElementWriteLevel(const Path& path, uint32_t& level, Error* err = nullptr) const;
   bool SetElementWriteLevel(const Path& path, const uint32_t& level, Error* err = nullptr);
+  // Both levels, read first, with one walk (see Tree::SetElementLevels).
+  bool SetElementLevels(const Path& path, uint32_t read, uint32_t write, bool* changed = nullptr,
+                        Error* err = nullptr);
   bool SetElementName(const Path& path, const wxString& newName, Error* err = nullptr);
   bool MoveElementLast(const Path& path, Error* err = nullptr);
   bool MoveElementBefore(const Path& parentPath, const wxString& name, const wxString& before,

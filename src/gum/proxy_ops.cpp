@@ -71,6 +71,12 @@ bool Proxy::SetElementWriteLevel(const Path& path, const uint32_t& level, Error*
   return tree ? tree->SetElementWriteLevel(m_level, this, path, level, err) : false;
 }
 
+bool Proxy::SetElementLevels(const Path& path, uint32_t read, uint32_t write, bool* changed, Error* err) {
+  Tree* tree = TheTree(err);
+  if (changed) *changed = false;
+  return tree ? tree->SetElementLevels(m_level, this, path, read, write, changed, err) : false;
+}
+
 bool Proxy::SetElementName(const Path& path, const wxString& newName, Error* err) {
   Tree* tree = TheTree(err);
   return tree ? tree->SetElementName(m_level, this, path, newName, err) : false;

@@ -255,6 +255,15 @@ class Tree {
                            Error* err = nullptr);
   bool SetElementWriteLevel(int32_t level, Proxy* originator, const Path& path, uint32_t newLevel,
                             Error* err = nullptr);
+  // Both levels at once, read first, with one walk down the tree: what
+  // SetElementReadLevel then SetElementWriteLevel do (each level set, its
+  // notifications sent and its refusal given as theirs), for a caller that
+  // sets many elements' levels together. True when the element exists and
+  // both levels are now the ones asked for (or the parent's, where that is
+  // higher); `changed` tells whether either of the element's own levels
+  // changed.
+  bool SetElementLevels(int32_t level, Proxy* originator, const Path& path, uint32_t read, uint32_t write,
+                        bool* changed = nullptr, Error* err = nullptr);
 
   // --- structural path forms
   bool InsertElement(int32_t level, Proxy* originator, const Path& parentPath, const ElementPtr& element,

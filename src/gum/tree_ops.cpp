@@ -3,6 +3,8 @@
 // caller's level and tells the other proxies what changed.
 #include "gum/tree.h"
 
+#include <algorithm>
+
 namespace gum {
 
 namespace {
@@ -398,6 +400,47 @@ bool Tree::SetElementReadLevel(int32_t level, Proxy* originator, const Path& pat
 
 bool Tree::SetElementWriteLevel(int32_t level, Proxy* originator, const Path& path, uint32_t newLevel, Error* err) {
   return SetElementLevel(true, level, originator, path, newLevel, err);
+}
+
+bool Tree::SetElementLevels(int32_t level, Proxy* originator, const Path& path, uint32_t read, uint32_t write,
+                            bool* changed, Error* err) {
+  if (changed) *changed = false;
+  const Path resolved = path.Resolved();
+  // One walk to the parent, whose levels bound the element's (the root
+  // has none: 0); the element is its child. Both are held: a proxy told of
+  // the read level may change the tree before the write level is set.
+  ElementPtr parent, element;
+  if (resolved.IsRoot()) {
+    element = m_root;
+  } else if (const ElementPtr* slot = WalkTo(resolved.WithoutLast(), nullptr)) {
+    parent = *slot;
+    const Element::ElementContainer& children = parent->GetElements();
+    const std::size_t pos = children.Find(ResolveName(resolved.GetLast()));
+    if (pos != Element::ElementContainer::npos) element = children[pos].ptr;
+  }
+  if (!element) {
+    SetError(err, Error::ElementNotFound);
+    return false;
+  }
+  const uint32_t oldRead = element->GetReadLevel(), oldWrite = element->GetWriteLevel();
+  bool refused = false;  // the first refusal is the one given, as the single setters give it
+  for (const bool isWrite : {false, true}) {
+    Error* e = refused ? nullptr : err;
+    const uint32_t parentLevel = !parent ? 0 : isWrite ? parent->GetWriteLevel() : parent->GetReadLevel();
+    const uint32_t effective = std::max(isWrite ? write : read, parentLevel);
+    if (!Reaches(level, effective)) {
+      SetError(e, kInvalidParameter, wxS("can't change the access right to a higher level than your own"));
+      refused = true;
+      continue;
+    }
+    // An unchanged level is no refusal here.
+    SetLevelRecursive(isWrite, level, originator, resolved, static_cast<int32_t>(effective), element, e);
+    refused |= (isWrite ? element->GetWriteLevel() : element->GetReadLevel()) != effective;
+  }
+  if (changed) *changed = element->GetReadLevel() != oldRead || element->GetWriteLevel() != oldWrite;
+  if (refused) return false;
+  SetError(err, kSuccess, wxS("access rights successfully modified"));
+  return true;
 }
 
 // ---------------------------------------------------------------- structure

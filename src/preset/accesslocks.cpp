@@ -6,6 +6,7 @@
 
 #include <wx/string.h>
 
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <string>
@@ -129,6 +130,26 @@ void Write(gum::Proxy& writer, const gum::Path& path, const T& value)
         gum::GuardedSet<T>(tree, writer.GetLevel(), &writer, path, &gum::Property::SetValue, value);
 }
 
+// Writes switches of one element, looked up once: each as a guarded write
+// through the writer would (refused below the property's write level, the
+// other proxies told when the value changed).
+void WriteSwitches(gum::Proxy& writer, gum::Tree& tree, const gum::Path& element,
+                   std::initializer_list<std::pair<gum::PathName, bool>> values)
+{
+    const gum::ElementPtr holder = tree.GetElement(element);
+    if (!holder)
+        return;
+    for (const auto& [name, value] : values) {
+        const gum::PropertyPtr property = holder->GetProperty(name);
+        if (!property || static_cast<int64_t>(writer.GetLevel()) < static_cast<int64_t>(property->GetWriteLevel()) ||
+            !property->SetValue(value))
+            continue;
+        gum::Path path = element;
+        path.SetProperty(name);
+        tree.Notify(&writer, path);
+    }
+}
+
 // 2 inputs and 6 outputs for the one 2 x 6 model, 4 and 8 for the others
 // (the elements of outputs a model lacks simply do not exist).
 void ChannelCounts(gum::Proxy& proxy, const gum::Path& device, int& inputs, int& outputs)
@@ -147,18 +168,13 @@ void ElementLevels(gum::Proxy& proxy, const gum::Path& element, uint32_t& read, 
         write = 0;
 }
 
-// Sets an element's levels (read first); true when either changed.
+// Sets an element's levels (read first) with one walk; true when either
+// changed (an element the model lacks is left alone).
 bool SetLevels(gum::Proxy& writer, const gum::Path& element, uint32_t read, uint32_t write)
 {
-    uint32_t oldRead = 0, oldWrite = 0;
-    if (!writer.GetElementReadLevel(element, oldRead) || !writer.GetElementWriteLevel(element, oldWrite))
-        return false;  // an element the model lacks
-    writer.SetElementReadLevel(element, read);
-    writer.SetElementWriteLevel(element, write);
-    uint32_t newRead = oldRead, newWrite = oldWrite;
-    writer.GetElementReadLevel(element, newRead);
-    writer.GetElementWriteLevel(element, newWrite);
-    return newRead != oldRead || newWrite != oldWrite;
+    bool changed = false;
+    writer.SetElementLevels(element, read, write, &changed);
+    return changed;
 }
 
 bool ApplyLock(gum::Proxy& writer, const gum::Path& parent, gum::PathName name, uint64_t flags,
@@ -399,17 +415,16 @@ void WriteDeviceAccessFlags(gum::Proxy& writer, const gum::Path& device, const D
         k.erase = gum::Intern("Erase");
         return k;
     }();
+    gum::Tree* tree = gum::Tree::Get();
+    if (!tree)
+        return;
     for (int c = 1; c <= 9; ++c) {
         for (int p = 0; p <= 9; ++p) {
-            gum::Path q = device + slots.slot[c][p];
             const uint16_t bit = static_cast<uint16_t>(1u << p);
-            auto allow = [&](gum::PathName name, uint16_t locks) {
-                q.SetProperty(name);
-                Write<bool>(writer, q, (locks & bit) == 0);
-            };
-            allow(slots.recall, f.recall[c]);
-            allow(slots.modify, f.modify[c]);
-            allow(slots.erase, f.erase[c]);
+            WriteSwitches(writer, *tree, device + slots.slot[c][p],
+                          {{slots.recall, (f.recall[c] & bit) == 0},
+                           {slots.modify, (f.modify[c] & bit) == 0},
+                           {slots.erase, (f.erase[c] & bit) == 0}});
         }
     }
 }

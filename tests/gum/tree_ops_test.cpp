@@ -112,6 +112,71 @@ TEST_F(TreeOpsTest, ElementLevelChangeNotifiesAndStopsOnAnUnchangedLevel) {
   EXPECT_EQ(T().GetProperty(Dev("/In A", "Locked"))->GetWriteLevel(), 7u);
 }
 
+// Setting both levels of an element with one walk does what the read
+// setter then the write setter do: the same levels below it, the same
+// notifications in the same order, the same refusals.
+TEST_F(TreeOpsTest, BothElementLevelsAtOnceAsTheTwoSettersDo) {
+  struct Step {
+    const char* what;
+    const char* element;
+    int32_t caller;
+    uint32_t read, write;
+    bool ok, changed;
+    int code;  // of a refusal (0 when ok)
+  };
+  const Step steps[] = {
+      {"both set (write: the device's 5)", "/In A", 5, 3, 4, true, true, 0},
+      {"the same again: nothing heard", "/In A", 5, 3, 4, true, false, 0},
+      {"write above the caller: read still set", "/In A", 5, 1, 6, false, true, 2},
+      {"read above the caller: write still tried", "/In A", 5, 7, 2, false, false, 2},
+      {"the device, no lower than its parent's", "", 5, 0, 0, true, false, 0},
+      {"the device locked, down to its children", "", 6, 2, 6, true, true, 0},
+      {"a child asks less than the device's", "/In A", 6, 0, 0, true, false, 0},
+      {"a missing element", "/Nope", 6, 1, 1, false, false, 404},
+  };
+  // The levels of the device, its input and the input's properties.
+  const auto levels = [&] {
+    std::vector<uint32_t> out;
+    for (const char* e : {"", "/In A"}) {
+      const ElementPtr element = T().GetElement(Dev(e));
+      out.push_back(element->GetReadLevel());
+      out.push_back(element->GetWriteLevel());
+    }
+    for (const char* p : {"Gain", "Locked", "Mode"}) {
+      out.push_back(T().GetProperty(Dev("/In A", p))->GetReadLevel());
+      out.push_back(T().GetProperty(Dev("/In A", p))->GetWriteLevel());
+    }
+    return out;
+  };
+  std::vector<std::pair<std::vector<uint32_t>, Lines>> twoSetters;
+  {
+    Recorder r;
+    ASSERT_TRUE(r.Subscribe(Path("/Global/Project/Devices/*", "*", true)));
+    for (const Step& s : steps) {
+      T().SetElementReadLevel(s.caller, nullptr, Dev(s.element), s.read);
+      T().SetElementWriteLevel(s.caller, nullptr, Dev(s.element), s.write);
+      twoSetters.emplace_back(levels(), r.Take());
+    }
+  }
+  TearDown();
+  SetUp();
+  Recorder r;
+  ASSERT_TRUE(r.Subscribe(Path("/Global/Project/Devices/*", "*", true)));
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    const Step& s = steps[i];
+    Error e;
+    bool changed = !s.changed;
+    EXPECT_EQ(T().SetElementLevels(s.caller, nullptr, Dev(s.element), s.read, s.write, &changed, &e), s.ok) << s.what;
+    EXPECT_EQ(changed, s.changed) << s.what;
+    EXPECT_EQ(e.m_code, s.code) << s.what << ": " << e.m_message;
+    EXPECT_EQ(levels(), twoSetters[i].first) << s.what;
+    EXPECT_EQ(r.Take(), twoSetters[i].second) << s.what;
+  }
+  // The steps did reach the locks they name.
+  EXPECT_EQ(T().GetElement(Dev("/In A"))->GetWriteLevel(), 6u);
+  EXPECT_EQ(twoSetters[0].second.size(), 6u);  // changed + Gain + Mode, for each level
+}
+
 TEST_F(TreeOpsTest, QueriesAndListings) {
   Error e;
   wxArrayString names;
