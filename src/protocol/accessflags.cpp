@@ -54,16 +54,25 @@ PresetAccessWords DecodePresetAccess(const uint8_t* data, size_t size)
 
 namespace Command {
 
+RecentCost setdeviceflags::s_cost;
+RecentCost setpresetflags::s_cost;
+
 void setdeviceflags::operator()()
 {
-    if (m_writer != nullptr)
-        WriteDeviceAccessFlags(*m_writer, m_target, m_flags);
+    if (m_writer == nullptr)
+        return;
+    const int64_t start = RecentCost::Start();
+    WriteDeviceAccessFlags(*m_writer, m_target, m_flags);
+    s_cost.Finish(start);
 }
 
 void setpresetflags::operator()()
 {
-    if (m_writer != nullptr)
-        WritePresetAccessFlags(*m_writer, m_target, m_words);
+    if (m_writer == nullptr)
+        return;
+    const int64_t start = RecentCost::Start();
+    WritePresetAccessFlags(*m_writer, m_target, m_words);
+    s_cost.Finish(start);
 }
 
 }  // namespace Command

@@ -29,10 +29,14 @@ public:
     setdeviceflags(const gum::Path& device, const DeviceAccessFlags& flags, int kind = kFunctorOrdinary)
         : ProxyFunctorExecAlways(device, kind), m_flags(flags) {}
     void operator()() override;
+    // The longest recent write of a block (it walks every lock of the
+    // amplifier's tree).
+    int64_t ExpectedMicros() const override { return s_cost.Expected(); }
     const DeviceAccessFlags& Flags() const { return m_flags; }
 
 private:
     DeviceAccessFlags m_flags;
+    static RecentCost s_cost;
 };
 
 // The preset access block the amplifier reported, for the device element
@@ -44,10 +48,14 @@ public:
     setpresetflags(const gum::Path& device, const PresetAccessWords& words, int kind = kFunctorOrdinary)
         : ProxyFunctorExecAlways(device, kind), m_words(words) {}
     void operator()() override;
+    // The longest recent write of a block (it walks every lock of the
+    // amplifier's tree).
+    int64_t ExpectedMicros() const override { return s_cost.Expected(); }
     const PresetAccessWords& Words() const { return m_words; }
 
 private:
     PresetAccessWords m_words;
+    static RecentCost s_cost;
 };
 
 }  // namespace Command

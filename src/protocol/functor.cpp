@@ -436,6 +436,14 @@ void FunctorQueue::Execute(FunctorBatch& batch)
     m_consumed.store(true);
 }
 
+int64_t RecentCost::Start() { return SteadyMicros(); }
+
+void RecentCost::Finish(int64_t start)
+{
+    const int64_t cost = std::max<int64_t>(Start() - start, 0);
+    m_micros = std::max(cost, m_micros - m_micros / 8);
+}
+
 void FunctorQueue::HandleEvent(NetworkEvent& event)
 {
     if (FunctorBatch* batch = event.Batch())

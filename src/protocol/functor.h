@@ -101,6 +101,24 @@ public:
     }
 };
 
+// The expected cost of one kind of result whose work is large and varies
+// with the tree (an access block walks every lock of its amplifier): the
+// longest recent time it took, forgotten slowly (an eighth at each run),
+// on the steady clock the batch budget is measured with (the thread's own
+// processor time costs a system call on some machines). Such a result
+// reports it as its ExpectedMicros, so that a batch with a time budget does
+// not start it where it would overrun the budget. GUI thread only.
+class RecentCost {
+public:
+    int64_t Expected() const { return m_micros; }
+    // The steady clock now; hand it to Finish after the work.
+    static int64_t Start();
+    void Finish(int64_t start);
+
+private:
+    int64_t m_micros = 0;
+};
+
 using FunctorPtr = std::unique_ptr<ProxyFunctor>;
 using FunctorBatch = std::vector<FunctorPtr>;
 

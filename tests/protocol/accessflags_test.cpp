@@ -3,6 +3,7 @@
 #include "protocol/accessflags.h"
 
 #include "protocol/packet.h"
+#include "protocol/treewrite.h"
 #include "preset/presetconvert.h"
 #include "preset/presetformat.h"
 #include "preset/presettree.h"
@@ -242,6 +243,45 @@ TEST_F(AccessFlagsTest, PresetBlockIntoTheTreeMergesLocalIoAndRefreshesOnlyOnCha
     EXPECT_EQ(Levels(d, "Audio/Inputs/In A/Gain"), std::make_pair(0u, 0u));
     EXPECT_EQ(Levels(d, "Audio/Local IO/Inputs"), std::make_pair(0u, 0u));
     EXPECT_EQ(refresh.count, 2);
+}
+
+// A block write walks every lock of its amplifier: it is expected to take
+// as long as the last one took, and a batch that has not that much of its
+// time left leaves it to its next part, where it runs first.
+TEST_F(AccessFlagsTest, ABlockWriteIsExpectedToTakeAsLongAsTheLastAndWaitsForTheNextPart)
+{
+    const gum::Path d = AddDevice("0x4", 1);
+    Command::setdeviceflags device(d, DeviceAccessFlags{});
+    Command::setpresetflags preset(d, PresetAccessWords{});
+    for (ProxyFunctor* f : std::initializer_list<ProxyFunctor*>{&device, &preset}) {
+        f->Stamp(comm_.get(), 0);
+        (*f)();
+    }
+    const int64_t expected = Command::setpresetflags(d, PresetAccessWords{}).ExpectedMicros();
+    ASSERT_GT(expected, 0);
+    EXPECT_GT(Command::setdeviceflags(d, DeviceAccessFlags{}).ExpectedMicros(), 0);
+
+    constexpr int64_t kBudget = 4'000;
+    int64_t now = 0;
+    std::vector<std::unique_ptr<FunctorBatch>> parts;
+    FunctorQueue q([&](std::unique_ptr<FunctorBatch> b) { parts.push_back(std::move(b)); });
+    q.SetBatchBudget(kBudget, [&] { return now; });
+    PresetAccessWords locked{};
+    locked[0] = B(4);  // In A gain read-locked
+    FunctorBatch batch;
+    // The first result leaves exactly the block's expected time.
+    batch.push_back(std::make_unique<CallFunctor>(gum::DevicesPath, kFunctorOrdinary,
+                                                  [&] { now = kBudget - expected; }));
+    batch.push_back(std::make_unique<Command::setpresetflags>(d, locked));
+    batch.back()->Stamp(comm_.get(), 0);
+    q.Execute(batch);
+    EXPECT_EQ(Levels(d, "Audio/Inputs/In A/Gain"), std::make_pair(0u, 0u));
+    ASSERT_EQ(parts.size(), 1u);
+    ASSERT_EQ(parts[0]->size(), 1u);
+    now = 0;
+    q.Execute(*parts[0]);
+    EXPECT_EQ(Levels(d, "Audio/Inputs/In A/Gain"), std::make_pair(4u, 4u));
+    EXPECT_EQ(parts.size(), 1u);  // nothing left over
 }
 
 TEST_F(AccessFlagsTest, TheTwoBySixModelTakesTwoInputsAndSixOutputs)
