@@ -28,6 +28,20 @@ namespace {
 
 const uint32_t kLoopback = 0x7F000001;
 
+// Polls `done` until it holds or ten seconds (far beyond what a loaded
+// machine needs for one loopback exchange) have passed.
+template <class F>
+bool WaitUntil(F done)
+{
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (Clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // What the commands of a test saw, in order.
 struct Outcome {
     std::mutex mutex;
@@ -155,8 +169,9 @@ TEST_F(DeviceLink, SequenceNumbersStartAtZeroAndConversationsContinue)
     EXPECT_EQ(out->values, (std::vector<uint32_t>{amp->GetConfig().firmware[0], amp->GetConfig().firmware[1]}));
     EXPECT_EQ(out->deviceStatuses.back(), kDeviceBadArgValue);
     EXPECT_TRUE(dev->IsOnline());
-    EXPECT_TRUE(dev->IsResponding());
-    EXPECT_TRUE(dev->IsRegistrationPending());  // first answer since it came online
+    // The first answer since it came online is handed to its command before
+    // the device counts as responding (and due for registration).
+    EXPECT_TRUE(WaitUntil([&] { return dev->IsResponding() && dev->IsRegistrationPending(); }));
     EXPECT_EQ(dev->NextSequence(), 3u);
     // Every request echoes the learnt magic and has format 1, generation 10.
     for (const auto& r : amp->Requests()) {
@@ -578,7 +593,7 @@ TEST_F(DeviceLink, AddressChange)
     auto out = std::make_shared<Outcome>();
     ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(10, std::vector<uint32_t>{0}, out)));
     ASSERT_TRUE(out->WaitStatuses(1));
-    ASSERT_TRUE(dev->IsResponding());
+    ASSERT_TRUE(WaitUntil([&] { return dev->IsResponding(); }));
 
     EXPECT_FALSE(dev->SetIP(kLoopback, amp->CommandPort()));
     EXPECT_TRUE(dev->IsResponding());
@@ -592,7 +607,7 @@ TEST_F(DeviceLink, AddressChange)
     ASSERT_TRUE(out->WaitStatuses(2));
     EXPECT_EQ(out->Statuses()[1], kCommSuccess);
     EXPECT_EQ(amp->RequestCount(), 1u);
-    EXPECT_TRUE(dev->IsResponding());
+    EXPECT_TRUE(WaitUntil([&] { return dev->IsResponding(); }));
 
     // A new address: replies now come from there, and only from there.
     amp->ChangeAddress("127.0.0.2");
@@ -700,19 +715,6 @@ TEST_F(DeviceLink, ExceptionInAHandlerEndsTheCommandWithStatusFive)
     EXPECT_EQ(next->Statuses(), std::vector<int>{kCommSuccess});
 }
 
-// Polls `done` until it holds or ten seconds (far beyond what a loaded
-// machine needs for one loopback exchange) have passed.
-template <class F>
-bool WaitUntil(F done)
-{
-    const auto end = Clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (Clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 // What the link's state says about the device, seen from the reply handler.
 class StateProbe : public ResultSink {
