@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
+#include <wx/module.h>
 
 #include "widgets/drawing.h"
 #include "widgets/focus.h"
@@ -14,6 +16,87 @@
 
 wxIMPLEMENT_DYNAMIC_CLASS(RotaryEvent, wxCommandEvent);
 wxDEFINE_EVENT(EVT_ROTARY, RotaryEvent);
+
+namespace {
+
+// The value arcs drawn lately, shared by all knobs. Making one (a bitmap,
+// two memory DCs and a mask) was a good part of a knob's paint, and a page
+// repainted for another device and back, or for hover and focus, draws the
+// same arcs again. At most kArcsKept (a few pages' knobs at two values) are
+// kept, the least recently drawn going first; the toolkit's shut-down
+// empties the list (ArcCacheModule).
+struct ArcKey {
+    int radius, inner;
+    double start, end;
+    wxUint32 colour;
+    bool operator==(const ArcKey&) const = default;
+};
+struct CachedArc {
+    ArcKey key;
+    wxBitmap bitmap;
+};
+constexpr size_t kArcsKept = 64;
+std::deque<CachedArc>& Arcs() {
+    static std::deque<CachedArc> arcs;
+    return arcs;
+}
+
+// The ring sector from `start` to `end` degrees between radii `inner` and
+// `radius`, in `colour`, on a 2 radius square whose other pixels are masked.
+wxBitmap MakeArc(const ArcKey& k, const wxColour& colour) {
+    const int r = k.radius;
+    wxBitmap bmp(2 * r, 2 * r);
+    if (!bmp.IsOk())
+        return bmp;
+    wxMemoryDC mem(bmp);
+    mem.SetBackground(*wxBLACK_BRUSH);
+    mem.Clear();
+    mem.SetPen(*wxTRANSPARENT_PEN);
+    mem.SetBrush(*wxWHITE_BRUSH);
+    mem.DrawEllipticArc(0, 0, 2 * r, 2 * r, k.start, k.end);
+    mem.SetBrush(*wxBLACK_BRUSH);
+    if (k.inner > 0)
+        mem.DrawCircle(r, r, k.inner);
+    mem.SelectObject(wxNullBitmap);
+    wxMask* mask = new wxMask(bmp, *wxBLACK);
+    mem.SelectObject(bmp);
+    mem.SetBackground(wxBrush(colour));
+    mem.Clear();
+    mem.SelectObject(wxNullBitmap);
+    bmp.SetMask(mask);
+    return bmp;
+}
+
+// The arc for `key`, made when not kept.
+const wxBitmap& Arc(const ArcKey& key, const wxColour& colour) {
+    std::deque<CachedArc>& arcs = Arcs();
+    const auto it = std::find_if(arcs.begin(), arcs.end(), [&](const CachedArc& a) { return a.key == key; });
+    if (it != arcs.end()) {
+        if (it != arcs.begin()) {
+            CachedArc found = std::move(*it);
+            arcs.erase(it);
+            arcs.push_front(std::move(found));
+        }
+        return arcs.front().bitmap;
+    }
+    if (arcs.size() >= kArcsKept)
+        arcs.pop_back();
+    arcs.push_front({key, MakeArc(key, colour)});
+    return arcs.front().bitmap;
+}
+
+}  // namespace
+
+// Bitmaps must go before the toolkit does.
+class ArcCacheModule : public wxModule {
+public:
+    bool OnInit() override { return true; }
+    void OnExit() override { Arcs().clear(); }
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(ArcCacheModule);
+};
+wxIMPLEMENT_DYNAMIC_CLASS(ArcCacheModule, wxModule);
 
 namespace {
 constexpr unsigned kHoverBits = Rotary::IncrementHover | Rotary::DecrementHover | Rotary::RingHover | Rotary::CentreHover;
@@ -586,25 +669,9 @@ void Rotary::Render(wxDC& dc) {
         double start, end;
         const int r = g.knobRadius - 2;
         if (r > 0 && ArcAngles(a, start, end)) {
-            wxBitmap bmp(2 * r, 2 * r);
+            const wxBitmap& bmp = Arc({r, g.arcInner, start, end, indicator.GetRGBA()}, indicator);
             if (!bmp.IsOk())
                 return;
-            wxMemoryDC mem(bmp);
-            mem.SetBackground(*wxBLACK_BRUSH);
-            mem.Clear();
-            mem.SetPen(*wxTRANSPARENT_PEN);
-            mem.SetBrush(*wxWHITE_BRUSH);
-            mem.DrawEllipticArc(0, 0, 2 * r, 2 * r, start, end);
-            mem.SetBrush(*wxBLACK_BRUSH);
-            if (g.arcInner > 0)
-                mem.DrawCircle(r, r, g.arcInner);
-            mem.SelectObject(wxNullBitmap);
-            wxMask* mask = new wxMask(bmp, *wxBLACK);
-            mem.SelectObject(bmp);
-            mem.SetBackground(wxBrush(indicator));
-            mem.Clear();
-            mem.SelectObject(wxNullBitmap);
-            bmp.SetMask(mask);
             dc.DrawBitmap(bmp, cx - r, cy - r, true);
         }
     }

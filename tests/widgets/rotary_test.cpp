@@ -1,6 +1,7 @@
 #include "widgets/rotary.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "widgets/valuebox.h"
 #include "widgets_test_util.h"
@@ -268,6 +269,39 @@ TEST_F(Knobs, ArcAnglesByOrigin) {
             EXPECT_EQ(e, c.end) << c.options << " " << c.value;
         }
     }
+}
+
+// Value arcs drawn before are drawn again from the knobs' shared list: a
+// knob back at an earlier value shows exactly what it showed then, and a
+// knob of another size at the same value draws its own arc.
+TEST_F(Knobs, AnArcDrawnAgainShowsTheSamePixels) {
+    const auto same = [](const wxImage& a, const wxImage& b) {
+        return a.GetSize() == b.GetSize() &&
+               std::memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
+    };
+    auto* small = new GuardedRotary(panel, wxID_ANY, 0, 5, 10, Law::kLinear, "S", wxPoint(330, 0), wxSize(160, 130));
+    small->SetValue(3);
+    const wxImage smallFirst = Capture(small);  // before any other knob drew this value
+    GuardedRotary* r = Make();
+    r->SetValue(3);
+    const wxImage three = Capture(r);
+    r->SetValue(8);
+    const wxImage eight = Capture(r);
+    r->SetValue(3);
+    EXPECT_TRUE(same(Capture(r), three));
+    EXPECT_FALSE(same(eight, three));
+    r->SetValue(8);
+    EXPECT_TRUE(same(Capture(r), eight));
+    // The small knob, drawn again after the large one drew the same value.
+    small->Refresh();
+    EXPECT_TRUE(same(Capture(small), smallFirst));
+    // The arc is there at all: the indicator over part of the ring.
+    const wxColour indicator = ResProv::GetMediumColour(kRoleWidgetIndicator);
+    int arc = 0;
+    for (int y = 0; y < three.GetHeight(); ++y)
+        for (int x = 0; x < three.GetWidth(); ++x)
+            arc += PixelAt(three, x, y) == indicator;
+    EXPECT_GT(arc, 300);
 }
 
 TEST_F(Knobs, LockedWithHiddenValueShowsThePadlockOnly) {
