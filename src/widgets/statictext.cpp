@@ -9,6 +9,21 @@ wxColour TextColourFor(const wxColour& background) {
     return sum > 383 ? ResProv::GetDarkColour(kRoleText) : ResProv::GetLightColour(kRoleText);
 }
 
+wxString WidestText(const wxWindow* window, const wxString& chars, int count) {
+    if (chars.empty() || count <= 0)
+        return wxString();
+    wxUniChar widest = chars[0];
+    int best = -1;
+    for (wxUniChar c : chars) {
+        const int x = window->GetTextExtent(wxString(c)).x;
+        if (x > best) {
+            best = x;
+            widest = c;
+        }
+    }
+    return wxString(widest, std::size_t(count));
+}
+
 namespace {
 bool CreateText(wxStaticText* text, const wxFont* font, wxWindow* parent, wxWindowID id, const wxString& label,
                 const wxPoint& pos, const wxSize& size, long style, const char* name) {

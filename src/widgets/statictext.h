@@ -10,6 +10,10 @@
 // very light grey text otherwise.
 wxColour TextColourFor(const wxColour& background);
 
+// `count` times the widest of `chars` in the window's font: the widest text
+// a field of that many such characters can show, to size the field by.
+wxString WidestText(const wxWindow* window, const wxString& chars, int count);
+
 class StaticText : public wxStaticText {
 public:
     StaticText() = default;

@@ -17,13 +17,13 @@
 #include "widgets/button.h"
 #include "widgets/resprov.h"
 #include "widgets/statictext.h"
+#include "widgets/textrule.h"
 #include "widgets/titlefit.h"
 
 namespace {
 
 const wxString kDevice = "/Global/Project/Devices/$SELECTED_DEVICE";
 
-constexpr int kFontOwner = 2;
 constexpr int kFontPadlock = 3;
 
 const gum::Path& Make(const wxString& element, const char* property)
@@ -189,6 +189,17 @@ W* OnLight(W* w)
     return w;
 }
 
+// An owner's name beside its "Owner:" label: in the label's font, as wide
+// as the longest name an owner field takes (of the widest characters), so
+// no name is cut and the box keeps its width from owner to owner.
+GumStaticText* OwnerValue(wxWindow* parent)
+{
+    auto* t = OnLight(new GumStaticText(parent, wxID_ANY, wxString()));
+    const wxString longest = WidestText(t, wxString::FromUTF8(kLabelCharacters), kOwnerMaxLength);
+    t->SetMinSize(wxSize(t->GetTextExtent(longest).x + 2, -1));
+    return t;
+}
+
 TitleStaticText* Title(wxWindow* parent, const wxString& text)
 {
     auto* t = new TitleStaticText(parent, wxID_ANY, text);
@@ -218,8 +229,7 @@ SecurityPanel::SecurityPanel(wxWindow* parent)
     AddDecoration(ownerBox, kCornersAll);
     SetDecorationColour(ownerBox, light);
     ownerBox->Add(OnLight(new StaticText(this, wxID_ANY, "Owner:")), 0, wxALIGN_CENTRE_VERTICAL | wxALL, 8);
-    m_deviceOwner = OnLight(new GumStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(150, -1)));
-    m_deviceOwner->SetFont(ResProv::GetFont(kFontOwner));
+    m_deviceOwner = OwnerValue(this);
     m_deviceOwner->SetPath(PathSecurityOwner());
     ownerBox->Add(m_deviceOwner, 0, wxALIGN_CENTRE_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, 8);
     deviceRow->Add(ownerBox, 0, wxEXPAND | wxALL, 5);
@@ -260,8 +270,7 @@ SecurityPanel::SecurityPanel(wxWindow* parent)
     AddDecoration(presetOwnerBox, kCornersAll);
     SetDecorationColour(presetOwnerBox, light);
     presetOwnerBox->Add(OnLight(new StaticText(this, wxID_ANY, "Owner:")), 0, wxALIGN_CENTRE_VERTICAL | wxALL, 8);
-    m_presetOwner = OnLight(new GumStaticText(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(150, -1)));
-    m_presetOwner->SetFont(ResProv::GetFont(kFontOwner));
+    m_presetOwner = OwnerValue(this);
     m_presetOwner->SetPath(PathCurrentPresetOwner());
     presetOwnerBox->Add(m_presetOwner, 0, wxALIGN_CENTRE_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, 8);
     presetRow->Add(presetOwnerBox, 0, wxEXPAND | wxALL, 5);

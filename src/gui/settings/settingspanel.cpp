@@ -157,21 +157,7 @@ T* Value(T* t, std::initializer_list<wxString> samples = {})
     return t;
 }
 
-// `count` times the widest of `chars` in the window's font: the widest text
-// a field of so many such characters can show.
-wxString Widest(wxWindow* w, const wxString& chars, int count)
-{
-    wxUniChar widest = chars[0];
-    int best = 0;
-    for (wxUniChar c : chars) {
-        const int x = w->GetTextExtent(wxString(c)).x;
-        if (x > best) {
-            best = x;
-            widest = c;
-        }
-    }
-    return wxString(widest, std::size_t(count));
-}
+wxString Widest(wxWindow* w, const wxString& chars, int count) { return WidestText(w, chars, count); }
 
 const wxString kDigits = "0123456789";
 const wxString kHex = "0123456789ABCDEF";

@@ -6,8 +6,10 @@
 #include "gumctrl/boundcontrols.h"
 #include "gumctrl/boundmeters.h"
 #include "gumctrl/securitymatrix.h"
+#include "support/layoutcheck.h"
 #include "tests/gui/settings/security_fixture.h"
 #include "widgets/button.h"
+#include "widgets/textrule.h"
 #include "widgets/titlefit.h"
 
 namespace {
@@ -108,6 +110,42 @@ TEST_F(SecurityPageTest, ShowsOwnersAndLocksOfTheSelectedAmplifier)
     EXPECT_EQ(write, 3u);
     EXPECT_TRUE(page->m_matrix->IsReadOnly());
     Shot("security-k2-48");
+}
+
+TEST_F(SecurityPageTest, OwnersReadInTheLabelsFontAndFitTheLongestName)
+{
+    MakePage();
+    ampsim::Config c = Amp(0x0A0A, 1);
+    c.firmware[0] = kArm15;
+    auto amp = Start(c);
+    ASSERT_TRUE(amp);
+    // Owners of the greatest length, of wide letters.
+    ASSERT_TRUE(AmpText(amp, kPropOwner, u"WWWWWWWWWWWWWWWW", Sel("Security", "Owner")));
+    ASSERT_TRUE(AmpText(amp, kPropPresetOwner, u"MMMMMMMMMMMMMMMM", Sel("Presets/Current", "Owner")));
+    page->Layout();
+    guitest::Pump();
+
+    std::vector<wxWindow*> labels;
+    for (wxWindow* child : page->GetChildren())
+        if (child->GetLabel() == "Owner:")
+            labels.push_back(child);
+    ASSERT_EQ(labels.size(), 2u);
+    const wxFont font = labels[0]->GetFont();
+    const wxString characters = wxString::FromUTF8(kLabelCharacters);
+    for (wxWindow* owner : {static_cast<wxWindow*>(page->m_deviceOwner), static_cast<wxWindow*>(page->m_presetOwner)}) {
+        SCOPED_TRACE(owner->GetLabel().utf8_string());
+        EXPECT_EQ(owner->GetFont().GetPixelSize().y, font.GetPixelSize().y);
+        EXPECT_EQ(owner->GetFont().GetWeight(), font.GetWeight());
+        EXPECT_EQ(layoutcheck::TextFault(owner), "");
+        // Any name an owner field takes fits: as long as it may be, of
+        // any one character.
+        for (wxUniChar ch : characters) {
+            const wxString name(ch, std::size_t(kOwnerMaxLength));
+            EXPECT_GE(owner->GetSize().x, owner->GetTextExtent(name).x) << name;
+        }
+    }
+    EXPECT_EQ(layoutcheck::Faults(page), std::vector<std::string>{});
+    Shot("security-owners");
 }
 
 TEST_F(SecurityPageTest, ModelAndVirtualDevicesHideWhatTheyDoNotHave)
