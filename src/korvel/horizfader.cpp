@@ -163,6 +163,15 @@ wxSize HorizFader::DoGetBestSize() const {
 
 // --- value -----------------------------------------------------------------
 
+std::vector<ShownText> HorizFader::ShownTexts() const {
+  std::vector<ShownText> out;
+  if (m_valueBox && m_valueBox->IsShown())
+    for (double v : {m_min, m_max})
+      out.push_back({ShownText::kField, wxString::FromCDouble(v, m_precision), m_valueBox->GetRect(),
+                     m_valueBox->GetFont()});
+  return out;
+}
+
 wxString HorizFader::ValueText() const {
   if (IsValueHidden()) return wxString();
   return wxString::FromCDouble(m_value, m_precision);

@@ -16,6 +16,7 @@
 #include "widgets/repeataction.h"
 #include "widgets/fader.h"
 #include "widgets/locker.h"
+#include "widgets/showntext.h"
 
 namespace korvel {
 class korBitmap;
@@ -28,7 +29,7 @@ class korText;
 class korWindow;
 }  // namespace korvel
 
-class HorizFader : public wxControl, public korvel::korCanvas, public WidgetLocker {
+class HorizFader : public wxControl, public korvel::korCanvas, public WidgetLocker, public ShowsTexts {
  public:
   // Bits of m_input.
   enum : unsigned char {
@@ -97,6 +98,8 @@ class HorizFader : public wxControl, public korvel::korCanvas, public WidgetLock
   bool IsDragging() const { return (m_input & kDragging) != 0; }
   int GetStyle() const { return m_style; }
   ColorTextCtrl* GetValueBox() const { return m_valueBox; }
+  // The value box with the texts of both ends of the range.
+  std::vector<ShownText> ShownTexts() const override;
 
   // Toolkit operations.
   void SetLabel(const wxString& label) override;

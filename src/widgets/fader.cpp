@@ -179,6 +179,19 @@ wxString VertFader::ValueText() const {
     return wxString::FromCDouble(m_value, m_precision);
 }
 
+std::vector<ShownText> VertFader::ShownTexts() const {
+    std::vector<ShownText> out;
+    const Geometry& g = m_geo;
+    if (!GetLabel().empty())
+        out.push_back({ShownText::kDrawn, GetLabel(), wxRect(g.offsetX, g.title.y, g.bodyWidth, g.box.y - g.title.y),
+                       m_titleFont});
+    if (m_valueBox && m_valueBox->IsShown())
+        for (double v : {m_min, m_max})
+            out.push_back({ShownText::kField, wxString::FromCDouble(v, m_precision), m_valueBox->GetRect(),
+                           m_valueBox->GetFont()});
+    return out;
+}
+
 void VertFader::SetValue(double v) {
     if (!std::isfinite(v))
         return;
@@ -236,6 +249,9 @@ void VertFader::SetPrecision(int n) {
     m_precision = std::clamp(n, 0, 15);
     if (m_valueBox)
         m_valueBox->ChangeValue(ValueText());
+    // The box's width follows the widest value.
+    LayoutFader();
+    PlaceValueBox();
 }
 
 bool VertFader::SetLaw(int type) {
@@ -325,7 +341,30 @@ void VertFader::LayoutFader() {
     int boxW = B * 19 / 20;
     if (boxW > 69)
         boxW = 70;
-    g.box = wxRect((B - boxW) / 2 + X, 16, boxW, g.valueFont + 8);
+    // The arrows keep the box's own width; the box itself is widened, up to
+    // the fader's whole width, to the widest value it shows (either end of
+    // the range) with the field's padding: a toolkit that pads its fields
+    // widely would cut "-80.0" in a 60-pixel fader. Where even the whole
+    // width is too narrow, the value's font is made smaller (down to 6
+    // pixels) until the values fit.
+    const int arrowLimit = boxW;
+    auto widest = [&] {
+        dc.SetFont(m_valueFont);
+        int need = 0;
+        for (double v : {m_min, m_max})
+            need = std::max(need, dc.GetTextExtent(wxString::FromCDouble(v, m_precision)).x + TextFieldChromeWidth());
+        return need;
+    };
+    int need = widest();
+    while (need > std::max(W, boxW) && g.valueFont > 6) {
+        --g.valueFont;
+        m_valueFont.SetPixelSize(wxSize(0, g.valueFont));
+        need = widest();
+    }
+    const int wide = std::min(std::max(boxW, need), std::max(W, boxW));
+    const int boxX = std::clamp((B - wide) / 2 + X, 0, std::max(W - wide, 0));
+    g.box = wxRect(wide > boxW ? boxX : (B - boxW) / 2 + X, 16, wide, g.valueFont + 8);
+    boxW = arrowLimit;
 
     int a = std::min(boxW, H / 8);
     if (a > 39)

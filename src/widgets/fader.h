@@ -13,6 +13,7 @@
 #include "widgets/paintcache.h"
 #include "widgets/repeataction.h"
 #include "widgets/scale.h"
+#include "widgets/showntext.h"
 #include "widgets/valuebox.h"
 
 class RepeatActionEvent;
@@ -58,7 +59,7 @@ ScaleMarkList DefaultFaderMarks(double min, double max, int n);
 // truncated), as a new fader has.
 ScaleMarkList DefaultFaderMarks(double min, double max);
 
-class VertFader : public wxControl, public WidgetLocker {
+class VertFader : public wxControl, public WidgetLocker, public ShowsTexts {
 public:
     // Layout in client pixels; see Layout().
     struct Geometry {
@@ -122,6 +123,9 @@ public:
     int RowOfValue(double v) const;
     double ValueOfRow(int y, int g) const;
     wxString ValueText() const;
+    // The title over the body, and the value box with the texts of both ends
+    // of the range (the widest values it shows).
+    std::vector<ShownText> ShownTexts() const override;
 
     void SetLabel(const wxString& label) override;
     bool Enable(bool enable = true) override;

@@ -477,6 +477,23 @@ void Rotary::Relayout() {
     }
 }
 
+std::vector<ShownText> Rotary::ShownTexts() const {
+    std::vector<ShownText> out;
+    const Geometry& g = m_geo;
+    // Below 50 pixels the knob draws nothing.
+    if (m_width < 50 || m_height < 50)
+        return out;
+    if (!GetLabel().empty())
+        out.push_back({ShownText::kDrawn, GetLabel(),
+                       wxRect(g.captionBox.x, g.caption.y, g.captionBox.width, g.valueBox.y - g.caption.y),
+                       m_captionFont});
+    if (m_valueBox && m_valueBox->IsShown())
+        for (double v : {m_min, m_max})
+            out.push_back({ShownText::kField, wxString::FromCDouble(v, m_precision), m_valueBox->GetRect(),
+                           m_valueBox->GetFont()});
+    return out;
+}
+
 void Rotary::OnSize(wxSizeEvent& event) {
     const wxSize sz = GetClientSize();
     m_width = sz.x;

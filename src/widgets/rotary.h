@@ -15,6 +15,7 @@
 #include "widgets/paintcache.h"
 #include "widgets/repeataction.h"
 #include "widgets/scale.h"
+#include "widgets/showntext.h"
 #include "widgets/valuebox.h"
 
 class RotaryEvent : public wxCommandEvent {
@@ -37,7 +38,7 @@ private:
 
 wxDECLARE_EVENT(EVT_ROTARY, RotaryEvent);
 
-class Rotary : public wxControl, public WidgetLocker {
+class Rotary : public wxControl, public WidgetLocker, public ShowsTexts {
 public:
     enum StateBits : unsigned {
         Dragging = 0x01,
@@ -132,6 +133,9 @@ public:
 
     void Redraw();
     void Render(wxDC& dc);
+    // The caption in its box over the knob, and the value box with the texts
+    // of both ends of the range.
+    std::vector<ShownText> ShownTexts() const override;
     // The (start, end) angles of the value arc, or false when none is drawn.
     bool ArcAngles(double a, double& start, double& end) const;
 

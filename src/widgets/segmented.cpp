@@ -120,6 +120,16 @@ void SegmentedButtons::OnPaint(wxPaintEvent&) {
     Draw(dc);
 }
 
+std::vector<ShownText> SegmentedButtons::ShownTexts() const {
+    std::vector<ShownText> out;
+    const int segW = SegmentWidth();
+    const int h = GetClientSize().y;
+    for (std::size_t i = 0; i < labels.size(); ++i)
+        if (!labels[i].empty())
+            out.push_back({ShownText::kDrawn, labels[i], wxRect(int(i) * segW + 1, 0, segW - 1, h), GetFont()});
+    return out;
+}
+
 void SegmentedButtons::Draw(wxDC& dc) {
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();

@@ -8,8 +8,9 @@
 
 #include "widgets/locker.h"
 #include "widgets/paintcache.h"
+#include "widgets/showntext.h"
 
-class SegmentedButtons : public wxWindow, public WidgetLocker {
+class SegmentedButtons : public wxWindow, public WidgetLocker, public ShowsTexts {
 public:
     SegmentedButtons(wxWindow* parent, wxWindowID id, const wxString* labels, size_t count);
 
@@ -22,6 +23,8 @@ public:
     // The segment under client x, or -1 (remainder strip, zero-wide segments).
     int SegmentAt(int x) const;
     void Draw(wxDC& dc);
+    // Each label in its segment.
+    std::vector<ShownText> ShownTexts() const override;
 
     int colourRole = 3;
     int selectionRole = 10;

@@ -63,15 +63,17 @@ void ColorTextCtrl::OnKillFocus(wxFocusEvent& event) {
     event.Skip();
 }
 
-int TextFieldWidthFor(const wxWindow& field, const wxString& text) {
-    // The toolkit's padding and frame beside the text, both sides: GTK's own
-    // theme pads an entry by 8 pixels inside a 1-pixel frame.
+int TextFieldChromeWidth() {
+    // GTK's own theme pads an entry by 8 pixels inside a 1-pixel frame.
 #ifdef __WXGTK__
-    constexpr int kChrome = 18;
+    return 18;
 #else
-    constexpr int kChrome = 8;
+    return 8;
 #endif
-    return field.GetTextExtent(text).x + kChrome;
+}
+
+int TextFieldWidthFor(const wxWindow& field, const wxString& text) {
+    return field.GetTextExtent(text).x + TextFieldChromeWidth();
 }
 
 // --- Value box of a fader or knob ----------------------------------------------
@@ -241,14 +243,14 @@ wxSize SpinCtrlDouble::DoGetBestSize() const {
     if (!m_text || !m_spin)
         return wxSize(100, 30);
     const wxSize t = m_text->GetBestSize();
-    return wxSize(std::max(t.x, 60) + 16, t.y);
+    return wxSize(std::max(t.x, 60) + kArrowsWidth, t.y);
 }
 
 void SpinCtrlDouble::Layout2() {
     if (!m_text || !m_spin)
         return;
     const wxSize sz = GetClientSize();
-    const int sw = std::min(16, std::max(sz.x / 2, 0));
+    const int sw = std::min(kArrowsWidth, std::max(sz.x / 2, 0));
     m_text->SetSize(0, 0, std::max(sz.x - sw, 0), sz.y);
     m_spin->SetSize(std::max(sz.x - sw, 0), 0, sw, sz.y);
 }
@@ -272,6 +274,18 @@ bool SpinCtrlDouble::SetIncrement(double inc) {
     else
         m_digits = digits;
     return true;
+}
+
+std::vector<ShownText> SpinCtrlDouble::ShownTexts() const {
+    std::vector<ShownText> out;
+    if (m_text && m_text->IsShown())
+        for (double v : {m_min, m_max})
+            out.push_back({ShownText::kField, Format(v), m_text->GetRect(), m_text->GetFont()});
+    return out;
+}
+
+int SpinCtrlDouble::WidthFor(const wxString& text) const {
+    return (m_text ? TextFieldWidthFor(*m_text, text) : 0) + kArrowsWidth;
 }
 
 wxString SpinCtrlDouble::Format(double value) const {

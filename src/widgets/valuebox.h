@@ -10,6 +10,8 @@
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
+#include "widgets/showntext.h"
+
 // A single-line text control. Enter or focus loss calls OnValueCommitted;
 // focus loss also hands the parent an Enter event at once, so parents see
 // every commit the same way.
@@ -47,6 +49,8 @@ private:
 // The width a single-line text field needs to show `text` whole in its own
 // font: the text and the toolkit's padding and frame on both sides.
 int TextFieldWidthFor(const wxWindow& field, const wxString& text);
+// The toolkit's padding and frame beside a field's text, both sides.
+int TextFieldChromeWidth();
 
 // Parses a typed number strictly ('.' decimal point, optional sign and
 // exponent, nothing left over, finite). False when it is not one.
@@ -105,7 +109,7 @@ private:
 // current value back. The toolkit's GTK spin control is native and offers no
 // inner text control, so this one is built from a text control and two
 // drawn arrows (held, they repeat).
-class SpinCtrlDouble : public wxPanel {
+class SpinCtrlDouble : public wxPanel, public ShowsTexts {
 public:
     SpinCtrlDouble();
     ~SpinCtrlDouble() override;
@@ -152,6 +156,10 @@ public:
 
     // The text the value is shown with.
     wxString Format(double value) const;
+    // The field with the texts of both ends of the range.
+    std::vector<ShownText> ShownTexts() const override;
+    // The width that shows `text` whole in the field beside the arrows.
+    int WidthFor(const wxString& text) const;
 
 protected:
     wxSize DoGetBestSize() const override;
@@ -180,6 +188,7 @@ private:
     void SetFieldColour(const wxColour& colour);
     void Layout2();
 
+    static constexpr int kArrowsWidth = 16;
     wxTextCtrl* m_text = nullptr;
     wxWindow* m_spin = nullptr;  // the two arrows, drawn
     std::unique_ptr<class RepeatAction> m_up, m_down;

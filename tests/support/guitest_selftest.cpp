@@ -11,7 +11,11 @@
 #include <wx/menu.h>
 
 #include "support/guitest.h"
+#include "support/layoutcheck.h"
 #include "support/menucatcher.h"
+#include "widgets/fader.h"
+#include "widgets/rotary.h"
+#include "widgets/valuebox.h"
 
 namespace {
 
@@ -165,6 +169,49 @@ TEST_F(Harness, MenuCatcherReadsMenusAndRunsTheChosenItem) {
     guitest::RightClick(target, {1, 1});
     EXPECT_TRUE(replaced);
     SetPopupMenuShower(nullptr);
+}
+
+// The layout check asks controls that show values in boxes of their own for
+// the texts those boxes can show, and finds a box that shows its present
+// value whole but would cut the end of its range ("0.00" fits, "-10000.00"
+// does not).
+TEST_F(Harness, LayoutCheckFindsValueBoxesTooNarrowForTheirRange) {
+    struct Case {
+        const char* what;
+        std::function<wxWindow*()> make;
+        const char* cut;  // the text reported, or nothing
+    };
+    const Case cases[] = {
+        {"fader of -10000 .. 10000, 40 px", [&] {
+             auto* f = new VertFader(panel, wxID_ANY, -10000, 0, 10000, Law::kLinear, "ms", wxDefaultPosition, wxSize(40, 300));
+             f->SetPrecision(2);
+             return f;
+         }, "-10000.00"},
+        {"gain fader 80 px", [&] { return new VertFader(panel, wxID_ANY, -80, 0, 15, Law::kLog, "dB", wxDefaultPosition, wxSize(80, 300)); }, nullptr},
+        {"frequency field", [&] {
+             auto* spin = new SpinCtrlDouble(panel, wxID_ANY, "", wxDefaultPosition, wxSize(70, -1), wxSP_ARROW_KEYS, 20, 20000, 1000, 1);
+             spin->SetValue(2.0);
+             return spin;
+         }, "20000"},
+        {"knob", [&] { return new Rotary(panel, wxID_ANY, 0, 50, 100, Law::kLinear, "Contrast (%)", wxDefaultPosition, wxSize(180, 160)); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wxWindow* w = c.make();
+        guitest::Pump();
+        // What it shows now fits: only the range tells.
+        for (wxWindow* child : w->GetChildren())
+            if (auto* field = dynamic_cast<wxTextCtrl*>(child)) {
+                EXPECT_FALSE(field->GetValue().empty());
+                EXPECT_EQ(layoutcheck::TextFault(field), "");
+            }
+        const std::string fault = layoutcheck::TextFault(w);
+        if (c.cut)
+            EXPECT_NE(fault.find(std::string("cannot show \"") + c.cut + "\""), std::string::npos) << fault;
+        else
+            EXPECT_EQ(fault, "");
+        w->Destroy();
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #endif
 
 #include "widgets/button.h"
+#include "widgets/showntext.h"
 
 namespace layoutcheck {
 namespace {
@@ -168,6 +169,23 @@ std::string TextFault(wxWindow* w)
         return Describe(w) + " cannot show its text, which needs " + std::to_string(need.x) + "x" +
                std::to_string(need.y);
     };
+    // Texts a control shows in boxes of its own: each (for a value box, the
+    // value of either end of its range) fits its box.
+    if (auto* shows = dynamic_cast<ShowsTexts*>(w)) {
+        wxClientDC dc(w);
+        for (const ::ShownText& t : shows->ShownTexts()) {
+            if (t.text.empty())
+                continue;
+            dc.SetFont(t.font);
+            wxSize need = dc.GetMultiLineTextExtent(t.text);
+            if (t.kind == ::ShownText::kField)
+                need += wxSize(kTextFieldChrome, kTextFieldChromeHeight);
+            if (need.x > t.box.width || need.y > t.box.height)
+                return Describe(w) + " cannot show \"" + t.text.utf8_string() + "\" in its " +
+                       (t.kind == ::ShownText::kField ? "field " : "box ") + Text(t.box) + ", which needs " +
+                       std::to_string(need.x) + "x" + std::to_string(need.y);
+        }
+    }
     if (auto* s = dynamic_cast<wxStaticText*>(w)) {
         if (s->HasFlag(wxST_ELLIPSIZE_START | wxST_ELLIPSIZE_MIDDLE | wxST_ELLIPSIZE_END))
             return {};

@@ -9,7 +9,10 @@
 // needs), and texts fit the controls that show them: static texts (unless
 // they ellipsize), the program's buttons, check boxes, single-line text
 // fields and read-outs (value boxes of faders and knobs, number fields),
-// across and in height. Texts are measured in each control's own font, so
+// across and in height; and the texts controls show in boxes of their own
+// (ShowsTexts: captions and labels they draw, and the values of both ends
+// of a value box's range, so a box that fits the value shown now but not
+// "-17.5" is found). Texts are measured in each control's own font, so
 // no width is assumed.
 #pragma once
 

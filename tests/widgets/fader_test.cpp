@@ -1,5 +1,6 @@
 #include "widgets/fader.h"
 
+#include "support/layoutcheck.h"
 #include "widgets/button.h"
 #include "widgets/valuebox.h"
 #include "widgets_test_util.h"
@@ -80,6 +81,35 @@ TEST_F(Faders, LayoutOfA60By350Fader) {
 
     // Body width 80 and height 600: the value font min(14, 21) becomes 13.
     EXPECT_EQ(Make(wxSize(100, 600))->GetGeometry().valueFont, 13);
+}
+
+// The value box is widened to the widest value of the range, with the text
+// field's padding, up to the fader's whole width; the arrows keep their
+// size. A gain fader's "-80.0" was cut at 50 and at 60 pixels.
+TEST_F(Faders, ValueBoxShowsBothEndsOfTheRangeWhole) {
+    for (int style : {0, int(FADER_SCALE_LEFT), int(FADER_NO_LABELS)})
+        for (int width : {50, 60, 80}) {
+            SCOPED_TRACE(std::to_string(width) + " px, style " + std::to_string(style));
+            VertFader* f = Make(wxSize(width, 350), -80, 0, 15, Law::kLog);
+            f->SetStyle(style);
+            guitest::Pump();
+            const VertFader::Geometry& g = f->GetGeometry();
+            const wxRect box = f->GetValueBox()->GetRect();
+            EXPECT_EQ(box, g.box);
+            EXPECT_TRUE(wxRect(0, 0, width, 350).Contains(box));
+            EXPECT_EQ(layoutcheck::TextFault(f), "");
+            for (double v : {-80.0, -17.5, 15.0}) {
+                f->SetValue(v);
+                EXPECT_EQ(layoutcheck::TextFault(f->GetValueBox()), "") << v;
+            }
+            // The arrows and the thumb keep the body's proportions.
+            EXPECT_LE(g.up.width, g.bodyWidth);
+            EXPECT_GE(g.up.x, g.offsetX);
+            f->Destroy();
+        }
+    // A range whose ends fit keeps the box of the body: 38 pixels of a
+    // 60-pixel fader's 40.
+    EXPECT_EQ(Make(wxSize(60, 350), 0, 1, 9)->GetGeometry().box, wxRect(1, 16, 38, 18));
 }
 
 TEST_F(Faders, ScaleDetailFollowsTheHeight) {

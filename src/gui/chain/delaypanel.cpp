@@ -1,5 +1,7 @@
 #include "gui/chain/delaypanel.h"
 
+#include <array>
+
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -93,15 +95,24 @@ DelayPanel::DelayPanel(wxWindow* parent, const DelayPanelConfig& config)
     // Captions over the three value columns.
     auto* header = new wxBoxSizer(wxHORIZONTAL);
     header->AddStretchSpacer(1);
+    std::vector<StaticText*> captions;
     for (const wxString& unit : config.unitNames) {
         auto* caption = new StaticText(this, wxID_ANY, unit, wxDefaultPosition, wxSize(kFieldWidth, -1),
                                        wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
         caption->SetForegroundColour(text);
         header->Add(caption, 0, wxRIGHT, 5);
+        captions.push_back(caption);
     }
     auto* rows = new wxGridSizer(1, 0, 0);
     for (int i = 0; i < channels; ++i)
         BuildRow(config, i, rows);
+    // Each caption over its column of fields, as wide as they are.
+    if (channels > 0) {
+        const std::array<GumSpinCtrlDouble*, 3> first = {m_timeFields[0], m_unit2Fields[0], m_unit3Fields[0]};
+        for (std::size_t c = 0; c < captions.size() && c < first.size(); ++c)
+            if (first[c])
+                captions[c]->SetMinSize(wxSize(first[c]->GetMinSize().x, -1));
+    }
     if (channels > 0)
         header->AddSpacer(m_enableButtons[0]->GetBestSize().x + 10);
     column->Add(header, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
@@ -163,6 +174,9 @@ void DelayPanel::BuildRow(const DelayPanelConfig& config, int i, wxSizer* grid)
                                                     wxSize(kFieldWidth, -1), kFieldStyle, 0.0, range.maximum, 0.0,
                                                     range.increment));
         f->SetDigits(range.decimals);
+        // As wide as the longest value of the column (the end of its range)
+        // needs beside the arrows, with the field's padding.
+        f->SetMinSize(wxSize(std::max(kFieldWidth, f->WidthFor(f->Format(range.maximum))), -1));
         if (column > 0 && column < int(config.unitNames.size()))
             if (const LengthUnit* unit = FindLengthUnit(config.unitNames[column]); unit && unit->toMetres)
                 f->SetTransforms(unit->toMetres, unit->fromMetres);

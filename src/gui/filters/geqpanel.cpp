@@ -191,7 +191,10 @@ GeqPanel::GeqPanel(wxWindow* parent, wxWindowID id) : Pane(parent, id)
     auto* faderBox = new wxBoxSizer(wxVERTICAL);
     AddDecoration(faderBox, kCornersAll);
     column->Add(faderBox, 0, wxEXPAND | wxTOP | wxBOTTOM, 30);
-    m_faders = Interactive(new GeqFdrPanel(this, wxID_ANY, wxDefaultPosition, wxSize(950, 400)));
+    // At least 32 pixels a band: the value boxes then show "-15.0" whole in
+    // a font that can still be read (narrower faders shrink it further).
+    m_faders = Interactive(
+        new GeqFdrPanel(this, wxID_ANY, wxDefaultPosition, wxSize(GeqFdrPanel::kBands * 32 + 40, 400)));
     faderBox->Add(m_faders, 0, wxEXPAND | wxTOP | wxBOTTOM, 5);
 
     SetSizer(top);
