@@ -166,9 +166,8 @@ protected:
 
 // Pages wider than the dashboard of a 1024-pixel window: the graphic
 // equaliser (31 faders side by side, each with a value box that shows
-// "-15.0" and a scale) and the eight-output gain page (eight faders, whose
-// value boxes need 60 pixels for "-17.5", each with a meter: 864 pixels).
-const std::set<int> kWiderThanSmallest = {10, 21};
+// "-15.0" and a scale).
+const std::set<int> kWiderThanSmallest = {10};
 
 TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
 {

@@ -13,9 +13,10 @@
 namespace {
 
 constexpr int kImagePolarity = 14;
-// The least width of a meter (bar, ticks and labels in a smaller font).
-// Faders keep their own width: their value box shows "-17.5" only from
-// 60 pixels on.
+// The least widths of a fader (its scale and arrows; its value box takes
+// the fader's whole width for "-80.0") and of a meter (bar, ticks and
+// labels in a smaller font).
+constexpr int kFaderLeastWidth = 50;
 constexpr int kMeterLeastWidth = 38;
 
 }  // namespace
@@ -127,8 +128,10 @@ GainPanel::GainPanel(wxWindow* parent, wxWindowID id, int channels, bool outputs
         meterColumn->Add(meter, 20, wxALIGN_CENTRE_HORIZONTAL | wxBOTTOM, 10);
         meterColumn->Add(polarity, 1, wxSHAPED | wxALIGN_CENTRE_HORIZONTAL | wxALL, 3);
 
-        // The meter may be narrower than it would like (labels still
-        // whole), so that columns take less width.
+        // Fader and meter may be narrower than they would like (scale, value
+        // box and labels still whole), so that eight columns fit the
+        // dashboard of a 1024-pixel window.
+        fader->SetMinSize(wxSize(kFaderLeastWidth, -1));
         meter->SetMinSize(wxSize(kMeterLeastWidth, -1));
         // Narrow side borders, the heights as they were.
         auto* faderBox = new wxBoxSizer(wxHORIZONTAL);
