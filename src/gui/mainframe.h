@@ -78,7 +78,9 @@ public:
 
     // Seams: where the battery state and the open dialog of a preset come
     // from (the system's power status and the toolkit's dialogs otherwise).
-    void SetPowerStatusReader(platform::PowerStatusReader reader) { m_readPower = std::move(reader); }
+    // A new reader is watched afresh, even where the one before it found no
+    // power supply and stopped the timer.
+    void SetPowerStatusReader(platform::PowerStatusReader reader);
     void SetPresetFileUi(std::unique_ptr<PresetFileUi> ui);
     // One battery tick (what the 1-second timer does); returns whether the
     // status bar was repainted.

@@ -538,6 +538,14 @@ void MainFrame::OnTogglePane(wxCommandEvent& event)
 
 void MainFrame::OnTimer(wxTimerEvent&) { BatteryTick(); }
 
+void MainFrame::SetPowerStatusReader(platform::PowerStatusReader reader)
+{
+    m_readPower = std::move(reader);
+    m_noPowerSupply = false;
+    if (!m_timer.IsRunning())
+        m_timer.Start(1000);
+}
+
 void MainFrame::BatteryTick()
 {
     UpdateBattery();

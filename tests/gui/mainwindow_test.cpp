@@ -939,11 +939,19 @@ TEST_F(MainFrameTest, FloatingPaneStillGetsIdleEvents)
 
 TEST_F(MainFrameTest, BatteryTimerStopsForGoodWhenThePcListsNoPowerSupply)
 {
-    platform::PowerStatus status{platform::PowerSource::Battery, 80};
-    main->SetPowerStatusReader([&](platform::PowerStatus& out) {
+    platform::PowerStatus status{platform::PowerSource::Unknown, 255};
+    const auto reader = [&](platform::PowerStatus& out) {
         out = status;
         return true;
-    });
+    };
+    // The system's own reader may already have found no supply here (the
+    // window was up for a second); a reader that finds none stops the timer.
+    main->SetPowerStatusReader(reader);
+    main->BatteryTick();
+    EXPECT_FALSE(main->IsBatteryTimerRunning());
+    // A reader put in its place is watched afresh.
+    status = {platform::PowerSource::Battery, 80};
+    main->SetPowerStatusReader(reader);
     EXPECT_TRUE(main->IsBatteryTimerRunning());
     main->BatteryTick();
     EXPECT_TRUE(main->IsBatteryTimerRunning()) << "a battery is watched every second";
