@@ -443,6 +443,12 @@ TEST_F(SecurityEditorTest, PresetLibraryListsCategoriesOneToNine)
     EXPECT_FALSE(model->PresetItem(9, 10).IsOk());
     Set<bool>(Sel("Presets/Category 9/Preset 9", "Modify"), false);
     Set<wxString>(Sel("Presets/Category 9/Preset 9", "Owner"), "Ann");
+    // Sending the block makes the next one the amplifier reports be written
+    // even when unchanged; a beacon it sent before it took the new block
+    // puts the old right back for a moment. Read once it holds the right and
+    // what it reported since is in the tree.
+    ASSERT_TRUE(WaitFor([&] { return (AmpDeviceAccess(amp).modify[9] & (1u << 9)) != 0; }));
+    Settle(amp);
     const struct {
         unsigned column;
         bool string;
@@ -458,10 +464,24 @@ TEST_F(SecurityEditorTest, PresetLibraryListsCategoriesOneToNine)
     }
     EXPECT_FALSE(model->SetValue(wxVariant(wxString("x")), last, 1)) << "names and owners are not edited here";
 
-    // A category expanded, some rights withdrawn.
-    Set<bool>(Sel("Presets/Category 1/Preset 1", "Recall"), false);
-    Set<bool>(Sel("Presets/Category 1/Preset 2", "Erase"), false);
-    Set<bool>(Sel("Presets/Category 1/Preset 3", "Modify"), false);
+    // A category expanded, some rights withdrawn: each once the one before
+    // is back from the amplifier, since the block of the next is made from
+    // the tree, where the old right can stand for a moment (see above).
+    const struct {
+        int preset;
+        const char* right;
+    } withdrawn[] = {{1, "Recall"}, {2, "Erase"}, {3, "Modify"}};
+    for (const auto& w : withdrawn) {
+        Set<bool>(Sel(wxString::Format("Presets/Category 1/Preset %d", w.preset), w.right), false);
+        ASSERT_TRUE(WaitFor([&] {
+            const IComm::DeviceAccessFlags f = AmpDeviceAccess(amp);
+            const uint16_t word = w.preset == 1 ? f.recall[1] : w.preset == 2 ? f.erase[1] : f.modify[1];
+            return (word & (1u << w.preset)) != 0;
+        })) << w.right;
+        Settle(amp);
+    }
+    // The owner the settling set gives way to the tree's first one again.
+    ASSERT_TRUE(AmpText(amp, kPropOwner, u"Tolm", Sel("Security", "Owner")));
     Set<wxString>(Sel("Presets/Category 1/Preset 0", "Label"), "Main show");
     Set<wxString>(Sel("Presets/Category 1/Preset 0", "Owner"), "FOH");
     editor->m_view->Expand(model->CategoryItem(1));
