@@ -101,8 +101,16 @@ protected:
             c.presets[kSlot] = StoredPreset(model);
         StartWith(c);
     }
+    // The amplifier of an earlier case stops first: cases that go through
+    // several amplifiers would otherwise leave each beaconing every 20 ms,
+    // and on a loaded machine the simulator's one thread then answers the
+    // amplifier in use later than the device link waits (a preset chunk
+    // given up after its four transmissions).
     void StartWith(const ampsim::Config& c)
     {
+        for (const auto& earlier : sim->All())
+            sim->Remove(earlier->DeviceId());
+        amp.reset();
         id = c.deviceId;
         amp = AddAmplifier(c);
         ASSERT_NE(amp, nullptr);
