@@ -187,8 +187,7 @@ std::string TextFault(wxWindow* w)
         }
     }
     if (auto* s = dynamic_cast<wxStaticText*>(w)) {
-        if (s->HasFlag(wxST_ELLIPSIZE_START | wxST_ELLIPSIZE_MIDDLE | wxST_ELLIPSIZE_END))
-            return {};
+        // A text that ellipsizes is cut where it does not fit, as any other.
         const wxString text = s->GetLabelText();
         if (text.empty())
             return {};
@@ -205,6 +204,9 @@ std::string TextFault(wxWindow* w)
         const wxString text = b->FittingLabel(dc, client.x);
         if (text.empty())
             return {};
+        // A shorter alternative ("Sel" for "Select") is a cut label too.
+        if (text != b->GetLabel())
+            return Describe(w) + " shows \"" + text.utf8_string() + "\" for its label";
         // Inside the button's frame.
         const wxSize need = dc.GetMultiLineTextExtent(text) + wxSize(4, 2);
         if (need.x > client.x || need.y > client.y)

@@ -6,8 +6,9 @@
 // shown control is squeezed to nothing, none that a sizer places is given
 // less than half the least size it asks for (knobs and buttons draw
 // themselves smaller, but not that much: its layout did not get the room it
-// needs), and texts fit the controls that show them: static texts (unless
-// they ellipsize), the program's buttons, check boxes, single-line text
+// needs), and texts fit the controls that show them: static texts (an
+// ellipsized text is a cut one), the program's buttons (a shorter
+// alternative label shown is a cut one too), check boxes, single-line text
 // fields and read-outs (value boxes of faders and knobs, number fields),
 // across and in height; and the texts controls show in boxes of their own
 // (ShowsTexts: captions and labels they draw, and the values of both ends

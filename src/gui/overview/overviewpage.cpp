@@ -53,6 +53,13 @@ enum ButtonImage {
 const wxSize kFunctionButtonSize(40, 40);
 const wxSize kButtonImageSize(26, 26);
 constexpr int kFieldWidth = 150;
+// A strip at its full width: its label's 50 pixels and 3 on either side.
+constexpr int kStripWidth = 56;
+// The least width of the middle box's value fields and of the strips'
+// texts' fonts when the page is narrow.
+constexpr int kNarrowFieldWidth = 110;
+constexpr int kLeastStripFont = 8;
+constexpr int kStripGap = 5;
 
 wxFont SizedFont(int id, int pixels)
 {
@@ -179,6 +186,105 @@ void OverviewPage::BuildPage()
 
     main->Add(BuildBottomRow(), 0, wxEXPAND);
     SetSizer(main);
+    m_centreBox = centre;
+    // The label field keeps its height when narrowed (the toolkit would
+    // make a narrow field taller for a text it cannot show).
+    m_labelField->SetMinSize(wxSize(kFieldWidth, m_labelField->GetBestSize().y));
+    if (m_inputs + m_outputs > 0) {
+        m_muteFont = m_mutes[0]->GetFont();
+        m_selectFont = m_selects[0]->GetFont();
+        m_labelFont = m_labels[0]->GetFont();
+    }
+    m_stripWidth = kStripWidth;
+    Bind(wxEVT_SIZE, &OverviewPage::OnSize, this);
+}
+
+void OverviewPage::OnSize(wxSizeEvent& event)
+{
+    FitStrips(event.GetSize().x);
+    event.Skip();
+}
+
+void OverviewPage::FitStrips(int width)
+{
+    const int strips = m_inputs + m_outputs;
+    if (strips == 0 || !m_centreBox)
+        return;
+    // The middle box's fields narrow first, as far as the strips need.
+    const int fixed = 4 * kStripGap + kStripGap * (std::max(m_inputs - 1, 0) + std::max(m_outputs - 1, 0));
+    auto setFields = [&](int w) {
+        for (wxWindow* field : {static_cast<wxWindow*>(m_labelField), static_cast<wxWindow*>(m_category),
+                                static_cast<wxWindow*>(m_preset)})
+            if (field->GetMinSize().x != w)
+                field->SetMinSize(wxSize(w, field->GetMinSize().y));
+    };
+    setFields(kFieldWidth);
+    int centre = m_centreBox->CalcMin().x;
+    int room = width - fixed - centre;
+    if (room < strips * kStripWidth) {
+        setFields(std::max(kNarrowFieldWidth, kFieldWidth - (strips * kStripWidth - room)));
+        centre = m_centreBox->CalcMin().x;
+        room = width - fixed - centre;
+    }
+    const int strip = std::clamp(room / strips, 1, kStripWidth);
+    const bool narrow = strip < kStripWidth;
+    m_stripWidth = strip;
+
+    // The largest font, from the built one down (to 8 pixels), in which
+    // every text is narrower than `space`.
+    wxClientDC dc(this);
+    auto fit = [&](const wxFont& built, std::initializer_list<wxString> texts, int space) {
+        wxFont font = built;
+        if (!narrow)
+            return font;
+        for (int px = built.GetPixelSize().y; px >= kLeastStripFont; --px) {
+            font.SetPixelSize(wxSize(0, px));
+            dc.SetFont(font);
+            bool fits = true;
+            for (const wxString& t : texts)
+                fits = fits && dc.GetTextExtent(t).x < space;
+            if (fits)
+                return font;
+        }
+        return font;
+    };
+    // The buttons draw a text shorter than their width less a margin (5,
+    // 7 for Mute); a label may fill its width, and takes the whole strip
+    // when narrow.
+    const int inner = strip - 6;
+    const wxFont select = fit(m_selectFont, {"Select"}, inner - 5);
+    const wxFont mute = fit(m_muteFont, {"Mute"}, inner - 7);
+    wxString longest = "-";
+    for (int i = 0; i < m_inputs; ++i)
+        if (GetTextExtent(wxString::Format("Input %c", char('A' + i))).x > GetTextExtent(longest).x)
+            longest = wxString::Format("Input %c", char('A' + i));
+    for (int j = 0; j < m_outputs; ++j)
+        if (GetTextExtent(wxString::Format("Output %d", j + 1)).x > GetTextExtent(longest).x)
+            longest = wxString::Format("Output %d", j + 1);
+    const wxFont label = fit(m_labelFont, {longest}, strip + 1);
+
+    for (int k = 0; k < strips; ++k) {
+        for (wxWindow* w : {static_cast<wxWindow*>(m_selects[k]), static_cast<wxWindow*>(m_mutes[k]),
+                            static_cast<wxWindow*>(m_labels[k])}) {
+            const wxSize built = w == m_labels[k] ? wxSize(50, -1) : wxSize(40, -1);
+            const wxSize want(narrow ? inner : built.x, w->GetMinSize().y);
+            if (w->GetMinSize() != want)
+                w->SetMinSize(want);
+        }
+        if (m_selects[k]->GetFont() != select) {
+            m_selects[k]->SetFont(select);
+            m_selects[k]->Refresh();
+        }
+        if (m_mutes[k]->GetFont() != mute) {
+            m_mutes[k]->SetFont(mute);
+            m_mutes[k]->Refresh();
+        }
+        if (m_labels[k]->GetFont() != label)
+            m_labels[k]->SetFont(label);
+        if (wxSizer* sizer = m_labels[k]->GetContainingSizer())
+            if (wxSizerItem* item = sizer->GetItem(m_labels[k]))
+                item->SetBorder(narrow ? 0 : 3);
+    }
 }
 
 wxSizer* OverviewPage::BuildCentreBox()

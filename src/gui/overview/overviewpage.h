@@ -122,6 +122,16 @@ public:
     // The captions under the input Delay, GEQ, PEQ and Comp buttons.
     IconStaticText* RateCaption(int index) const { return m_rateCaptions[index]; }
 
+    // Fits the strips to a page `width` pixels wide: when the strips and the
+    // middle box are wider than that, the strips share what is left equally,
+    // the middle box's value fields narrow, and the strips' Mute, label and
+    // Select texts take the largest font (down to 8 pixels) that shows
+    // "Mute", "Select" and the channels' own names ("Output 8") whole. At
+    // their full width they are as built. Run on every size change.
+    void FitStrips(int width);
+    // The strip width FitStrips chose last (their full width when wide).
+    int StripWidth() const { return m_stripWidth; }
+
     // The channel variables mark the Select buttons; $SELECTED_DEVICE goes
     // to the pane (OnSelectedDevice).
     void OnVariableChanged(gum::PathName variable) override;
@@ -143,6 +153,7 @@ private:
     wxSizer* BuildBottomRow();
     Button* MakeFunctionButton(int id, int image);
     void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
     void OnFunctionButton(wxCommandEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
     void MarkSelects(bool inputs);
@@ -165,6 +176,10 @@ private:
     std::array<Button*, kFunctionButtonCount> m_functions{};
     std::array<IconStaticText*, 4> m_rateCaptions{};
     wxSizer* m_inputBox = nullptr;
+    wxSizer* m_centreBox = nullptr;
+    int m_stripWidth = 0;
+    // The strips' fonts as built (FitStrips shrinks copies of them).
+    wxFont m_muteFont, m_selectFont, m_labelFont;
     wxSizer* m_outputBox = nullptr;
     const gum::Path m_currentPresetPath;
     const gum::Path m_backupNamePath;

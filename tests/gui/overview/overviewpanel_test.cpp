@@ -5,6 +5,8 @@
 // paste menus.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
 #include <memory>
 
 #include <wx/menu.h>
@@ -24,6 +26,7 @@
 #include "model/gui_paths.h"
 #include "model/gui_settings.h"
 #include "support/devicetree.h"
+#include "support/layoutcheck.h"
 #include "support/menucatcher.h"
 #include "widgets/button.h"
 #include "widgets/resprov.h"
@@ -686,6 +689,68 @@ TEST_F(OverviewTest, EveryPageFitsThePanesMinimumSize)
         }
         if (model == 1) {
             EXPECT_FALSE(guitest::SaveShot(guitest::Capture(pane), "overview-minimum").empty());
+        }
+    }
+}
+
+// In a 1024-pixel main window the pane is about 815 pixels wide: twelve
+// strips and the middle box do not fit at their full width (eight do). The strips then
+// share the room equally and show "Select", "Mute" and "Output 8" whole in a
+// smaller font (never "Sel", "M" or "Out..."); wide, they are as built.
+TEST_F(OverviewTest, NarrowPaneKeepsTheStripTextsWhole)
+{
+    struct Case {
+        int width;
+        bool narrow;
+    };
+    std::map<int, std::array<wxFont, 3>> built;
+    for (const Case c : {Case{1380, false}, Case{815, true}, Case{1071, false}}) {
+        frame->SetClientSize(c.width, 210);
+        guitest::Pump();
+        for (int model : {0, 1, 3, 4}) {
+            SelectModel(model);
+            OverviewPage* page = Page();
+            SCOPED_TRACE(std::to_string(c.width) + " px, " + std::string(guitest::ModelName(model).utf8_str()));
+            page->Layout();
+            guitest::Pump();
+            EXPECT_EQ(layoutcheck::Faults(page), std::vector<std::string>{});
+            const int strips = page->Inputs() + page->Outputs();
+            const int width = page->StripSelect(0)->GetSize().x;
+            for (int k = 0; k < strips; ++k) {
+                SCOPED_TRACE("strip " + std::to_string(k));
+                // Every strip as wide as the others, its texts whole and
+                // readable.
+                EXPECT_EQ(page->StripSelect(k)->GetSize().x, width);
+                wxClientDC dc(page->StripSelect(k));
+                dc.SetFont(page->StripSelect(k)->GetFont());
+                EXPECT_EQ(page->StripSelect(k)->FittingLabel(dc, page->StripSelect(k)->GetClientSize().x), "Select");
+                wxClientDC mdc(page->StripMute(k));
+                mdc.SetFont(page->StripMute(k)->GetFont());
+                EXPECT_EQ(page->StripMute(k)->FittingLabel(mdc, page->StripMute(k)->GetClientSize().x), "Mute");
+                const wxString name = k < page->Inputs() ? wxString::Format("Input %c", char('A' + k))
+                                                         : wxString::Format("Output %d", k - page->Inputs() + 1);
+                EXPECT_LE(page->StripLabel(k)->GetTextExtent(name).x, page->StripLabel(k)->GetClientSize().x) << name;
+                for (wxWindow* w : {static_cast<wxWindow*>(page->StripSelect(k)), static_cast<wxWindow*>(page->StripMute(k)),
+                                    static_cast<wxWindow*>(page->StripLabel(k))})
+                    EXPECT_GE(w->GetFont().GetPixelSize().y, 8);
+            }
+            // Wide, the strips keep the fonts they were built with, also
+            // after being narrow.
+            if (!c.narrow) {
+                const std::array<wxFont, 3> fonts = {page->StripMute(0)->GetFont(), page->StripSelect(0)->GetFont(),
+                                                     page->StripLabel(0)->GetFont()};
+                if (!built.count(model))
+                    built[model] = fonts;
+                EXPECT_TRUE(built[model] == fonts);
+                EXPECT_EQ(page->StripSelect(0)->GetSize().x, 50);
+            } else if (strips == 12) {
+                EXPECT_LT(page->StripSelect(0)->GetSize().x, 50);
+            }
+        }
+        if (c.width == 815) {
+            SelectModel(1);
+            Dress(2, 11);
+            EXPECT_FALSE(guitest::SaveShot(guitest::Capture(pane), "overview-k2-48-narrow").empty());
         }
     }
 }
