@@ -15,6 +15,7 @@
 #include "gui/pane/clipboard.h"
 #include "gui/elementthumb.h"
 #include "gui/pane/filedialog.h"
+#include "gui/pane/pane.h"
 #include "gui/presets/presetfileui.h"
 #include "gui/presets/presetstoredlg.h"
 #include "gum/guarded.h"
@@ -254,9 +255,8 @@ void ElementSelector::SelectDevice(int index)
     UpdateThumbRoles();
     if (index < 0 || index >= static_cast<int>(m_thumbs.size()))
         return;
-    static const gum::PathName selectedDevice = gum::Intern("$SELECTED_DEVICE");
     if (gum::Tree* tree = gum::Tree::Get())
-        tree->SetVariable(selectedDevice, m_thumbs[index]->GetPath().GetLast());
+        tree->SetVariable(SelectedDeviceVariable(), m_thumbs[index]->GetPath().GetLast());
 }
 
 void ElementSelector::SendSelectionEvent()

@@ -23,6 +23,7 @@
 #include "gui/logpanel.h"
 #include "gui/menubar.h"
 #include "gui/overview/overviewpanel.h"
+#include "gui/pane/pane.h"
 #include "gum/guarded.h"
 #include "gum/name.h"
 #include "gum/tree.h"
@@ -259,9 +260,9 @@ wxString MainFrame::ExpandChannelLabels() const
     return title;
 }
 
-bool MainFrame::ChannelLabel(const char* variable, const char* ioElement, wxString& text) const
+bool MainFrame::ChannelLabel(const gum::PathName& variable, const char* ioElement, wxString& text) const
 {
-    const wxString channel = gum::ResolveName(gum::Intern(variable)).Text();
+    const wxString channel = gum::ResolveName(variable).Text();
     wxString label;
     const gum::Path path(wxString("/Global/Project/Devices/$SELECTED_DEVICE/Audio/Local IO/") + ioElement,
                          "Label " + channel);
@@ -273,10 +274,10 @@ bool MainFrame::ChannelLabel(const char* variable, const char* ioElement, wxStri
 
 bool MainFrame::GetInputChannelLabel(wxString& text) const
 {
-    return ChannelLabel("$SELECTED_CHN_IN", "Inputs", text);
+    return ChannelLabel(SelectedInputVariable(), "Inputs", text);
 }
 
 bool MainFrame::GetOutputChannelLabel(wxString& text) const
 {
-    return ChannelLabel("$SELECTED_CHN_OUT", "Outputs", text);
+    return ChannelLabel(SelectedOutputVariable(), "Outputs", text);
 }

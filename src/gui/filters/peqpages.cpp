@@ -18,6 +18,7 @@
 #include "gumctrl/boundcontrols.h"
 #include "gumctrl/boundmeters.h"
 #include "model/gui_paths.h"
+#include "model/names.h"
 #include "model/templates.h"
 #include "widgets/resprov.h"
 #include "widgets/scale.h"
@@ -44,7 +45,7 @@ gum::Path PeqPath(int output)
 gum::Path SelectedBandPath(int output)
 {
     gum::Path path = PeqPath(output);
-    path.Append(gum::Intern(output ? "$SELECTED_PEQ_BAND_OUT" : "$SELECTED_PEQ_BAND_IN"));
+    path.Append(output ? kNameSelectedPeqBandOut : kNameSelectedPeqBandIn);
     return path;
 }
 

@@ -17,6 +17,7 @@
 #include "gum/utils.h"
 #include "gumctrl/boundcontrols.h"
 #include "model/gui_paths.h"
+#include "model/names.h"
 #include "widgets/bandselector.h"
 #include "widgets/button.h"
 #include "widgets/invisiblebook.h"
@@ -147,9 +148,7 @@ PEQEditPanel::~PEQEditPanel() = default;
 
 gum::PathName PEQEditPanel::BandVariable() const
 {
-    static const gum::PathName in = gum::Intern("$SELECTED_PEQ_BAND_IN");
-    static const gum::PathName out = gum::Intern("$SELECTED_PEQ_BAND_OUT");
-    return m_output ? out : in;
+    return m_output ? kNameSelectedPeqBandOut : kNameSelectedPeqBandIn;
 }
 
 gum::Path PEQEditPanel::BandElement(int band) const

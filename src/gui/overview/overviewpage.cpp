@@ -539,7 +539,7 @@ void OverviewPage::SelectInput(int i)
 {
     if (i < 0 || i >= m_inputs)
         return;
-    gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_CHN_IN"),
+    gum::Tree::Get()->SetVariable(SelectedInputVariable(),
                                   gum::Intern(wxString::Format("In %c", static_cast<char>('A' + i))));
 }
 
@@ -547,7 +547,7 @@ void OverviewPage::SelectOutput(int j)
 {
     if (j < 0 || j >= m_outputs)
         return;
-    gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_CHN_OUT"),
+    gum::Tree::Get()->SetVariable(SelectedOutputVariable(),
                                   gum::Intern(wxString::Format("Out %u", static_cast<unsigned>(j + 1))));
 }
 
@@ -580,7 +580,7 @@ void OverviewPage::OnWatchedProperty(const gum::Path& path)
 void OverviewPage::MarkSelects(bool inputs)
 {
     const gum::PathName value =
-        gum::ResolveName(gum::LookupVariable(gum::Intern(inputs ? "$SELECTED_CHN_IN" : "$SELECTED_CHN_OUT")));
+        gum::ResolveName(gum::LookupVariable(inputs ? SelectedInputVariable() : SelectedOutputVariable()));
     const wxString text = value.Text();
     int marked = -1;
     if (!text.empty()) {
@@ -601,11 +601,9 @@ void OverviewPage::MarkSelects(bool inputs)
 
 void OverviewPage::OnVariableChanged(gum::PathName variable)
 {
-    static const gum::PathName kIn = gum::Intern("$SELECTED_CHN_IN");
-    static const gum::PathName kOut = gum::Intern("$SELECTED_CHN_OUT");
-    if (variable == kIn)
+    if (variable == SelectedInputVariable())
         MarkSelects(true);
-    else if (variable == kOut)
+    else if (variable == SelectedOutputVariable())
         MarkSelects(false);
     else
         Pane::OnVariableChanged(variable);

@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 
 #include "gui/overview/overviewpage.h"
+#include "gui/pane/pane.h"
 #include "gum/guarded.h"
 #include "gum/name.h"
 #include "gum/tree.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-const wxString kSelected = "/Global/Project/Devices/$SELECTED_DEVICE";
-
 // What a model family does to the dashboard page and the channel selection
 // when one of its devices is selected.
 struct FunctionRule {
@@ -22,7 +21,7 @@ struct FunctionRule {
     int to;
 };
 struct ChannelRule {
-    const char* variable;
+    const gum::PathName& (*variable)();
     std::initializer_list<const char*> from;
     const char* to;
 };
@@ -39,7 +38,7 @@ const Group kGroups[] = {
     {{"Sorvani-K\u00b2 26"},
      OverviewPanel::kPageK2_26,
      {{{5, 6}, 4}, {{8}, 7}, {{14}, 13}, {{19, 21}, 20}},
-     {{"$SELECTED_CHN_IN", {"In C", "In D"}, "In B"}, {"$SELECTED_CHN_OUT", {"Out 7", "Out 8"}, "Out 6"}}},
+     {{SelectedInputVariable, {"In C", "In D"}, "In B"}, {SelectedOutputVariable, {"Out 7", "Out 8"}, "Out 6"}}},
     {{"Sorvani-K\u00b2 48", "Sorvani-M\u00b2"},
      OverviewPanel::kPageK2_48,
      {{{5, 6}, 4}, {{7}, 8}, {{14}, 13}, {{19, 20}, 21}},
@@ -48,7 +47,7 @@ const Group kGroups[] = {
     {{"Sorvani-T\u00b3 10", "Pellan W44"},
      OverviewPanel::kPageAmplifier,
      {{{4, 5}, 6}, {{7}, 8}, {{13}, 14}, {{20, 21}, 19}},
-     {{"$SELECTED_CHN_OUT", {"Out 5", "Out 6", "Out 7", "Out 8"}, "Out 4"}}},
+     {{SelectedOutputVariable, {"Out 5", "Out 6", "Out 7", "Out 8"}, "Out 4"}}},
 };
 
 const Group* GroupOf(const wxString& model)
@@ -97,11 +96,10 @@ OverviewPage* OverviewPanel::GetPage(int index) const
 
 void OverviewPanel::OnVariableChanged(gum::PathName variable)
 {
-    static const gum::PathName kSelectedDevice = gum::Intern("$SELECTED_DEVICE");
-    if (variable != kSelectedDevice)
+    if (variable != SelectedDeviceVariable())
         return;
     wxString model;
-    if (!GetElementExType(gum::Path(kSelected), model))
+    if (!GetElementExType(PathSelectedDevice, model))
         return;  // nothing selected, or the device is gone: everything stays
     const Group* group = GroupOf(OverviewPage::FullModelName(model));
     if (!group)
@@ -122,7 +120,7 @@ void OverviewPanel::OnVariableChanged(gum::PathName variable)
     }
 
     for (const ChannelRule& rule : group->channels) {
-        const gum::PathName name = gum::Intern(rule.variable);
+        const gum::PathName& name = rule.variable();
         const wxString value = gum::ResolveName(gum::LookupVariable(name)).Text();
         for (const char* from : rule.from) {
             if (value == from) {

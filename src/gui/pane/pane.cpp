@@ -9,6 +9,7 @@
 #include "gum/tree.h"
 #include "gumctrl/boundcontrols.h"
 #include "model/gui_paths.h"
+#include "model/names.h"
 #include "widgets/popupmenu.h"
 #include "widgets/resprov.h"
 
@@ -35,23 +36,9 @@ FaderParts AsBoundFader(wxObject* object)
 
 }  // namespace
 
-const gum::PathName& SelectedDeviceVariable()
-{
-    static const gum::PathName name = gum::Intern("$SELECTED_DEVICE");
-    return name;
-}
-
-const gum::PathName& SelectedInputVariable()
-{
-    static const gum::PathName name = gum::Intern("$SELECTED_CHN_IN");
-    return name;
-}
-
-const gum::PathName& SelectedOutputVariable()
-{
-    static const gum::PathName name = gum::Intern("$SELECTED_CHN_OUT");
-    return name;
-}
+const gum::PathName& SelectedDeviceVariable() { return kNameSelectedDevice; }
+const gum::PathName& SelectedInputVariable() { return kNameSelectedChnIn; }
+const gum::PathName& SelectedOutputVariable() { return kNameSelectedChnOut; }
 
 MenuItemId::MenuItemId() : id(wxWindow::NewControlId()) { ++s_heldItemIds; }
 

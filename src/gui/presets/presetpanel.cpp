@@ -8,6 +8,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
+#include "gui/pane/pane.h"
 #include "links/listener.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
@@ -24,11 +25,6 @@ wxDEFINE_EVENT(EVT_LIST_CLICK, ListClickEvent);
 namespace {
 
 const wxString kSelectedDevice = "$SELECTED_DEVICE";
-const gum::PathName& SelectedVariable()
-{
-    static const gum::PathName name = gum::Intern(kSelectedDevice);
-    return name;
-}
 
 // One row of a list as a refill wants it: the text of each column from 1
 // on, and the icon of each column (-1: none).
@@ -568,7 +564,7 @@ void PresetPanel::OnListKillFocus(wxFocusEvent&)
 
 void PresetPanel::OnVariableChanged(gum::PathName variable)
 {
-    if (variable != SelectedVariable())
+    if (variable != SelectedDeviceVariable())
         return;
     if (m_shown)
         RequestAndRestart();

@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "gui/pane/pane.h"
 #include "gui/settings/securityeditors.h"
 #include "gui/settings/securitypanel.h"
 #include "gum/guarded.h"
@@ -218,8 +219,7 @@ bool SecurityEditor::IsOnline() const
 
 void SecurityEditor::OnVariableChanged(gum::PathName variable)
 {
-    static const gum::PathName selected = gum::Intern("$SELECTED_DEVICE");
-    if (variable == selected)
+    if (variable == SelectedDeviceVariable())
         RefreshState();
 }
 

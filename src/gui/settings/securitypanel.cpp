@@ -5,6 +5,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "gui/pane/pane.h"
 #include "gui/settings/securityeditors.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
@@ -298,8 +299,7 @@ SecurityPanel::~SecurityPanel() = default;
 
 void SecurityPanel::OnVariableChanged(gum::PathName variable)
 {
-    static const gum::PathName selected = gum::Intern("$SELECTED_DEVICE");
-    if (variable == selected)
+    if (variable == SelectedDeviceVariable())
         RefreshState();
 }
 

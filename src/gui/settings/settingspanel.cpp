@@ -8,6 +8,7 @@
 #include <wx/wrapsizer.h>
 
 #include "links/listener.h"
+#include "gui/pane/pane.h"
 #include "gui/settings/netsettingsdialog.h"
 #include "gum/guarded.h"
 #include "gum/health.h"
@@ -396,8 +397,7 @@ void SettingsPanel::BuildLcd(wxWrapSizer* row)
 
 void SettingsPanel::OnVariableChanged(gum::PathName variable)
 {
-    static const gum::PathName selected = gum::Intern("$SELECTED_DEVICE");
-    if (variable != selected)
+    if (variable != SelectedDeviceVariable())
         return;
     RefreshNetworkAccess();
     RefreshSyncAccess();
