@@ -48,6 +48,21 @@ std::uint8_t glUnitToByte(double v)
     return static_cast<std::uint8_t>(b);
 }
 
+void glClearAndFrame(const wxColour& background, const wxColour& frame, int width, int height)
+{
+    glSetClearColour(background);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Through the centres of the outermost pixels, so every edge is lit.
+    glSetColour(frame);
+    glLineWidth(1.0f);
+    glBegin(GL_LINE_LOOP);
+    glVertex2d(0.5, 0.5);
+    glVertex2d(width - 0.5, 0.5);
+    glVertex2d(width - 0.5, height - 0.5);
+    glVertex2d(0.5, height - 0.5);
+    glEnd();
+}
+
 void glDrawUnitGrid(int n)
 {
     if (n < 1)

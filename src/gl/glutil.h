@@ -23,6 +23,11 @@ double glByteToUnit(std::uint8_t v);
 // v x 255 clamped to 0..255, fraction cut off (NaN gives 0).
 std::uint8_t glUnitToByte(double v);
 
+// Clears the window to `background` and draws a one-pixel `frame` border
+// along its edge, with the projection in window pixels (0..width,
+// 0..height) already set. Leaves the line width at 1.
+void glClearAndFrame(const wxColour& background, const wxColour& frame, int width, int height);
+
 // One line batch over the unit square: for i = 0..n the horizontal and the
 // vertical line at i/n, in the current colour and width. Nothing for n < 1.
 void glDrawUnitGrid(int n);

@@ -241,6 +241,23 @@ TEST_F(GlDrawing, UnitGridDrawsFiveLinesEachWay) {
     }
 }
 
+// The border runs through the outermost pixels (the software renderer of
+// the test display leaves out the bottom row's line).
+TEST_F(GlDrawing, ClearAndFrameClearsAndLightsTheEdgePixels) {
+    const wxColour red(255, 0, 0);
+    auto* p = new ScaledPanel(panel, wxPoint(0, 0), wxSize(400, 300), 1.0);
+    p->AddDrawable(new glCustomRenderer([p, red] {
+        const wxSize size = p->GetClientSize();
+        glClearAndFrame(kGrey, red, size.x, size.y);
+    }));
+    const wxImage img = Capture(p);
+    for (const wxPoint& edge : {wxPoint(0, 150), wxPoint(399, 150), wxPoint(200, 0), wxPoint(0, 0), wxPoint(399, 0)})
+        EXPECT_TRUE(Near(PixelAt(img, edge.x, edge.y), red, 40)) << edge.x << "," << edge.y;
+    for (const wxPoint& inside : {wxPoint(1, 150), wxPoint(398, 150), wxPoint(200, 1), wxPoint(200, 298),
+                                  wxPoint(200, 150)})
+        EXPECT_TRUE(Near(PixelAt(img, inside.x, inside.y), kGrey, 10)) << inside.x << "," << inside.y;
+}
+
 TEST_F(GlDrawing, ModelAndWindowCoordinatesRoundTrip) {
     auto* p = new glPanel(panel, wxID_ANY, wxPoint(0, 0), wxSize(400, 300));
     std::pair<double, double> bottomLeft, window, back, viaPair;

@@ -184,16 +184,7 @@ void glCanvas::DrawFrame() {
     gluOrtho2D(0, width, 0, height);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    glSetClearColour(GetBackgroundColour());
-    glClear(GL_COLOR_BUFFER_BIT);
-    glSetColour(ResProv::GetMediumColour(kRoleWindowBackground));
-    glLineWidth(1.0f);
-    glBegin(GL_LINE_LOOP);
-    glVertex2d(0.5, 0.5);
-    glVertex2d(width - 0.5, 0.5);
-    glVertex2d(width - 0.5, height - 0.5);
-    glVertex2d(0.5, height - 0.5);
-    glEnd();
+    glClearAndFrame(GetBackgroundColour(), ResProv::GetMediumColour(kRoleWindowBackground), width, height);
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -162,17 +162,7 @@ void CompGraph::DrawFrame()
     glOrtho(0.0, w, 0.0, h, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
 
-    glSetClearColour(GetBackgroundColour());
-    glClear(GL_COLOR_BUFFER_BIT);
-
-    glSetColour(ResProv::GetMediumColour(kRoleWindowBackground));
-    glLineWidth(1.0f);
-    glBegin(GL_LINE_LOOP);
-    glVertex2d(0.5, 0.5);
-    glVertex2d(w - 0.5, 0.5);
-    glVertex2d(w - 0.5, h - 0.5);
-    glVertex2d(0.5, h - 0.5);
-    glEnd();
+    glClearAndFrame(GetBackgroundColour(), ResProv::GetMediumColour(kRoleWindowBackground), w, h);
 
     const Layout layout = ComputeLayout(w, h, m_margins);
     // Without room for the square the unity line and the curve would fill
