@@ -27,9 +27,7 @@ protected:
     {
         DeviceTreeTest::SetUp();
         dashboard = new DashboardPanel(panel);
-        panel->SetSizer(new wxBoxSizer(wxVERTICAL));
-        panel->GetSizer()->Add(dashboard, 1, wxEXPAND);
-        panel->Layout();
+        FillPanel(dashboard);
         guitest::Pump();
         dashboard->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) { changes.push_back(e.GetSelection()); });
     }

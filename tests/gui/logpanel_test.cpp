@@ -18,9 +18,7 @@ protected:
     {
         FrameTest::SetUp();
         pane = new LogPanel(panel);
-        panel->SetSizer(new wxBoxSizer(wxVERTICAL));
-        panel->GetSizer()->Add(pane, 1, wxEXPAND);
-        panel->Layout();
+        FillPanel(pane);
     }
     void TearDown() override
     {

@@ -91,6 +91,27 @@ protected:
         c.generation = generation;
         return m_sim->Add(c);
     }
+    // `count` amplifiers with ids from `firstId` on, of the first six
+    // models in turn (`mixed`) or all of model 1.
+    std::vector<std::shared_ptr<ampsim::Amplifier>> Amps(int count, uint64_t firstId, bool mixed)
+    {
+        std::vector<std::shared_ptr<ampsim::Amplifier>> amps;
+        for (int i = 0; i < count; ++i)
+            amps.push_back(Amp(firstId + i, mixed ? i % 6 : 1));
+        return amps;
+    }
+    // Each amplifier sends a beacon; waits (without pumping, so the GUI
+    // thread adds none of them) until they all wait to be added or five
+    // seconds passed. The number waiting then.
+    size_t BeaconUntilPending(const std::vector<std::shared_ptr<ampsim::Amplifier>>& amps)
+    {
+        for (auto& amp : amps)
+            amp->SendBeacon();
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (m_listener->PendingCount() < amps.size() && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return m_listener->PendingCount();
+    }
 
     // Discovers the amplifier and waits until it answered its firmware
     // version (responding, registration due).
@@ -201,15 +222,8 @@ TEST_F(ListenerTest, ManyAmplifiersFoundAtOnceAreAddedOverSeveralBatches)
     };
     Start(std::move(o));
     constexpr int kAmps = 40;
-    std::vector<std::shared_ptr<ampsim::Amplifier>> amps;
-    for (int i = 0; i < kAmps; ++i)
-        amps.push_back(Amp(0x200 + i));
-    for (auto& amp : amps)
-        amp->SendBeacon();
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (m_listener->PendingCount() < size_t(kAmps) && Clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_EQ(m_listener->PendingCount(), size_t(kAmps));
+    const auto amps = Amps(kAmps, 0x200, false);
+    ASSERT_EQ(BeaconUntilPending(amps), size_t(kAmps));
     ASSERT_TRUE(PumpUntil([&] { return m_listener->ActiveCount() == size_t(kAmps); }));
 
     EXPECT_EQ(m_listener->PendingCount(), 0u);
@@ -251,9 +265,7 @@ TEST_F(ListenerTest, AmplifiersFoundAtOnceAppearInOrderWithTheirModelsElements)
     recorder.added.clear();
     recorder.perBatch.clear();
 
-    std::vector<std::shared_ptr<ampsim::Amplifier>> amps;
-    for (int i = 0; i < kAmps; ++i)
-        amps.push_back(Amp(0x300 + i, i % 6));
+    const auto amps = Amps(kAmps, 0x300, true);
     for (auto& amp : amps)
         amp->SendBeacon();
     ASSERT_TRUE(PumpUntil([&] { return m_listener->ActiveCount() == size_t(kAmps); }));
@@ -298,15 +310,8 @@ TEST_F(ListenerTest, StoppingWhileFoundDevicesWaitAddsNothing)
 {
     Start();
     constexpr int kAmps = 24;
-    std::vector<std::shared_ptr<ampsim::Amplifier>> amps;
-    for (int i = 0; i < kAmps; ++i)
-        amps.push_back(Amp(0x400 + i, i % 6));
-    for (auto& amp : amps)
-        amp->SendBeacon();
-    const auto end = Clock::now() + std::chrono::seconds(5);
-    while (m_listener->PendingCount() < size_t(kAmps) && Clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_EQ(m_listener->PendingCount(), size_t(kAmps));
+    const auto amps = Amps(kAmps, 0x400, true);
+    ASSERT_EQ(BeaconUntilPending(amps), size_t(kAmps));
     StopListener();
     wxArrayString names;
     m_observer->GetElementNames(gum::Path("/Global/Project/Devices/*"), names);

@@ -11,6 +11,7 @@
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
 #include <wx/uiaction.h>
 #include <wx/time.h>
 #include <wx/utils.h>
@@ -52,6 +53,12 @@ void FrameTest::SetUp() {
     frame->Show();
     frame->Raise();
     Pump();
+}
+
+void FrameTest::FillPanel(wxWindow* content) {
+    panel->SetSizer(new wxBoxSizer(wxVERTICAL));
+    panel->GetSizer()->Add(content, 1, wxEXPAND);
+    panel->Layout();
 }
 
 void FrameTest::TearDown() {

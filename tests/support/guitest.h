@@ -60,6 +60,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
     virtual wxSize FrameSize() const { return wxSize(480, 360); }
+    // Makes `content` fill the panel (a vertical sizer) and lays it out.
+    void FillPanel(wxWindow* content);
     wxFrame* frame = nullptr;
     wxPanel* panel = nullptr;
 };

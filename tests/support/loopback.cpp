@@ -1,9 +1,11 @@
 #include "support/loopback.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "protocol/clock.h"
+#include "protocol/requests.h"
 #include "links/device.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
@@ -94,6 +96,17 @@ void LoopbackTest::Select(uint64_t deviceId)
 bool LoopbackTest::WaitFor(const std::function<bool()>& done)
 {
     return guitest::WaitFor(done);
+}
+
+std::vector<ampsim::ReceivedRequest> LoopbackTest::ReceivedBeforeDate(const ampsim::Amplifier& amp)
+{
+    const auto isDate = [](const ampsim::ReceivedRequest& r) { return r.code == IComm::kCmdSetDateTime; };
+    EXPECT_TRUE(WaitFor([&] {
+        const auto all = amp.Requests();
+        return std::any_of(all.begin(), all.end(), isDate);
+    })) << "no date request arrived";
+    const auto all = amp.Requests();
+    return {all.begin(), std::find_if(all.begin(), all.end(), isDate)};
 }
 
 template <class T>

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "links/listener.h"
 #include "gum/path.h"
@@ -42,6 +43,11 @@ protected:
     // Runs the event loop until `done` or the harness's bound (kWaitMs) has
     // passed; what `done` says last.
     bool WaitFor(const std::function<bool()>& done);
+    // Everything the amplifier received before its first date-and-time
+    // request, once that request has come (a test failure when it does not
+    // within the wait). An amplifier's queue is first in, first out: a
+    // date request queued after other requests arrives after all of them.
+    std::vector<ampsim::ReceivedRequest> ReceivedBeforeDate(const ampsim::Amplifier& amp);
 
     // Reads a property of the tree at the listener's level.
     template <class T>

@@ -11,6 +11,7 @@
 #include "model/gui_settings.h"
 #include "platform/dynlib.h"
 #include "support/guitest.h"
+#include "support/guitree.h"
 
 #include "gum/guarded.h"
 #include "gum/proxy.h"
@@ -153,13 +154,11 @@ private:
 
 void NoCallback(int32_t, int32_t, int32_t) {}
 
-class LiveCaptureTest : public ::testing::Test {
+class LiveCaptureTest : public ::testing::Test, protected testsupport::GuiTreeSetup {
 protected:
     void SetUp() override
     {
-        gum::Init();
-        shell = std::make_unique<gum::Proxy>();
-        model::BuildGuiSettings(*shell);
+        StartGuiTree();
         ASSERT_TRUE(AnalyserManager::Init());
         analyser::RegisterLiveCaptureBridge();
         Uninstall();
@@ -170,8 +169,7 @@ protected:
         CAudioClientCFn::Release();
         AnalyserManager::RegisterBridge(analyser::kTypeLiveCapture, {});
         Uninstall();
-        shell.reset();
-        gum::Shutdown();
+        StopGuiTree();
     }
 
     // The bridge on the complete library, with a connected analyser whose
@@ -191,21 +189,13 @@ protected:
         return dynamic_cast<LiveCaptureAnalyser*>(AnalyserManager::Get()->GetAnalyser());
     }
 
-    template <typename T>
-    T Get(const gum::Path& path)
-    {
-        T value{};
-        gum::GuardedGet(gum::Tree::Get(), gum::kLevelGui, path, &gum::Property::GetValue, value);
-        return value;
-    }
+    // Writes, then lets the bridge's events run.
     template <typename T>
     void Put(const gum::Path& path, const T& value)
     {
-        gum::GuardedSet<T>(gum::Tree::Get(), gum::kLevelGui, shell.get(), path, &gum::Property::SetValue, value);
+        GuiTreeSetup::Put(path, value);
         guitest::Pump();
     }
-
-    std::unique_ptr<gum::Proxy> shell;
 };
 
 // --- binding ------------------------------------------------------------------------------------

@@ -63,9 +63,7 @@ protected:
             Set(gum::Path("/Global/Project/Devices/" + DeviceName(m) + "/About", "Online"), true);
         }
         pane = new OverviewPanel(panel);
-        panel->SetSizer(new wxBoxSizer(wxVERTICAL));
-        panel->GetSizer()->Add(pane, 1, wxEXPAND);
-        panel->Layout();
+        FillPanel(pane);
         guitest::Pump();
     }
     void TearDown() override

@@ -35,7 +35,6 @@ constexpr uint32_t kCmdSetProperty = 0x02000002;
 constexpr uint32_t kCmdPresetInfo = 0x07000002;
 constexpr uint32_t kCmdGetPresetChunk = 0x07000007;
 constexpr uint32_t kCmdPutPresetChunk = 0x07000005;
-constexpr uint32_t kCmdSetDateTime = 0x01000006;
 constexpr uint32_t kIdFirstOutputMute = 0x2068;
 constexpr uint32_t kSlot = 3u << 16 | 4u;  // category 3, preset 4
 
@@ -76,9 +75,7 @@ protected:
         auto timer = std::make_unique<ManualTimer>();
         clock = timer.get();
         page->SetRefreshTimer(std::move(timer));
-        panel->SetSizer(new wxBoxSizer(wxVERTICAL));
-        panel->GetSizer()->Add(page, 1, wxEXPAND);
-        panel->Layout();
+        FillPanel(page);
         folder = wxFileName::CreateTempFileName("presets");
         wxRemoveFile(folder);
         wxFileName::Mkdir(folder);
@@ -129,18 +126,7 @@ protected:
     std::vector<ampsim::ReceivedRequest> ReceivedSoFar()
     {
         listener->SetDateTime(DeviceName(), IComm::DateTime{});
-        std::vector<ampsim::ReceivedRequest> before;
-        EXPECT_TRUE(WaitFor([&] {
-            for (const auto& r : amp->Requests())
-                if (r.code == kCmdSetDateTime)
-                    return true;
-            return false;
-        }));
-        for (const auto& r : amp->Requests()) {
-            if (r.code == kCmdSetDateTime)
-                break;
-            before.push_back(r);
-        }
+        auto before = ReceivedBeforeDate(*amp);
         amp->ClearRequests();
         return before;
     }

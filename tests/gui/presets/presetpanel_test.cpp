@@ -48,9 +48,7 @@ protected:
         auto timer = std::make_unique<ManualTimer>();
         clock = timer.get();
         page->SetRefreshTimer(std::move(timer));
-        panel->SetSizer(new wxBoxSizer(wxVERTICAL));
-        panel->GetSizer()->Add(page, 1, wxEXPAND);
-        panel->Layout();
+        FillPanel(page);
         guitest::Pump();
     }
     void TearDown() override

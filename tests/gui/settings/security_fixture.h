@@ -146,9 +146,7 @@ protected:
     SecurityPanel* MakePage()
     {
         page = new SecurityPanel(panel);
-        panel->SetSizer(new wxBoxSizer(wxVERTICAL));
-        panel->GetSizer()->Add(page, 1, wxEXPAND);
-        panel->Layout();
+        FillPanel(page);
         guitest::Pump();
         return page;
     }

@@ -47,9 +47,7 @@ protected:
     SettingsPanel* MakePage()
     {
         page = new SettingsPanel(panel);
-        panel->SetSizer(new wxBoxSizer(wxVERTICAL));
-        panel->GetSizer()->Add(page, 1, wxEXPAND);
-        panel->Layout();
+        FillPanel(page);
         guitest::Pump();
         return page;
     }

@@ -22,7 +22,6 @@ namespace {
 
 constexpr uint64_t kId = 0x5E77;
 constexpr uint32_t kCmdSetNetwork = 0x01000003;
-constexpr uint32_t kCmdSetDateTime = 0x01000006;
 
 gum::Path Net(const char* property)
 {
@@ -38,9 +37,7 @@ protected:
         LoopbackTest::SetUp();
         page = new SettingsPanel(panel);
         page->SetClock([] { return wxDateTime(24, wxDateTime::Dec, 2024, 13, 5, 9); });
-        panel->SetSizer(new wxBoxSizer(wxVERTICAL));
-        panel->GetSizer()->Add(page, 1, wxEXPAND);
-        panel->Layout();
+        FillPanel(page);
     }
 
     void TearDown() override
@@ -104,19 +101,7 @@ protected:
         wxCommandEvent click(wxEVT_BUTTON, page->m_nowButton->GetId());
         click.SetEventObject(page->m_nowButton);
         page->m_nowButton->GetEventHandler()->ProcessEvent(click);
-        std::vector<ampsim::ReceivedRequest> before;
-        EXPECT_TRUE(WaitFor([&] {
-            for (const auto& r : amp->Requests())
-                if (r.code == kCmdSetDateTime)
-                    return true;
-            return false;
-        }));
-        for (const auto& r : amp->Requests()) {
-            if (r.code == kCmdSetDateTime)
-                break;
-            before.push_back(r);
-        }
-        return before;
+        return ReceivedBeforeDate(*amp);
     }
     static std::vector<ampsim::ReceivedRequest> OfCode(const std::vector<ampsim::ReceivedRequest>& all,
                                                        uint32_t code)
