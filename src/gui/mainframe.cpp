@@ -80,8 +80,9 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
         // The icon resource "ICON_APP" is a picture of the resources folder.
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
             wxImage::AddHandler(new wxPNGHandler);
-        if (wxFileExists("resources/ICON_APP.png"))
-            SetIcon(wxIcon("resources/ICON_APP.png", wxBITMAP_TYPE_PNG));
+        const wxString icon = ResProv::ResourcePath("ICON_APP.png");
+        if (wxFileExists(icon))
+            SetIcon(wxIcon(icon, wxBITMAP_TYPE_PNG));
 #endif
         ResProv().LoadResources();
         auto* art = new DockArt;

@@ -21,6 +21,7 @@
 #include "gum/users.h"
 #include "logic/network.h"
 #include "model/registry.h"
+#include "widgets/resprov.h"
 
 namespace {
 
@@ -290,6 +291,10 @@ bool Startup::RunSteps(const wxArrayString& args, StartupHooks& hooks)
     MainFrame* frame = m_frame;
     start.listener.targetGone = [frame] { return frame->IsBeingDeleted(); };
     StartNetwork(m_frame, std::move(start));
+    // Pictures the main window could not find: one box that names where
+    // they were looked for (the window goes on with placeholders).
+    if (const wxString problem = ResProv::LoadProblem(); !problem.empty())
+        wxMessageBox(problem, name + " - Warning", wxOK | wxICON_WARNING, m_frame);
     // 11.
     wxLogMessage("Application initialisation succeed");
     return true;

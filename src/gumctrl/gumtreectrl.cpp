@@ -6,6 +6,8 @@
 #include <wx/log.h>
 #include <wx/module.h>
 
+#include "widgets/resprov.h"
+
 namespace gum {
 
 namespace {
@@ -29,13 +31,13 @@ private:
 };
 wxIMPLEMENT_DYNAMIC_CLASS(IconListModule, wxModule);
 
-// An icon of the program's resources by name ("resources/<name>.png",
-// relative to the working directory like the rest of the theme); a stock
-// picture of the toolkit when the file cannot be read.
+// An icon of the program's resources by name ("<name>.png" in the resources
+// folder the theme's pictures come from); a stock picture of the toolkit
+// when the file cannot be read.
 wxBitmap LoadIcon(const wxString& name, const wxArtID& fallback) {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
-    const wxString file = wxFileName("resources", name, "png").GetFullPath();
+    const wxString file = ResProv::ResourcePath(name + ".png");
     wxImage img;
     if (wxFileExists(file)) {
         wxLogNull quiet;

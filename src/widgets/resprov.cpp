@@ -1,13 +1,18 @@
 #include "widgets/resprov.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
 
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/settings.h>
+
+#include "platform/dynlib.h"
 
 namespace {
 
@@ -29,6 +34,9 @@ struct Store {
     // the high-quality scaling).
     std::map<std::tuple<int, int, int>, wxBitmap> scaled;
     bool loaded = false;
+    wxString loadProblem;
+    // Set by tests in place of the program's own candidates.
+    std::vector<wxString> candidates;
 };
 
 Store& S() {
@@ -161,14 +169,69 @@ void ResProv::LoadResources() {
 
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
+    const wxString folder = ResourceFolder();
+    wxArrayString missing;
     for (int id = 0; id < kImageCount; ++id)
-        LoadImage(id, ResourcePath(ImageFileName(id)));
+        if (!LoadImage(id, ResourcePath(ImageFileName(id))))
+            missing.Add(ImageFileName(id));
+    s.loadProblem.clear();
+    if (folder.empty()) {
+        wxString looked;
+        for (const wxString& candidate : ResourceFolderCandidates())
+            looked += "\n    " + candidate;
+        s.loadProblem = "The program's pictures were not found. No resources folder (one holding "
+                        "\"ICON_APP.png\") is in:" + looked + "\n\nThe pictures are shown as placeholders.";
+    } else if (!missing.empty()) {
+        wxString names;
+        for (size_t i = 0; i < missing.size() && i < 5; ++i)
+            names += (i ? ", " : "") + missing[i];
+        if (missing.size() > 5)
+            names += wxString::Format(" and %zu more", missing.size() - 5);
+        s.loadProblem = wxString::Format("%zu of the program's pictures could not be read from the resources "
+                                         "folder\n    %s\n(%s).\n\nThey are shown as placeholders.",
+                                         missing.size(), folder, names);
+    }
     s.loaded = true;
 }
 
 bool ResProv::IsLoaded() { return S().loaded; }
 
-wxString ResProv::ResourcePath(const wxString& fileName) { return "resources/" + fileName; }
+wxString ResProv::LoadProblem() { return S().loadProblem; }
+
+std::vector<wxString> ResProv::ResourceFolderCandidates() {
+    if (!S().candidates.empty())
+        return S().candidates;
+    std::vector<wxString> folders;
+    folders.push_back(wxFileName::DirName(wxGetCwd() + "/resources").GetPath());
+    const std::string program = platform::ProgramFolder();
+    if (!program.empty())
+        folders.push_back(wxFileName::DirName(wxString::FromUTF8(program) + "resources").GetPath());
+#ifdef SD_SOURCE_RESOURCES
+    folders.push_back(wxFileName::DirName(wxString::FromUTF8(SD_SOURCE_RESOURCES)).GetPath());
+#endif
+    // The same folder reached twice is tried once.
+    std::vector<wxString> unique;
+    for (const wxString& f : folders)
+        if (std::find(unique.begin(), unique.end(), f) == unique.end())
+            unique.push_back(f);
+    return unique;
+}
+
+wxString ResProv::ResourceFolder() {
+    for (const wxString& folder : ResourceFolderCandidates())
+        if (wxFileName::FileExists(folder + wxFileName::GetPathSeparator() + "ICON_APP.png"))
+            return folder;
+    return {};
+}
+
+void ResProv::SetResourceFolderCandidates(std::vector<wxString> folders) { S().candidates = std::move(folders); }
+
+wxString ResProv::ResourcePath(const wxString& fileName) {
+    const wxString folder = ResourceFolder();
+    if (folder.empty())
+        return "resources/" + fileName;
+    return folder + wxFileName::GetPathSeparator() + fileName;
+}
 
 wxColour ResProv::GetColour(int id) {
     auto& p = S().palette;
@@ -298,8 +361,12 @@ bool ResProv::LoadImage(int id, const wxString& path) {
         wxImage::AddHandler(new wxPNGHandler);
     wxImage img;
     bool fromFile = false;
-    // The toolkit logs its own message for a missing or broken file.
-    fromFile = img.LoadFile(path, wxBITMAP_TYPE_PNG) && img.IsOk();
+    {
+        // A missing or broken file is the caller's to report (LoadProblem
+        // for the theme): the toolkit's own message would be a box each.
+        wxLogNull quiet;
+        fromFile = wxFileName::FileExists(path) && img.LoadFile(path, wxBITMAP_TYPE_PNG) && img.IsOk();
+    }
     if (!fromFile)
         img = Placeholder();
     S().images[id] = img;
@@ -319,4 +386,6 @@ void ResProv::Reset() {
     s.images.clear();
     s.scaled.clear();
     s.loaded = false;
+    s.loadProblem.clear();
+    s.candidates.clear();
 }

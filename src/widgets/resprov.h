@@ -10,6 +10,8 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
+#include <vector>
+
 // Palette ids used by name in the code.
 enum ThemeColourId {
     kColourBlack = 0,
@@ -62,10 +64,15 @@ public:
     virtual ~ResProv() = default;
 
     // Fills the store once: palette, roles, fonts and the 66 pictures read
-    // from "resources/<name>.png" relative to the current directory. Later
-    // calls return at once.
+    // from the resources folder (ResourceFolder). Later calls return at
+    // once. Pictures that cannot be read are placeholders, and LoadProblem
+    // says what went wrong; the toolkit logs nothing of its own.
     void LoadResources();
     static bool IsLoaded();
+    // What the last LoadResources could not read, as a text for the user
+    // naming the folders looked in or the pictures missing; empty when
+    // every picture came from its file.
+    static wxString LoadProblem();
 
     static wxColour GetColour(int id);
     static wxColour GetDarkColour(int role);
@@ -101,8 +108,19 @@ public:
     // empty for ids outside 0..65.
     static wxString ImageFileName(int id);
     // Where the program's data files are found: the pictures and the other
-    // files of the "resources" folder ("About.png", "ReleaseNotes.html").
+    // files of the "resources" folder ("About.png", "ReleaseNotes.html"),
+    // below ResourceFolder; "resources/<fileName>" when there is none.
     static wxString ResourcePath(const wxString& fileName);
+    // The folders that may hold the resources, in the order they are
+    // tried: "resources" in the working folder, beside the program's
+    // executable, and the one of the sources the program was built from.
+    static std::vector<wxString> ResourceFolderCandidates();
+    // The first candidate that is a resources folder (it holds the
+    // program's icon, "ICON_APP.png"); empty when none is.
+    static wxString ResourceFolder();
+    // Replaces the candidates (for tests); an empty list restores the
+    // program's own.
+    static void SetResourceFolderCandidates(std::vector<wxString> folders);
 
     // Empties the store (back to the state before loading). For tests.
     static void Reset();

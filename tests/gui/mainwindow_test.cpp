@@ -509,6 +509,64 @@ TEST_F(StartupTest, SecondCopyShowsItsBoxAndLeavesTheRunningOneAlone)
     close(ready[1]);
 }
 
+// The start-up from a folder other than the repository's: the theme is
+// emptied first so that the start-up loads it again from where it looks.
+class ResourceStartupTest : public StartupTest {
+protected:
+    void SetUp() override
+    {
+        StartupTest::SetUp();
+        wxSetWorkingDirectory(m_home);
+        ResProv::Reset();
+    }
+    void TearDown() override
+    {
+        Close();
+        ResProv::Reset();
+        guitest::LoadTheme();
+        StartupTest::TearDown();
+    }
+    static bool IsPlaceholder(const wxImage& img)
+    {
+        const wxImage p = ResProv::Placeholder();
+        return img.GetSize() == p.GetSize() &&
+               std::equal(img.GetData(), img.GetData() + 3 * img.GetWidth() * img.GetHeight(), p.GetData());
+    }
+};
+
+// As from a desktop launcher: the working folder holds no resources, the
+// program finds its pictures all the same and shows no box.
+TEST_F(ResourceStartupTest, StartedFromAnotherFolderFindsItsPictures)
+{
+    ASSERT_FALSE(wxDirExists(m_home + "/resources"));
+    ModalAnswers answers(wxID_OK);
+    ASSERT_NE(Start(), nullptr);
+    for (const auto& d : answers.Dialogs())
+        ADD_FAILURE() << "box \"" << d.title << "\": " << d.message;
+    EXPECT_EQ(ResProv::LoadProblem(), "");
+    for (int id : {int(kImageUp), 19, int(kImageModelFirst), int(kImagePadlockGray)})
+        EXPECT_FALSE(IsPlaceholder(ResProv::GetImage(id))) << ResProv::ImageFileName(id);
+    EXPECT_TRUE(ResProv::ResourcePath("About.png").StartsWith(ResProv::ResourceFolder()));
+}
+
+// Pictures that are really missing: one box that names every folder looked
+// in, and the program runs on with placeholders.
+TEST_F(ResourceStartupTest, MissingPicturesAreOneBoxNamingTheFoldersLookedIn)
+{
+    const wxString nowhere = m_home + "/resources";
+    const wxString empty = m_home + "/empty";
+    ASSERT_TRUE(wxMkdir(empty));
+    ResProv::SetResourceFolderCandidates({nowhere, empty});
+    ModalAnswers answers(wxID_OK);
+    ASSERT_NE(Start(), nullptr);
+    ASSERT_EQ(answers.Dialogs().size(), 1u);
+    EXPECT_EQ(answers.Dialogs()[0].title, "Sorvani-Desk - Warning");
+    EXPECT_TRUE(answers.Dialogs()[0].message.Contains(nowhere)) << answers.Dialogs()[0].message;
+    EXPECT_TRUE(answers.Dialogs()[0].message.Contains(empty)) << answers.Dialogs()[0].message;
+    EXPECT_TRUE(IsPlaceholder(ResProv::GetImage(19)));
+    EXPECT_TRUE(startup.Frame()->IsShown());
+}
+
 TEST_F(StartupTest, ExceptionAtTheListenerTearsEverythingDown)
 {
     hooks.beforeListener = [] { throw 42; };
