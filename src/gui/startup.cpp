@@ -7,6 +7,8 @@
 
 #include <wx/app.h>
 #include <wx/cmdline.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/msgout.h>
@@ -26,6 +28,7 @@
 namespace {
 
 const char* const kFatalCaption = "Fatal Error";
+const char* const kInstanceName = "Sorvani-Desk";
 
 void FatalBox(const wxString& text, const wxString& caption)
 {
@@ -63,6 +66,46 @@ bool ParseDottedAddress(const std::string& text, uint32_t& out)
         return false;
     out = value;
     return true;
+}
+
+// The single-instance lock. It lives in the home folder, where the toolkit
+// keeps it. When the home folder does not exist (or takes no file), it goes
+// to the user's runtime folder or else the temporary folder, under a name
+// that holds the user's, so that copies started there still find each
+// other. Null when no folder takes it: the program then runs without the
+// guard. `note` says, for the log, which folder was used instead or that
+// there is no guard; it stays empty for the home folder.
+std::unique_ptr<wxSingleInstanceChecker> MakeInstanceChecker(wxString& note)
+{
+    // A lock file that cannot be made is reported here, once, not by the
+    // toolkit's own error box.
+    wxLogNull quiet;
+    const wxString home = wxGetHomeDir();
+    const bool homeExists = wxDirExists(home);
+    auto checker = std::make_unique<wxSingleInstanceChecker>();
+    if (homeExists && checker->Create(kInstanceName))
+        return checker;
+    const wxString why = homeExists ? "No lock file can be made in the home folder \"" + home + "\""
+                                    : "The home folder \"" + home + "\" does not exist";
+    std::vector<wxString> folders;
+    wxString runtime;
+    if (wxGetEnv("XDG_RUNTIME_DIR", &runtime) && !runtime.empty())
+        folders.push_back(runtime);
+    folders.push_back(wxFileName::GetTempDir());
+    const wxString name = wxString(kInstanceName) + "-" + wxGetUserId();
+    for (const wxString& folder : folders) {
+        if (!wxDirExists(folder))
+            continue;
+        checker = std::make_unique<wxSingleInstanceChecker>();
+        if (checker->Create(name, folder)) {
+            note = why + ": the lock that keeps a second copy from starting is \"" +
+                   wxFileName(folder, name).GetFullPath() + "\".";
+            return checker;
+        }
+    }
+    note = why + " and no other folder takes the lock that keeps a second copy from starting: a second copy "
+                 "would not be noticed.";
+    return nullptr;
 }
 
 }  // namespace
@@ -242,8 +285,9 @@ bool Startup::RunSteps(const wxArrayString& args, StartupHooks& hooks)
     analyser::RegisterSmaartBridge(smaart);
     analyser::RegisterLiveCaptureBridge();
     // 4. One running copy.
-    m_checker = std::make_unique<wxSingleInstanceChecker>();
-    if (m_checker->Create("Sorvani-Desk") && m_checker->IsAnotherRunning()) {
+    wxString lockNote;
+    m_checker = MakeInstanceChecker(lockNote);
+    if (m_checker && m_checker->IsAnotherRunning()) {
         FatalBox("Another instance of " + name + "\nis already running !\n\nAborting...", name + " - Fatal Error");
         m_checker.reset();
         return false;
@@ -261,6 +305,9 @@ bool Startup::RunSteps(const wxArrayString& args, StartupHooks& hooks)
     if (wxTheApp)
         wxTheApp->SetTopWindow(m_frame);
     m_frame->Show();
+    // The log pane exists from here on: where the lock went, if not home.
+    if (!lockNote.empty())
+        wxLogWarning("%s", lockNote);
     if (m_switches.fullscreen)
         m_frame->ShowFullScreen(true, wxFULLSCREEN_NOBORDER | wxFULLSCREEN_NOCAPTION);
     // 9. Expert mode.

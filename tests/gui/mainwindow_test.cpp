@@ -509,6 +509,27 @@ TEST_F(StartupTest, SecondCopyShowsItsBoxAndLeavesTheRunningOneAlone)
     close(ready[1]);
 }
 
+// Sets an environment variable for a scope, and puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const wxString& name, const wxString& value) : m_name(name)
+    {
+        m_had = wxGetEnv(name, &m_old);
+        wxSetEnv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            wxSetEnv(m_name, m_old);
+        else
+            wxUnsetEnv(m_name);
+    }
+
+private:
+    wxString m_name, m_old;
+    bool m_had = false;
+};
+
 // The start-up from a folder other than the repository's: the theme is
 // emptied first so that the start-up loads it again from where it looks.
 class ResourceStartupTest : public StartupTest {
@@ -565,6 +586,72 @@ TEST_F(ResourceStartupTest, MissingPicturesAreOneBoxNamingTheFoldersLookedIn)
     EXPECT_TRUE(answers.Dialogs()[0].message.Contains(empty)) << answers.Dialogs()[0].message;
     EXPECT_TRUE(IsPlaceholder(ResProv::GetImage(19)));
     EXPECT_TRUE(startup.Frame()->IsShown());
+}
+
+// A home folder that does not exist: the program starts without a box,
+// creates no home folder, keeps its lock in the user's runtime folder and
+// says so in the log.
+TEST_F(StartupTest, MissingHomeFolderStartsWithTheLockInTheRuntimeFolder)
+{
+    const wxString home = m_home + "/gone";
+    const wxString runtime = m_home + "/run";
+    ASSERT_TRUE(wxMkdir(runtime));
+    wxSetEnv("HOME", home);
+    ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime);
+    ModalAnswers answers(wxID_OK);
+    MainFrame* main = Start();
+    ASSERT_NE(main, nullptr);
+    for (const auto& d : answers.Dialogs())
+        ADD_FAILURE() << "box \"" << d.title << "\": " << d.message;
+    const wxString lock = runtime + "/Sorvani-Desk-" + wxGetUserId();
+    EXPECT_TRUE(wxFileExists(lock));
+    EXPECT_FALSE(wxDirExists(home));
+    auto* log = dynamic_cast<LogPanel*>(main->GetDockManager().GetPane("Log").window);
+    ASSERT_NE(log, nullptr);
+    const wxString text = log->GetTextCtrl()->GetValue();
+    EXPECT_TRUE(text.Contains("The home folder \"" + home + "\" does not exist")) << text;
+    EXPECT_TRUE(text.Contains(lock)) << text;
+    Close();
+    EXPECT_FALSE(wxFileExists(lock)) << "the lock goes with the program";
+}
+
+// ... and a second copy started with that home folder is refused as one
+// started with a home folder is.
+TEST_F(StartupTest, MissingHomeFolderStillRefusesASecondCopy)
+{
+    const wxString runtime = m_home + "/run";
+    ASSERT_TRUE(wxMkdir(runtime));
+    wxSetEnv("HOME", m_home + "/gone");
+    ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime);
+    // The running copy: a process of its own holding the lock where the
+    // first copy keeps it.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        wxSingleInstanceChecker running;
+        const char ok = running.Create("Sorvani-Desk-" + wxGetUserId(), runtime) ? 1 : 0;
+        (void)!write(ready[1], &ok, 1);
+        pause();
+        _exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 1);
+    {
+        ModalAnswers answers(wxID_OK);
+        EXPECT_FALSE(startup.Run({}, hooks));
+        ASSERT_EQ(answers.Dialogs().size(), 1u);
+        EXPECT_EQ(answers.Dialogs()[0].message,
+                  "Another instance of Sorvani-Desk\nis already running !\n\nAborting...");
+        EXPECT_EQ(gum::Tree::Get(), nullptr);
+    }
+    int status = 0;
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    close(ready[1]);
 }
 
 TEST_F(StartupTest, ExceptionAtTheListenerTearsEverythingDown)
