@@ -227,9 +227,12 @@ wxString ResProv::ResourceFolder() {
 void ResProv::SetResourceFolderCandidates(std::vector<wxString> folders) { S().candidates = std::move(folders); }
 
 wxString ResProv::ResourcePath(const wxString& fileName) {
-    const wxString folder = ResourceFolder();
-    if (folder.empty())
-        return "resources/" + fileName;
+    wxString folder = ResourceFolder();
+    if (folder.empty()) {
+        // None holds the resources: the name in the first place looked in.
+        const std::vector<wxString> candidates = ResourceFolderCandidates();
+        folder = candidates.empty() ? wxString("resources") : candidates.front();
+    }
     return folder + wxFileName::GetPathSeparator() + fileName;
 }
 

@@ -109,7 +109,7 @@ public:
     static wxString ImageFileName(int id);
     // Where the program's data files are found: the pictures and the other
     // files of the "resources" folder ("About.png", "ReleaseNotes.html"),
-    // below ResourceFolder; "resources/<fileName>" when there is none.
+    // below ResourceFolder, or below the first candidate when there is none.
     static wxString ResourcePath(const wxString& fileName);
     // The folders that may hold the resources, in the order they are
     // tried: "resources" in the working folder, beside the program's

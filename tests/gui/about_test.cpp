@@ -152,7 +152,8 @@ TEST_F(AboutTest, OpensWithoutItsFiles)
     const wxString empty = wxFileName::CreateTempFileName("sd-about");
     wxRemoveFile(empty);
     ASSERT_TRUE(wxFileName::Mkdir(empty));
-    wxSetWorkingDirectory(empty);
+    // The only folder looked in holds nothing.
+    ResProv::SetResourceFolderCandidates({empty});
     {
         guitest::LogCapture log;
         AboutDialog dlg(frame);
@@ -166,7 +167,7 @@ TEST_F(AboutTest, OpensWithoutItsFiles)
         EXPECT_NE(result, -1);
         EXPECT_TRUE(log.records.empty()) << log.records.front().text;
     }
-    wxSetWorkingDirectory(wxString::FromUTF8(guitest::SourceDir()));
+    ResProv::SetResourceFolderCandidates({});
     wxFileName::Rmdir(empty);
 }
 
