@@ -95,6 +95,43 @@ protected:
     {
         return gum::GuardedGet<bool>(gum::Tree::Get(), 7, model::GuiExpertPath(), &gum::Property::GetValue, value);
     }
+    // A running copy, a process of its own holding the lock `name` in
+    // `folder` (the home folder when empty): the start-up shows its box,
+    // builds nothing and leaves the running copy alone.
+    void ExpectSecondCopyRefused(const wxString& name, const wxString& folder)
+    {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            wxSingleInstanceChecker running;
+            const char ok = running.Create(name, folder) ? 1 : 0;
+            (void)!write(ready[1], &ok, 1);
+            pause();
+            _exit(0);
+        }
+        char ok = 0;
+        EXPECT_EQ(read(ready[0], &ok, 1), 1);
+        EXPECT_EQ(ok, 1);
+        if (ok == 1) {
+            ModalAnswers answers(wxID_OK);
+            EXPECT_FALSE(startup.Run({}, hooks));
+            EXPECT_EQ(answers.Dialogs().size(), 1u);
+            if (!answers.Dialogs().empty()) {
+                EXPECT_EQ(answers.Dialogs()[0].title, "Sorvani-Desk - Fatal Error");
+                EXPECT_EQ(answers.Dialogs()[0].message,
+                          "Another instance of Sorvani-Desk\nis already running !\n\nAborting...");
+            }
+            EXPECT_EQ(gum::Tree::Get(), nullptr);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the running copy ended";
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        close(ready[0]);
+        close(ready[1]);
+    }
 };
 
 TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
@@ -477,36 +514,7 @@ TEST_F(StartupTest, UnreadableListenerSettingStopsStartUp)
 
 TEST_F(StartupTest, SecondCopyShowsItsBoxAndLeavesTheRunningOneAlone)
 {
-    // A running copy: a process of its own holding the lock in this home.
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        wxSingleInstanceChecker running;
-        const char ok = running.Create("Sorvani-Desk") ? 1 : 0;
-        (void)!write(ready[1], &ok, 1);
-        pause();
-        _exit(0);
-    }
-    char ok = 0;
-    ASSERT_EQ(read(ready[0], &ok, 1), 1);
-    ASSERT_EQ(ok, 1);
-    {
-        ModalAnswers answers(wxID_OK);
-        EXPECT_FALSE(startup.Run({}, hooks));
-        ASSERT_EQ(answers.Dialogs().size(), 1u);
-        EXPECT_EQ(answers.Dialogs()[0].title, "Sorvani-Desk - Fatal Error");
-        EXPECT_EQ(answers.Dialogs()[0].message,
-                  "Another instance of Sorvani-Desk\nis already running !\n\nAborting...");
-        EXPECT_EQ(gum::Tree::Get(), nullptr);
-    }
-    int status = 0;
-    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the running copy ended";
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    close(ready[0]);
-    close(ready[1]);
+    ExpectSecondCopyRefused("Sorvani-Desk", wxString());
 }
 
 // Sets an environment variable for a scope, and puts back what was there.
@@ -623,35 +631,8 @@ TEST_F(StartupTest, MissingHomeFolderStillRefusesASecondCopy)
     ASSERT_TRUE(wxMkdir(runtime));
     wxSetEnv("HOME", m_home + "/gone");
     ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime);
-    // The running copy: a process of its own holding the lock where the
-    // first copy keeps it.
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        wxSingleInstanceChecker running;
-        const char ok = running.Create("Sorvani-Desk-" + wxGetUserId(), runtime) ? 1 : 0;
-        (void)!write(ready[1], &ok, 1);
-        pause();
-        _exit(0);
-    }
-    char ok = 0;
-    ASSERT_EQ(read(ready[0], &ok, 1), 1);
-    ASSERT_EQ(ok, 1);
-    {
-        ModalAnswers answers(wxID_OK);
-        EXPECT_FALSE(startup.Run({}, hooks));
-        ASSERT_EQ(answers.Dialogs().size(), 1u);
-        EXPECT_EQ(answers.Dialogs()[0].message,
-                  "Another instance of Sorvani-Desk\nis already running !\n\nAborting...");
-        EXPECT_EQ(gum::Tree::Get(), nullptr);
-    }
-    int status = 0;
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    close(ready[0]);
-    close(ready[1]);
+    // The running copy holds the lock where the first copy keeps it.
+    ExpectSecondCopyRefused("Sorvani-Desk-" + wxGetUserId(), runtime);
 }
 
 TEST_F(StartupTest, ExceptionAtTheListenerTearsEverythingDown)
