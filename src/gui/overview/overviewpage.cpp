@@ -190,6 +190,11 @@ void OverviewPage::BuildPage()
     // The label field keeps its height when narrowed (the toolkit would
     // make a narrow field taller for a text it cannot show).
     m_labelField->SetMinSize(wxSize(kFieldWidth, m_labelField->GetBestSize().y));
+    // The strip labels keep the height of their built font: a smaller font
+    // at that height is never cut (the toolkit draws a line taller than the
+    // text's measured height).
+    for (int k = 0; k < m_inputs + m_outputs; ++k)
+        m_labels[k]->SetMinSize(wxSize(50, m_labels[k]->GetBestSize().y));
     if (m_inputs + m_outputs > 0) {
         m_muteFont = m_mutes[0]->GetFont();
         m_selectFont = m_selects[0]->GetFont();
@@ -281,9 +286,13 @@ void OverviewPage::FitStrips(int width)
         }
         if (m_labels[k]->GetFont() != label)
             m_labels[k]->SetFont(label);
+        // Narrow, the label spans the strip (no side borders), still 3
+        // pixels below Mute.
         if (wxSizer* sizer = m_labels[k]->GetContainingSizer())
-            if (wxSizerItem* item = sizer->GetItem(m_labels[k]))
-                item->SetBorder(narrow ? 0 : 3);
+            if (wxSizerItem* item = sizer->GetItem(m_labels[k])) {
+                const int sides = narrow ? 0 : (wxLEFT | wxRIGHT);
+                item->SetFlag((item->GetFlag() & ~(wxLEFT | wxRIGHT)) | sides);
+            }
     }
 }
 

@@ -702,6 +702,7 @@ TEST_F(OverviewTest, NarrowPaneKeepsTheStripTextsWhole)
         bool narrow;
     };
     std::map<int, std::array<wxFont, 3>> built;
+    std::map<int, int> labelHeight;
     for (const Case c : {Case{1380, false}, Case{815, true}, Case{1071, false}}) {
         frame->SetClientSize(c.width, 210);
         guitest::Pump();
@@ -737,13 +738,18 @@ TEST_F(OverviewTest, NarrowPaneKeepsTheStripTextsWhole)
             if (!c.narrow) {
                 const std::array<wxFont, 3> fonts = {page->StripMute(0)->GetFont(), page->StripSelect(0)->GetFont(),
                                                      page->StripLabel(0)->GetFont()};
-                if (!built.count(model))
+                if (!built.count(model)) {
                     built[model] = fonts;
+                    labelHeight[model] = page->StripLabel(0)->GetSize().y;
+                }
                 EXPECT_TRUE(built[model] == fonts);
                 EXPECT_EQ(page->StripSelect(0)->GetSize().x, 50);
             } else if (strips == 12) {
                 EXPECT_LT(page->StripSelect(0)->GetSize().x, 50);
             }
+            // A label in a smaller font keeps its height (GTK draws a line
+            // taller than the font's measured height: lower, it was cut).
+            EXPECT_EQ(page->StripLabel(0)->GetSize().y, labelHeight[model]);
         }
         if (c.width == 815) {
             SelectModel(1);
