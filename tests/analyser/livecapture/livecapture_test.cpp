@@ -605,7 +605,9 @@ TEST_F(LiveCaptureTest, SwitchedOffWhileTheLibraryFiresFast)
     const long start = Sim::Fired();
     while (Sim::Fired() < start + 50)
         guitest::Pump(1);
-    ASSERT_FALSE(Get<gum::FloatVector>(PathSpectrumFrequency).empty());
+    // The library's events are handled on the GUI thread, which a loaded
+    // machine may not have reached yet.
+    ASSERT_TRUE(guitest::WaitFor([&] { return !Get<gum::FloatVector>(PathSpectrumFrequency).empty(); }));
 
     ASSERT_FALSE(AnalyserManager::Get()->CreateAnalyser(analyser::kTypeNone));
     EXPECT_FALSE(Mapped());
