@@ -165,10 +165,7 @@ wxSize HorizFader::DoGetBestSize() const {
 
 std::vector<ShownText> HorizFader::ShownTexts() const {
   std::vector<ShownText> out;
-  if (m_valueBox && m_valueBox->IsShown())
-    for (double v : {m_min, m_max})
-      out.push_back({ShownText::kField, wxString::FromCDouble(v, m_precision), m_valueBox->GetRect(),
-                     m_valueBox->GetFont()});
+  AddRangeEnds(out, m_valueBox, m_min, m_max, m_precision);
   return out;
 }
 

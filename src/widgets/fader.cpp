@@ -185,10 +185,7 @@ std::vector<ShownText> VertFader::ShownTexts() const {
     if (!GetLabel().empty())
         out.push_back({ShownText::kDrawn, GetLabel(), wxRect(g.offsetX, g.title.y, g.bodyWidth, g.box.y - g.title.y),
                        m_titleFont});
-    if (m_valueBox && m_valueBox->IsShown())
-        for (double v : {m_min, m_max})
-            out.push_back({ShownText::kField, wxString::FromCDouble(v, m_precision), m_valueBox->GetRect(),
-                           m_valueBox->GetFont()});
+    AddRangeEnds(out, m_valueBox, m_min, m_max, m_precision);
     return out;
 }
 

@@ -487,10 +487,7 @@ std::vector<ShownText> Rotary::ShownTexts() const {
         out.push_back({ShownText::kDrawn, GetLabel(),
                        wxRect(g.captionBox.x, g.caption.y, g.captionBox.width, g.valueBox.y - g.caption.y),
                        m_captionFont});
-    if (m_valueBox && m_valueBox->IsShown())
-        for (double v : {m_min, m_max})
-            out.push_back({ShownText::kField, wxString::FromCDouble(v, m_precision), m_valueBox->GetRect(),
-                           m_valueBox->GetFont()});
+    AddRangeEnds(out, m_valueBox, m_min, m_max, m_precision);
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include <wx/font.h>
 #include <wx/gdicmn.h>
 #include <wx/string.h>
+#include <wx/window.h>
 
 struct ShownText {
     enum Kind {
@@ -23,6 +24,17 @@ struct ShownText {
     wxRect box;     // in the control's client coordinates
     wxFont font;    // the text is drawn (or the field shows it) in
 };
+
+// Adds the texts of both ends of a value range, as `field` shows them
+// (`precision` decimals), when the field is shown.
+inline void AddRangeEnds(std::vector<ShownText>& out, const wxWindow* field, double min, double max,
+                         int precision)
+{
+    if (field && field->IsShown())
+        for (double v : {min, max})
+            out.push_back({ShownText::kField, wxString::FromCDouble(v, precision), field->GetRect(),
+                           field->GetFont()});
+}
 
 class ShowsTexts {
 public:

@@ -278,9 +278,7 @@ bool SpinCtrlDouble::SetIncrement(double inc) {
 
 std::vector<ShownText> SpinCtrlDouble::ShownTexts() const {
     std::vector<ShownText> out;
-    if (m_text && m_text->IsShown())
-        for (double v : {m_min, m_max})
-            out.push_back({ShownText::kField, Format(v), m_text->GetRect(), m_text->GetFont()});
+    AddRangeEnds(out, m_text, m_min, m_max, int(m_digits));
     return out;
 }
 

@@ -158,15 +158,13 @@ T* Value(T* t, std::initializer_list<wxString> samples = {})
     return t;
 }
 
-wxString Widest(wxWindow* w, const wxString& chars, int count) { return WidestText(w, chars, count); }
-
 const wxString kDigits = "0123456789";
 const wxString kHex = "0123456789ABCDEF";
 
 // An IPv4 address of the widest digits.
 wxString WidestAddress(wxWindow* w)
 {
-    const wxString part = Widest(w, kDigits, 3);
+    const wxString part = WidestText(w, kDigits, 3);
     return part + "." + part + "." + part + "." + part;
 }
 
@@ -220,15 +218,15 @@ void SettingsPanel::BuildAbout(wxWrapSizer* row)
     Value(m_firmware, {WidestAddress(m_firmware)});
     AddRow(grid, Label(this, "Firmware:"), m_firmware);
     m_deviceId = bound("/About", "Device ID");
-    Value(m_deviceId, {Widest(m_deviceId, kHex, 16)});
+    Value(m_deviceId, {WidestText(m_deviceId, kHex, 16)});
     AddRow(grid, Label(this, "Device ID:"), m_deviceId);
     const wxString degree = wxString::FromUTF8("\xC2\xB0");
     m_temperature = new StaticText(this, wxID_ANY, wxString());
-    const wxString hot = "-" + Widest(m_temperature, kDigits, 3) + "." + Widest(m_temperature, kDigits, 1);
+    const wxString hot = "-" + WidestText(m_temperature, kDigits, 3) + "." + WidestText(m_temperature, kDigits, 1);
     Value(m_temperature, {hot + degree + "C    " + hot + degree + "F"});
     AddRow(grid, Label(this, "Int. temp.:"), m_temperature);
     m_battery = new StaticText(this, wxID_ANY, wxString());
-    Value(m_battery, {Widest(m_battery, kDigits, 2) + "." + Widest(m_battery, kDigits, 2) + " V"});
+    Value(m_battery, {WidestText(m_battery, kDigits, 2) + "." + WidestText(m_battery, kDigits, 2) + " V"});
     AddRow(grid, Label(this, "Battery:"), m_battery);
     m_nowButton = new Button(this, wxID_ANY, "Now", wxDefaultPosition, wxSize(60, 22));
     AddRow(grid, Label(this, "Set time from PC:"), m_nowButton);
@@ -274,7 +272,7 @@ void SettingsPanel::BuildNetwork(wxWrapSizer* row)
         return Value(t, {WidestAddress(t)});
     };
     m_mac = bound("MAC address");
-    const wxString pair = Widest(m_mac, kHex, 2);
+    const wxString pair = WidestText(m_mac, kHex, 2);
     Value(m_mac, {pair + ":" + pair + ":" + pair + ":" + pair + ":" + pair + ":" + pair});
     AddRow(grid, Label(this, "MAC address:"), m_mac);
     m_ipConfig = Value(new StaticText(this, wxID_ANY, "Automatic"), {"Automatic", "Manual"});
