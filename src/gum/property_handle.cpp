@@ -32,7 +32,11 @@ Property* PropertyHandle::Get() {
 Property* PropertyHandle::Checked(int32_t level, bool write, Error* err) {
   Property* p = Get();
   if (!p) {
-    // The walk once more, for the error of the lookup.
+    // The walk once more, for the error of the lookup, only where the
+    // caller asked for it: a result for a channel the model does not have
+    // arrives with every metering report and would pay a second walk each
+    // time.
+    if (err == nullptr) return nullptr;
     if (Tree* tree = Tree::Get())
       tree->GetProperty(m_path, err);
     else

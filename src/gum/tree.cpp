@@ -232,9 +232,7 @@ std::size_t Tree::ResolvedCount() const {
 }
 
 PropertyHandle& Tree::Resolved(const Path& path) {
-  auto& slot = m_resolved[ResolvedShard(path)][path];
-  if (!slot) slot = std::make_unique<PropertyHandle>(path);
-  return *slot;
+  return m_resolved[ResolvedShard(path)].try_emplace(path, path).first->second;
 }
 
 PropertyHandle& Tree::Resolved(const Path& path, ResolvedRef& ref) {
@@ -252,7 +250,7 @@ void Tree::TrimResolved() {
   bool forgot = false;
   for (ResolvedMap& shard : m_resolved) {
     for (auto it = shard.begin(); it != shard.end();) {
-      if (it->second->IsValid()) {
+      if (it->second.IsValid()) {
         ++it;
       } else {
         it = shard.erase(it);

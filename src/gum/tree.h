@@ -343,7 +343,9 @@ class Tree {
   // handles, whose rehash would stall one batch for milliseconds. A shard
   // holds a sixty-fourth of them.
   static constexpr std::size_t kResolvedShards = 64;
-  using ResolvedMap = std::unordered_map<Path, std::unique_ptr<PropertyHandle>, PathHash>;
+  // The handles live in the map's nodes (one allocation per path; a node
+  // stays where it is until erased, so references to it stay good).
+  using ResolvedMap = std::unordered_map<Path, PropertyHandle, PathHash>;
   static std::size_t ResolvedShard(const Path& path);
   std::array<ResolvedMap, kResolvedShards> m_resolved;
   uint64_t m_resolvedTrimmedAt = 0;

@@ -108,6 +108,7 @@ TEST_F(PropertyHandleTest, AHandleIsValidOnlyAsLongAsItsProperty) {
   // The property removed (by path, with notification).
   ASSERT_TRUE(gui.RemoveProperty(Gain("A1")));
   EXPECT_FALSE(h.IsValid());
+  EXPECT_FALSE(SetGain(h, -2.0f));  // without an error record too
   EXPECT_FALSE(SetGain(h, -2.0f, nullptr, &err));
   EXPECT_EQ(err.GetCode(), Error::PropertyNotFound.GetCode());
   // A property of that name inserted again is found.
