@@ -324,7 +324,13 @@ public:
                 m_spare[key].swap(m_executing[key]);
         for (FunctorPtr& reading : m_executing)
             reading.reset();
+        m_run = true;
     }
+    // Whether the readings were written before (GUI thread): the first time
+    // each reading finds its property in the tree and the tree keeps a
+    // handle for it, which makes the device's first metering several times
+    // dearer than the later ones.
+    bool HasRun() const { return m_run; }
 
 private:
     std::mutex m_mutex;
@@ -333,6 +339,7 @@ private:
     std::array<FunctorPtr, kSize> m_spare;      // executed, for reuse
     size_t m_waiting = 0;
     bool m_queued = false;
+    bool m_run = false;  // GUI thread only
 };
 
 namespace {
@@ -352,13 +359,26 @@ public:
     void operator()() override
     {
         m_executed = true;
+        if (m_slot->HasRun()) {
+            m_slot->Execute();
+            return;
+        }
+        const int64_t start = RecentCost::Start();
         m_slot->Execute();
+        s_firstCost.Finish(start);
     }
+    // A device's first readings are expected to take as long as the
+    // longest recent first time, so that a batch with little time left
+    // hands them to its next part; later ones cost little.
+    int64_t ExpectedMicros() const override { return m_slot->HasRun() ? 0 : s_firstCost.Expected(); }
 
 private:
+    static RecentCost s_firstCost;
     std::shared_ptr<MeteringSlot> m_slot;
     bool m_executed = false;
 };
+
+RecentCost setwaitingmeters::s_firstCost;
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "links/listener.h"
 #include "protocol/requests.h"
 #include "protocol/setproperty.h"
+#include "protocol/treewrite.h"
 #include "gum/guarded.h"
 #include "gum/proxy.h"
 #include "gum/tree.h"
@@ -858,6 +859,73 @@ TEST_F(DecoderTest, AccessBlocksReachTheTreeOnlyWhenTheyChangeOrMustBeRewritten)
     m_device = Device::Create(0x7F000001, 9, 3, m_path.GetLast(), kMagicTolm, o);
     Decode(block(locked));
     EXPECT_EQ(Take().size(), 1u);
+}
+
+// The first readings of a device find every meter's property in the tree
+// (and the tree keeps a handle for each): several times the cost of later
+// ones. They are expected to take as long as the last first time, so a
+// batch with less time left hands them on to its next part.
+TEST_F(DecoderTest, ADevicesFirstMeteringWaitsForTheNextPartWhenItWouldNotFit)
+{
+    int64_t now = 1'000'000;
+    m_rig->decoder->SetMeteringThinning(200'000, [&] { return now; });
+    Packet report;  // every meter of the newest layout, at half scale
+    for (uint32_t id = 0x20D2; id <= 0x20E5; ++id) {
+        if (id >= 0x20DA && id <= 0x20DD)
+            continue;  // compressor output meters: not sent in this layout
+        const Packet r = Record(id, Bytes(32).F(0, kHalf).F(20, kHalf));
+        report.insert(report.end(), r.begin(), r.end());
+    }
+    // Another amplifier's first readings set the expected cost.
+    const gum::Path other("/Global/Project/Devices/0xa");
+    ASSERT_TRUE(m_rig->listener->AddElement(other, wxString::FromUTF8("Sorvani-K² 26")));
+    DeviceOptions o;
+    o.localAddress = "127.0.0.1";
+    auto otherDevice = Device::Create(0x7F000002, 9, 3, other.GetLast(), kMagicTolm, o);
+    {
+        RecordArea area;
+        area.device = otherDevice;
+        area.devicePath = other;
+        area.records = report.data();
+        area.length = report.size();
+        area.protocolWord = 0x109;
+        std::lock_guard<std::mutex> lock(m_rig->queue->Mutex());
+        m_rig->decoder->HandleRecords(area, {kOwnAddress}, m_commands);
+    }
+    Apply();
+    otherDevice->Stop();
+
+    Decode(report);
+    FunctorBatch first = Take();
+    ASSERT_EQ(first.size(), 1u);  // the device's waiting readings
+    const int64_t expected = first[0]->ExpectedMicros();
+    ASSERT_GT(expected, 0);
+
+    constexpr int64_t kBudget = 4'000;
+    int64_t clock = 0;
+    std::vector<std::unique_ptr<FunctorBatch>> parts;
+    FunctorQueue q([&](std::unique_ptr<FunctorBatch> b) { parts.push_back(std::move(b)); });
+    q.SetBatchBudget(kBudget, [&] { return clock; });
+    FunctorBatch batch;
+    // The first result leaves exactly the readings' expected time.
+    batch.push_back(std::make_unique<CallFunctor>(gum::DevicesPath, kFunctorOrdinary,
+                                                  [&] { clock = kBudget - expected; }));
+    batch.push_back(std::move(first[0]));
+    q.Execute(batch);
+    EXPECT_EQ(Get<float>("Audio/Inputs/In A/Meter:Peak"), model::kSilentLevel);
+    ASSERT_EQ(parts.size(), 1u);
+    ASSERT_EQ(parts[0]->size(), 1u);
+    clock = 0;
+    q.Execute(*parts[0]);
+    EXPECT_NEAR(Get<float>("Audio/Inputs/In A/Meter:Peak"), kMinus6, 0.01);
+    EXPECT_EQ(parts.size(), 1u);  // nothing left over
+
+    // Later readings of the same device cost little and are expected to.
+    now += 300'000;
+    Decode(report);
+    FunctorBatch later = Take();
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0]->ExpectedMicros(), 0);
 }
 
 TEST_F(DecoderTest, MetersOfUnselectedDevicesWaitMergedWhileParametersGoAtOnce)
