@@ -1,7 +1,8 @@
 // Cost of decoding amplifier reports in the listener thread: the metering
 // of one amplifier (every meter record of the newest layout, 50 ms apart
 // on the wire) and one parametric-equaliser block, and the GUI thread's
-// share of applying the equaliser block to a device tree.
+// share of applying the equaliser block to a device tree, and its share of
+// an amplifier's metering, the first time and later.
 #include "protocol/decode.h"
 #include "links/device.h"
 #include "protocol/functors.h"
@@ -128,6 +129,48 @@ void BM_DecodeAndApplyEqualiserBlock(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DecodeAndApplyEqualiserBlock);
+
+// The GUI thread's part of an amplifier's metering, as the listener hands
+// it over for an amplifier that is not selected (all its readings in one
+// result). First: a newly added amplifier's first report, where every
+// reading finds its property in the tree; one amplifier more each time, as
+// at the bring-up of a thousand. Later: the same amplifier's next reports.
+// The model has two inputs and six outputs, so a third of the readings
+// (those of the channels it lacks) find nothing.
+void MeteringOfAnAmplifier(benchmark::State& state, bool first)
+{
+    Bench b(true);
+    int64_t now = 0;
+    b.rig->decoder->SetMeteringThinning(1, [&] { return now; });
+    const Packet records = MeteringRecords();
+    int added = 0;
+    DeviceOptions o;
+    o.localAddress = "127.0.0.1";
+    auto addDevice = [&] {
+        b.device->Stop();
+        b.path = gum::Path(wxString::Format("/Global/Project/Devices/0x%x", 0x100 + added++));
+        b.rig->listener->AddElement(b.path, wxString::FromUTF8("Sorvani-K² 26"));
+        b.device = Device::Create(0x7F000001, 9, 3, b.path.GetLast(), kMagicTolm, o);
+    };
+    addDevice();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (first)
+            addDevice();
+        now += 1000;
+        b.Decode(records);
+        b.rig->queue->Flush();
+        state.ResumeTiming();
+        if (b.rig->batch) {
+            b.rig->queue->Execute(*b.rig->batch);
+            b.rig->batch.reset();
+        }
+    }
+}
+void BM_FirstMeteringOfAnAmplifier(benchmark::State& state) { MeteringOfAnAmplifier(state, true); }
+void BM_LaterMeteringOfAnAmplifier(benchmark::State& state) { MeteringOfAnAmplifier(state, false); }
+BENCHMARK(BM_FirstMeteringOfAnAmplifier)->Iterations(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LaterMeteringOfAnAmplifier)->Iterations(1024)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 BENCHMARK_MAIN();
