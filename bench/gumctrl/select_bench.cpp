@@ -12,6 +12,9 @@
 //                         until the event queue is empty
 //   BM_ShowPageAfterSelect  showing the next page after a device change: its
 //                         controls catch up with the change they missed
+//   BM_SelectAlikeDeviceFrame  the frame of a change to a device that holds
+//                         the same values (amplifiers of one model set
+//                         alike): nothing on the page needs drawing again
 // Controls on hidden pages only note a device change, and the shown page's
 // controls are only marked for repainting (the frame paints them):
 // BM_SelectDevice is the notification's own work, BM_SelectDeviceFrame adds
@@ -74,15 +77,17 @@ struct Setup {
         UserManager::Create();
         AddDevice("DEV1");
         AddDevice("DEV2");
-        // Different values on the two devices, so that every control changes.
+        AddDevice("DEV3");
+        // DEV1 and DEV2 differ in every value, so that every control changes.
         gum::Proxy writer;
         writer.SetLevel(7);
         auto set = [&](const wxString& dev, const wxString& el, const wxString& prop, auto value) {
             gum::Path p("/Global/Project/Devices/" + dev + "/" + el, prop);
             gum::GuardedSet<decltype(value)>(gum::Tree::Get(), 7, &writer, p, &gum::Property::SetValue, value);
         };
-        for (int d = 0; d < 2; ++d) {
-            const wxString dev = d ? "DEV2" : "DEV1";
+        // DEV3 holds DEV1's values.
+        for (const wxString dev : {"DEV1", "DEV2", "DEV3"}) {
+            const int d = dev == "DEV2";
             for (char c = 'A'; c <= 'D'; ++c) {
                 const wxString in = wxString("Audio/Inputs/In ") + c;
                 set(dev, in + "/Gain", "Gain", d ? 3.0 : -9.0);
@@ -223,6 +228,20 @@ void BM_ShowPageAfterSelect(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ShowPageAfterSelect)->Unit(benchmark::kMillisecond)->Iterations(46);
+
+void BM_SelectAlikeDeviceFrame(benchmark::State& state) {
+    state.SetLabel("target: one frame, 16 ms");
+    gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern("DEV1"));
+    g_setup->frame->Update();
+    wxbench::Pump();
+    int n = 0;
+    for (auto _ : state) {
+        gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern(n++ & 1 ? "DEV1" : "DEV3"));
+        g_setup->frame->Update();
+        wxbench::Pump();
+    }
+}
+BENCHMARK(BM_SelectAlikeDeviceFrame)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // Where the time goes: the refresh of each kind of control (access, then
 // value) after a device change, summed over its controls, shown or not.

@@ -24,6 +24,17 @@ double Apply(const ValueTransform& transform, double value) { return transform ?
 // instead of one synchronous paint per control inside the notification.
 void MarkForRepaint(wxWindow* w) { w->Refresh(false); }
 
+// Applies the access state to a drawn control's lock flags and marks it for
+// repainting only when they changed: most device changes leave them as they
+// were, and an unchanged control need not be drawn again.
+void ApplyAccess(wxWindow* w, WidgetLocker& locker, const SecuredGumCtrl::Access& access) {
+    const uint8_t before = locker.flags;
+    locker.ShowValue(!access.hidden);
+    locker.SetLocked(access.locked);
+    if (locker.flags != before)
+        MarkForRepaint(w);
+}
+
 }  // namespace
 
 // --- check box -------------------------------------------------------------
@@ -194,10 +205,10 @@ void GumSpinCtrlDouble::ShowStored(bool tellParent) {
     // As stored, also beyond the field's own range: a clamped text would
     // show another value, and a step from it would write that one.
     SpinCtrlDouble::ShowValue(Apply(m_fromProperty, value));
-    if (GetText()) {
-        GetText()->SetBackgroundColour(*wxWHITE);
+    // The field shows the stored value on white again (a changed text
+    // repaints itself; only a changed colour needs the field marked).
+    if (GetText() && GetText()->SetBackgroundColour(*wxWHITE))
         GetText()->Refresh();
-    }
     if (tellParent) {
         wxSpinDoubleEvent event(wxEVT_SPINCTRLDOUBLE, GetId(), GetValue());
         TellParent(this, event);
@@ -294,9 +305,7 @@ void GumRotary::RefreshValue() {
 
 void GumRotary::RefreshAccess() {
     m_access = ComputeAccess();
-    ShowValue(!m_access.hidden);
-    SetLocked(m_access.locked);
-    MarkForRepaint(this);
+    ApplyAccess(this, *this, m_access);
 }
 
 // --- vertical fader --------------------------------------------------------
@@ -338,9 +347,7 @@ void GumVertFader::RefreshValue() {
 
 void GumVertFader::RefreshAccess() {
     m_access = ComputeAccess();
-    ShowValue(!m_access.hidden);
-    SetLocked(m_access.locked);
-    MarkForRepaint(this);
+    ApplyAccess(this, *this, m_access);
 }
 
 // --- horizontal fader ------------------------------------------------------
@@ -396,9 +403,7 @@ void GumHorizFader::RefreshValue() {
 
 void GumHorizFader::RefreshAccess() {
     m_access = ComputeAccess();
-    ShowValue(!m_access.hidden);
-    SetLocked(m_access.locked);
-    MarkForRepaint(this);
+    ApplyAccess(this, *this, m_access);
 }
 
 // --- segmented buttons -----------------------------------------------------
@@ -412,8 +417,11 @@ bool GumSegmentedButtons::ShowStored() {
     int value = 0;
     if (!Read(value))
         return false;
-    selection = value >= 0 && size_t(value) < labels.size() ? value : -1;
-    Refresh(false);
+    const int shown = value >= 0 && size_t(value) < labels.size() ? value : -1;
+    if (shown != selection) {
+        selection = shown;
+        MarkForRepaint(this);
+    }
     return true;
 }
 
@@ -427,8 +435,7 @@ void GumSegmentedButtons::RefreshValue() {
 
 void GumSegmentedButtons::RefreshAccess() {
     m_access = ComputeAccess();
-    ShowValue(!m_access.hidden);
-    SetLocked(m_access.locked);
+    ApplyAccess(this, *this, m_access);
 }
 
 void GumSegmentedButtons::OnButton(wxCommandEvent& event) {
@@ -448,8 +455,10 @@ void GumColourToggleButton::RefreshValue() {
     bool on = false;
     if (!Read(on))
         return;
-    value = on;
-    Refresh(false);
+    if (on != value) {
+        value = on;
+        MarkForRepaint(this);
+    }
     wxCommandEvent event(wxEVT_TOGGLEBUTTON, GetId());
     event.SetInt(on ? -1 : 0);
     TellParent(this, event);
@@ -457,8 +466,7 @@ void GumColourToggleButton::RefreshValue() {
 
 void GumColourToggleButton::RefreshAccess() {
     m_access = ComputeAccess();
-    ShowValue(!m_access.hidden);
-    SetLocked(m_access.locked);
+    ApplyAccess(this, *this, m_access);
 }
 
 // --- static text -------------------------------------------------------------
@@ -467,6 +475,9 @@ void GumStaticText::RefreshValue() {
     wxString text;
     if (!Read(text))
         text.clear();
-    // The property's text as it is: an "&" is no mnemonic here.
-    SetLabelText(text);
+    // The property's text as it is: an "&" is no mnemonic here. The same
+    // text again (another device with the same label) leaves the label
+    // alone: setting it measures the text and resizes the control.
+    if (GetLabel() != wxControl::EscapeMnemonics(text))
+        SetLabelText(text);
 }

@@ -1,6 +1,7 @@
 // Binding, access and the per-class behaviour of the bound controls.
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "bound_fixture.h"
@@ -110,6 +111,104 @@ TEST_F(BoundTest, SelectingAnotherDeviceMovesEveryControl) {
         EXPECT_EQ(vfader->GetValue(), e.gain);
         EXPECT_EQ(hfader->GetValue(), e.gain);
     }
+}
+
+// Another device holding the same values (the usual case: amplifiers of one
+// model set alike) leaves the drawn controls and fields as they were: nothing
+// is drawn again. One that differs, or a lock, repaints each of them, and
+// the values shown are the selected device's right after the change.
+TEST_F(BoundTest, ADeviceChangeRepaintsOnlyWhatChanged) {
+    ASSERT_TRUE(AddDevice(1, "DEV3").Size());
+    for (const char* dev : {"DEV1", "DEV2"}) {
+        Set(Dev(dev, kGainEl, "Gain"), -10.0);
+        Set(Dev(dev, kMuteEl, "Mute"), true);
+        Set(Dev(dev, kLocalIn, "Max level"), 2);
+        Set(Dev(dev, kLocalIn, "Label In A"), wxString("Kick"));
+    }
+    Set(Dev("DEV3", kGainEl, "Gain"), 4.0);
+    Set(Dev("DEV3", kMuteEl, "Mute"), false);
+    Set(Dev("DEV3", kLocalIn, "Max level"), 1);
+    Set(Dev("DEV3", kLocalIn, "Label In A"), wxString("Snare"));
+
+    const wxString levels[] = {"18 dBu", "21 dBu", "24 dBu", "27 dBu"};
+    auto* segments = new GumSegmentedButtons(panel, wxID_ANY, levels, 4);
+    segments->SetSize(0, 0, 240, 24);
+    auto* toggle = new GumColourToggleButton(panel, wxID_ANY, "Mute", wxPoint(0, 30), wxSize(80, 30));
+    auto* rotary = new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(250, 0), wxSize(120, 100));
+    auto* vfader = new GumVertFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(380, 0), wxSize(60, 300));
+    auto* hfader = new GumHorizFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(450, 0), wxSize(300, 60));
+    auto* spin = new GumSpinCtrlDouble(panel, wxID_ANY, "", wxPoint(0, 70), wxSize(120, -1), wxSP_ARROW_KEYS, -80, 15,
+                                       0, 0.5);
+    auto* label = new GumStaticText(panel, wxID_ANY, "", wxPoint(0, 110));
+    segments->SetPath(Sel(kLocalIn, "Max level"));
+    toggle->SetPath(Sel(kMuteEl, "Mute"));
+    for (GumCtrl* c : std::initializer_list<GumCtrl*>{rotary, vfader, hfader, spin})
+        c->SetPath(Sel(kGainEl, "Gain"));
+    label->SetPath(Sel(kLocalIn, "Label In A"));
+
+    // Paints counted (the counter lives as long as the window's handler).
+    struct Drawn {
+        const char* name;
+        wxWindow* window;
+        std::shared_ptr<int> paints = std::make_shared<int>(0);
+    };
+    std::vector<Drawn> drawn = {{"segments", segments}, {"toggle", toggle}, {"rotary", rotary},
+                                {"vertical fader", vfader}, {"horizontal fader", hfader}, {"spin field", spin}};
+    for (Drawn& d : drawn)
+        d.window->Bind(wxEVT_PAINT, [paints = d.paints](wxPaintEvent& e) {
+            ++*paints;
+            e.Skip();
+        });
+    for (Drawn& d : drawn)
+        ASSERT_TRUE(guitest::WaitFor([&] { return *d.paints > 0; })) << d.name;
+    // Whatever a change marked is painted now, before the counts are read.
+    auto paintsAfter = [&](const std::function<void()>& change) {
+        frame->Update();
+        for (Drawn& d : drawn)
+            *d.paints = 0;
+        change();
+        for (Drawn& d : drawn)
+            d.window->Update();
+        frame->Update();
+    };
+    auto shows = [&](int level, bool mute, double gain, const char* text) {
+        EXPECT_EQ(segments->selection, level);
+        EXPECT_EQ(toggle->GetValue(), mute);
+        for (double v : {rotary->GetValue(), vfader->GetValue(), hfader->GetValue(), spin->GetValue()})
+            EXPECT_EQ(v, gain);
+        EXPECT_EQ(label->GetLabel(), text);
+    };
+
+    paintsAfter([&] { Select("DEV2"); });
+    shows(2, true, -10.0, "Kick");
+    for (const Drawn& d : drawn)
+        EXPECT_EQ(*d.paints, 0) << d.name << " drawn again for the same values";
+
+    paintsAfter([&] { Select("DEV3"); });
+    shows(1, false, 4.0, "Snare");
+    for (const Drawn& d : drawn)
+        EXPECT_GT(*d.paints, 0) << d.name << " not drawn for other values";
+
+    // A lock with the values unchanged is drawn (the padlock), and so is its end.
+    for (bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "locked" : "unlocked");
+        paintsAfter([&] {
+            Levels(Sel(kLocalIn, "Max level"), 0, locked ? 3 : 0);
+            Levels(Sel(kMuteEl, "Mute"), 0, locked ? 3 : 0);
+            Levels(Sel(kGainEl, "Gain"), 0, locked ? 3 : 0);
+        });
+        EXPECT_EQ(segments->IsLocked(), locked);
+        EXPECT_EQ(toggle->IsLocked(), locked);
+        EXPECT_EQ(rotary->IsLocked(), locked);
+        EXPECT_EQ(vfader->IsLocked(), locked);
+        EXPECT_EQ(hfader->IsLocked(), locked);
+        for (const Drawn& d : drawn) {
+            if (d.window != spin) {  // a native field shows the lock by being disabled
+                EXPECT_GT(*d.paints, 0) << d.name;
+            }
+        }
+    }
+    shows(1, false, 4.0, "Snare");
 }
 
 // Controls on hidden pages note a device change and catch up when shown:
