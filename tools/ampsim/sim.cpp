@@ -442,6 +442,8 @@ void Amplifier::SendBeacon()
     RunOnIo([this] { DoSendBeacon(); });
 }
 
+IComm::Packet Amplifier::TakeBeacon() { return NextBeacon(); }
+
 void Amplifier::SendDataChanges()
 {
     RunOnIo([this] { DoSendDataChanges(); });
@@ -450,6 +452,23 @@ void Amplifier::SendDataChanges()
 void Amplifier::SendRaw(const Packet& datagram)
 {
     RunOnIo([this, datagram] { SendToListener(datagram); });
+}
+
+size_t Amplifier::ReleaseReplies()
+{
+    size_t sent = 0;
+    RunOnIo([this, &sent] {
+        std::vector<std::pair<Packet, udp::endpoint>> held;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_faults.holdReplies = false;
+            held.swap(m_heldReplies);
+        }
+        for (auto& r : held)
+            SendTo(std::move(r.first), r.second, true);
+        sent = held.size();
+    });
+    return sent;
 }
 
 void Amplifier::ChangeCommandPort(uint16_t port)
@@ -838,6 +857,13 @@ void Amplifier::Answer(const Request& req, uint32_t status, const std::vector<ui
         p.resize(kMaxDatagram + 500, 0);
     if (lying)
         StoreU32(&p[48], static_cast<uint32_t>(data.size() + 100));
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_faults.holdReplies) {
+            m_heldReplies.emplace_back(std::move(p), to);
+            return;
+        }
+    }
     if (delayMs == 0) {
         SendTo(std::move(p), to, true);
         return;
@@ -915,11 +941,18 @@ void Amplifier::ScheduleDataChange()
 
 void Amplifier::DoSendBeacon()
 {
+    Packet packet = NextBeacon();
+    if (!packet.empty())
+        SendToListener(std::move(packet));
+}
+
+Packet Amplifier::NextBeacon()
+{
     Packet packet;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_faults.silent)
-            return;
+            return packet;
         // The counter shows each change of the configuration in the
         // beacons after it, one step per beacon.
         if (m_counterSteps > 0) {
@@ -960,7 +993,7 @@ void Amplifier::DoSendBeacon()
         if (m_faults.lyingBeaconLength)
             StoreU32(&packet[68], static_cast<uint32_t>(records.size() + 64));
     }
-    SendToListener(std::move(packet));
+    return packet;
 }
 
 void Amplifier::MeterReading(uint32_t id, std::vector<uint8_t>& v)

@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ampsim {
@@ -195,6 +196,9 @@ struct Faults {
     // The configuration counter never moves: registrations and changes are
     // carried out, but the beacons keep announcing the same counter.
     bool fixedCounter = false;
+    // Replies wait (requests are carried out) until ReleaseReplies: a reply
+    // still on its way while the amplifier's next datagrams go out.
+    bool holdReplies = false;
 };
 
 // How many beacons after a registration show a new configuration counter:
@@ -273,9 +277,17 @@ public:
 
     // Sends a beacon now / the waiting data changes now (returns when sent).
     void SendBeacon();
+    // The beacon the amplifier sends now, handed to the caller instead of
+    // the network: one still on its way, which SendRaw delivers later (after
+    // replies the amplifier sent since, as a listener that lags behind its
+    // socket would read it).
+    IComm::Packet TakeBeacon();
     void SendDataChanges();
     // Sends raw bytes to the listener from the amplifier's socket.
     void SendRaw(const IComm::Packet& datagram);
+    // Ends holdReplies and sends the replies held, in order (returns when
+    // sent); the number sent.
+    size_t ReleaseReplies();
     // Moves the command socket to another port (0: a new ephemeral one);
     // the next beacons announce it.
     void ChangeCommandPort(uint16_t port = 0);
@@ -297,6 +309,9 @@ private:
     void ScheduleBeacon();
     void ScheduleDataChange();
     void DoSendBeacon();
+    // The next beacon, as the amplifier's state gives it now; empty while
+    // silent.
+    IComm::Packet NextBeacon();
     void PlausibleReductions(uint32_t id, std::vector<uint8_t>& value);
     // Fills a meter record with one plausible reading in the layout of the
     // amplifier's generation: peak, a peak hold at or above it, and a mean
@@ -343,6 +358,7 @@ private:
     mutable std::condition_variable m_cond;
     Faults m_faults;
     std::vector<ReceivedRequest> m_requests;
+    std::vector<std::pair<IComm::Packet, boost::asio::ip::udp::endpoint>> m_heldReplies;
     std::map<uint32_t, std::vector<uint8_t>> m_props;
     std::map<uint32_t, uint32_t> m_pending;  // changed id -> source address
     std::set<uint32_t> m_registered;
