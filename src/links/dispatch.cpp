@@ -17,18 +17,8 @@ void Listener::InitDispatch()
     hooks.executingOrigin = [this] { return m_results.ExecutingOrigin(); };
     hooks.executingDecodedAt = [this] { return m_results.ExecutingDecodedAt(); };
     hooks.recentChanges = &m_recentChanges;
-    // A lock changed here: the amplifiers' next reports of their locks are
-    // written into the tree even when unchanged, which undoes a lock the
-    // amplifier does not take.
-    hooks.deviceAccessBlock = [this, given = m_options.deviceAccessBlock](const gum::Path& device,
-                                                                          Block& block) {
-        m_decoder.InvalidateAccessBlocks();
-        if (given)
-            return given(device, block);
-        block = GetDeviceAccessFlags(device);
-        return true;
-    };
-    // Security flags changed together send one device block.
+    // Security flags changed together send one device block (the only
+    // way access blocks leave: their answers are followed there).
     hooks.deferDeviceAccess = [this](const gum::Path& device) { QueueAccessBlocks(device, false, true); };
     m_dispatch = std::make_unique<ChangeDispatcher>(std::move(hooks));
 }

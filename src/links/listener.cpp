@@ -269,6 +269,20 @@ void Listener::Run()
         return;
     }
     JoinMulticastGroup();
+    {
+        boost::system::error_code ec;
+        asio::socket_base::receive_buffer_size size;
+        m_io->socket.get_option(size, ec);
+        m_accessAnswers->SetSocketCapacity(ec ? kListenerReceiveBuffer : static_cast<size_t>(size.value()));
+    }
+    // An answer noted while the listener waits for datagrams is looked at
+    // at once.
+    m_accessAnswers->SetWake([this] {
+        asio::post(m_io->io, [this] {
+            if (!m_shuttingDown.load())
+                TakeInAccessAnswers();
+        });
+    });
     StartReceive();
     ArmFlush();
     if (m_options.supervisionTimer)
@@ -358,10 +372,27 @@ void Listener::StartReceive()
         [this](const boost::system::error_code& ec, size_t bytes) {
             if (m_shuttingDown.load() || ec == asio::error::operation_aborted)
                 return;
-            if (!ec)
+            if (!ec) {
+                m_accessAnswers->Read(bytes);
                 ParseDatagram(m_io->buffer.data(), bytes);
+                m_receivedDatagrams.fetch_add(1, std::memory_order_relaxed);
+            }
+            if (m_accessAnswers->Waiting())
+                TakeInAccessAnswers();
             StartReceive();  // failed receives are retried at once, unlogged
         });
+}
+
+void Listener::TakeInAccessAnswers()
+{
+    const auto socketEmpty = [this] {
+        boost::system::error_code ec;
+        const size_t waiting = m_io->socket.available(ec);
+        return !ec && waiting == 0;
+    };
+    for (const AccessAnswers::Answer& a : m_accessAnswers->TakeIn(socketEmpty))
+        if (const std::shared_ptr<Peer> device = a.device.lock())
+            m_decoder.AccessBlockAnswered(*device, a.deviceBlock);
 }
 
 void Listener::ArmFlush()
@@ -931,6 +962,7 @@ void Listener::PostOfflineResults(const Device& device)
 void Listener::Shutdown()
 {
     m_shuttingDown.store(true);
+    m_accessAnswers->SetWake({});  // the I/O service goes with the listener
     StopBuilder();
     m_results.SetShuttingDown();
     // Every device, pending ones included, takes its shutdown; one latch

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "protocol/accessflags.h"
+#include "links/accessanswers.h"
 #include "links/change_dispatch.h"
 #include "protocol/decode.h"
 #include "links/device.h"
@@ -253,6 +254,8 @@ public:
     // were waiting to be added. Counted, not logged: any sender can make
     // them.
     uint64_t DroppedDatagrams() const { return m_droppedDatagrams.load(); }
+    // Datagrams read and handled so far (dropped ones included).
+    uint64_t ReceivedDatagrams() const { return m_receivedDatagrams.load(); }
     uint64_t RefusedNewDevices() const { return m_refusedDevices.load(); }
     size_t ActiveCount() const;
     size_t PendingCount() const;
@@ -338,6 +341,11 @@ private:
     SinkPtr m_sink;  // the reads' results, as functors on m_results
     RecentChanges m_recentChanges;
     RecordDecoder m_decoder{m_results, m_recentChanges, nullptr};
+    // The amplifiers' answers to access blocks sent from here, taken into
+    // the decoding once the reports sent before them are decoded.
+    std::shared_ptr<AccessAnswers> m_accessAnswers = std::make_shared<AccessAnswers>();
+    void TakeInAccessAnswers();  // listener thread
+    std::atomic<uint64_t> m_receivedDatagrams{0};
     std::atomic<bool> m_shuttingDown{false};
     std::atomic<State> m_state{State::Starting};
     std::mutex m_stateMutex;

@@ -163,10 +163,6 @@ void Listener::SendPendingAccessBlocks()
     pending.swap(m_pendingAccess);
     m_accessSendScheduled = false;
     for (const PendingAccess& p : pending) {
-        // The next blocks the amplifier reports are written into the tree
-        // even when unchanged: this undoes a lock the amplifier does not
-        // take.
-        m_decoder.InvalidateAccessBlocks();
         // The blocks are computed whether or not they can be sent.
         std::vector<uint8_t> preset, access;
         if (p.presetBlock)
@@ -188,10 +184,22 @@ void Listener::SendPendingAccessBlocks()
         const auto it = m_active.find(id);
         if (it == m_active.end() || !it->second->IsAccepting() || it->second->IsStopping())
             continue;
-        if (p.presetBlock)
-            it->second->Queue(std::make_unique<setpresetaccess>(kIdPresetAccess, preset));
-        if (deviceBlock)
-            it->second->Queue(std::make_unique<setdeviceaccess>(kIdDeviceAccess, access));
+        // Until the amplifier's answer is taken in, the blocks it reports
+        // are older than the tree's; after it, the next one is written
+        // even when unchanged, which undoes a lock the amplifier did not
+        // take (RecordDecoder).
+        const std::shared_ptr<Device>& d = it->second;
+        auto ended = [answers = m_accessAnswers, device = std::weak_ptr<Peer>(d)](bool deviceBlock) {
+            return [answers, device, deviceBlock] { answers->Ended(device, deviceBlock); };
+        };
+        if (p.presetBlock) {
+            d->AccessBlockSent(false);
+            d->Queue(std::make_unique<setpresetaccess>(kIdPresetAccess, preset, ended(false)));
+        }
+        if (deviceBlock) {
+            d->AccessBlockSent(true);
+            d->Queue(std::make_unique<setdeviceaccess>(kIdDeviceAccess, access, ended(true)));
+        }
     }
 }
 

@@ -425,6 +425,15 @@ void RecordDecoder::DeviceCameOnline(const Peer& device)
         it->second.metering->Clear();
 }
 
+void RecordDecoder::AccessBlockAnswered(Peer& device, bool deviceBlock)
+{
+    device.AccessBlockAnswered(deviceBlock);
+    const auto it = m_devices.find(&device);
+    if (it == m_devices.end())
+        return;  // nothing decoded yet: the next block is written anyway
+    (deviceBlock ? it->second.rewriteDeviceAccess : it->second.rewritePresetAccess) = true;
+}
+
 void RecordDecoder::SetMeteringThinning(int64_t periodMicros, std::function<int64_t()> clock)
 {
     m_meteringPeriod = periodMicros;
@@ -471,23 +480,24 @@ void RecordDecoder::QueueWaitingMetering(const RecordArea& area, DeviceState& st
 void RecordDecoder::DecodeAccess(const RecordArea& area, const Record& rec, bool deviceBlock, int kind)
 {
     DeviceState& state = *m_state;
-    const uint64_t epoch = m_accessEpoch.load();
+    if (area.device->AccessBlockOpen(deviceBlock))
+        return;
     // Always written through the listener itself, whose handling of lock
     // changes must not send the amplifier's own block back.
     gum::Proxy* const writer = m_results.Writer();
     SetWriter(m_resting);
     if (deviceBlock) {
         const DeviceAccessFlags flags = DecodeDeviceAccess(rec.value, rec.length);
-        if (area.initial || state.deviceAccess != flags || state.deviceAccessEpoch != epoch) {
+        if (area.initial || state.deviceAccess != flags || state.rewriteDeviceAccess) {
             state.deviceAccess = flags;
-            state.deviceAccessEpoch = epoch;
+            state.rewriteDeviceAccess = false;
             Queue(std::make_unique<Command::setdeviceflags>(area.devicePath, flags, kind));
         }
     } else {
         const PresetAccessWords words = DecodePresetAccess(rec.value, rec.length);
-        if (area.initial || state.presetAccess != words || state.presetAccessEpoch != epoch) {
+        if (area.initial || state.presetAccess != words || state.rewritePresetAccess) {
             state.presetAccess = words;
-            state.presetAccessEpoch = epoch;
+            state.rewritePresetAccess = false;
             Queue(std::make_unique<Command::setpresetflags>(area.devicePath, words, kind));
         }
     }

@@ -92,14 +92,21 @@ public:
     // The access blocks an amplifier reports in every beacon are written
     // into the tree (some hundred levels and flags) only when they differ
     // from the last ones decoded for that device, when they resynchronise
-    // it, and once after each of the two calls below.
+    // it, and once after each of the two calls below. While a block of that
+    // kind sent from this PC is open on the device (Peer::AccessBlockOpen)
+    // none is written: the tree holds a newer one than any the amplifier
+    // reports before its answer, and a second lock changed meanwhile is
+    // sent in a block made from the tree.
     // Listener thread, under the functor-queue mutex: the device came
     // online or registered again. Meter readings still waiting from before
     // are dropped as well.
     void DeviceCameOnline(const Peer& device);
-    // Any thread: this PC changed locks in the tree; every device's next
-    // blocks are written, so that one the amplifier did not take is undone.
-    void InvalidateAccessBlocks() { m_accessEpoch.fetch_add(1); }
+    // Listener thread: the amplifier's answer to a block of that kind sent
+    // from this PC is taken in, once every datagram it sent before that
+    // answer has been decoded. The block is no longer open, and the next
+    // one reported is written even when unchanged, so that a lock the
+    // amplifier did not take is undone.
+    void AccessBlockAnswered(Peer& device, bool deviceBlock);
 
     // The meters of a device other than the selected one are not queued
     // reading by reading: the newest reading of each meter waits in one
@@ -139,12 +146,12 @@ private:
     struct DeviceState {
         std::weak_ptr<Peer> device;
         std::shared_ptr<std::atomic<int64_t>> currentPreset;
-        // The access blocks last queued for the tree, and the epoch of
-        // local lock changes they were queued in.
+        // The access blocks last queued for the tree, and whether the next
+        // ones reported are written even when unchanged.
         std::optional<DeviceAccessFlags> deviceAccess;
         std::optional<PresetAccessWords> presetAccess;
-        uint64_t deviceAccessEpoch = 0;
-        uint64_t presetAccessEpoch = 0;
+        bool rewriteDeviceAccess = false;
+        bool rewritePresetAccess = false;
         // Meter readings waiting for the GUI thread, and when their last
         // result was queued.
         std::shared_ptr<MeteringSlot> metering;
@@ -158,7 +165,6 @@ private:
     void QueueWaitingMetering(const RecordArea& area, DeviceState& state);
     void DecodeAccess(const RecordArea& area, const Record& rec, bool deviceBlock, int kind);
     std::unordered_map<const Peer*, DeviceState> m_devices;
-    std::atomic<uint64_t> m_accessEpoch{0};
     DeviceState* m_state = nullptr;  // of the area being decoded
     bool m_thinMetering = false;     // for the area being decoded
     int64_t m_meteringPeriod = kUnselectedMeteringPeriodMicros;

@@ -60,6 +60,14 @@ public:
     // The name of the device's element under the devices element.
     gum::PathName NodeName() const { return m_nodeName; }
 
+    // Access blocks this PC has sent to the amplifier whose answers the
+    // listener has not yet taken in, by kind (device block, preset block):
+    // while one is open, the blocks the amplifier reports are older than
+    // the tree's and are not written into it.
+    void AccessBlockSent(bool deviceBlock) { m_accessOpen[deviceBlock ? 0 : 1].fetch_add(1); }
+    void AccessBlockAnswered(bool deviceBlock) { m_accessOpen[deviceBlock ? 0 : 1].fetch_sub(1); }
+    bool AccessBlockOpen(bool deviceBlock) const { return m_accessOpen[deviceBlock ? 0 : 1].load() > 0; }
+
     // Gang state (see device gang operations).
     enum : int { kGangWords = 44 };
     void SetInputGangGroup(int group, uint32_t mask);
@@ -97,6 +105,7 @@ private:
     const int m_outputs;
     const gum::PathName m_nodeName;
     std::array<std::atomic<uint32_t>, kGangWords> m_gang;
+    std::array<std::atomic<int>, 2> m_accessOpen{};
     std::function<int64_t()> m_clockMicros;
 };
 

@@ -269,16 +269,18 @@ setdcperiod::setdcperiod(uint32_t periodMs)
 {
 }
 
-setdeviceaccess::setdeviceaccess(uint32_t propertyId, const Block& block)
+setdeviceaccess::setdeviceaccess(uint32_t propertyId, const Block& block, std::function<void()> ended)
     : SetProperty<PropertyTypeId::DeviceAccess>(
           propertyId, Block(block.begin(), block.begin() + std::min(block.size(), kDeviceAccessSentSize)))
 {
+    m_ended.Set(std::move(ended));
 }
 
-setpresetaccess::setpresetaccess(uint32_t propertyId, const Block& block)
+setpresetaccess::setpresetaccess(uint32_t propertyId, const Block& block, std::function<void()> ended)
     : SetProperty<PropertyTypeId::PresetAccess>(
           propertyId, Block(block.begin(), block.begin() + std::min(block.size(), kPresetAccessBlockSize)))
 {
+    m_ended.Set(std::move(ended));
 }
 
 setdelayprops::setdelayprops(uint32_t propertyId, Block block)

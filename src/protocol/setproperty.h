@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -282,15 +283,41 @@ public:
     explicit setdcperiod(uint32_t periodMs);
 };
 
+// Calls its function once, when it goes with the command that holds it:
+// after the command's last reply or time-out, or unsent (replaced by a newer
+// one, refused by an offline device, dropped by a stopping one).
+class EndNotice {
+public:
+    EndNotice() = default;
+    EndNotice(const EndNotice&) = delete;
+    EndNotice& operator=(const EndNotice&) = delete;
+    ~EndNotice()
+    {
+        if (m_ended)
+            m_ended();
+    }
+    void Set(std::function<void()> ended) { m_ended = std::move(ended); }
+
+private:
+    std::function<void()> m_ended;
+};
+
 // The device's access block: its first 68 bytes travel, the rest is 0.
+// `ended` (any thread) is told when the set has ended, however it ended.
 class setdeviceaccess : public SetProperty<PropertyTypeId::DeviceAccess> {
 public:
-    setdeviceaccess(uint32_t propertyId, const Block& block);
+    setdeviceaccess(uint32_t propertyId, const Block& block, std::function<void()> ended = {});
+
+private:
+    EndNotice m_ended;
 };
 
 class setpresetaccess : public SetProperty<PropertyTypeId::PresetAccess> {
 public:
-    setpresetaccess(uint32_t propertyId, const Block& block);
+    setpresetaccess(uint32_t propertyId, const Block& block, std::function<void()> ended = {});
+
+private:
+    EndNotice m_ended;
 };
 
 // A short or long delay block (wire type 32780).

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -279,6 +280,114 @@ TEST_F(ListenerDispatch, ASecuritySwitchSendsTheAccessBlock)
     EXPECT_EQ(LoadU32(args.data()), 0x3000u);
     EXPECT_EQ(LoadU32(args.data() + 4), 36864u);
     EXPECT_EQ(LoadU32(args.data() + 8) & 1u, 1u);  // front locked
+}
+
+// Locks are sent in a block made from the tree, so the tree must never
+// show a lock undone that the amplifier holds. A beacon the amplifier sent
+// before it took a block, still on its way, arrives after the block left
+// here and before the amplifier's answer: it shows no lock taken since, and
+// is not written over the tree's newer locks. A second lock set then goes
+// with the first, and both stay on the amplifier and in the tree.
+TEST_F(ListenerDispatch, ABeaconOlderThanALockNeitherUndoesItNorLosesIt)
+{
+    auto amp = Discover(0xA2);
+    BringUp(*amp);
+    const gum::Path recall = At(0xA2, "Presets/Category 1/Preset 1", "Recall");
+    const gum::Path erase = At(0xA2, "Presets/Category 1/Preset 2", "Erase");
+    ASSERT_TRUE(Get<bool>(recall));
+    ASSERT_TRUE(Get<bool>(erase));
+    const auto locks = [&] {
+        const std::vector<uint8_t> block = amp->DeviceAccess();
+        return std::pair<uint16_t, uint16_t>(LoadU16(&block[8 + 2]), LoadU16(&block[48 + 2]));
+    };
+    ASSERT_EQ(locks(), (std::pair<uint16_t, uint16_t>(0, 0)));
+
+    // Every value the tree shows for the first lock from now on.
+    class Watcher : public gum::Proxy {
+    public:
+        explicit Watcher(const gum::Path& path) : m_path(path) { Subscribe(path); }
+        void OnPropertyChanged(const gum::Path&) override { seen.push_back(Get<bool>(m_path)); }
+        std::vector<bool> seen;
+
+    private:
+        gum::Path m_path;
+    } watcher(recall);
+
+    // A beacon holding the device access block from before the locks.
+    IComm::Packet stale;
+    for (int i = 0; i < 20 && stale.empty(); ++i) {
+        IComm::Packet beacon = amp->TakeBeacon();
+        IComm::Beacon b;
+        ASSERT_EQ(IComm::ParseBeacon(beacon.data(), beacon.size(), b), IComm::ParseResult::Ok);
+        IComm::RecordReader reader(b.records, b.recordsLength);
+        IComm::PropertyRecord r;
+        while (reader.Next(r))
+            if (r.id == IComm::kIdDeviceAccess)
+                stale = beacon;
+    }
+    ASSERT_FALSE(stale.empty()) << "no beacon reported the device access block";
+
+    // The first lock: the amplifier takes the block; its answer is still
+    // on its way when the old beacon arrives.
+    ampsim::Faults hold;
+    hold.holdReplies = true;
+    amp->SetFaults(hold);
+    ASSERT_TRUE(Set(recall, false));
+    ASSERT_TRUE(PumpUntil([&] { return locks().first == 0x2; }, 5));
+    const uint64_t received = m_listener->ReceivedDatagrams();
+    amp->SendRaw(stale);
+    ASSERT_TRUE(PumpUntil([&] { return m_listener->ReceivedDatagrams() > received && Drained(); }, 5));
+    EXPECT_FALSE(Get<bool>(recall)) << "the old beacon undid the lock the amplifier holds";
+
+    // The second lock, while that answer is still on its way.
+    ASSERT_TRUE(Set(erase, false));
+    Pump();  // the block leaves at the end of the turn
+    EXPECT_GE(amp->ReleaseReplies(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return locks().second != 0; }, 5));
+    EXPECT_EQ(locks(), (std::pair<uint16_t, uint16_t>(0x2, 0x4))) << "both locks on the amplifier";
+
+    // The amplifier's reports since then leave both in the tree.
+    for (int i = 0; i < 8; ++i)
+        amp->SendBeacon();
+    ASSERT_TRUE(PumpUntil([&] { return Drained(); }));
+    EXPECT_FALSE(Get<bool>(recall));
+    EXPECT_FALSE(Get<bool>(erase));
+    EXPECT_EQ(locks(), (std::pair<uint16_t, uint16_t>(0x2, 0x4)));
+    EXPECT_EQ(std::count(watcher.seen.begin(), watcher.seen.end(), true), 0)
+        << "the tree showed the first lock undone";
+}
+
+// A lock the amplifier does not take is undone in the tree by its next
+// report, though that report holds the same block as the ones before.
+TEST_F(ListenerDispatch, ALockTheAmplifierRefusesIsUndoneByItsNextReport)
+{
+    auto amp = Discover(0xA3);
+    BringUp(*amp);
+    const gum::Path recall = At(0xA3, "Presets/Category 2/Preset 3", "Recall");
+    ASSERT_TRUE(Get<bool>(recall));
+    // The block's reports before the lock are in the tree.
+    for (int i = 0; i < 8; ++i)
+        amp->SendBeacon();
+    ASSERT_TRUE(PumpUntil([&] { return Drained(); }));
+
+    ampsim::Faults refuse;
+    refuse.statusesByCode[ampsim::kCmdSetProperty] = {IComm::kDeviceSecurityError};
+    amp->SetFaults(refuse);
+    ASSERT_TRUE(Set(recall, false));
+    ASSERT_TRUE(PumpUntil([&] { return CountCode(*amp, ampsim::kCmdSetProperty) > 0; }, 5));
+    EXPECT_FALSE(Get<bool>(recall));
+    EXPECT_EQ(LoadU16(&amp->DeviceAccess()[8 + 2 * 2]), 0u) << "the amplifier did not take it";
+    // Its next beacons report the block unchanged: once its answer is
+    // taken in, the lock goes.
+    const auto device = m_listener->FindDevice(0xA3);
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(PumpUntil([&] { return !device->AccessBlockOpen(true); }, 5));
+    bool undone = false;
+    for (int i = 0; i < 20 && !undone; ++i) {
+        amp->SendBeacon();
+        undone = PumpUntil([&] { return Get<bool>(recall); }, 1);
+    }
+    EXPECT_TRUE(undone) << "the refused lock stayed in the tree";
 }
 
 TEST_F(ListenerDispatch, EnvironmentValuesReachEveryConnectedAmplifier)

@@ -834,10 +834,20 @@ TEST_F(DecoderTest, AccessBlocksReachTheTreeOnlyWhenTheyChangeOrMustBeRewritten)
         {"unchanged", {}, block(locked), false, 0},
         {"resynchronising beacon", {}, block(locked), true, 1},
         {"device came online again", [&] { m_rig->decoder->DeviceCameOnline(*m_device); }, block(locked), false, 1},
-        {"this PC changed a lock", [&] { m_rig->decoder->InvalidateAccessBlocks(); }, block(locked), false, 1},
+        {"this PC sent a device block: reports wait, changed or not", [&] { m_device->AccessBlockSent(true); },
+         block(open), false, 0},
+        {"a resynchronising one waits too", {}, block(open), true, 0},
+        {"the preset block does not wait for it", {}, Record(kIdPresetAccess, EncodePresetAccess(words)), false, 1},
+        {"the answer taken in: written though unchanged",
+         [&] { m_rig->decoder->AccessBlockAnswered(*m_device, true); }, block(locked), false, 1},
         {"unchanged after that", {}, block(locked), false, 0},
-        {"preset block, first", {}, Record(kIdPresetAccess, EncodePresetAccess(words)), false, 1},
         {"preset block, unchanged", {}, Record(kIdPresetAccess, EncodePresetAccess(words)), false, 0},
+        {"a preset block answered: written though unchanged",
+         [&] {
+             m_device->AccessBlockSent(false);
+             m_rig->decoder->AccessBlockAnswered(*m_device, false);
+         },
+         Record(kIdPresetAccess, EncodePresetAccess(words)), false, 1},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
