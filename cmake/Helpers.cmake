@@ -40,8 +40,13 @@ endif()
 # one (sd_add_test). ccache caches them and the compiles that use them only
 # with the sloppiness below, which those targets get through their launcher.
 option(SD_TEST_PCH "Precompiled headers for the GUI test programs" ON)
-set(SD_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <wx/wx.h>
-    <algorithm> <chrono> <functional> <map> <memory> <string> <thread> <vector>)
+set(SD_PCH_STD_HEADERS <algorithm> <chrono> <functional> <map> <memory> <string> <thread> <vector>)
+set(SD_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <wx/wx.h> ${SD_PCH_STD_HEADERS})
+# The toolkit libraries (sd_add_library ... PCH) precompile the toolkit's and
+# the standard headers, about a third of each of their compiles. One header
+# per library: the libraries' compile definitions differ.
+option(SD_LIB_PCH "Precompiled headers for the toolkit libraries" ON)
+set(SD_LIB_PCH_HEADERS <wx/wx.h> ${SD_PCH_STD_HEADERS})
 if(SD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
@@ -49,30 +54,35 @@ if(SD_FUZZ)
   add_compile_options(-gline-tables-only)
 endif()
 
-# sd_add_library(<target> SOURCES ... [LIBS ...])
-# One static library per source folder; its headers are included as
-# "<folder>/<file>.h" relative to src/ (or the repository root for tools/).
-function(sd_add_library target)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${target} STATIC ${A_SOURCES})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${target} PUBLIC ${A_LIBS})
-endfunction()
-
-# sd_test_pch(<target> <libs>): the GUI test headers precompiled for
-# <target>, or the ones of an earlier program with the same libraries.
-function(sd_test_pch target libs)
-  string(MAKE_C_IDENTIFIER "SD_TEST_PCH_${libs}" key)
+# sd_precompile(<target> <key> <headers>): <headers> precompiled for
+# <target>, or the ones of an earlier target with the same <key> (targets
+# that share a key must compile with the same flags).
+function(sd_precompile target key headers)
+  string(MAKE_C_IDENTIFIER "SD_PCH_${key}" key)
   get_property(owner GLOBAL PROPERTY ${key})
   if(owner)
     target_precompile_headers(${target} REUSE_FROM ${owner})
   else()
-    target_precompile_headers(${target} PRIVATE ${SD_TEST_PCH_HEADERS})
+    target_precompile_headers(${target} PRIVATE ${headers})
     set_property(GLOBAL PROPERTY ${key} ${target})
   endif()
   if(SD_CCACHE)
     set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
       "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${SD_CCACHE}")
+  endif()
+endfunction()
+
+# sd_add_library(<target> SOURCES ... [LIBS ...] [PCH])
+# One static library per source folder; its headers are included as
+# "<folder>/<file>.h" relative to src/ (or the repository root for tools/).
+# PCH: a library of windows precompiles the toolkit's headers.
+function(sd_add_library target)
+  cmake_parse_arguments(A "PCH" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} STATIC ${A_SOURCES})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${A_LIBS})
+  if(A_PCH AND SD_LIB_PCH)
+    sd_precompile(${target} "lib_${target}" "${SD_LIB_PCH_HEADERS}")
   endif()
 endfunction()
 
@@ -95,7 +105,7 @@ function(sd_add_test name)
   if(A_GUI)
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
     if(SD_TEST_PCH)
-      sd_test_pch(${name} "${A_LIBS}")
+      sd_precompile(${name} "test_${A_LIBS}" "${SD_TEST_PCH_HEADERS}")
     endif()
   else()
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main GTest::gmock)
