@@ -135,8 +135,8 @@ BENCHMARK(BM_DecodeAndApplyEqualiserBlock);
 // result). First: a newly added amplifier's first report, where every
 // reading finds its property in the tree; one amplifier more each time, as
 // at the bring-up of a thousand. Later: the same amplifier's next reports.
-// The model has two inputs and six outputs, so a third of the readings
-// (those of the channels it lacks) find nothing.
+// The model has two inputs and six outputs (the amplifier reports the
+// meters of four and eight).
 void MeteringOfAnAmplifier(benchmark::State& state, bool first)
 {
     Bench b(true);
@@ -150,7 +150,7 @@ void MeteringOfAnAmplifier(benchmark::State& state, bool first)
         b.device->Stop();
         b.path = gum::Path(wxString::Format("/Global/Project/Devices/0x%x", 0x100 + added++));
         b.rig->listener->AddElement(b.path, wxString::FromUTF8("Sorvani-K² 26"));
-        b.device = Device::Create(0x7F000001, 9, 3, b.path.GetLast(), kMagicTolm, o);
+        b.device = Device::Create(0x7F000001, 9, 0, b.path.GetLast(), kMagicTolm, o);
     };
     addDevice();
     for (auto _ : state) {

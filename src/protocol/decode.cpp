@@ -734,6 +734,20 @@ void RecordDecoder::DecodeRecord(const RecordArea& area, const Record& rec, std:
 bool RecordDecoder::DecodeMetering(const RecordArea& area, const Record& rec)
 {
     const Entry& e = Ids().at(rec.id);
+    // Amplifiers report the meters of all four inputs and eight outputs
+    // whatever their model has: the readings of a channel the model lacks
+    // would find nothing in the tree, each of them costing the GUI thread a
+    // look-up, so they are not queued.
+    if (area.device) {
+        const bool input = e.enc != Enc::OutputMeter;
+        const uint32_t first = e.enc == Enc::InputMeter          ? 0x20D2
+                               : e.enc == Enc::CompressorMeter    ? 0x20D6
+                               : e.enc == Enc::CompressorOutMeter ? 0x20DA
+                                                                  : 0x20DE;
+        const int channels = input ? InputCount(area.device->Model()) : OutputCount(area.device->Model());
+        if (channels > 0 && rec.id - first >= static_cast<uint32_t>(channels))
+            return false;
+    }
     const gum::Path target = area.devicePath + e.rel;
     const uint8_t* v = rec.value;
     const uint16_t word = area.protocolWord;

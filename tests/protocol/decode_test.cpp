@@ -620,9 +620,14 @@ protected:
     // unexecuted; Apply() executes them.
     void Decode(const Packet& records, uint16_t word = 0x109, bool initial = false, int group = -1)
     {
+        DecodeFor(m_device, m_path, records, word, initial, group);
+    }
+    void DecodeFor(const std::shared_ptr<Device>& device, const gum::Path& path, const Packet& records,
+                   uint16_t word = 0x109, bool initial = false, int group = -1)
+    {
         RecordArea area;
-        area.device = m_device;
-        area.devicePath = m_path;
+        area.device = device;
+        area.devicePath = path;
         area.records = records.data();
         area.length = records.size();
         area.protocolWord = word;
@@ -666,6 +671,18 @@ protected:
         Packet p;
         AppendRecord(p, id, source, value.data(), static_cast<uint32_t>(value.size()));
         return p;
+    }
+    // Every meter record of the newest layout, all peaks at half scale.
+    static Packet EveryMeter()
+    {
+        Packet report;
+    for (uint32_t id = 0x20D2; id <= 0x20E5; ++id) {
+        if (id >= 0x20DA && id <= 0x20DD)
+            continue;  // compressor output meters: not sent in this layout
+        const Packet r = Record(id, Bytes(32).F(0, kHalf).F(20, kHalf));
+        report.insert(report.end(), r.begin(), r.end());
+    }
+        return report;
     }
 
     std::unique_ptr<decodertest::DecoderRig> m_rig;
@@ -871,6 +888,46 @@ TEST_F(DecoderTest, AccessBlocksReachTheTreeOnlyWhenTheyChangeOrMustBeRewritten)
     EXPECT_EQ(Take().size(), 1u);
 }
 
+// Amplifiers report the meters of four inputs and eight outputs whatever
+// their model: a two-by-six model's readings of In C, In D, Out 7 and Out 8
+// are not queued (they would find nothing in the tree), its own are written.
+TEST_F(DecoderTest, MetersOfChannelsTheModelLacksAreNotQueued)
+{
+    const gum::Path small("/Global/Project/Devices/0xb");
+    ASSERT_TRUE(m_rig->listener->AddElement(small, wxString::FromUTF8("Sorvani-K² 26")));
+    DeviceOptions o;
+    o.localAddress = "127.0.0.1";
+    auto device = Device::Create(0x7F000003, 9, 0, small.GetLast(), kMagicTolm, o);
+    const Packet report = EveryMeter();
+    struct Row {
+        std::shared_ptr<Device> device;
+        gum::Path path;
+        size_t results;  // one per reading
+    };
+    const Row rows[] = {
+        {device, small, 2 * 3 + 2 * 3 + 6 * 5},  // In A-B: meter, compressor; Out 1-6
+        {m_device, m_path, 4 * 3 + 4 * 3 + 8 * 5},  // the four-by-eight model: all
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path.ToString().utf8_string());
+        DecodeFor(row.device, row.path, report);
+        FunctorBatch f = Take();
+        EXPECT_EQ(f.size(), row.results);
+        for (auto& functor : f)
+            (*functor)();
+    }
+    device->Stop();
+    // The last channels the small model has are written.
+    const auto dbfs = [&](const char* relative) {
+        float v = 0;
+        EXPECT_TRUE(gum::GuardedGet<float>(gum::Tree::Get(), 6, small + gum::Path(relative, "Peak"),
+                                           &gum::Property::GetValue, v));
+        return v;
+    };
+    EXPECT_NEAR(dbfs("Audio/Inputs/In B/Meter"), kMinus6, 0.01);
+    EXPECT_NEAR(dbfs("Audio/Outputs/Out 6/Meter"), kMinus6, 0.01);
+}
+
 // The first readings of a device find every meter's property in the tree
 // (and the tree keeps a handle for each): several times the cost of later
 // ones. They are expected to take as long as the last first time, so a
@@ -879,29 +936,14 @@ TEST_F(DecoderTest, ADevicesFirstMeteringWaitsForTheNextPartWhenItWouldNotFit)
 {
     int64_t now = 1'000'000;
     m_rig->decoder->SetMeteringThinning(200'000, [&] { return now; });
-    Packet report;  // every meter of the newest layout, at half scale
-    for (uint32_t id = 0x20D2; id <= 0x20E5; ++id) {
-        if (id >= 0x20DA && id <= 0x20DD)
-            continue;  // compressor output meters: not sent in this layout
-        const Packet r = Record(id, Bytes(32).F(0, kHalf).F(20, kHalf));
-        report.insert(report.end(), r.begin(), r.end());
-    }
+    const Packet report = EveryMeter();
     // Another amplifier's first readings set the expected cost.
     const gum::Path other("/Global/Project/Devices/0xa");
     ASSERT_TRUE(m_rig->listener->AddElement(other, wxString::FromUTF8("Sorvani-K² 26")));
     DeviceOptions o;
     o.localAddress = "127.0.0.1";
-    auto otherDevice = Device::Create(0x7F000002, 9, 3, other.GetLast(), kMagicTolm, o);
-    {
-        RecordArea area;
-        area.device = otherDevice;
-        area.devicePath = other;
-        area.records = report.data();
-        area.length = report.size();
-        area.protocolWord = 0x109;
-        std::lock_guard<std::mutex> lock(m_rig->queue->Mutex());
-        m_rig->decoder->HandleRecords(area, {kOwnAddress}, m_commands);
-    }
+    auto otherDevice = Device::Create(0x7F000002, 9, 0, other.GetLast(), kMagicTolm, o);
+    DecodeFor(otherDevice, other, report);
     Apply();
     otherDevice->Stop();
 
