@@ -8,6 +8,10 @@ endif()
 if(SD_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Every program of the build carries the sanitizer's start options
+  # (sanitizer_options.cpp says which and why).
+  add_library(sd_sanitizer_options OBJECT ${CMAKE_CURRENT_LIST_DIR}/sanitizer_options.cpp)
+  link_libraries(sd_sanitizer_options)
 endif()
 if(SD_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
@@ -113,9 +117,8 @@ function(sd_add_test name)
   set(env "SD_SOURCE_DIR=${PROJECT_SOURCE_DIR};SD_BINARY_DIR=${PROJECT_BINARY_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
   if(A_GUI)
     # The software OpenGL of the virtual display draws on the calling thread
-    # instead of a pool of one thread per core: fewer threads for
-    # LeakSanitizer to stop at exit, whose tracer can crash on a loaded
-    # machine while it stops many of them.
+    # instead of a pool of one thread per core: a test program runs 4
+    # threads instead of 18 beside the other programs.
     list(APPEND env "LP_NUM_THREADS=0")
   endif()
   set(tests ${name})

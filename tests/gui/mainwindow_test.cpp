@@ -143,7 +143,7 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
     ASSERT_NE(frame, nullptr);
     IComm::Listener* listener = IComm::Listener::Instance();
     ASSERT_NE(listener, nullptr);
-    ASSERT_EQ(listener->WaitUntilStarted(3000), IComm::Listener::State::Running);
+    ASSERT_EQ(listener->WaitUntilStarted(guitest::kWaitMs), IComm::Listener::State::Running);
     EXPECT_TRUE(answers.Dialogs().empty());
 
     // The menu bar, hidden while the toolkit first lays the window out, is
@@ -337,7 +337,7 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
     frame = startup.Frame();
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(IComm::Listener::Instance(), nullptr);
-    ASSERT_EQ(IComm::Listener::Instance()->WaitUntilStarted(3000), IComm::Listener::State::Running);
+    ASSERT_EQ(IComm::Listener::Instance()->WaitUntilStarted(guitest::kWaitMs), IComm::Listener::State::Running);
     EXPECT_EQ(IComm::Listener::Instance()->BoundPort(), port);
     side = dynamic_cast<ElementSelectorPanel*>(frame->GetDockManager().GetPane("Select").window);
     ASSERT_NE(side, nullptr);

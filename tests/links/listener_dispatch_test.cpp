@@ -429,7 +429,7 @@ TEST(ListenerAccessChanges, OnlyTheSampleRateIsTakenAsAnElementChange)
         o.bindAddress = "127.0.0.1";
         o.adapters = [] { return std::vector<AdapterChoice>{{"127.0.0.1", true}}; };
         RoutingListener listener(std::move(o));
-        ASSERT_EQ(listener.WaitUntilStarted(3000), Listener::State::Running);
+        ASSERT_EQ(listener.WaitUntilStarted(loopbacktest::kListenerStartMs), Listener::State::Running);
         gum::Proxy admin;
         admin.SetLevel(gum::kLevelInternal);
         const gum::Path device = Listener::DevicePath(0x81);

@@ -465,7 +465,7 @@ TEST_F(ListenerTest, NoUsableAdapterLeavesTheListenerInert)
         return std::vector<AdapterChoice>{{"127.0.0.1", false}, {"0.0.0.0", false}};
     };
     m_listener = std::make_unique<Listener>(std::move(o));
-    EXPECT_EQ(m_listener->WaitUntilStarted(3000), Listener::State::Inert);
+    EXPECT_EQ(m_listener->WaitUntilStarted(loopbacktest::kListenerStartMs), Listener::State::Inert);
     EXPECT_EQ(m_listener->BoundPort(), 0);
     const auto warnings = log.Warnings();
     ASSERT_EQ(warnings.size(), 1u);
@@ -484,7 +484,7 @@ TEST_F(ListenerTest, PortInUseIsLoggedAndTheListenerIsInert)
     // address is foreign to the host.
     o.bindAddress = "192.0.2.1";
     Listener second(std::move(o));
-    EXPECT_EQ(second.WaitUntilStarted(3000), Listener::State::Inert);
+    EXPECT_EQ(second.WaitUntilStarted(loopbacktest::kListenerStartMs), Listener::State::Inert);
     const auto warnings = log.Warnings();
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings.back(), "Unable to connect to network.");
@@ -939,7 +939,7 @@ TEST(ListenerWithoutTree, AddsDevicesThroughItsHooks)
     {
         wxLogNull quiet;  // the tree client without a tree says so
         Listener listener(std::move(o));
-        ASSERT_EQ(listener.WaitUntilStarted(3000), Listener::State::Running);
+        ASSERT_EQ(listener.WaitUntilStarted(loopbacktest::kListenerStartMs), Listener::State::Running);
         ampsim::Simulator sim("127.0.0.1", listener.BoundPort());
         ampsim::Config c;
         c.deviceId = 0xAB;

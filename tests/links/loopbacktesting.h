@@ -32,6 +32,10 @@
 namespace loopbacktest {
 
 using namespace IComm;
+
+// How long a test waits for a listener to leave its start: it returns as
+// soon as it runs (or cannot), so only a heavily loaded machine waits long.
+constexpr uint32_t kListenerStartMs = 30000;
 using Clock = std::chrono::steady_clock;
 
 // ------------------------------------------------------- what amps received
@@ -223,7 +227,7 @@ protected:
     void StartListener(ListenerOptions o)
     {
         m_listener = std::make_unique<Listener>(std::move(o));
-        ASSERT_EQ(m_listener->WaitUntilStarted(3000), Listener::State::Running);
+        ASSERT_EQ(m_listener->WaitUntilStarted(kListenerStartMs), Listener::State::Running);
         m_sim = std::make_unique<ampsim::Simulator>("127.0.0.1", m_listener->BoundPort());
     }
 

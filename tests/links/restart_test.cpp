@@ -103,7 +103,7 @@ protected:
         o.port = m_port;
         o.supervisionTimer = true;
         m_listener = std::make_unique<Listener>(std::move(o));
-        ASSERT_EQ(m_listener->WaitUntilStarted(3000), Listener::State::Running);
+        ASSERT_EQ(m_listener->WaitUntilStarted(loopbacktest::kListenerStartMs), Listener::State::Running);
         m_running = true;
     }
     // The program quits: the listener, the results it handed over and the

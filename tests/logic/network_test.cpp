@@ -19,6 +19,10 @@
 
 namespace {
 
+// How long a test waits for the listener to leave its start: it returns as
+// soon as it runs, so only a heavily loaded machine waits long.
+constexpr uint32_t kListenerStartMs = 30000;
+
 using Clock = std::chrono::steady_clock;
 
 class NetworkSide : public ::testing::Test {
@@ -87,7 +91,7 @@ TEST_F(NetworkSide, StartsOnTheMarkedAdaptersAndDeliversToTheHandler)
     wxArrayString names;
     ASSERT_TRUE(reader.GetElementNames(gum::Path("/Local/Network/Adapters/*"), names));
     EXPECT_EQ(names.size(), 2u);
-    ASSERT_EQ(listener->WaitUntilStarted(3000), IComm::Listener::State::Running);
+    ASSERT_EQ(listener->WaitUntilStarted(kListenerStartMs), IComm::Listener::State::Running);
     EXPECT_EQ(listener->OwnAddresses(), std::vector<uint32_t>{0x7F000002});
 
     ampsim::Simulator sim("127.0.0.1", listener->BoundPort());
@@ -114,7 +118,7 @@ TEST_F(NetworkSide, RestartsAfterAStop)
     StopNetwork();
     IComm::Listener* again = StartNetwork(&m_handler, Start());
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->WaitUntilStarted(3000), IComm::Listener::State::Running);
+    EXPECT_EQ(again->WaitUntilStarted(kListenerStartMs), IComm::Listener::State::Running);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ void LoopbackTest::SetUp()
     start.listener.clockMicros = [] { return IComm::SteadyMicros() + s_clockOffset.load(); };
     listener = StartNetwork(frame, start);
     ASSERT_NE(listener, nullptr);
-    ASSERT_EQ(listener->WaitUntilStarted(3000), IComm::Listener::State::Running);
+    ASSERT_EQ(listener->WaitUntilStarted(guitest::kWaitMs), IComm::Listener::State::Running);
     sim = std::make_unique<ampsim::Simulator>("127.0.0.1", listener->BoundPort());
 }
 

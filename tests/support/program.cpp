@@ -40,7 +40,7 @@ MainFrame* ProgramTest::Start()
         return nullptr;
     }
     IComm::Listener* listener = IComm::Listener::Instance();
-    if (!listener || listener->WaitUntilStarted(3000) != IComm::Listener::State::Running) {
+    if (!listener || listener->WaitUntilStarted(guitest::kWaitMs) != IComm::Listener::State::Running) {
         ADD_FAILURE() << "the listener does not run";
         return nullptr;
     }
