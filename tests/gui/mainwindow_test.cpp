@@ -289,11 +289,19 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
     EXPECT_TRUE(log->GetTextCtrl()->GetValue().Contains("Application initialisation succeed"));
 
     // The window with the log pane shown, once every amplifier's input
-    // meters show a level.
-    EXPECT_TRUE(WaitUntil([&] {
-        return std::all_of(thumbs.begin(), thumbs.end(),
-                           [](ThumbSorvaniK* t) { return t->MeterLevel(false, 0) > -150.0; });
-    }));
+    // meters show a level; under the load that sheds the unselected
+    // amplifiers' readings (see above), once the selected one's do.
+    const uint64_t shedBeforeLevels = shedCount();
+    auto showsLevel = [](ThumbSorvaniK* t) { return t->MeterLevel(false, 0) > -150.0; };
+    if (!WaitUntil([&] { return std::all_of(thumbs.begin(), thumbs.end(), showsLevel); })) {
+        const int selected = selector->GetSelectedIndex();
+        const uint64_t shed = shedCount() - shedBeforeLevels;
+        ASSERT_TRUE(selected >= 0 && size_t(selected) < thumbs.size());
+        EXPECT_TRUE(shed > 0 && showsLevel(thumbs[size_t(selected)]))
+            << "an amplifier's input meter shows no level; shed " << shed;
+        std::printf("[ shed     ] %llu meter readings shed under load; the selected amplifier shows a level\n",
+                    static_cast<unsigned long long>(shed));
+    }
     frame->SetSize(1024, 780);
     frame->GetDockManager().GetPane("Log").Show();
     frame->GetDockManager().Update();
