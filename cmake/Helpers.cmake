@@ -46,9 +46,11 @@ endif()
 option(SD_TEST_PCH "Precompiled headers for the GUI test programs" ON)
 set(SD_PCH_STD_HEADERS <algorithm> <chrono> <functional> <map> <memory> <string> <thread> <vector>)
 set(SD_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <wx/wx.h> ${SD_PCH_STD_HEADERS})
-# The toolkit libraries (sd_add_library ... PCH) precompile the toolkit's and
-# the standard headers, about a third of each of their compiles. One header
-# per library: the libraries' compile definitions differ.
+# The libraries of panes (sd_add_library ... PCH) precompile the toolkit's
+# and the standard headers: the gui library compiles in 40 % less time. One
+# header per library: the libraries' compile definitions differ. The smaller
+# controls of widgets and korvel compile no faster with one (loading the
+# header costs what parsing saves).
 option(SD_LIB_PCH "Precompiled headers for the toolkit libraries" ON)
 set(SD_LIB_PCH_HEADERS <wx/wx.h> ${SD_PCH_STD_HEADERS})
 if(SD_FUZZ)
@@ -108,7 +110,12 @@ function(sd_add_test name)
   endif()
   if(A_GUI)
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
-    if(SD_TEST_PCH)
+    # A header of its own pays from three sources on: building it costs
+    # about as much as two compiles of a GUI test source.
+    list(LENGTH A_SOURCES count)
+    string(MAKE_C_IDENTIFIER "SD_PCH_test_${A_LIBS}" key)
+    get_property(owner GLOBAL PROPERTY ${key})
+    if(SD_TEST_PCH AND (owner OR count GREATER_EQUAL 3))
       sd_precompile(${name} "test_${A_LIBS}" "${SD_TEST_PCH_HEADERS}")
     endif()
   else()
