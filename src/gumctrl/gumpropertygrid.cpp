@@ -55,11 +55,6 @@ PropertySetter<T> SetterOf(const wxString& field) {
     return &Property::SetValue;
 }
 
-bool IsSecret(const Path& path) {
-    const PropertyPtr p = Tree::Get() ? Tree::Get()->GetProperty(path) : nullptr;
-    return p && model::IsSecretProperty(*p);
-}
-
 // The path with `prefix`'s components replaced by `replacement`'s when
 // `prefix` names the path's element or one above it.
 bool ReplacePrefix(const Path& path, const Path& prefix, const Path& replacement, Path& out) {
