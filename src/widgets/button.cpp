@@ -197,9 +197,49 @@ void Button::Draw(wxDC& dc) {
     DrawLabelText(dc, text, (w - tw) / 2, (h - th) / 2 + (IsPressed() ? 1 : 0));
 }
 
+bool Button::Look::operator==(const Look& o) const {
+    if (state != o.state || locked != o.locked || enabled != o.enabled || focused != o.focused ||
+        imageId != o.imageId || imageSize != o.imageSize || background != o.background)
+        return false;
+    for (size_t i = 0; i < std::size(labels); ++i)
+        if (labels[i] != o.labels[i])
+            return false;
+    for (size_t i = 0; i < std::size(colours); ++i)
+        if (colours[i] != o.colours[i])
+            return false;
+    // The same font object is a pointer comparison.
+    return font.GetRefData() == o.font.GetRefData() || font == o.font;
+}
+
+Button::Look Button::CurrentLook() const {
+    Look look;
+    look.labels[0] = GetLabel();
+    look.labels[1] = shortLabel;
+    look.labels[2] = shortestLabel;
+    look.font = GetFont();
+    look.background = GetBackgroundColour();
+    const int role = BodyRole();
+    look.colours[0] = ResProv::GetLightColour(role);
+    look.colours[1] = ResProv::GetMediumColour(role);
+    look.colours[2] = DisabledBody(role);
+    look.colours[3] = ResProv::GetMediumColour(kRoleWidgetFocus);
+    look.colours[4] = ResProv::GetDarkColour(kRoleWidgetOutline);
+    look.colours[5] = ResProv::GetDarkColour(kRoleText);
+    look.colours[6] = ResProv::GetMediumColour(kRoleText);
+    look.imageSize = imageSize;
+    look.imageId = imageId;
+    look.state = state & (kPressed | kHover);
+    look.locked = IsLocked() && IsLockIconShown();
+    look.enabled = IsThisEnabled();
+    look.focused = HasFocus();
+    return look;
+}
+
 void Button::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
-    Draw(dc);
+    // A device change flips toggles between a few looks: each is drawn once
+    // and painted from its picture after that.
+    m_pictures.Paint(dc, GetClientSize(), CurrentLook(), [this](wxDC& target) { Draw(target); });
 }
 
 void Button::OnSetFocus(wxFocusEvent& event) {

@@ -28,6 +28,9 @@ public:
     // Repaints at once after a user action.
     virtual void Redraw();
     virtual void Draw(wxDC& dc);
+    // Pictures of its looks drawn so far (each look is drawn once, then
+    // painted from its picture).
+    size_t PicturesDrawn() const { return m_pictures.Drawn(); }
 
     void SetColourRole(int role);
     int GetColourRole() const { return colourRole; }
@@ -81,8 +84,27 @@ private:
     void ConnectHandlers();
     void DisconnectHandlers();
 
+    // What Draw reads, so that a look drawn before (a colour toggle on and
+    // off as two devices are selected in turn) is painted from its kept
+    // picture. A subclass that draws more than Draw does overrides OnPaint.
+    struct Look {
+        wxString labels[3];
+        wxFont font;
+        wxColour background;
+        wxColour colours[7];  // the theme's colours of the roles drawn
+        wxSize imageSize;
+        int imageId = -1;
+        uint8_t state = 0;  // pressed and hover
+        bool locked = false;  // with its padlock shown
+        bool enabled = false;
+        bool focused = false;
+        bool operator==(const Look& o) const;
+    };
+    Look CurrentLook() const;
+
     mutable TextExtentCache m_extents;  // of the label and its alternatives, in the paint
     mutable DefaultAttributesCache m_defaultAttributes;
+    PictureCache<Look> m_pictures;
 };
 
 // A button with a checked state that each press flips.

@@ -6,10 +6,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
+#include <wx/bitmap.h>
 #include <wx/dc.h>
+#include <wx/dcmemory.h>
 #include <wx/font.h>
 #include <wx/string.h>
 #include <wx/window.h>
@@ -67,4 +70,71 @@ private:
     wxVisualAttributes m_attributes;
     bool m_valid = false;
     size_t m_lookUps = 0;
+};
+
+// Pictures of a control in the looks it showed last, each drawn once: a
+// control that flips between a few looks (a selection moving between two
+// segments as two devices are selected in turn) is then painted by copying
+// a kept picture instead of drawing its shapes and shaping its texts again.
+// `Look` holds everything the drawing reads (with operator==); a look not
+// kept yet, or another size, is drawn into a new picture, which replaces
+// the one used longest ago. On a display with more pixels than logical
+// units the control draws straight to the DC (a kept picture would be
+// drawn at the wrong scale). A picture is drawn by the toolkit's own
+// renderer of images: where the window is drawn by the display server
+// (X11), the edges of shapes may differ from a paint to the window by a
+// shade of their anti-aliasing.
+template <typename Look>
+class PictureCache {
+public:
+    // Paints the picture of `look` at client `size` at (0, 0) on `dc`;
+    // `draw(wxDC&)` draws the control (all of its client area, opaque).
+    template <typename Draw>
+    void Paint(wxDC& dc, const wxSize& size, const Look& look, Draw&& draw)
+    {
+        if (size.x <= 0 || size.y <= 0 || dc.GetContentScaleFactor() != 1.0) {
+            draw(dc);
+            return;
+        }
+        for (size_t i = 0; i < m_pictures.size(); ++i) {
+            Picture& p = m_pictures[i];
+            if (p.size == size && p.look == look) {
+                dc.DrawBitmap(p.bitmap, 0, 0);
+                p.used = ++m_clock;
+                return;
+            }
+        }
+        wxBitmap bitmap(size.x, size.y, 24);
+        {
+            wxMemoryDC memory(bitmap);
+            memory.SetFont(dc.GetFont());
+            draw(static_cast<wxDC&>(memory));
+        }
+        ++m_drawn;
+        dc.DrawBitmap(bitmap, 0, 0);
+        if (m_pictures.size() < kMaxPictures) {
+            m_pictures.push_back({look, size, bitmap, ++m_clock});
+            return;
+        }
+        Picture* oldest = &m_pictures[0];
+        for (Picture& p : m_pictures)
+            if (p.used < oldest->used)
+                oldest = &p;
+        *oldest = {look, size, bitmap, ++m_clock};
+    }
+    void Clear() { m_pictures.clear(); }
+    // Pictures drawn so far (for tests).
+    size_t Drawn() const { return m_drawn; }
+
+private:
+    static constexpr size_t kMaxPictures = 4;
+    struct Picture {
+        Look look;
+        wxSize size;
+        wxBitmap bitmap;
+        uint64_t used = 0;
+    };
+    std::vector<Picture> m_pictures;
+    uint64_t m_clock = 0;
+    size_t m_drawn = 0;
 };

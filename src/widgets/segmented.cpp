@@ -115,9 +115,45 @@ void SegmentedButtons::PostSelection() {
     GetEventHandler()->AddPendingEvent(ev);
 }
 
+bool SegmentedButtons::Look::operator==(const Look& o) const {
+    if (selection != o.selection || hoverSegment != o.hoverSegment || lockerFlags != o.lockerFlags ||
+        enabled != o.enabled || focused != o.focused || background != o.background || labels != o.labels)
+        return false;
+    for (size_t i = 0; i < std::size(colours); ++i)
+        if (colours[i] != o.colours[i])
+            return false;
+    // The same font object is a pointer comparison.
+    return font.GetRefData() == o.font.GetRefData() || font == o.font;
+}
+
+SegmentedButtons::Look SegmentedButtons::CurrentLook() const {
+    Look look;
+    look.labels = labels;
+    look.font = GetFont();
+    look.background = GetBackgroundColour();
+    const int roles[][2] = {{0, colourRole},      {1, colourRole},     {0, selectionRole},
+                            {1, selectionRole},   {2, kRoleText},      {0, kRoleText},
+                            {2, kRoleWidgetOutline}, {0, kRoleWidgetFocus}, {1, kRoleWidgetFocus}};
+    for (size_t i = 0; i < std::size(roles); ++i) {
+        const int role = roles[i][1];
+        look.colours[i] = roles[i][0] == 0   ? ResProv::GetMediumColour(role)
+                          : roles[i][0] == 1 ? ResProv::GetLightColour(role)
+                                             : ResProv::GetDarkColour(role);
+    }
+    // Only what Draw shows of them.
+    look.selection = ValueVisible() ? selection : -1;
+    look.hoverSegment = ValueVisible() ? hoverSegment : -1;
+    look.lockerFlags = IsLocked() && IsLockIconShown();
+    look.enabled = IsThisEnabled();
+    look.focused = HasFocus();
+    return look;
+}
+
 void SegmentedButtons::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
-    Draw(dc);
+    // A device change flips the selection between a few segments: each look
+    // is drawn once and painted from its picture after that.
+    m_pictures.Paint(dc, GetClientSize(), CurrentLook(), [this](wxDC& target) { Draw(target); });
 }
 
 std::vector<ShownText> SegmentedButtons::ShownTexts() const {

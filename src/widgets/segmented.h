@@ -25,6 +25,9 @@ public:
     void Draw(wxDC& dc);
     // Each label in its segment.
     std::vector<ShownText> ShownTexts() const override;
+    // Pictures of its looks drawn so far (each look is drawn once, then
+    // painted from its picture).
+    size_t PicturesDrawn() const { return m_pictures.Drawn(); }
 
     int colourRole = 3;
     int selectionRole = 10;
@@ -43,7 +46,24 @@ private:
     void OnMouse(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
 
+    // What Draw reads, so that a look drawn before is painted from its
+    // kept picture.
+    struct Look {
+        std::vector<wxString> labels;
+        wxFont font;
+        wxColour background;
+        wxColour colours[9];  // the theme's colours of the roles drawn
+        int selection = -1;
+        int hoverSegment = -1;
+        uint8_t lockerFlags = 0;
+        bool enabled = false;
+        bool focused = false;
+        bool operator==(const Look& o) const;
+    };
+    Look CurrentLook() const;
+
     TextExtentCache m_extents;  // of the labels, in the paint
+    PictureCache<Look> m_pictures;
     void PostSelection();
 };
 

@@ -5,6 +5,8 @@
 #include <wx/dcmemory.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "widgets/button.h"
 #include "widgets/fader.h"
@@ -109,6 +111,71 @@ TEST_F(PaintCache, AButtonsFittingLabelFollowsItsLabelAndFont) {
     b->SetFont(large);
     dc.SetFont(b->GetFont());
     EXPECT_EQ(b->FittingLabel(dc, width), "M");
+}
+
+// Segments and buttons paint each look they show from a picture drawn
+// once: the screen shows exactly what their Draw draws, for the look they
+// have now (a device change moving a selection or flipping a toggle shows),
+// a look seen before is not drawn again, and one never seen (another
+// colour role) is drawn.
+TEST_F(PaintCache, SegmentsAndButtonsShowEachLookFromAPictureDrawnOnce) {
+    const wxString labels[] = {"18 dBu", "21 dBu", "24 dBu"};
+    auto* s = new SegmentedButtons(panel, wxID_ANY, labels, 3);
+    s->SetSize(0, 0, 130, 24);
+    auto* t = new ColourToggleButton(panel, wxID_ANY, "Mute", wxPoint(0, 40), wxSize(80, 28));
+    struct Row {
+        const char* name;
+        wxWindow* window;
+        std::function<void(int)> show;  // looks 0 and 1, then 2: another colour role
+        std::function<void(wxDC&)> draw;
+        std::function<size_t()> drawn;
+    };
+    const Row rows[] = {
+        {"segments", s,
+         [s](int look) {
+             s->selection = look == 1 ? 2 : 0;
+             if (look == 2)
+                 s->selectionRole = kRoleHighlightEnabled;
+         },
+         [s](wxDC& dc) { s->Draw(dc); }, [s] { return s->PicturesDrawn(); }},
+        {"colour toggle", t,
+         [t](int look) {
+             t->SetValue(look != 0);
+             if (look == 2)
+                 t->SetOnColourRole(kRoleHighlightEnabled);
+         },
+         [t](wxDC& dc) { t->Draw(dc); }, [t] { return t->PicturesDrawn(); }},
+    };
+    for (const Row& row : rows) {
+        auto drawn = [&] {
+            const wxSize size = row.window->GetClientSize();
+            wtest::Canvas canvas(size.x, size.y);
+            row.draw(canvas.dc);
+            return canvas.Image();
+        };
+        auto same = [](const wxImage& a, const wxImage& b) {
+            return a.GetSize() == b.GetSize() &&
+                   std::memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
+        };
+        std::vector<wxImage> shown;
+        for (int look : {0, 1}) {
+            row.show(look);
+            shown.push_back(guitest::Capture(row.window));
+            EXPECT_TRUE(same(shown.back(), drawn())) << row.name << " look " << look;
+        }
+        EXPECT_FALSE(same(shown[0], shown[1])) << row.name << ": the change shows";
+        const size_t pictures = row.drawn();
+        row.show(0);
+        EXPECT_TRUE(same(guitest::Capture(row.window), shown[0])) << row.name;
+        row.show(1);
+        EXPECT_TRUE(same(guitest::Capture(row.window), shown[1])) << row.name;
+        EXPECT_EQ(row.drawn(), pictures) << row.name << ": both looks were kept";
+        row.show(2);
+        const wxImage recoloured = guitest::Capture(row.window);
+        EXPECT_TRUE(same(recoloured, drawn())) << row.name;
+        EXPECT_FALSE(same(recoloured, shown[1])) << row.name << ": the new colour shows";
+        EXPECT_EQ(row.drawn(), pictures + 1) << row.name;
+    }
 }
 
 // The knob, fader and button keep the toolkit's default attributes: the
