@@ -425,7 +425,12 @@ void VertFader::OnSize(wxSizeEvent& event) {
 
 void VertFader::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
-    Paint(dc);
+    // The body (title, arrows, scale, slot) changes with the fader's states,
+    // not with its value: each look of it is drawn once and painted from its
+    // picture, and the thumb is drawn over it.
+    m_pictures.Paint(dc, wxSize(m_clientWidth, m_clientHeight), CurrentLook(),
+                     [this](wxDC& target) { PaintBody(target); });
+    PaintThumb(dc);
 }
 
 // An immediate repaint after input. Drawing through a client DC outside a
@@ -437,6 +442,59 @@ void VertFader::Redraw() {
 }
 
 void VertFader::Paint(wxDC& dc) {
+    PaintBody(dc);
+    PaintThumb(dc);
+}
+
+bool VertFader::Look::operator==(const Look& o) const {
+    auto same = [](const Geometry& a, const Geometry& b) {
+        // The thumb's row follows the value: the body does not show it.
+        return a.bodyWidth == b.bodyWidth && a.offsetX == b.offsetX && a.titleFont == b.titleFont &&
+               a.valueFont == b.valueFont && a.scaleFont == b.scaleFont && a.title == b.title && a.box == b.box &&
+               a.up == b.up && a.down == b.down && a.thumb.x == b.thumb.x && a.thumb.width == b.thumb.width &&
+               a.thumb.height == b.thumb.height && a.track == b.track && a.tickX == b.tickX &&
+               a.tickWidth == b.tickWidth && a.travelTop == b.travelTop && a.travelLength == b.travelLength &&
+               a.thumbHalf == b.thumbHalf && a.slotWidth == b.slotWidth && a.labelX == b.labelX;
+    };
+    auto sameFont = [](const wxFont& a, const wxFont& b) { return a.GetRefData() == b.GetRefData() || a == b; };
+    if (arrows != o.arrows || enabled != o.enabled || focused != o.focused || style != o.style ||
+        !same(geometry, o.geometry) || label != o.label || foreground != o.foreground ||
+        background != o.background || marks.size() != o.marks.size())
+        return false;
+    for (size_t i = 0; i < std::size(colours); ++i)
+        if (colours[i] != o.colours[i])
+            return false;
+    for (size_t i = 0; i < marks.size(); ++i)
+        if (marks[i].row != o.marks[i].row || marks[i].flags != o.marks[i].flags || marks[i].label != o.marks[i].label)
+            return false;
+    return sameFont(titleFont, o.titleFont) && sameFont(scaleFont, o.scaleFont);
+}
+
+VertFader::Look VertFader::CurrentLook() const {
+    Look look;
+    look.geometry = m_geo;
+    look.marks.reserve(m_marks.size());
+    for (const ScaleMark& m : m_marks)
+        look.marks.push_back({RowOfValue(m.value), m.flags, m.label});
+    look.label = GetLabel();
+    look.titleFont = m_titleFont;
+    look.scaleFont = m_scaleFont;
+    look.foreground = GetForegroundColour();
+    look.background = GetBackgroundColour();
+    look.colours[0] = ResProv::GetLightColour(kRoleWidgetBody);
+    look.colours[1] = ResProv::GetMediumColour(kRoleWidgetBody);
+    look.colours[2] = ResProv::GetMediumColour(kRoleWidgetFocus);
+    look.colours[3] = ResProv::GetDarkColour(kRoleWidgetOutline);
+    look.colours[4] = ResProv::GetLightColour(kRoleWindowBackground);
+    look.colours[5] = ResProv::GetMediumColour(kRoleWindowBackground);
+    look.arrows = uint8_t(m_hoverUp | m_upPressed << 1 | m_hoverDown << 2 | m_downPressed << 3);
+    look.style = m_style;
+    look.enabled = IsThisEnabled();
+    look.focused = HasFocus();
+    return look;
+}
+
+void VertFader::PaintBody(wxDC& dc) {
     const Geometry& g = m_geo;
     const int W = m_clientWidth, H = m_clientHeight;
     dc.SetBackground(wxBrush(GetBackgroundColour()));
@@ -458,8 +516,10 @@ void VertFader::Paint(wxDC& dc) {
     DrawArrowButton(dc, g.up, kImageUp, enabled, m_upPressed, m_hoverUp, frame, focused);
     DrawArrowButton(dc, g.down, kImageDown, enabled, m_downPressed, m_hoverDown, frame, focused);
 
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.SetPen(wxPen(GetForegroundColour(), 1));
+    // Ticks are filled rows of pixels: an outline one pixel high is drawn
+    // with a shade less ink by some renderers.
+    dc.SetBrush(wxBrush(GetForegroundColour()));
+    dc.SetPen(*wxTRANSPARENT_PEN);
     if (!(m_style & FADER_NO_LABELS))
         dc.SetFont(m_scaleFont);
     if (H >= 91) {
@@ -491,7 +551,16 @@ void VertFader::Paint(wxDC& dc) {
 
     if (g.track.height > 0)
         DrawFaderSlot(dc, g.track.x, g.track.y, g.track.width, g.track.height);
+}
 
+void VertFader::PaintThumb(wxDC& dc) {
+    const Geometry& g = m_geo;
+    if (m_clientWidth <= 0 || m_clientHeight <= 0)
+        return;
+    const bool focused = HasFocus();
+    const wxColour frame =
+        focused ? ResProv::GetMediumColour(kRoleWidgetFocus) : ResProv::GetDarkColour(kRoleWidgetOutline);
+    const bool enabled = IsThisEnabled();
     const bool valueVisible = ValueVisible();
     if (valueVisible && g.thumb.width > 0 && g.thumb.height > 0) {
         m_geo.thumb.y = RowOfValue(m_value) - g.thumb.height / 2;

@@ -133,6 +133,9 @@ public:
     bool AcceptsFocus() const override { return !IsLocked(); }
 
     void Paint(wxDC& dc);
+    // Pictures of its body drawn so far (each look of the body is drawn
+    // once, then painted from its picture).
+    size_t PicturesDrawn() const { return m_pictures.Drawn(); }
 
     ScaleMarkList m_marks;
     double m_fineStep = 0.1;
@@ -154,6 +157,31 @@ private:
 
     TextExtentCache m_extents;  // of the scale's labels, in the paint
     mutable DefaultAttributesCache m_defaultAttributes;
+    // What the body's drawing reads, so that a look drawn before is painted
+    // from its kept picture.
+    struct Look {
+        struct Mark {
+            int row;
+            int flags;
+            wxString label;
+        };
+        Geometry geometry;
+        std::vector<Mark> marks;
+        wxString label;
+        wxFont titleFont, scaleFont;
+        wxColour foreground, background;
+        wxColour colours[6];  // the theme's colours of the roles drawn
+        uint8_t arrows = 0;   // hover and held, of each arrow
+        int style = 0;
+        bool enabled = false;
+        bool focused = false;
+        bool operator==(const Look& o) const;
+    };
+    Look CurrentLook() const;
+    // The fader without its thumb (and padlock), then those.
+    void PaintBody(wxDC& dc);
+    void PaintThumb(wxDC& dc);
+    PictureCache<Look> m_pictures;
     void LayoutFader();
     void PlaceValueBox();
     void ConnectInput();

@@ -113,22 +113,26 @@ TEST_F(PaintCache, AButtonsFittingLabelFollowsItsLabelAndFont) {
     EXPECT_EQ(b->FittingLabel(dc, width), "M");
 }
 
-// Segments and buttons paint each look they show from a picture drawn
-// once: the screen shows exactly what their Draw draws, for the look they
-// have now (a device change moving a selection or flipping a toggle shows),
-// a look seen before is not drawn again, and one never seen (another
-// colour role) is drawn.
-TEST_F(PaintCache, SegmentsAndButtonsShowEachLookFromAPictureDrawnOnce) {
+// Segments, buttons and faders paint each look they show from a picture
+// drawn once: the screen shows exactly what their Draw draws, for the look
+// they have now (a device change moving a selection, flipping a toggle or
+// moving a fader's thumb shows), a look seen before is not drawn again, and
+// one never seen (another colour role, another title) is drawn. A fader's
+// picture is of its body only: its thumb is drawn over it at every value.
+TEST_F(PaintCache, SegmentsButtonsAndFadersShowEachLookFromAPictureDrawnOnce) {
     const wxString labels[] = {"18 dBu", "21 dBu", "24 dBu"};
     auto* s = new SegmentedButtons(panel, wxID_ANY, labels, 3);
     s->SetSize(0, 0, 130, 24);
     auto* t = new ColourToggleButton(panel, wxID_ANY, "Mute", wxPoint(0, 40), wxSize(80, 28));
+    auto* f = new VertFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(150, 0), wxSize(60, 240));
     struct Row {
         const char* name;
         wxWindow* window;
-        std::function<void(int)> show;  // looks 0 and 1, then 2: another colour role
+        std::function<void(int)> show;  // looks 0 and 1, then 2: another colour role or title
         std::function<void(wxDC&)> draw;
         std::function<size_t()> drawn;
+        size_t picturesOfTwoLooks;
+        std::function<wxRect()> child;  // a window of its own inside it (not drawn by Draw)
     };
     const Row rows[] = {
         {"segments", s,
@@ -137,14 +141,22 @@ TEST_F(PaintCache, SegmentsAndButtonsShowEachLookFromAPictureDrawnOnce) {
              if (look == 2)
                  s->selectionRole = kRoleHighlightEnabled;
          },
-         [s](wxDC& dc) { s->Draw(dc); }, [s] { return s->PicturesDrawn(); }},
+         [s](wxDC& dc) { s->Draw(dc); }, [s] { return s->PicturesDrawn(); }, 2, [] { return wxRect(); }},
         {"colour toggle", t,
          [t](int look) {
              t->SetValue(look != 0);
              if (look == 2)
                  t->SetOnColourRole(kRoleHighlightEnabled);
          },
-         [t](wxDC& dc) { t->Draw(dc); }, [t] { return t->PicturesDrawn(); }},
+         [t](wxDC& dc) { t->Draw(dc); }, [t] { return t->PicturesDrawn(); }, 2, [] { return wxRect(); }},
+        {"fader", f,
+         [f](int look) {
+             f->SetValue(look == 1 ? -30.0 : -6.0);
+             if (look == 2)
+                 f->SetLabel("Trim");
+         },
+         [f](wxDC& dc) { f->Paint(dc); }, [f] { return f->PicturesDrawn(); }, 1,
+         [f] { return f->GetValueBox()->GetRect(); }},
     };
     for (const Row& row : rows) {
         auto drawn = [&] {
@@ -153,11 +165,18 @@ TEST_F(PaintCache, SegmentsAndButtonsShowEachLookFromAPictureDrawnOnce) {
             row.draw(canvas.dc);
             return canvas.Image();
         };
-        auto same = [](const wxImage& a, const wxImage& b) {
-            return a.GetSize() == b.GetSize() &&
-                   std::memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
+        auto same = [&](wxImage a, wxImage b) {
+            if (a.GetSize() != b.GetSize())
+                return false;
+            const wxRect child = row.child().Intersect(wxRect(a.GetSize()));
+            if (!child.IsEmpty()) {
+                a.SetRGB(child, 0, 0, 0);
+                b.SetRGB(child, 0, 0, 0);
+            }
+            return std::memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
         };
         std::vector<wxImage> shown;
+        const size_t before = row.drawn();
         for (int look : {0, 1}) {
             row.show(look);
             shown.push_back(guitest::Capture(row.window));
@@ -165,6 +184,7 @@ TEST_F(PaintCache, SegmentsAndButtonsShowEachLookFromAPictureDrawnOnce) {
         }
         EXPECT_FALSE(same(shown[0], shown[1])) << row.name << ": the change shows";
         const size_t pictures = row.drawn();
+        EXPECT_LE(pictures - before, row.picturesOfTwoLooks) << row.name;
         row.show(0);
         EXPECT_TRUE(same(guitest::Capture(row.window), shown[0])) << row.name;
         row.show(1);
