@@ -56,11 +56,24 @@ GumCtrl::~GumCtrl() {
         ClearStale();
 }
 
-wxWindow* GumCtrl::Window() { return dynamic_cast<wxWindow*>(this); }
+wxWindow* GumCtrl::Window() {
+    // Looked up once: a cast across the class tree costs as much as the rest
+    // of a hidden control's notification.
+    if (!m_windowKnown) {
+        m_window = dynamic_cast<wxWindow*>(this);
+        m_windowKnown = true;
+    }
+    return m_window;
+}
 
 bool GumCtrl::DeferWhileHidden() {
     wxWindow* w = Window();
-    if (!w || w->IsBeingDeleted() || w->IsShownOnScreen())
+    if (!w)
+        return false;
+    // The parent first: on a hidden page one look at the page settles it.
+    wxWindow* parent = w->IsTopLevel() ? nullptr : w->GetParent();
+    const bool shown = parent ? parent->IsShownOnScreen() && w->IsShown() : w->IsShownOnScreen();
+    if (shown || w->IsBeingDeleted())
         return false;
     if (!m_stale) {
         StaleList& list = Stale();
@@ -131,7 +144,9 @@ void GumCtrl::RefreshShownControls() {
         wxWindow* w = slot.window;
         if (!c)
             continue;
-        if (w && !w->IsBeingDeleted() && onScreen(w)) {
+        // Whether it is on screen first (the parent's answer is kept):
+        // whether it is being deleted asks every window above it.
+        if (w && onScreen(w) && !w->IsBeingDeleted()) {
             c->ClearStale();
             c->CatchUp();
             parentShown.clear();

@@ -96,6 +96,8 @@ private:
     static void CompactStale();
 
     bool m_stale = false;
+    bool m_windowKnown = false;
+    wxWindow* m_window = nullptr;  // this control as a window, once looked up
     size_t m_staleSlot = 0;  // this control's place in the waiting list
 };
 

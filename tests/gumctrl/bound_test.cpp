@@ -212,7 +212,8 @@ TEST_F(BoundTest, ADeviceChangeRepaintsOnlyWhatChanged) {
 }
 
 // Controls on hidden pages note a device change and catch up when shown:
-// a decorated page at once, any other container at the next idle time.
+// a decorated page at once, any other container at the next idle time; so
+// does a control hidden itself on a page that is shown.
 TEST_F(BoundTest, HiddenPagesCatchUpWhenShown) {
     Set(Dev("DEV1", kGainEl, "Gain"), -10.0);
     Set(Dev("DEV2", kGainEl, "Gain"), 5.0);
@@ -225,15 +226,19 @@ TEST_F(BoundTest, HiddenPagesCatchUpWhenShown) {
     auto* other = new GumCheckBox(plain, wxID_ANY, "Mute", wxPoint(0, 0));
     auto* doomed = new GumVertFader(plain, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(0, 30), wxSize(60, 160));
     auto* visible = new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(0, 220), wxSize(120, 100));
-    for (GumCtrl* c : std::initializer_list<GumCtrl*>{knob, doomed, visible})
+    auto* hidden = new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(130, 220), wxSize(120, 100));
+    for (GumCtrl* c : std::initializer_list<GumCtrl*>{knob, doomed, visible, hidden})
         c->SetPath(Sel(kGainEl, "Gain"));
     check->SetPath(Sel(kMuteEl, "Mute"));
     other->SetPath(Sel(kMuteEl, "Mute"));
     page->Hide();
     plain->Hide();
+    hidden->Hide();
 
     Select("DEV2");
     EXPECT_EQ(visible->GetValue(), 5.0);  // on screen: at once
+    EXPECT_TRUE(hidden->IsStale());
+    EXPECT_EQ(hidden->GetValue(), -10.0);
     EXPECT_TRUE(knob->IsStale());
     EXPECT_EQ(knob->GetValue(), -10.0);
     EXPECT_TRUE(check->GetValue());
@@ -250,10 +255,13 @@ TEST_F(BoundTest, HiddenPagesCatchUpWhenShown) {
     EXPECT_TRUE(other->IsStale());
 
     plain->Show();
+    hidden->Show();
     guitest::Pump();
     EXPECT_FALSE(other->IsStale());
     EXPECT_FALSE(other->GetValue());
     EXPECT_FALSE(other->IsEnabled());
+    EXPECT_FALSE(hidden->IsStale());
+    EXPECT_EQ(hidden->GetValue(), 5.0);
 
     // A change of the property itself reaches hidden controls at once.
     page->Hide();
