@@ -12,6 +12,9 @@
 //                         until the event queue is empty
 //   BM_ShowPageAfterSelect  showing the next page after a device change: its
 //                         controls catch up with the change they missed
+//   BM_ShowPageFrame      the same plus the new page's paints and the events
+//                         that follow (a control painted from a kept picture
+//                         of its look draws the picture first when it has none)
 //   BM_SelectAlikeDeviceFrame  the frame of a change to a device that holds
 //                         the same values (amplifiers of one model set
 //                         alike): nothing on the page needs drawing again
@@ -228,6 +231,23 @@ void BM_ShowPageAfterSelect(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ShowPageAfterSelect)->Unit(benchmark::kMillisecond)->Iterations(46);
+
+void BM_ShowPageFrame(benchmark::State& state) {
+    state.SetLabel("target: one frame, 16 ms");
+    int n = 0, page = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Toggle(n);
+        wxbench::Pump();
+        state.ResumeTiming();
+        g_setup->pages[page]->Hide();
+        page = (page + 1) % kPages;
+        g_setup->pages[page]->Show();
+        g_setup->frame->Update();
+        wxbench::Pump();
+    }
+}
+BENCHMARK(BM_ShowPageFrame)->Unit(benchmark::kMillisecond)->Iterations(46);
 
 void BM_SelectAlikeDeviceFrame(benchmark::State& state) {
     state.SetLabel("target: one frame, 16 ms");
