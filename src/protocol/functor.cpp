@@ -302,7 +302,7 @@ bool FunctorQueue::Flush(const std::function<bool()>& targetGone)
     const bool consumed = m_consumed.load();
     // Congested: the GUI thread has left the part it was last handed
     // unfinished for a whole tick.
-    if (!consumed && now - m_handedOverAt >= m_tickMicros) {
+    if (!consumed && now - m_handedOverAt.load() >= m_tickMicros) {
         if (m_load <= 119)
             m_load += 3;
     } else if (m_load > 0) {
@@ -372,7 +372,7 @@ bool FunctorQueue::Flush(const std::function<bool()>& targetGone)
         return true;
     }
     m_consumed.store(false);
-    m_handedOverAt = now;
+    m_handedOverAt.store(now);
     if (m_deliver)
         m_deliver(std::move(batch));
     return true;
@@ -420,15 +420,10 @@ void FunctorQueue::Execute(FunctorBatch& batch)
             if (batch[k])
                 rest->push_back(std::move(batch[k]));
         batch.resize(i);
-        bool shuttingDown = false;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            shuttingDown = m_shuttingDown;
-            // The rest waits from now: a part taken up within a tick is
-            // work in progress, not congestion.
-            m_handedOverAt = m_clock ? m_clock() : SteadyMicros();
-        }
-        if (!shuttingDown && !rest->empty()) {
+        // The rest waits from now: a part taken up within a tick is work
+        // in progress, not congestion. (No lock: see m_handedOverAt.)
+        m_handedOverAt.store(m_clock ? m_clock() : SteadyMicros());
+        if (!m_shuttingDown.load() && !rest->empty()) {
             m_deliver(std::move(rest));
             return;
         }

@@ -338,8 +338,12 @@ private:
     std::atomic<bool> m_consumed{true};
     unsigned m_load = 0;
     // When the part of the outstanding batch now waiting (or running) was
-    // handed to the GUI thread (m_clock).
-    int64_t m_handedOverAt = 0;
+    // handed to the GUI thread (m_clock). The GUI thread sets it for the
+    // rest of a batch without taking Mutex(): the listener thread holds
+    // that while it decodes and forms batches, and a GUI thread queued
+    // behind it lost processor time to each wake-up that found it taken
+    // again (up to 1.4 ms a part in the 1,024-amplifier run).
+    std::atomic<int64_t> m_handedOverAt{0};
     int64_t m_tickMicros = 25'000;
     std::function<int64_t()> m_clock;
     // The congestion episode: readings dropped in it, whether its warning
@@ -350,7 +354,7 @@ private:
     uint64_t m_batchesFormed = 0;
     uint64_t m_shedCount = 0;
     uint64_t m_replacedCount = 0;
-    bool m_shuttingDown = false;
+    std::atomic<bool> m_shuttingDown{false};  // set under Mutex(), read by Execute without it
     // The last flush found nothing to do and asked for no further tick.
     bool m_asleep = false;
     std::function<void()> m_wake;

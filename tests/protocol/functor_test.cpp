@@ -12,8 +12,11 @@
 #include <wx/app.h>
 #include <wx/init.h>
 
+#include <chrono>
 #include <climits>
 #include <deque>
+#include <future>
+#include <thread>
 #include <set>
 #include <string>
 #include <vector>
@@ -668,6 +671,54 @@ TEST(FunctorQueue, ABatchStopsAtItsTimeBudgetAndTheRestGoesFirstAsTheNextBatch)
     EXPECT_EQ(gui2.batches.size(), batches);
     EXPECT_EQ(log.destroyed, destroyed + 1);  // "m"
     EXPECT_TRUE(q2.Consumed());
+}
+
+// The listener thread holds the queue's lock while it decodes and forms
+// batches; the GUI thread hands the rest of a batch over without waiting
+// for it, and that rest is still work in progress for the load.
+TEST(FunctorQueue, TheRestOfABatchIsHandedOverWhileTheListenerHoldsTheLock)
+{
+    Log log;
+    Gui gui;
+    int64_t now = 0;
+    FunctorQueue q(gui.Deliver());
+    q.SetClock([&] { return now; });
+    q.SetBatchBudget(10, [&] { return now; });
+    for (const char* name : {"a", "b", "c"})
+        q.PostFunctor(std::make_unique<Timed>(log, name, now, 6));
+    q.Flush();
+    ASSERT_EQ(gui.batches.size(), 1u);
+
+    std::promise<void> release;
+    std::promise<void> locked;
+    std::thread listener([&] {
+        std::lock_guard<std::mutex> lock(q.Mutex());
+        locked.set_value();
+        release.get_future().wait();
+    });
+    locked.get_future().wait();
+    now = 30'000;  // the part is taken up a tick after it was handed over
+    auto part = std::async(std::launch::async, [&] { q.Execute(*gui.batches.back()); });
+    const bool finished = part.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    release.set_value();
+    listener.join();
+    part.wait();
+    ASSERT_TRUE(finished) << "the GUI thread waited for the listener's lock";
+    EXPECT_EQ(log.executed, (std::vector<std::string>{"a", "b"}));
+    ASSERT_EQ(gui.batches.size(), 2u);
+    EXPECT_FALSE(q.Consumed());
+
+    // The rest was handed over at 30,012 µs: a flush within a tick of that
+    // is no congestion, one a whole tick later is.
+    now += 24'000;
+    q.Flush();
+    EXPECT_EQ(q.Load(), 0u);
+    now += 1'000;
+    q.Flush();
+    EXPECT_EQ(q.Load(), 3u);
+    gui.Handle(q);
+    EXPECT_EQ(log.executed, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(q.Consumed());
 }
 
 TEST(FunctorQueue, EventsReachTheHandler)
