@@ -627,10 +627,12 @@ void Listener::EnqueueReady(uint64_t id, const gum::Path& path, gum::ElementPtr 
         PostAddReady();
 }
 
-void Listener::PostAddReady()
+FunctorPtr Listener::MakeAddReady()
 {
-    m_results.PostFunctor(std::make_unique<AddDeviceCall>(m_addCostMicros, [this] { AddReadyDevices(); }));
+    return std::make_unique<AddDeviceCall>(m_addCostMicros, [this] { AddReadyDevices(); });
 }
+
+void Listener::PostAddReady() { m_results.PostFunctor(MakeAddReady()); }
 
 void Listener::QueueAddressWrites(const gum::Path& path, uint32_t address, uint16_t port)
 {
@@ -776,11 +778,12 @@ int Listener::GangGroupOf(const gum::Path& path) const
 
 void Listener::AddReadyDevices()
 {
-    // Within a batch, a bounded number of devices is added; the rest wait
-    // for the next batches, in the order they came. The batch's time is
-    // checked before each device with room for one more: the first device
-    // of a batch is added unless the batch has spent its time already, each
-    // further one only when the longest recent add still fits.
+    // Within a part of a batch, a bounded number of devices is added; the
+    // rest wait for the next parts and batches, in the order they came. The
+    // part's time is checked before each device with room for one more:
+    // the first device of a part is added unless the part has spent its
+    // time already, each further one only when the longest recent add still
+    // fits.
     const bool bounded = m_results.ExecutingBatch() != 0;
     for (int added = 0;; ++added) {
         Ready next;
@@ -803,8 +806,11 @@ void Listener::AddReadyDevices()
         const int64_t cost = SteadyMicros() - start;
         m_addCostMicros = std::max(cost, m_addCostMicros - m_addCostMicros / 8);
     }
-    // More are ready: the next batch goes on (the result stays queued).
-    PostAddReady();
+    // More are ready: the next part of this batch goes on, or the next
+    // batch when this one is done (the result stays queued). The devices
+    // waiting have no results yet, so adding them ahead of the rest of the
+    // batch reorders nothing.
+    m_results.PostToNextPart(MakeAddReady());
 }
 
 void Listener::AddPendingDevice(uint64_t id, const gum::Path& path, const gum::ElementPtr& element)

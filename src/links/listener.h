@@ -66,9 +66,9 @@ constexpr int kListenerReceiveBuffer = 4 * 1024 * 1024;
 
 // Adding a device (inserting its element, built beforehand, and telling
 // the tree's clients) takes time in the GUI thread: of many amplifiers
-// found at once, one batch of results adds at most this many, and none
-// once the batch would run past this time with one more; the others wait
-// for the next batches.
+// found at once, one part of a batch of results adds at most this many,
+// and none once the part would run past this time with one more; the
+// others wait for the next parts and batches.
 constexpr int kMaxNewDevicesPerBatch = 16;
 constexpr int64_t kNewDevicesMicrosPerBatch = 8'000;
 
@@ -238,8 +238,9 @@ public:
     void ParseDatagram(const uint8_t* data, size_t size);
     // GUI thread: adds the devices found that are ready (their elements
     // built), in the order found: each moves from the pending into the
-    // active map and its element into the tree. Within a batch, a bounded
-    // number (see kMaxNewDevicesPerBatch); the rest by the next batches.
+    // active map and its element into the tree. Within a batch's part, a
+    // bounded number (see kMaxNewDevicesPerBatch); the rest by the next
+    // parts and batches.
     void AddReadyDevices();
     // One supervision scan (the timer calls it every second).
     void Supervise();
@@ -298,8 +299,9 @@ private:
     // A found device is ready to be added, with its element built
     // beforehand (or none: then the GUI thread makes it). Any thread.
     void EnqueueReady(uint64_t id, const gum::Path& path, gum::ElementPtr element);
-    // Posts the result that adds the ready devices (kind 0, first in a
-    // batch).
+    // The result that adds the ready devices (kind 0, first in a batch),
+    // and posting it.
+    FunctorPtr MakeAddReady();
     void PostAddReady();
     // Adds a device found and waiting, with its element in the tree.
     void AddPendingDevice(uint64_t id, const gum::Path& path, const gum::ElementPtr& element);

@@ -404,18 +404,25 @@ void FunctorQueue::Execute(FunctorBatch& batch)
             break;
         started = true;
         m_executingOrigin = f->Origin();
+        m_executingWriter = f->Writer();
         m_executingDecodedAt = f->DecodedAt();
         (*f)();
     }
     m_executingOrigin = 0;
+    m_executingWriter = nullptr;
     m_executingDecodedAt = 0;
     m_executingBatch = 0;
+    FunctorBatch ahead;
+    ahead.swap(m_nextPart);
     if (i < batch.size()) {
         // The rest goes first when the GUI thread comes back to results;
         // nothing newer is handed over before it, as the batch is not yet
-        // consumed.
+        // consumed. What was posted to the next part leads it.
         auto rest = std::make_unique<FunctorBatch>();
-        rest->reserve(batch.size() - i);
+        rest->reserve(ahead.size() + batch.size() - i);
+        for (FunctorPtr& f : ahead)
+            rest->push_back(std::move(f));
+        ahead.clear();
         for (size_t k = i; k < batch.size(); ++k)
             if (batch[k])
                 rest->push_back(std::move(batch[k]));
@@ -428,7 +435,21 @@ void FunctorQueue::Execute(FunctorBatch& batch)
             return;
         }
     }
+    for (FunctorPtr& f : ahead)
+        PostFunctor(std::move(f));
     m_consumed.store(true);
+}
+
+void FunctorQueue::PostToNextPart(FunctorPtr functor)
+{
+    if (!functor)
+        return;
+    if (m_executingBatch == 0) {
+        PostFunctor(std::move(functor));
+        return;
+    }
+    functor->Stamp(m_executingWriter, 0);
+    m_nextPart.push_back(std::move(functor));
 }
 
 int64_t RecentCost::Start() { return SteadyMicros(); }

@@ -241,6 +241,14 @@ public:
     // batch counts as consumed once they have run. The GUI thread thus
     // handles its other events between the parts of a large batch.
     void Execute(FunctorBatch& batch);
+    // GUI thread: a result that needs no place among the results already
+    // waiting (one that adds devices found, which have no results yet).
+    // Posted while a batch executes, it runs first in the batch's next part
+    // when the batch runs out of time, and is queued (PostFunctor) when the
+    // batch ends; posted outside a batch it is queued at once. A batch
+    // executed in several parts thus takes such work up in each part, not
+    // only once per batch handed over.
+    void PostToNextPart(FunctorPtr functor);
     // GUI thread: the time budget of one batch in microseconds (0: a batch
     // is executed whole) and the clock it is measured with (steady clock
     // by default).
@@ -361,6 +369,8 @@ private:
     gum::Proxy* m_writer = nullptr;
     uint64_t m_origin = 0;
     uint64_t m_executingOrigin = 0;
+    gum::Proxy* m_executingWriter = nullptr;
+    FunctorBatch m_nextPart;  // PostToNextPart during the batch executing (GUI thread)
     int64_t m_executingDecodedAt = 0;
     uint64_t m_executingBatch = 0;
     int64_t m_executingSince = 0;

@@ -235,6 +235,79 @@ TEST_F(ListenerTest, ManyAmplifiersFoundAtOnceAreAddedOverSeveralBatches)
     }
 }
 
+// A batch executed in parts adds devices found in each part, not once per
+// batch: with a time budget so small that every part stops after the
+// devices' adds, the parts that continue a batch (handed over by the GUI
+// thread itself) add devices too, each once, in the order found and a
+// bounded number per part.
+TEST_F(ListenerTest, ABatchInPartsAddsDevicesInEachPart)
+{
+    struct Part {
+        std::unique_ptr<FunctorBatch> batch;
+        bool continues;  // the rest of a batch, handed over by the GUI thread
+    };
+    std::mutex mutex;
+    std::deque<Part> parts;
+    const std::thread::id gui = std::this_thread::get_id();
+    bool inContinuingPart = false;
+    std::vector<uint64_t> added;
+    std::map<uint64_t, int> perPart;
+    int addedInContinuingParts = 0;
+    ListenerOptions o = Options();
+    o.batchBudgetMicros = 1;
+    o.deliver = [&](std::unique_ptr<FunctorBatch> batch) {
+        std::lock_guard<std::mutex> lock(mutex);
+        parts.push_back({std::move(batch), std::this_thread::get_id() == gui});
+    };
+    o.addElement = [&](uint64_t id, const gum::Path&, ModelType) {
+        added.push_back(id);
+        ++perPart[m_listener->Results().ExecutingBatch()];
+        addedInContinuingParts += inContinuingPart;
+        return true;
+    };
+    Start(std::move(o));
+    constexpr int kAmps = 2 * kMaxNewDevicesPerBatch + 8;
+    const auto amps = Amps(kAmps, 0x400, false);
+    ASSERT_EQ(BeaconUntilPending(amps), size_t(kAmps));
+    // Other results wait behind the adds: each expected to take longer
+    // than a part's budget, so every part stops before them.
+    struct Other : ProxyFunctorExecAlways {
+        Other() : ProxyFunctorExecAlways(gum::Path("/Other"), kFunctorOrdinary) {}
+        void operator()() override {}
+        int64_t ExpectedMicros() const override { return 1'000; }
+    };
+    for (int i = 0; i < kAmps; ++i)
+        m_listener->Results().PostFunctor(std::make_unique<Other>());
+    const auto end = Clock::now() + std::chrono::seconds(10);
+    while (m_listener->ActiveCount() < size_t(kAmps) && Clock::now() < end) {
+        Part part;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!parts.empty()) {
+                part = std::move(parts.front());
+                parts.pop_front();
+            }
+        }
+        if (!part.batch) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        inContinuingPart = part.continues;
+        m_listener->Results().Execute(*part.batch);
+        inContinuingPart = false;
+    }
+    ASSERT_EQ(m_listener->ActiveCount(), size_t(kAmps));
+    std::vector<uint64_t> expected;
+    for (int i = 0; i < kAmps; ++i)
+        expected.push_back(0x400 + i);
+    EXPECT_EQ(added, expected);
+    EXPECT_GT(addedInContinuingParts, 0);
+    for (const auto& [part, count] : perPart) {
+        EXPECT_NE(part, 0u);
+        EXPECT_LE(count, kMaxNewDevicesPerBatch);
+    }
+}
+
 // Without an addElement hook each device's element is built away from the
 // GUI thread, which only inserts it: amplifiers found at once still appear
 // in the order they were found, a few per batch, each with the whole

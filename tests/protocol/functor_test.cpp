@@ -15,6 +15,7 @@
 #include <chrono>
 #include <climits>
 #include <deque>
+#include <functional>
 #include <future>
 #include <thread>
 #include <set>
@@ -671,6 +672,64 @@ TEST(FunctorQueue, ABatchStopsAtItsTimeBudgetAndTheRestGoesFirstAsTheNextBatch)
     EXPECT_EQ(gui2.batches.size(), batches);
     EXPECT_EQ(log.destroyed, destroyed + 1);  // "m"
     EXPECT_TRUE(q2.Consumed());
+}
+
+// Work that needs no place among the waiting results (adding devices found)
+// is taken up in each part of a batch executed in parts: posted to the
+// next part, it leads that part; posted in a batch's last part it waits in
+// the queue for the next batch, and outside a batch it is queued at once.
+TEST(FunctorQueue, AResultPostedToTheNextPartLeadsIt)
+{
+    struct Posting : Timed {
+        Posting(Log& log, std::string name, int64_t& clock, int64_t spend, std::function<void()> then)
+            : Timed(log, std::move(name), clock, spend), m_then(std::move(then)) {}
+        void operator()() override
+        {
+            Timed::operator()();
+            m_then();
+        }
+        std::function<void()> m_then;
+    };
+    Log log;
+    Gui gui;
+    int64_t now = 0;
+    FunctorQueue q(gui.Deliver());
+    q.SetBatchBudget(10, [&] { return now; });
+    q.PostFunctor(std::make_unique<Posting>(log, "a", now, 6, [&] {
+        q.PostToNextPart(std::make_unique<Timed>(log, "add", now, 1));
+    }));
+    q.PostFunctor(std::make_unique<Timed>(log, "b", now, 6));
+    q.PostFunctor(std::make_unique<Timed>(log, "c", now, 6));
+    q.Flush();
+    ASSERT_EQ(gui.batches.size(), 1u);
+    gui.Handle(q);  // "a", "b"; then 12 >= 10
+    EXPECT_EQ(log.executed, (std::vector<std::string>{"a", "b"}));
+    ASSERT_EQ(gui.batches.size(), 2u);
+    EXPECT_EQ(gui.batches.back()->size(), 2u);
+    EXPECT_EQ(q.Size(), 0u);
+    gui.Handle(q);
+    EXPECT_EQ(log.executed, (std::vector<std::string>{"a", "b", "add", "c"}));
+    EXPECT_TRUE(q.Consumed());
+
+    log.executed.clear();
+    q.PostFunctor(std::make_unique<Posting>(log, "d", now, 1, [&] {
+        q.PostToNextPart(std::make_unique<Timed>(log, "add again", now, 1));
+    }));
+    q.PostFunctor(std::make_unique<Timed>(log, "e", now, 1));
+    q.Flush();
+    gui.Handle(q);
+    EXPECT_EQ(log.executed, (std::vector<std::string>{"d", "e"}));
+    EXPECT_TRUE(q.Consumed());
+    EXPECT_EQ(q.Size(), 1u);
+    q.Flush();
+    gui.Handle(q);
+    EXPECT_EQ(log.executed, (std::vector<std::string>{"d", "e", "add again"}));
+
+    q.PostToNextPart(std::make_unique<Timed>(log, "outside", now, 1));
+    EXPECT_EQ(q.Size(), 1u);
+    q.Flush();
+    gui.Handle(q);
+    EXPECT_EQ(log.executed.back(), "outside");
 }
 
 // The listener thread holds the queue's lock while it decodes and forms
