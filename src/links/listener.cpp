@@ -518,7 +518,6 @@ bool Listener::HandleNew(const Header& header, const uint8_t* data, size_t size)
     const int model = ModelFromTypeCode(beacon.typeCode);
     if (model < 0 || beacon.address == 0 || beacon.commandPort == 0)
         return false;
-    gum::Path path;
     bool refused = false;
     {
         std::lock_guard<std::mutex> lock(m_mapMutex);
@@ -530,10 +529,6 @@ bool Listener::HandleNew(const Header& header, const uint8_t* data, size_t size)
         if (m_pending.size() >= m_options.maxPendingDevices) {
             m_refusedDevices.fetch_add(1, std::memory_order_relaxed);
             refused = true;
-        } else {
-            path = DevicePath(header.deviceId);
-            m_pending[header.deviceId] = Device::Create(beacon.address, beacon.commandPort, model, path.GetLast(),
-                                                        header.magic, m_options.deviceOptions);
         }
     }
     if (refused) {
@@ -542,6 +537,29 @@ bool Listener::HandleNew(const Header& header, const uint8_t* data, size_t size)
             wxLogWarning("%zu new amplifiers wait to be added; further ones are taken once those are added.",
                          m_options.maxPendingDevices);
         }
+        return false;
+    }
+    // The device, its socket and its worker thread are made without the
+    // map's lock: the GUI thread takes that lock for every device it adds,
+    // and while 1,024 amplifiers found at once were made under it (about a
+    // millisecond each) it was held for most of a second, in which hardly
+    // any device could be added.
+    const gum::Path path = DevicePath(header.deviceId);
+    std::shared_ptr<Device> device = Device::Create(beacon.address, beacon.commandPort, model, path.GetLast(),
+                                                    header.magic, m_options.deviceOptions);
+    if (m_options.deviceMade)
+        m_options.deviceMade(header.deviceId);
+    bool kept = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        // Shutting down may have begun meanwhile.
+        if (!m_shuttingDown.load() && !m_pending.count(header.deviceId) && !m_active.count(header.deviceId)) {
+            m_pending[header.deviceId] = device;
+            kept = true;
+        }
+    }
+    if (!kept) {
+        device->Stop();  // its worker holds a reference of its own
         return false;
     }
     if (m_builder) {

@@ -129,6 +129,10 @@ struct ListenerOptions {
     // listener subscribes to every property below it. False when the
     // element could not be added (nothing is written or subscribed then).
     std::function<bool(uint64_t id, const gum::Path& path, ModelType model)> addElement;
+    // Listener thread, for tests: called once the device of a newly found
+    // amplifier is made (its socket and worker started), before it waits
+    // to be added; the device map is not locked then.
+    std::function<void(uint64_t id)> deviceMade;
     // Listener thread, under the functor-queue mutex: decodes the property
     // records of a datagram into functors (group index, initial flag).
     std::function<void(const std::shared_ptr<Device>&, const gum::Path& devicePath,

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -233,6 +234,37 @@ TEST_F(ListenerTest, ManyAmplifiersFoundAtOnceAreAddedOverSeveralBatches)
         EXPECT_NE(batch, 0u);
         EXPECT_LE(count, kMaxNewDevicesPerBatch);
     }
+}
+
+// The device of a newly found amplifier (its socket and worker thread) is
+// made without the device map's lock, which the GUI thread takes for every
+// device it adds: while one is being made, the map can be read.
+TEST_F(ListenerTest, TheDeviceMapIsFreeWhileAFoundDeviceIsMade)
+{
+    std::promise<void> made;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true};
+    ListenerOptions o = Options();
+    o.deviceMade = [&made, &first, released](uint64_t) {
+        if (first.exchange(false)) {
+            made.set_value();
+            released.wait();
+        }
+    };
+    Start(std::move(o));
+    auto amp = Amp(0x2A, 1);
+    amp->SendBeacon();
+    ASSERT_EQ(made.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    auto reading = std::async(std::launch::async, [&] {
+        return m_listener->PendingCount() + (m_listener->FindDevice(0x2A) ? 1 : 0);
+    });
+    const bool free = reading.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    EXPECT_TRUE(free) << "the device map stayed locked while the device was made";
+    EXPECT_EQ(reading.get(), 0u);  // made, not yet waiting to be added
+    ASSERT_TRUE(PumpUntil([&] { return m_listener->FindDevice(0x2A) != nullptr; }));
+    EXPECT_EQ(m_listener->PendingCount(), 0u);
 }
 
 // A batch executed in parts adds devices found in each part, not once per
