@@ -23,9 +23,11 @@
 //   BM_MixFaderStepDrawn the same and the grid drawn
 //
 // The whole Overview pane at its best size, with a "Sorvani-K² 48" selected
-// (the gain page above, and the mix page once its benchmarks ran, stay built
-// on the same tree and follow too: run with --benchmark_filter=Overview to
-// leave the mix page out):
+// (for the metering rounds the gain page above, and the mix page once its
+// benchmarks ran, stay built on the same tree and follow too: run with
+// --benchmark_filter=Overview to leave the mix page out; for the switches
+// they are hidden, as the Presets page's are below, and only note the
+// selection, so the figures are the Overview pane's own):
 //
 //   BM_OverviewMeterRound       one round of the selected device's meters in
 //                               one batch, 56 properties (peak, peak hold,
@@ -38,9 +40,16 @@
 //                               T³ 10, alternately: every proxy told, the
 //                               pane's function and channel rules, the page
 //                               turned, every bound control re-read
-//   BM_OverviewSwitchSettled    the same plus the events that follow
-//                               (layout, paints); within one 60 Hz frame
-//                               (16 ms)
+//   BM_OverviewSwitchSettled    the same plus the events that follow and
+//                               the toolkit's next frame (layout, the
+//                               pane's repaint), waited for after every
+//                               switch (a pump alone paints only switches
+//                               that happen to last longer than a frame);
+//                               within one 60 Hz frame (16 ms).
+//                               "painted/switch" counts the pane's windows
+//                               painted
+// SD_BENCH_BREAKDOWN=1 also prints, after the run, what the pane's paints
+// cost by kind of window.
 //
 // The Presets page's first fill after a device is selected: see
 // BM_PresetFirstFill below.
@@ -50,13 +59,20 @@
 #include <benchmark/benchmark.h>
 #include "bench/support/wxbench.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/dcmemory.h>
+#include <wx/eventfilter.h>
+#include <wx/evtloop.h>
 #include <wx/brush.h>
 #include <wx/utils.h>
 #include <wx/log.h>
@@ -301,6 +317,18 @@ BENCHMARK(BM_MeterReportDrawn)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // --- the Overview pane ---------------------------------------------------
 
+// Pumps for a tenth of a second, so that the toolkit's frame clock lays out
+// and paints what changed.
+void Settle()
+{
+    const wxLongLong end = wxGetLocalTimeMillis() + 100;
+    while (wxGetLocalTimeMillis() < end) {
+        wxbench::Pump();
+        wxMilliSleep(5);
+    }
+    wxbench::Pump();
+}
+
 void Select(const wxString& device)
 {
     gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern(device));
@@ -319,7 +347,88 @@ void AddOnlineDevice(const char* name, const char* model)
                           &gum::Property::SetValue, true);
 }
 
+// The other benchmarks' pages stay built on the same tree; hidden, they
+// only note the selection, so a benchmark's figures are its own page's.
+struct OthersHidden {
+    std::vector<wxWindow*> hidden;
+
+    void Hide()
+    {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (w->IsShown()) {
+                w->Hide();
+                hidden.push_back(w);
+            }
+    }
+    ~OthersHidden()
+    {
+        for (wxWindow* w : hidden)
+            w->Show();
+    }
+};
+
+// The paints of one frame's windows while it lives: how many, and (with
+// SD_BENCH_BREAKDOWN set) the GUI thread's time in each kind of window's
+// paint handler.
+class PaintTally : public wxEventFilter {
+public:
+    explicit PaintTally(wxWindow* top) : m_top(top), m_timed(std::getenv("SD_BENCH_BREAKDOWN") != nullptr)
+    {
+        wxEvtHandler::AddFilter(this);
+    }
+    ~PaintTally() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() != wxEVT_PAINT || m_inside)
+            return Event_Skip;
+        auto* window = wxDynamicCast(event.GetEventObject(), wxWindow);
+        if (!window || wxGetTopLevelParent(window) != m_top)
+            return Event_Skip;
+        ++m_paints;
+        if (!m_timed)
+            return Event_Skip;
+        m_inside = true;
+        const double start = ThreadMs();
+        window->GetEventHandler()->SafelyProcessEvent(event);
+        Kind& kind = m_kinds[window->GetClassInfo()->GetClassName() + wxString(" ") + window->GetName()];
+        kind.ms += ThreadMs() - start;
+        ++kind.paints;
+        m_inside = false;
+        return Event_Processed;
+    }
+
+    long Paints() const { return m_paints; }
+    void Print(const char* title, double switches) const
+    {
+        if (!m_timed)
+            return;
+        std::printf("%s, per switch:\n", title);
+        for (const auto& [name, kind] : m_kinds)
+            std::printf("  %-32s %5.1f paints %6.2f ms\n", static_cast<const char*>(name.utf8_str()),
+                        kind.paints / switches, kind.ms / switches);
+    }
+
+private:
+    static double ThreadMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
+    }
+    struct Kind {
+        long paints = 0;
+        double ms = 0;
+    };
+    wxWindow* m_top;
+    const bool m_timed;
+    bool m_inside = false;
+    long m_paints = 0;
+    std::map<wxString, Kind> m_kinds;
+};
+
 struct OverviewSetup {
+    OthersHidden others;
     wxFrame* frame = nullptr;
     OverviewPanel* pane = nullptr;
     struct Strip {
@@ -328,8 +437,11 @@ struct OverviewSetup {
     std::vector<Strip> strips;
     int round = 0;
 
-    OverviewSetup()
+    // `alone`: the other benchmarks' pages hidden.
+    explicit OverviewSetup(bool alone = false)
     {
+        if (alone)
+            others.Hide();
         AddOnlineDevice("K26", "Sorvani-K\u00b2 26");
         AddOnlineDevice("T310", "Sorvani-T\u00b3 10");
         const wxString d = "/Global/Project/Devices/DEV/Audio/";
@@ -433,7 +545,7 @@ BENCHMARK(BM_OverviewMeterRoundDrawn)->Unit(benchmark::kMillisecond)->Iterations
 void BM_OverviewSwitch(benchmark::State& state)
 {
     state.SetLabel("target: one frame, 16 ms");
-    OverviewSetup s;
+    OverviewSetup s(true);
     int n = 0;
     for (auto _ : state) {
         Select(n++ % 2 ? "T310" : "K26");
@@ -447,12 +559,30 @@ BENCHMARK(BM_OverviewSwitch)->Unit(benchmark::kMillisecond)->Iterations(100);
 void BM_OverviewSwitchSettled(benchmark::State& state)
 {
     state.SetLabel("target: one frame, 16 ms");
-    OverviewSetup s;
+    OverviewSetup s(true);
+    // Both pages shown and laid out once before the timing: a page shown
+    // for the first time is sized and drawn by the toolkit's frame clock,
+    // which a quick run of switches may leave no time to run.
+    for (const char* device : {"T310", "K26"}) {
+        Select(device);
+        Settle();
+    }
+    PaintTally tally(s.frame);
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     int n = 0;
     for (auto _ : state) {
+        const long painted = tally.Paints();
         Select(n++ % 2 ? "T310" : "K26");
         wxbench::Pump();
+        // Then the toolkit's next frame (layout and paint), as the program
+        // waits for it (the wait costs the thread no time).
+        for (int wait = 0; wait < 50 && tally.Paints() == painted; ++wait)
+            loop->DispatchTimeout(100);
+        wxbench::Pump();
     }
+    const double switches = static_cast<double>(state.iterations());
+    state.counters["painted/switch"] = static_cast<double>(tally.Paints()) / switches;
+    tally.Print("BM_OverviewSwitchSettled", switches);
 }
 BENCHMARK(BM_OverviewSwitchSettled)->Unit(benchmark::kMillisecond)->Iterations(100);
 
@@ -472,18 +602,11 @@ struct PresetSetup {
     PresetPanel* page = nullptr;
     int round = 0;
 
-    std::vector<wxWindow*> hidden;
+    OthersHidden others;
 
     PresetSetup()
     {
-        // The other benchmarks' pages stay built on the same tree; hidden,
-        // they only note the selection, so the figures are the Presets
-        // page's own.
-        for (wxWindow* w : wxTopLevelWindows)
-            if (w->IsShown()) {
-                w->Hide();
-                hidden.push_back(w);
-            }
+        others.Hide();
         frame = new wxFrame(nullptr, wxID_ANY, "presets", wxPoint(0, 0), wxSize(1120, 420));
         page = new PresetPanel(frame);
         frame->Show();
@@ -491,12 +614,7 @@ struct PresetSetup {
         page->Show();  // shown: the page asks (no listener here) and refills
         wxbench::Pump();
     }
-    ~PresetSetup()
-    {
-        frame->Destroy();
-        for (wxWindow* w : hidden)
-            w->Show();
-    }
+    ~PresetSetup() { frame->Destroy(); }
 
     void Round()
     {
