@@ -199,7 +199,7 @@ void Button::Draw(wxDC& dc) {
 
 bool Button::Look::operator==(const Look& o) const {
     if (state != o.state || locked != o.locked || enabled != o.enabled || focused != o.focused ||
-        imageId != o.imageId || imageSize != o.imageSize || background != o.background)
+        imageId != o.imageId || imageSize != o.imageSize || theme != o.theme || background != o.background)
         return false;
     for (size_t i = 0; i < std::size(labels); ++i)
         if (labels[i] != o.labels[i])
@@ -226,6 +226,7 @@ Button::Look Button::CurrentLook() const {
     look.colours[4] = ResProv::GetDarkColour(kRoleWidgetOutline);
     look.colours[5] = ResProv::GetDarkColour(kRoleText);
     look.colours[6] = ResProv::GetMediumColour(kRoleText);
+    look.theme = ResProv::Generation();
     look.imageSize = imageSize;
     look.imageId = imageId;
     look.state = state & (kPressed | kHover);

@@ -92,6 +92,7 @@ private:
         wxFont font;
         wxColour background;
         wxColour colours[7];  // the theme's colours of the roles drawn
+        uint64_t theme = 0;   // the theme store's generation (its pictures)
         wxSize imageSize;
         int imageId = -1;
         uint8_t state = 0;  // pressed and hover

@@ -457,7 +457,7 @@ bool VertFader::Look::operator==(const Look& o) const {
                a.thumbHalf == b.thumbHalf && a.slotWidth == b.slotWidth && a.labelX == b.labelX;
     };
     auto sameFont = [](const wxFont& a, const wxFont& b) { return a.GetRefData() == b.GetRefData() || a == b; };
-    if (arrows != o.arrows || enabled != o.enabled || focused != o.focused || style != o.style ||
+    if (arrows != o.arrows || enabled != o.enabled || focused != o.focused || style != o.style || theme != o.theme ||
         !same(geometry, o.geometry) || label != o.label || foreground != o.foreground ||
         background != o.background || marks.size() != o.marks.size())
         return false;
@@ -487,6 +487,7 @@ VertFader::Look VertFader::CurrentLook() const {
     look.colours[3] = ResProv::GetDarkColour(kRoleWidgetOutline);
     look.colours[4] = ResProv::GetLightColour(kRoleWindowBackground);
     look.colours[5] = ResProv::GetMediumColour(kRoleWindowBackground);
+    look.theme = ResProv::Generation();
     look.arrows = uint8_t(m_hoverUp | m_upPressed << 1 | m_hoverDown << 2 | m_downPressed << 3);
     look.style = m_style;
     look.enabled = IsThisEnabled();

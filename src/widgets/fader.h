@@ -171,6 +171,7 @@ private:
         wxFont titleFont, scaleFont;
         wxColour foreground, background;
         wxColour colours[6];  // the theme's colours of the roles drawn
+        uint64_t theme = 0;   // the theme store's generation (its pictures)
         uint8_t arrows = 0;   // hover and held, of each arrow
         int style = 0;
         bool enabled = false;

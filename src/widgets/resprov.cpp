@@ -37,6 +37,8 @@ struct Store {
     wxString loadProblem;
     // Set by tests in place of the program's own candidates.
     std::vector<wxString> candidates;
+    // Moves on at every change of a colour, role, font or picture.
+    uint64_t generation = 1;
 };
 
 Store& S() {
@@ -349,15 +351,22 @@ void ResProv::DrawImage(int id, wxDC& dc, int x, int y, int w, int h) {
     dc.DrawBitmap(GetScaledBitmap(id, w, h), x, y, true);
 }
 
+uint64_t ResProv::Generation() { return S().generation; }
+
 void ResProv::SetColour(int id, const wxString& name, const wxColour& colour) {
     S().palette[id] = PaletteEntry{name, colour};
+    ++S().generation;
 }
 
 void ResProv::SetColourRole(int id, const wxString& name, int dark, int medium, int light) {
     S().roles[id] = RoleEntry{name, dark, medium, light};
+    ++S().generation;
 }
 
-void ResProv::SetFont(int id, const wxFont& font) { S().fonts[id] = font; }
+void ResProv::SetFont(int id, const wxFont& font) {
+    S().fonts[id] = font;
+    ++S().generation;
+}
 
 bool ResProv::LoadImage(int id, const wxString& path) {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
@@ -374,12 +383,22 @@ bool ResProv::LoadImage(int id, const wxString& path) {
         img = Placeholder();
     S().images[id] = img;
     DropScaled(id);
+    ++S().generation;
     return fromFile;
 }
 
-bool ResProv::RemoveColour(int id) { return S().palette.erase(id) == 1; }
-bool ResProv::RemoveColourRole(int id) { return S().roles.erase(id) == 1; }
-bool ResProv::RemoveFont(int id) { return S().fonts.erase(id) == 1; }
+bool ResProv::RemoveColour(int id) {
+    ++S().generation;
+    return S().palette.erase(id) == 1;
+}
+bool ResProv::RemoveColourRole(int id) {
+    ++S().generation;
+    return S().roles.erase(id) == 1;
+}
+bool ResProv::RemoveFont(int id) {
+    ++S().generation;
+    return S().fonts.erase(id) == 1;
+}
 
 void ResProv::Reset() {
     Store& s = S();
@@ -391,4 +410,5 @@ void ResProv::Reset() {
     s.loaded = false;
     s.loadProblem.clear();
     s.candidates.clear();
+    ++s.generation;
 }

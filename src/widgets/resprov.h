@@ -10,6 +10,7 @@
 #include <wx/image.h>
 #include <wx/string.h>
 
+#include <cstdint>
 #include <vector>
 
 // Palette ids used by name in the code.
@@ -90,6 +91,11 @@ public:
     // The picture scaled to w x h as a bitmap, from the same per-size cache
     // (invalid for sizes below 1). `highQuality` shrinks with box averaging.
     static wxBitmap GetScaledBitmap(int id, int w, int h, bool highQuality = false);
+
+    // Moves on at every change of the store (a colour, role, font or
+    // picture set, loaded or removed): what was drawn from it before may
+    // look different now.
+    static uint64_t Generation();
 
     static void SetColour(int id, const wxString& name, const wxColour& colour);
     static void SetColourRole(int id, const wxString& name, int dark, int medium, int light);

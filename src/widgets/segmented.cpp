@@ -117,7 +117,8 @@ void SegmentedButtons::PostSelection() {
 
 bool SegmentedButtons::Look::operator==(const Look& o) const {
     if (selection != o.selection || hoverSegment != o.hoverSegment || lockerFlags != o.lockerFlags ||
-        enabled != o.enabled || focused != o.focused || background != o.background || labels != o.labels)
+        enabled != o.enabled || focused != o.focused || theme != o.theme || background != o.background ||
+        labels != o.labels)
         return false;
     for (size_t i = 0; i < std::size(colours); ++i)
         if (colours[i] != o.colours[i])
@@ -140,6 +141,7 @@ SegmentedButtons::Look SegmentedButtons::CurrentLook() const {
                           : roles[i][0] == 1 ? ResProv::GetLightColour(role)
                                              : ResProv::GetDarkColour(role);
     }
+    look.theme = ResProv::Generation();
     // Only what Draw shows of them.
     look.selection = ValueVisible() ? selection : -1;
     look.hoverSegment = ValueVisible() ? hoverSegment : -1;

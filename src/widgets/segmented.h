@@ -53,6 +53,7 @@ private:
         wxFont font;
         wxColour background;
         wxColour colours[9];  // the theme's colours of the roles drawn
+        uint64_t theme = 0;   // the theme store's generation (its pictures)
         int selection = -1;
         int hoverSegment = -1;
         uint8_t lockerFlags = 0;

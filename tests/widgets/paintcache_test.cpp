@@ -198,6 +198,19 @@ TEST_F(PaintCache, SegmentsButtonsAndFadersShowEachLookFromAPictureDrawnOnce) {
     }
 }
 
+// A kept picture of a look never outlives the theme it was drawn from: a
+// button's picture replaced in the theme store shows at its next paint.
+TEST_F(PaintCache, AKeptLookIsDrawnAgainAfterTheThemeChanged) {
+    SolidPicture(19, wxColour(0, 200, 0));
+    auto* b = new Button(panel, wxID_ANY, "", wxPoint(10, 10), wxSize(40, 30));
+    b->SetImage(19);
+    EXPECT_EQ(guitest::PixelAt(guitest::Capture(b), 20, 15), wxColour(0, 200, 0));
+    const size_t pictures = b->PicturesDrawn();
+    SolidPicture(19, wxColour(0, 0, 200));
+    EXPECT_EQ(guitest::PixelAt(guitest::Capture(b), 20, 15), wxColour(0, 0, 200));
+    EXPECT_EQ(b->PicturesDrawn(), pictures + 1);
+}
+
 // The knob, fader and button keep the toolkit's default attributes: the
 // same font and colours as the toolkit's own look-up, which the cache makes
 // once (and again once cleared, as a change of the system's colours does).
