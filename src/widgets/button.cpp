@@ -5,7 +5,6 @@
 #include <wx/dcbuffer.h>
 #include <wx/tglbtn.h>
 
-#include "widgets/drawing.h"
 #include "widgets/focus.h"
 #include "widgets/resprov.h"
 
@@ -150,12 +149,13 @@ wxColour Button::DisabledBody(int role) {
 }
 
 void Button::Draw(wxDC& dc) {
-    dc.SetBackground(wxBrush(GetBackgroundColour()));
-    dc.Clear();
     const wxSize sz = GetClientSize();
     const int w = sz.x, h = sz.y;
-    if (w <= 0 || h <= 0)
+    if (w <= 0 || h <= 0) {
+        dc.SetBackground(wxBrush(GetBackgroundColour()));
+        dc.Clear();
         return;
+    }
     const int role = BodyRole();
     wxColour top, bottom;
     if (!IsThisEnabled()) {
@@ -174,7 +174,8 @@ void Button::Draw(wxDC& dc) {
     }
     const bool focused = HasFocus();
     const wxColour outline = focused ? ResProv::GetMediumColour(kRoleWidgetFocus) : ResProv::GetDarkColour(kRoleWidgetOutline);
-    DrawWidgetBody(dc, 0, 0, w, h, top, bottom, outline, focused);
+    // The background and the body, from the bitmap of this kind of body.
+    WidgetBodyCache::Draw(dc, w, h, GetBackgroundColour(), top, bottom, outline, focused);
 
     if (IsLocked() && IsLockIconShown()) {
         const int s = std::min(w, h) * 6 / 10;

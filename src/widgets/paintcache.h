@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <wx/bitmap.h>
+#include <wx/colour.h>
 #include <wx/dc.h>
 #include <wx/dcmemory.h>
 #include <wx/font.h>
@@ -137,4 +138,27 @@ private:
     std::vector<Picture> m_pictures;
     uint64_t m_clock = 0;
     size_t m_drawn = 0;
+};
+
+// The lit bodies of buttons (DrawWidgetBody over the control's background
+// colour, at the control's whole size), each drawn once into a bitmap and
+// copied at later paints. A page of buttons shown again (another device
+// selected) otherwise fills and strokes three rounded shapes and a gradient
+// on the display for every button, two thirds of a button's paint. The
+// bitmaps are shared by all buttons: a page holds a few kinds (size,
+// colours, focus), and the least recently used kind goes first once
+// kMaxBodies are kept. GUI thread only.
+class WidgetBodyCache {
+public:
+    // Paints the w x h area at (0, 0) as dc.Clear() with `background`
+    // followed by DrawWidgetBody(dc, 0, 0, w, h, top, bottom, frame,
+    // focused) would; nothing for an empty size.
+    static void Draw(wxDC& dc, int w, int h, const wxColour& background, const wxColour& top,
+                     const wxColour& bottom, const wxColour& frame, bool focused);
+    // Bodies drawn into a bitmap so far, and bitmaps kept (for tests).
+    static size_t Drawn();
+    static size_t Kept();
+    static void Clear();
+
+    static constexpr size_t kMaxBodies = 32;
 };

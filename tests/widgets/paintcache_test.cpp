@@ -1,14 +1,17 @@
 // What the controls keep between paints: text extents per text and font,
-// and the toolkit's default attributes. A kept value must never outlive
-// what it was measured from: a new label or font is measured again.
+// the toolkit's default attributes and the buttons' bodies. A kept value
+// must never outlive what it was measured from: a new label or font is
+// measured again, another size, colour or focus draws another body.
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 
 #include <cstring>
 #include <functional>
 #include <vector>
+#include <iterator>
 
 #include "widgets/button.h"
+#include "widgets/drawing.h"
 #include "widgets/fader.h"
 #include "widgets/paintcache.h"
 #include "widgets/rotary.h"
@@ -234,6 +237,103 @@ TEST_F(PaintCache, DefaultAttributesAreTheToolkitsAndLookedUpOnce) {
     cache.Clear();
     cache.Get(*b);
     EXPECT_EQ(cache.LookUps(), 2u);
+}
+
+// A body copied from the cache shows exactly the pixels of the background
+// and body drawn straight onto the DC, for every kind (size, each colour,
+// focus) and whichever kind was drawn before it; each kind is drawn once,
+// and the least recently used goes once the cache is full.
+TEST_F(PaintCache, WidgetBodiesCopiedShowTheBodyDrawnForTheirKind) {
+    struct Kind {
+        int w, h;
+        wxColour background, top, bottom, frame;
+        bool focused;
+    };
+    const wxColour bg(30, 30, 40), top(200, 200, 210), bottom(120, 120, 130), frame(10, 10, 10);
+    const Kind kinds[] = {
+        {40, 40, bg, top, bottom, frame, false},
+        {40, 40, bg, top, bottom, frame, true},
+        {40, 24, bg, top, bottom, frame, false},
+        {24, 40, bg, top, bottom, frame, false},
+        {40, 40, wxColour(90, 30, 40), top, bottom, frame, false},
+        {40, 40, bg, wxColour(250, 120, 20), bottom, frame, false},
+        {40, 40, bg, top, wxColour(20, 160, 240), frame, false},
+        {40, 40, bg, top, bottom, wxColour(240, 240, 0), false},
+        {40, 40, bg, top, bottom, wxColour(240, 240, 0), true},
+    };
+    auto direct = [](const Kind& k) {
+        wtest::Canvas c(k.w, k.h);
+        c.dc.SetBackground(wxBrush(k.background));
+        c.dc.Clear();
+        DrawWidgetBody(c.dc, 0, 0, k.w, k.h, k.top, k.bottom, k.frame, k.focused);
+        return c.Image();
+    };
+    auto cached = [](const Kind& k) {
+        wtest::Canvas c(k.w, k.h);
+        WidgetBodyCache::Draw(c.dc, k.w, k.h, k.background, k.top, k.bottom, k.frame, k.focused);
+        return c.Image();
+    };
+    auto same = [](const wxImage& a, const wxImage& b) {
+        return a.GetSize() == b.GetSize() &&
+               std::memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
+    };
+    WidgetBodyCache::Clear();
+    const size_t drawn = WidgetBodyCache::Drawn();
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < std::size(kinds); ++i)
+            EXPECT_TRUE(same(cached(kinds[i]), direct(kinds[i]))) << "kind " << i << ", round " << round;
+    EXPECT_EQ(WidgetBodyCache::Drawn() - drawn, std::size(kinds)) << "each kind drawn once";
+    EXPECT_FALSE(same(direct(kinds[0]), direct(kinds[1]))) << "the kinds look different";
+
+    // Full: the kind used longest ago is drawn again, the others are kept.
+    for (int k = 0; k < int(WidgetBodyCache::kMaxBodies); ++k)
+        cached({10 + k, 20, bg, top, bottom, frame, false});
+    EXPECT_EQ(WidgetBodyCache::Kept(), WidgetBodyCache::kMaxBodies);
+    const size_t full = WidgetBodyCache::Drawn();
+    cached({10 + int(WidgetBodyCache::kMaxBodies) - 1, 20, bg, top, bottom, frame, false});
+    EXPECT_EQ(WidgetBodyCache::Drawn(), full);
+    EXPECT_TRUE(same(cached(kinds[0]), direct(kinds[0])));
+    EXPECT_EQ(WidgetBodyCache::Drawn(), full + 1);
+    // Nothing for an empty size.
+    wtest::Canvas c(4, 4, wxColour(255, 0, 255));
+    WidgetBodyCache::Draw(c.dc, 0, 4, bg, top, bottom, frame, false);
+    EXPECT_EQ(c.Image().GetRed(1, 1), 255);
+}
+
+// A button follows every change of what its body shows (colour role,
+// value, enabling, hover, size) although its bodies come from the cache:
+// each state looks as that state drawn with an empty cache.
+TEST_F(PaintCache, AButtonsBodyFollowsItsState) {
+    auto* b = new ColourToggleButton(panel, wxID_ANY, "Mute", wxDefaultPosition, wxSize(40, 20));
+    auto render = [b] {
+        wtest::Canvas c(b->GetClientSize().x, b->GetClientSize().y);
+        b->Draw(c.dc);
+        return c.Image();
+    };
+    auto fresh = [&] {
+        WidgetBodyCache::Clear();
+        return render();
+    };
+    auto same = [](const wxImage& a, const wxImage& b) {
+        return a.GetSize() == b.GetSize() &&
+               std::memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
+    };
+    const std::function<void()> steps[] = {
+        [b] { b->SetColourRole(kRoleHighlightSelection); },
+        [b] { b->SetValue(true); },
+        [b] { b->Enable(false); },
+        [b] { b->Enable(true); b->state |= Button::kHover; },
+        [b] { b->state &= ~Button::kHover; b->SetSize(wxSize(44, 22)); },
+        [b] { b->SetColourRole(kRoleWidgetBody); b->SetValue(false); },
+    };
+    wxImage before = fresh();
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        steps[i]();
+        const wxImage shown = render();
+        EXPECT_TRUE(same(shown, fresh())) << "step " << i;
+        EXPECT_FALSE(same(shown, before)) << "step " << i << " changes the look";
+        before = shown;
+    }
 }
 
 }  // namespace
