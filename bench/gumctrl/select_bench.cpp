@@ -213,8 +213,10 @@ void BM_SelectDeviceFrame(benchmark::State& state) {
 BENCHMARK(BM_SelectDeviceFrame)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // The next page shown after a device change: its controls catch up with the
-// change they missed (the page's own paint follows in the event loop).
-void BM_ShowPageAfterSelect(benchmark::State& state) {
+// change they missed. BM_ShowPageAfterSelect leaves the page's own paint to
+// the event loop; BM_ShowPageFrame times it too (a control that paints from
+// kept pictures of its looks draws a new picture at its first paint).
+void ShowNextPage(benchmark::State& state, bool withPaints) {
     state.SetLabel("target: one frame, 16 ms");
     int n = 0, page = 0;
     for (auto _ : state) {
@@ -225,28 +227,18 @@ void BM_ShowPageAfterSelect(benchmark::State& state) {
         g_setup->pages[page]->Hide();
         page = (page + 1) % kPages;
         g_setup->pages[page]->Show();
-        state.PauseTiming();
+        if (withPaints)
+            g_setup->frame->Update();
+        else
+            state.PauseTiming();
         wxbench::Pump();
-        state.ResumeTiming();
+        if (!withPaints)
+            state.ResumeTiming();
     }
 }
+void BM_ShowPageAfterSelect(benchmark::State& state) { ShowNextPage(state, false); }
 BENCHMARK(BM_ShowPageAfterSelect)->Unit(benchmark::kMillisecond)->Iterations(46);
-
-void BM_ShowPageFrame(benchmark::State& state) {
-    state.SetLabel("target: one frame, 16 ms");
-    int n = 0, page = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Toggle(n);
-        wxbench::Pump();
-        state.ResumeTiming();
-        g_setup->pages[page]->Hide();
-        page = (page + 1) % kPages;
-        g_setup->pages[page]->Show();
-        g_setup->frame->Update();
-        wxbench::Pump();
-    }
-}
+void BM_ShowPageFrame(benchmark::State& state) { ShowNextPage(state, true); }
 BENCHMARK(BM_ShowPageFrame)->Unit(benchmark::kMillisecond)->Iterations(46);
 
 void BM_SelectAlikeDeviceFrame(benchmark::State& state) {

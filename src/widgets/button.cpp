@@ -1,6 +1,7 @@
 #include "widgets/button.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <wx/dcbuffer.h>
 #include <wx/tglbtn.h>
@@ -202,14 +203,11 @@ bool Button::Look::operator==(const Look& o) const {
     if (state != o.state || locked != o.locked || enabled != o.enabled || focused != o.focused ||
         imageId != o.imageId || imageSize != o.imageSize || theme != o.theme || background != o.background)
         return false;
-    for (size_t i = 0; i < std::size(labels); ++i)
-        if (labels[i] != o.labels[i])
-            return false;
-    for (size_t i = 0; i < std::size(colours); ++i)
-        if (colours[i] != o.colours[i])
-            return false;
-    // The same font object is a pointer comparison.
-    return font.GetRefData() == o.font.GetRefData() || font == o.font;
+    if (!std::equal(std::begin(labels), std::end(labels), std::begin(o.labels)))
+        return false;
+    if (!std::equal(std::begin(colours), std::end(colours), std::begin(o.colours)))
+        return false;
+    return SameFont(font, o.font);
 }
 
 Button::Look Button::CurrentLook() const {

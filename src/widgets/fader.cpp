@@ -1,6 +1,7 @@
 #include "widgets/fader.h"
 
 #include <algorithm>
+#include <iterator>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -456,18 +457,16 @@ bool VertFader::Look::operator==(const Look& o) const {
                a.tickWidth == b.tickWidth && a.travelTop == b.travelTop && a.travelLength == b.travelLength &&
                a.thumbHalf == b.thumbHalf && a.slotWidth == b.slotWidth && a.labelX == b.labelX;
     };
-    auto sameFont = [](const wxFont& a, const wxFont& b) { return a.GetRefData() == b.GetRefData() || a == b; };
     if (arrows != o.arrows || enabled != o.enabled || focused != o.focused || style != o.style || theme != o.theme ||
         !same(geometry, o.geometry) || label != o.label || foreground != o.foreground ||
         background != o.background || marks.size() != o.marks.size())
         return false;
-    for (size_t i = 0; i < std::size(colours); ++i)
-        if (colours[i] != o.colours[i])
-            return false;
+    if (!std::equal(std::begin(colours), std::end(colours), std::begin(o.colours)))
+        return false;
     for (size_t i = 0; i < marks.size(); ++i)
         if (marks[i].row != o.marks[i].row || marks[i].flags != o.marks[i].flags || marks[i].label != o.marks[i].label)
             return false;
-    return sameFont(titleFont, o.titleFont) && sameFont(scaleFont, o.scaleFont);
+    return SameFont(titleFont, o.titleFont) && SameFont(scaleFont, o.scaleFont);
 }
 
 VertFader::Look VertFader::CurrentLook() const {

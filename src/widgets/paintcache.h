@@ -85,6 +85,13 @@ private:
 // renderer of images: where the window is drawn by the display server
 // (X11), the edges of shapes may differ from a paint to the window by a
 // shade of their anti-aliasing.
+// Whether two fonts draw alike, for comparing looks: the same font object
+// is a pointer comparison.
+inline bool SameFont(const wxFont& a, const wxFont& b)
+{
+    return a.GetRefData() == b.GetRefData() || a == b;
+}
+
 template <typename Look>
 class PictureCache {
 public:

@@ -1,6 +1,7 @@
 #include "widgets/segmented.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <wx/dcbuffer.h>
 
@@ -120,11 +121,9 @@ bool SegmentedButtons::Look::operator==(const Look& o) const {
         enabled != o.enabled || focused != o.focused || theme != o.theme || background != o.background ||
         labels != o.labels)
         return false;
-    for (size_t i = 0; i < std::size(colours); ++i)
-        if (colours[i] != o.colours[i])
-            return false;
-    // The same font object is a pointer comparison.
-    return font.GetRefData() == o.font.GetRefData() || font == o.font;
+    if (!std::equal(std::begin(colours), std::end(colours), std::begin(o.colours)))
+        return false;
+    return SameFont(font, o.font);
 }
 
 SegmentedButtons::Look SegmentedButtons::CurrentLook() const {
