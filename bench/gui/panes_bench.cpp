@@ -399,14 +399,15 @@ public:
     }
 
     long Paints() const { return m_paints; }
-    void Print(const char* title, double switches) const
+    // What each kind of window's paints cost, per one of `count` rounds.
+    void Print(const char* title, double count, const char* round) const
     {
         if (!m_timed)
             return;
-        std::printf("%s, per switch:\n", title);
+        std::printf("%s, per %s:\n", title, round);
         for (const auto& [name, kind] : m_kinds)
             std::printf("  %-32s %5.1f paints %6.2f ms\n", static_cast<const char*>(name.utf8_str()),
-                        kind.paints / switches, kind.ms / switches);
+                        kind.paints / count, kind.ms / count);
     }
 
 private:
@@ -582,7 +583,7 @@ void BM_OverviewSwitchSettled(benchmark::State& state)
     }
     const double switches = static_cast<double>(state.iterations());
     state.counters["painted/switch"] = static_cast<double>(tally.Paints()) / switches;
-    tally.Print("BM_OverviewSwitchSettled", switches);
+    tally.Print("BM_OverviewSwitchSettled", switches, "switch");
 }
 BENCHMARK(BM_OverviewSwitchSettled)->Unit(benchmark::kMillisecond)->Iterations(100);
 
@@ -597,6 +598,9 @@ BENCHMARK(BM_OverviewSwitchSettled)->Unit(benchmark::kMillisecond)->Iterations(1
 //
 //   BM_PresetFirstFill         selection, the 110 results and the refill
 //   BM_PresetFirstFillPainted  the same plus the repaint the refill asks for
+//                              ("painted/round" counts the page's windows
+//                              painted; SD_BENCH_BREAKDOWN=1 prints their
+//                              cost by kind)
 struct PresetSetup {
     wxFrame* frame = nullptr;
     PresetPanel* page = nullptr;
@@ -668,11 +672,15 @@ BENCHMARK(BM_PresetFirstFill)->Unit(benchmark::kMillisecond)->Iterations(30);
 void BM_PresetFirstFillPainted(benchmark::State& state)
 {
     state.SetLabel("target: one frame, 16 ms");
+    PaintTally tally(Presets().frame);
     for (auto _ : state) {
         Presets().Round();
         Presets().frame->Update();
         wxbench::Pump();
     }
+    const double rounds = static_cast<double>(state.iterations());
+    state.counters["painted/round"] = static_cast<double>(tally.Paints()) / rounds;
+    tally.Print("BM_PresetFirstFillPainted", rounds, "round");
 }
 BENCHMARK(BM_PresetFirstFillPainted)->Unit(benchmark::kMillisecond)->Iterations(30);
 
