@@ -368,7 +368,7 @@ struct OthersHidden {
 };
 
 // The paints of one frame's windows while it lives: how many, and (with
-// SD_BENCH_BREAKDOWN set) the GUI thread's time in each kind of window's
+// SD_BENCH_BREAKDOWN set) the processor time of each kind of window's
 // paint handler.
 class PaintTally : public wxEventFilter {
 public:
@@ -389,10 +389,10 @@ public:
         if (!m_timed)
             return Event_Skip;
         m_inside = true;
-        const double start = ThreadMs();
+        const double start = CpuMs();
         window->GetEventHandler()->SafelyProcessEvent(event);
         Kind& kind = m_kinds[window->GetClassInfo()->GetClassName() + wxString(" ") + window->GetName()];
-        kind.ms += ThreadMs() - start;
+        kind.ms += CpuMs() - start;
         ++kind.paints;
         m_inside = false;
         return Event_Processed;
@@ -411,12 +411,9 @@ public:
     }
 
 private:
-    static double ThreadMs()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
-    }
+    // The process's processor time (the GUI thread's, but for the
+    // toolkit's few helper threads), as the select benchmark's breakdown.
+    static double CpuMs() { return 1e3 * static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
     struct Kind {
         long paints = 0;
         double ms = 0;
