@@ -1,7 +1,6 @@
 #include "widgets/button.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include <wx/dcbuffer.h>
 #include <wx/tglbtn.h>
@@ -197,17 +196,6 @@ void Button::Draw(wxDC& dc) {
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.SetTextForeground(IsThisEnabled() ? ResProv::GetDarkColour(kRoleText) : ResProv::GetMediumColour(kRoleText));
     DrawLabelText(dc, text, (w - tw) / 2, (h - th) / 2 + (IsPressed() ? 1 : 0));
-}
-
-bool Button::Look::operator==(const Look& o) const {
-    if (state != o.state || locked != o.locked || enabled != o.enabled || focused != o.focused ||
-        imageId != o.imageId || imageSize != o.imageSize || theme != o.theme || background != o.background)
-        return false;
-    if (!std::equal(std::begin(labels), std::end(labels), std::begin(o.labels)))
-        return false;
-    if (!std::equal(std::begin(colours), std::end(colours), std::begin(o.colours)))
-        return false;
-    return SameFont(font, o.font);
 }
 
 Button::Look Button::CurrentLook() const {

@@ -99,7 +99,8 @@ private:
         bool locked = false;  // with its padlock shown
         bool enabled = false;
         bool focused = false;
-        bool operator==(const Look& o) const;
+        // Member by member (fonts by what they draw).
+        bool operator==(const Look& o) const = default;
     };
     Look CurrentLook() const;
 

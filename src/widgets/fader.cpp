@@ -459,14 +459,10 @@ bool VertFader::Look::operator==(const Look& o) const {
     };
     if (arrows != o.arrows || enabled != o.enabled || focused != o.focused || style != o.style || theme != o.theme ||
         !same(geometry, o.geometry) || label != o.label || foreground != o.foreground ||
-        background != o.background || marks.size() != o.marks.size())
+        background != o.background || marks != o.marks)
         return false;
-    if (!std::equal(std::begin(colours), std::end(colours), std::begin(o.colours)))
-        return false;
-    for (size_t i = 0; i < marks.size(); ++i)
-        if (marks[i].row != o.marks[i].row || marks[i].flags != o.marks[i].flags || marks[i].label != o.marks[i].label)
-            return false;
-    return SameFont(titleFont, o.titleFont) && SameFont(scaleFont, o.scaleFont);
+    return std::equal(std::begin(colours), std::end(colours), std::begin(o.colours)) && titleFont == o.titleFont &&
+           scaleFont == o.scaleFont;
 }
 
 VertFader::Look VertFader::CurrentLook() const {

@@ -164,6 +164,7 @@ private:
             int row;
             int flags;
             wxString label;
+            bool operator==(const Mark&) const = default;
         };
         Geometry geometry;
         std::vector<Mark> marks;

@@ -5,6 +5,7 @@
 #include <wx/control.h>
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
+#include <wx/module.h>
 
 #include "widgets/drawing.h"
 
@@ -117,3 +118,14 @@ size_t WidgetBodyCache::Drawn() { return Bodies().drawn; }
 size_t WidgetBodyCache::Kept() { return Bodies().bodies.size(); }
 
 void WidgetBodyCache::Clear() { Bodies().bodies.clear(); }
+
+// The kept bitmaps must go before the toolkit does.
+class WidgetBodyCacheModule : public wxModule {
+public:
+    bool OnInit() override { return true; }
+    void OnExit() override { WidgetBodyCache::Clear(); }
+
+private:
+    wxDECLARE_DYNAMIC_CLASS(WidgetBodyCacheModule);
+};
+wxIMPLEMENT_DYNAMIC_CLASS(WidgetBodyCacheModule, wxModule);

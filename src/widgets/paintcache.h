@@ -85,13 +85,6 @@ private:
 // renderer of images: where the window is drawn by the display server
 // (X11), the edges of shapes may differ from a paint to the window by a
 // shade of their anti-aliasing.
-// Whether two fonts draw alike, for comparing looks: the same font object
-// is a pointer comparison.
-inline bool SameFont(const wxFont& a, const wxFont& b)
-{
-    return a.GetRefData() == b.GetRefData() || a == b;
-}
-
 template <typename Look>
 class PictureCache {
 public:
@@ -154,7 +147,8 @@ private:
 // on the display for every button, two thirds of a button's paint. The
 // bitmaps are shared by all buttons: a page holds a few kinds (size,
 // colours, focus), and the least recently used kind goes first once
-// kMaxBodies are kept. GUI thread only.
+// kMaxBodies are kept; the toolkit's shut-down empties the cache. GUI
+// thread only.
 class WidgetBodyCache {
 public:
     // Paints the w x h area at (0, 0) as dc.Clear() with `background`

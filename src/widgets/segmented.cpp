@@ -116,16 +116,6 @@ void SegmentedButtons::PostSelection() {
     GetEventHandler()->AddPendingEvent(ev);
 }
 
-bool SegmentedButtons::Look::operator==(const Look& o) const {
-    if (selection != o.selection || hoverSegment != o.hoverSegment || lockerFlags != o.lockerFlags ||
-        enabled != o.enabled || focused != o.focused || theme != o.theme || background != o.background ||
-        labels != o.labels)
-        return false;
-    if (!std::equal(std::begin(colours), std::end(colours), std::begin(o.colours)))
-        return false;
-    return SameFont(font, o.font);
-}
-
 SegmentedButtons::Look SegmentedButtons::CurrentLook() const {
     Look look;
     look.labels = labels;

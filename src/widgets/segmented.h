@@ -59,7 +59,8 @@ private:
         uint8_t lockerFlags = 0;
         bool enabled = false;
         bool focused = false;
-        bool operator==(const Look& o) const;
+        // Member by member (fonts by what they draw).
+        bool operator==(const Look& o) const = default;
     };
     Look CurrentLook() const;
 

@@ -22,6 +22,12 @@ namespace {
 
 class PaintCache : public wtest::ThemedFrameTest {};
 
+// Whether two images hold the same pixels.
+bool SamePixels(const wxImage& a, const wxImage& b) {
+    return a.GetSize() == b.GetSize() &&
+           std::memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
+}
+
 TEST_F(PaintCache, TextsAreMeasuredOncePerTextAndFontAndAgainForANewFont) {
     wxClientDC dc(panel);
     wxFont font = ResProv::GetFont(2);
@@ -176,7 +182,7 @@ TEST_F(PaintCache, SegmentsButtonsAndFadersShowEachLookFromAPictureDrawnOnce) {
                 a.SetRGB(child, 0, 0, 0);
                 b.SetRGB(child, 0, 0, 0);
             }
-            return std::memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
+            return SamePixels(a, b);
         };
         std::vector<wxImage> shown;
         const size_t before = row.drawn();
@@ -273,10 +279,7 @@ TEST_F(PaintCache, WidgetBodiesCopiedShowTheBodyDrawnForTheirKind) {
         WidgetBodyCache::Draw(c.dc, k.w, k.h, k.background, k.top, k.bottom, k.frame, k.focused);
         return c.Image();
     };
-    auto same = [](const wxImage& a, const wxImage& b) {
-        return a.GetSize() == b.GetSize() &&
-               std::memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
-    };
+    const auto same = SamePixels;
     WidgetBodyCache::Clear();
     const size_t drawn = WidgetBodyCache::Drawn();
     for (int round = 0; round < 2; ++round)
@@ -314,10 +317,7 @@ TEST_F(PaintCache, AButtonsBodyFollowsItsState) {
         WidgetBodyCache::Clear();
         return render();
     };
-    auto same = [](const wxImage& a, const wxImage& b) {
-        return a.GetSize() == b.GetSize() &&
-               std::memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
-    };
+    const auto same = SamePixels;
     const std::function<void()> steps[] = {
         [b] { b->SetColourRole(kRoleHighlightSelection); },
         [b] { b->SetValue(true); },
