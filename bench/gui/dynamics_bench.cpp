@@ -155,13 +155,14 @@ void BM_CompressorReport(benchmark::State& state)
     state.counters["plot refreshes/report"] = (comp->PlotRefreshCount() - refreshed) / n;
     state.counters["plot frames/report"] = (plot->FramesDrawn() - plotted) / n;
     state.counters["meter frames/report"] = (g_setup->MeterFrames() - frames) / n;
-    if (!plot->HasGL())
-        state.SetLabel("no OpenGL: the plot was not drawn");
+    state.SetLabel(plot->HasGL() ? "target: under 5 ms of a 50 ms report"
+                                 : "target: under 5 ms of a 50 ms report; no OpenGL: the plot was not drawn");
 }
 BENCHMARK(BM_CompressorReport)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_LimiterReport(benchmark::State& state)
 {
+    state.SetLabel("target: under 5 ms of a 50 ms report");
     g_setup->ShowOnly(g_setup->limiter);
     const unsigned frames = g_setup->MeterFrames();
     for (auto _ : state) {
@@ -176,6 +177,7 @@ BENCHMARK(BM_LimiterReport)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_DynamicsHidden(benchmark::State& state)
 {
+    state.SetLabel("target: under 5 ms of a 50 ms report (nothing drawn)");
     g_setup->ShowOnly(nullptr);
     CompPanel* comp = g_setup->comp;
     const unsigned frames = g_setup->MeterFrames();

@@ -19,6 +19,7 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/utils.h>
 
 #include "gui/elementselector.h"
 #include "gum/guarded.h"
@@ -95,6 +96,8 @@ struct SideBar {
 
 void BM_Build256Thumbnails(benchmark::State& state)
 {
+    // A rebuild follows a command or a drag (sorting, removing, reordering).
+    state.SetLabel("target: six frames, 100 ms");
     SideBar s;
     for (int i = 0; i < kDevices; ++i) AddDevice(i);
     RunPending();
@@ -110,6 +113,8 @@ BENCHMARK(BM_Build256Thumbnails)->Unit(benchmark::kMillisecond);
 // Per batch: the 16 notifications and the rebuild they ask for.
 void BM_AddInBatchesOf16(benchmark::State& state)
 {
+    // The figure is all 16 batches; each one should fit a frame.
+    state.SetLabel("target: 16 frames, 256 ms (16 ms a batch)");
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -131,6 +136,7 @@ BENCHMARK(BM_AddInBatchesOf16)->Unit(benchmark::kMillisecond);
 // The last of the 16 batches alone (the most devices already there).
 void BM_LastBatchOf16(benchmark::State& state)
 {
+    state.SetLabel("target: one frame, 16 ms");
     SideBar s;
     for (int i = 0; i < kDevices - kBatch; ++i) AddDevice(i);
     RunPending();
@@ -153,11 +159,22 @@ BENCHMARK(BM_LastBatchOf16)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintScrolledToMiddle(benchmark::State& state)
 {
+    state.SetLabel("target: one frame, 16 ms");
     SideBar s;
     for (int i = 0; i < kDevices; ++i) AddDevice(i);
     RunPending();
     s.bar->Scroll(0, kDevices / 2);
-    s.bar->Redraw();
+    // The window paints only once the display has mapped it: wait for a
+    // paint that drew thumbnails, or the figure would time an empty call.
+    for (int i = 0; i < 400 && s.bar->LastDrawnThumbs() == 0; ++i) {
+        s.bar->Redraw();
+        wxMilliSleep(5);
+        wxbench::Pump();
+    }
+    if (s.bar->LastDrawnThumbs() == 0) {
+        state.SkipWithError("the side bar never painted");
+        return;
+    }
     for (auto _ : state) s.bar->Redraw();
     state.counters["thumbs_drawn"] = s.bar->LastDrawnThumbs();
 }
@@ -169,6 +186,7 @@ BENCHMARK(BM_RepaintScrolledToMiddle)->Unit(benchmark::kMillisecond);
 // bar's handling of the changes alone).
 void BM_MeterTrafficPerTick(benchmark::State& state)
 {
+    state.SetLabel(state.range(0) ? "target: under 10 ms of a 100 ms tick" : "reference: the tree writes alone");
     std::unique_ptr<SideBar> s;
     if (state.range(0)) s = std::make_unique<SideBar>();
     std::vector<gum::Path> meters;  // 12 per device, device 0 (selected) first

@@ -28,7 +28,9 @@ wxFrame* Frame() {
   return frame;
 }
 
+// A page shows its faders within a frame of being built.
 void BM_DefaultMarks(benchmark::State& state) {
+  state.SetLabel("target: part of a fader's first frame, 16 ms");
   for (auto _ : state) {
     ScaleMarkList marks = DefaultFaderMarks(0, kMax, int(kMax / 10));
     benchmark::DoNotOptimize(marks.data());
@@ -37,6 +39,7 @@ void BM_DefaultMarks(benchmark::State& state) {
 BENCHMARK(BM_DefaultMarks)->Unit(benchmark::kMillisecond);
 
 void BM_CreateVertFader(benchmark::State& state) {
+  state.SetLabel("target: one frame, 16 ms");
   wxBitmap bmp(60, 350, 24);
   for (auto _ : state) {
     auto* f = new VertFader(Frame(), wxID_ANY, 0, 0, kMax, Law::kLinear, "Wide", wxDefaultPosition, wxSize(60, 350));
@@ -50,6 +53,7 @@ void BM_CreateVertFader(benchmark::State& state) {
 BENCHMARK(BM_CreateVertFader)->Unit(benchmark::kMillisecond);
 
 void BM_CreateHorizFader(benchmark::State& state) {
+  state.SetLabel("target: one frame, 16 ms");
   wxBitmap bmp(440, 97, 24);
   for (auto _ : state) {
     auto* f = new HorizFader(Frame(), wxID_ANY, 0, 0, kMax, Law::kLinear, "Wide", wxDefaultPosition, wxSize(440, 97));

@@ -102,18 +102,21 @@ struct Fixture {
 };
 
 void BM_SecurityRepaint(benchmark::State& state) {
+  state.SetLabel("target: one frame, 16 ms");
   Fixture f;
   for (auto _ : state) f.Paint();
 }
 BENCHMARK(BM_SecurityRepaint)->Unit(benchmark::kMillisecond);
 
 void BM_SecurityRepaintWindow(benchmark::State& state) {
+  state.SetLabel("target: one frame, 16 ms");
   Fixture f;
   for (auto _ : state) f.matrix->Redraw();
 }
 BENCHMARK(BM_SecurityRepaintWindow)->Unit(benchmark::kMillisecond);
 
 void BM_SecurityHover(benchmark::State& state) {
+  state.SetLabel("target: one frame, 16 ms");
   Fixture f;
   const wxPoint a = f.CellCentre(SecurityMatrix::BlockPath(SecurityMatrix::kOutFir, 3));
   const wxPoint b = f.CellCentre(SecurityMatrix::BlockPath(SecurityMatrix::kInPeqBand, 2, 7));
@@ -130,6 +133,7 @@ void BM_SecurityHover(benchmark::State& state) {
 BENCHMARK(BM_SecurityHover)->Unit(benchmark::kMillisecond);
 
 void BM_SecuritySwitchDevice(benchmark::State& state) {
+  state.SetLabel("target: one frame, 16 ms");
   Fixture f;
   const int builds = f.matrix->GetBuildCount();
   int n = 0;
@@ -146,6 +150,7 @@ void BM_SecuritySwitchDevice(benchmark::State& state) {
 BENCHMARK(BM_SecuritySwitchDevice)->Unit(benchmark::kMillisecond);
 
 void BM_SecurityMirror(benchmark::State& state) {
+  state.SetLabel("target: one frame, 16 ms");
   Fixture f;
   auto* mirror = new SecurityMatrix(f.frame, false, wxID_ANY, wxPoint(0, 0), wxSize(kW / 2, kH / 2));
   Fixture::Settle();
