@@ -23,6 +23,7 @@
 #include "gumctrl/gumctrl.h"
 #include "korvel/horizfader.h"
 #include "widgets/button.h"
+#include "widgets/checkbox.h"
 #include "widgets/fader.h"
 #include "widgets/rotary.h"
 #include "widgets/segmented.h"

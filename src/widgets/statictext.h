@@ -1,8 +1,7 @@
 // Static texts that pick a readable colour for the background they inherit,
-// a stretched theme picture, and the program's check box.
+// and a stretched theme picture.
 #pragma once
 
-#include <wx/checkbox.h>
 #include <wx/stattext.h>
 #include <wx/window.h>
 
@@ -61,14 +60,4 @@ public:
 
 private:
     void OnPaint(wxPaintEvent& event);
-};
-
-// The toolkit's check box under the program's own name (base of the bound
-// check box).
-class CheckBox : public wxCheckBox {
-public:
-    CheckBox() = default;
-    CheckBox(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos = wxDefaultPosition,
-             const wxSize& size = wxDefaultSize, long style = 0)
-        : wxCheckBox(parent, id, label, pos, size, style) {}
 };

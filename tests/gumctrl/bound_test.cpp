@@ -378,6 +378,27 @@ TEST_F(BoundTest, PaneEnablingAndLockingDoNotUndoEachOther) {
     EXPECT_TRUE(spin->IsEnabled());
 }
 
+// The user's click on a bound check box (through the display server) writes
+// the property, a change of the property shows, and a locked box takes no
+// click.
+TEST_F(BoundTest, AClickOnACheckBoxWritesItsProperty) {
+    auto* check = new GumCheckBox(panel, wxID_ANY, "Mute", wxPoint(10, 10));
+    const gum::Path mute = Sel(kMuteEl, "Mute");
+    Set(mute, false);
+    check->SetPath(mute);
+    const bool clicked = guitest::ServerClick(check, wxPoint(8, 10), [&] { return Get<bool>(mute); });
+    guitest::ParkPointer();
+    ASSERT_TRUE(clicked);
+    EXPECT_TRUE(check->GetValue());
+    Set(mute, false);
+    EXPECT_FALSE(check->GetValue());
+    Levels(mute, 0, 3);
+    ASSERT_FALSE(check->IsEnabled());
+    guitest::Click(check, wxPoint(8, 10));
+    EXPECT_FALSE(Get<bool>(mute));
+    EXPECT_FALSE(check->GetValue());
+}
+
 // One row per class: what a failed read shows, the parent events of a
 // refresh, and what a refused write leaves.
 TEST_F(BoundTest, PerClassTable) {
@@ -412,9 +433,9 @@ TEST_F(BoundTest, PerClassTable) {
     std::vector<Row> rows;
     rows.push_back({"GumCheckBox", mute, [&] { Set(mute, false); }, [&] { Set(mute, true); },
                     [&] { auto* c = new GumCheckBox(panel, wxID_ANY, "x"); bound = c; return c; },
-                    [&] { return wxString(static_cast<wxCheckBox*>(w)->GetValue() ? "1" : "0"); }, "0", "1", 0, 0,
+                    [&] { return wxString(static_cast<CheckBox*>(w)->GetValue() ? "1" : "0"); }, "0", "1", 0, 0,
                     [&] {
-                        static_cast<wxCheckBox*>(w)->SetValue(false);
+                        static_cast<CheckBox*>(w)->SetValue(false);
                         wxCommandEvent e(wxEVT_CHECKBOX, w->GetId());
                         e.SetInt(0);
                         fire(e);

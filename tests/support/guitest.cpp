@@ -344,6 +344,17 @@ bool ServerClick(wxWindow* w, wxPoint pt, const std::function<bool()>& received)
 #endif
 }
 
+void ParkPointer() {
+#ifdef SD_GUITEST_X11
+    const wxSize screen = ScreenSize();
+    wxUIActionSimulator sim;
+    if (sim.MouseMove(wxPoint(screen.x - 1, screen.y - 1))) {
+        SyncX11();
+        Pump();
+    }
+#endif
+}
+
 std::string SaveShot(const wxImage& img, const std::string& name) {
     const char* bin = std::getenv("SD_BINARY_DIR");
     wxString dir = wxString::FromUTF8(bin ? bin : ".") + "/gui-shots";

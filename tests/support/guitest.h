@@ -89,6 +89,10 @@ void Leave(wxWindow* w);
 // `received` says the click arrived or the bound (kWaitMs) passed; returns
 // what `received` says then. False where there is no X server.
 bool ServerClick(wxWindow* w, wxPoint pt, const std::function<bool()>& received);
+// Moves the server's pointer to the screen's far corner, away from where
+// test frames are shown: left over a window, it would hover the controls a
+// later test puts there.
+void ParkPointer();
 
 // --- keyboard ----------------------------------------------------------------
 void KeyDown(wxWindow* w, int keyCode, int modifiers = 0);

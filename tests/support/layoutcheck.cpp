@@ -223,7 +223,7 @@ std::string TextFault(wxWindow* w)
             return fault(need);
         return {};
     }
-    if (dynamic_cast<wxCheckBox*>(w) || dynamic_cast<wxRadioButton*>(w)) {
+    if (dynamic_cast<wxCheckBoxBase*>(w) || dynamic_cast<wxRadioButton*>(w)) {
         if (ShownText(w).empty())
             return {};
         // The box and its text, and a whole line of the text.

@@ -22,11 +22,7 @@ namespace {
 
 class PaintCache : public wtest::ThemedFrameTest {};
 
-// Whether two images hold the same pixels.
-bool SamePixels(const wxImage& a, const wxImage& b) {
-    return a.GetSize() == b.GetSize() &&
-           std::memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
-}
+using wtest::SamePixels;
 
 TEST_F(PaintCache, TextsAreMeasuredOncePerTextAndFontAndAgainForANewFont) {
     wxClientDC dc(panel);

@@ -7,6 +7,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 
+#include <cstring>
 #include <vector>
 
 #include "support/guitest.h"
@@ -39,6 +40,12 @@ struct Canvas {
     wxBitmap bmp;
     wxMemoryDC dc;
 };
+
+// Whether two images hold the same pixels.
+inline bool SamePixels(const wxImage& a, const wxImage& b) {
+    return a.GetSize() == b.GetSize() &&
+           std::memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
+}
 
 // A frame fixture with the theme loaded; SolidPicture replaces a theme
 // picture by one plain colour for the test and puts the real one back.
