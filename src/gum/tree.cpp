@@ -118,6 +118,8 @@ Tree::~Tree() {
 void Tree::Clear() {
   for (auto& [proxy, serial] : m_proxies) proxy->m_registered = false;
   m_proxies.clear();
+  m_everybodyStale = true;
+  ++m_removals;
   for (ResolvedMap& shard : m_resolved) shard.clear();
   m_serial = ++g_treeSerial;
   m_index = std::make_unique<SubscriptionIndex>(m_serial);
@@ -136,7 +138,8 @@ bool Tree::RegisterProxy(Proxy* proxy, Error* err) {
     return false;
   }
   const uint64_t serial = m_nextProxySerial++;
-  m_proxies[proxy] = serial;
+  if (!m_proxies.insert_or_assign(proxy, serial).second) ++m_removals;  // a new proxy at a stale entry's address
+  m_everybodyStale = true;
   proxy->m_serial = serial;
   proxy->m_registered = true;
   proxy->m_treeSerial = m_serial;
@@ -151,6 +154,8 @@ bool Tree::UnregisterProxy(Proxy* proxy, Error* err) {
     return false;
   }
   m_proxies.erase(it);
+  m_everybodyStale = true;
+  ++m_removals;
   proxy->m_registered = false;
   // Its subscriptions go with it: an unregistered proxy hears nothing, and
   // nothing of it stays in the index.
@@ -562,11 +567,19 @@ void Tree::DeliverBatch(Proxy* originator, const std::vector<Path>& paths) {
 
 bool Tree::SetVariable(PathName variable, PathName value) {
   StoreVariable(variable, value);
-  std::vector<Recipient> everybody;
-  everybody.reserve(m_proxies.size());
-  for (const auto& [proxy, serial] : m_proxies) everybody.push_back({proxy, serial});
+  if (m_everybodyStale) {
+    m_everybody.clear();
+    m_everybody.reserve(m_proxies.size());
+    for (const auto& [proxy, serial] : m_proxies) m_everybody.push_back({proxy, serial});
+    m_everybodyStale = false;
+  }
+  // A copy: the handlers may register and remove proxies. Each recipient is
+  // looked up only once some proxy has gone (about 0.5 us a look-up in a
+  // registry of thousands whose nodes the handlers pushed out of the cache).
+  const std::vector<Recipient> everybody = m_everybody;
+  const uint64_t removals = m_removals;
   for (const Recipient& r : everybody)
-    if (Alive(r)) r.proxy->OnVariableChanged(variable);
+    if (m_removals == removals || Alive(r)) r.proxy->OnVariableChanged(variable);
   return true;
 }
 

@@ -331,6 +331,14 @@ class Tree {
                          const ElementPtr& element, Error* err);
 
   std::map<Proxy*, uint64_t> m_proxies;  // registry order: object identity
+  // The registry in its order as one array, made again after a change: a
+  // variable's broadcast copies it instead of walking the map's nodes.
+  std::vector<Recipient> m_everybody;
+  bool m_everybodyStale = true;
+  // Proxies removed from the registry (or replaced at their address) so far:
+  // while the count stays, every recipient gathered before is still
+  // registered under its serial and needs no look-up.
+  uint64_t m_removals = 0;
   ElementPtr m_root;
   int32_t m_batchDepth = 0;
   std::unique_ptr<std::vector<Path>> m_pending;

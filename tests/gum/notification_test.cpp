@@ -218,6 +218,36 @@ TEST_F(NotificationTest, ProxiesDestroyedDuringADeliveryAreNotCalled) {
   }
 }
 
+TEST_F(NotificationTest, VariableBroadcastFollowsTheRegistryAsItChanges) {
+  // The broadcast reaches the proxies registered when it starts, in the
+  // registry's order; one registered again meanwhile (a new serial) is left
+  // out, and changes of the registry show at the next broadcast.
+  auto first = std::make_unique<Recorder>();
+  auto second = std::make_unique<Recorder>();
+  if (std::less<Proxy*>()(second.get(), first.get())) std::swap(first, second);
+  Recorder* raw = second.get();
+  first->onEvent = [&](const std::string&) {
+    T().UnregisterProxy(raw);
+    T().RegisterProxy(raw);
+  };
+  T().SetVariable(Intern("$X"), Intern("Y"));
+  EXPECT_EQ(first->Take(), (Lines{"variable $X"}));
+  EXPECT_TRUE(second->Take().empty());
+  first->onEvent = nullptr;
+
+  auto late = std::make_unique<Recorder>();
+  T().SetVariable(Intern("$X"), Intern("Z"));
+  EXPECT_EQ(second->Take(), (Lines{"variable $X"}));
+  EXPECT_EQ(late->Take(), (Lines{"variable $X"}));
+  first->Take();
+
+  T().UnregisterProxy(second.get());
+  late.reset();
+  T().SetVariable(Intern("$X"), Intern("Y"));
+  EXPECT_TRUE(second->Take().empty());
+  EXPECT_EQ(first->Take(), (Lines{"variable $X"}));
+}
+
 TEST_F(NotificationTest, HandlersMayChangeSubscriptionsAndMakeProxies) {
   Recorder r;
   std::vector<std::unique_ptr<Recorder>> made;
