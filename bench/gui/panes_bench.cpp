@@ -683,8 +683,10 @@ BENCHMARK(BM_PresetFirstFillPainted)->Unit(benchmark::kMillisecond)->Iterations(
 
 void SetUp()
 {
-    // As in the program: idle events only for the windows that ask.
+    // As in the program: idle and update-UI events only for the windows
+    // that ask.
     wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
     g_setup = new Setup;
 }
 

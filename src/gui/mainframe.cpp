@@ -105,6 +105,13 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
             wxEvtHandler::AddFilter(&s_idleFilter);
         m_idleFilter = true;
         wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+        // Update-UI events too, and no window asks: only this window's
+        // menus have handlers, and the toolkit sends a menu's events as it
+        // opens, whatever the mode. Otherwise each idle time builds one for
+        // every window of the program and offers it to the window and all
+        // its parents (about 0.5 ms of a device change's frame with a
+        // thousand controls).
+        wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
         SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
         Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
             event.Skip();
@@ -131,9 +138,10 @@ MainFrame::~MainFrame()
     // The listener and every device link stop before any pane goes; batches
     // still queued for this window execute nothing after this.
     StopNetwork();
-    // Idle events go to every window again once the main window is gone
-    // (dialogs shown after it still need them).
+    // Idle and update-UI events go to every window again once the main
+    // window is gone (dialogs shown after it still need them).
     wxIdleEvent::SetMode(wxIDLE_PROCESS_ALL);
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_ALL);
     if (m_idleFilter && --s_idleFilterUsers == 0)
         wxEvtHandler::RemoveFilter(&s_idleFilter);
     m_dock.UnInit();

@@ -1105,6 +1105,46 @@ TEST_F(MainFrameTest, FloatingPaneStillGetsIdleEvents)
     EXPECT_TRUE(floating->IsShown());
 }
 
+// Update-UI events go only to the windows that ask for them, and the main
+// window asks: a menu still takes its items' state from their handlers as
+// it opens (the toolkit sends the opening to the frame, which updates that
+// menu), whatever the items showed before.
+TEST_F(MainFrameTest, MenusTakeTheirHandlersStateAsTheyOpen)
+{
+    EXPECT_EQ(wxUpdateUIEvent::GetMode(), wxUPDATE_UI_PROCESS_SPECIFIED);
+    MenuBar* bar = main->GetMenuBarCtrl();
+    wxMenuItem* status = bar->FindMenuItem(MainFrame::kIdStatusBar);
+    wxMenuItem* copyDevice = bar->FindMenuItem(MainFrame::kIdCopyDevice);
+    wxMenuItem* paste = bar->FindMenuItem(MainFrame::kIdPaste);
+    ASSERT_TRUE(status && copyDevice && paste);
+    auto open = [&](wxMenuItem* item) {
+        wxMenuEvent event(wxEVT_MENU_OPEN, 0, item->GetMenu());
+        event.SetEventObject(item->GetMenu());
+        main->HandleWindowEvent(event);
+    };
+
+    Command(MainFrame::kIdStatusBar);
+    ASSERT_FALSE(main->GetStatusBar()->IsShown());
+    status->Check(true);
+    open(status);
+    EXPECT_FALSE(status->IsChecked());
+    Command(MainFrame::kIdStatusBar);
+    open(status);
+    EXPECT_TRUE(status->IsChecked());
+
+    const gum::Path dev = AddDevice(1, "D1");
+    SetVar(kNameSelectedDevice, "D1");
+    wxString device;
+    gum::GuardedGet<wxString>(tree, 7, dev + gum::Path("About", "Label"), &gum::Property::GetValue, device);
+    copyDevice->SetItemLabel("stale");
+    copyDevice->Enable(false);
+    paste->Enable(true);
+    open(copyDevice);
+    EXPECT_EQ(copyDevice->GetItemLabel(), "Copy Device: " + device);
+    EXPECT_TRUE(copyDevice->IsEnabled());
+    EXPECT_FALSE(paste->IsEnabled());
+}
+
 TEST_F(MainFrameTest, BatteryTimerStopsForGoodWhenThePcListsNoPowerSupply)
 {
     platform::PowerStatus status{platform::PowerSource::Unknown, 255};
