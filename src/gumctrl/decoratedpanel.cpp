@@ -124,6 +124,19 @@ bool DecoratedPanel::IsGroupShown(wxSizerItem* item) {
     return true;
 }
 
+bool DecoratedPanel::SendIdleEvents(wxIdleEvent& event) {
+    if (IsShown())
+        return wxPanel::SendIdleEvents(event);
+    // The toolkit's own walk, without the children.
+    OnInternalIdle();
+    if (wxIdleEvent::GetMode() == wxIDLE_PROCESS_ALL || HasExtraStyle(wxWS_EX_PROCESS_IDLE)) {
+        event.SetEventObject(this);
+        HandleWindowEvent(event);
+        return event.MoreRequested();
+    }
+    return false;
+}
+
 void DecoratedPanel::OnShow(wxShowEvent& event) {
     // Bound controls on a page that was hidden catch up with the selection
     // changes they missed.

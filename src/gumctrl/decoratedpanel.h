@@ -59,6 +59,13 @@ public:
     static int GradientBand(int height);
     static int BoxRadius(int width);
 
+    // While the panel is hidden, idle time stops at the panel itself: its
+    // windows get their idle work (the toolkit's and their own idle events)
+    // once it is shown again. Most panes are hidden pages, and the
+    // toolkit's walk of their windows at every idle time was a tenth of a
+    // device change's frame.
+    bool SendIdleEvents(wxIdleEvent& event) override;
+
 private:
     struct Decoration {
         int corners;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/sizer.h>
 
@@ -254,6 +255,47 @@ TEST_F(DecoratedPanelTest, NestedBoxesAreDrawnAboveTheirGroup) {
     const wxImage img = Capture(p);
     EXPECT_TRUE(IsBox(PixelAt(img, 25, 60)));  // the outer box's margin
     EXPECT_EQ(PixelAt(img, 35, 60), wxColour(0, 200, 0));
+}
+
+// A hidden panel gets its own idle time, the windows in it only once it is
+// shown again; in both of the toolkit's idle modes (every window, or those
+// that ask), and a request for more idle time still counts while hidden.
+TEST_F(DecoratedPanelTest, HiddenPanelsWindowsWaitForIdleTimeUntilShown) {
+    DecoratedPanel* p = MakePanel(wxSize(100, 100));
+    auto* inner = new wxPanel(p);
+    auto* child = new wxWindow(inner, wxID_ANY);
+    int panelIdle = 0, childIdle = 0;
+    bool wantMore = false;
+    p->Bind(wxEVT_IDLE, [&](wxIdleEvent& e) {
+        ++panelIdle;
+        if (wantMore)
+            e.RequestMore();
+        e.Skip();
+    });
+    child->Bind(wxEVT_IDLE, [&](wxIdleEvent& e) {
+        ++childIdle;
+        e.Skip();
+    });
+    for (wxIdleMode mode : {wxIDLE_PROCESS_ALL, wxIDLE_PROCESS_SPECIFIED}) {
+        SCOPED_TRACE(mode);
+        wxIdleEvent::SetMode(mode);
+        p->SetExtraStyle(p->GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
+        child->SetExtraStyle(child->GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
+        p->Hide();
+        panelIdle = childIdle = 0;
+        wxTheApp->ProcessIdle();
+        EXPECT_EQ(panelIdle, 1);
+        EXPECT_EQ(childIdle, 0);
+        wantMore = true;
+        EXPECT_TRUE(wxTheApp->ProcessIdle());
+        wantMore = false;
+        p->Show();
+        panelIdle = childIdle = 0;
+        wxTheApp->ProcessIdle();
+        EXPECT_EQ(panelIdle, 1);
+        EXPECT_EQ(childIdle, 1);
+    }
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_ALL);
 }
 
 // The panel in the theme's own colours, with a framed group holding a
