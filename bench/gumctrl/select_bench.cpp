@@ -104,6 +104,8 @@ struct Setup {
         gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern("DEV1"));
 
         frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1200, 900));
+        // As the program's main window, whose panes paint all of it.
+        frame->SetBackgroundStyle(wxBG_STYLE_PAINT);
         for (int p = 0; p < kPages; ++p) {
             auto* page = new DecoratedPanel(frame, wxID_ANY, "", wxPoint(0, 0), wxSize(1200, 900));
             page->Show(p == 0);

@@ -35,6 +35,8 @@
 #include "widgets/statusbar.h"
 #include "widgets/titlefit.h"
 
+#include <wx/eventfilter.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -1143,6 +1145,32 @@ TEST_F(MainFrameTest, MenusTakeTheirHandlersStateAsTheyOpen)
     EXPECT_EQ(copyDevice->GetItemLabel(), "Copy Device: " + device);
     EXPECT_TRUE(copyDevice->IsEnabled());
     EXPECT_FALSE(paste->IsEnabled());
+}
+
+// The docking manager paints the whole main window: a repaint of the window
+// sends it no erase event (whose drawing context the toolkit would prepare
+// with three look-ups in the system theme).
+TEST_F(MainFrameTest, RepaintSendsTheMainWindowNoEraseEvent)
+{
+    struct Count : wxEventFilter {
+        wxWindow* window = nullptr;
+        int erase = 0, paint = 0;
+        int FilterEvent(wxEvent& event) override
+        {
+            if (event.GetEventObject() == window) {
+                erase += event.GetEventType() == wxEVT_ERASE_BACKGROUND;
+                paint += event.GetEventType() == wxEVT_PAINT;
+            }
+            return Event_Skip;
+        }
+    } count;
+    count.window = main;
+    wxEvtHandler::AddFilter(&count);
+    const bool painted = guitest::Paint(main);
+    wxEvtHandler::RemoveFilter(&count);
+    ASSERT_TRUE(painted);
+    EXPECT_GT(count.paint, 0);
+    EXPECT_EQ(count.erase, 0);
 }
 
 TEST_F(MainFrameTest, BatteryTimerStopsForGoodWhenThePcListsNoPowerSupply)
