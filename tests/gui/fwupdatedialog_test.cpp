@@ -61,12 +61,13 @@ public:
     FwUpdateDialog* get() const { return d; }
 
     wxButton* Button(int id) const { return wxDynamicCast(d->FindWindow(id), wxButton); }
-    void Press(int id)
+    void Press(int id, bool pump = true)
     {
         wxCommandEvent e(wxEVT_BUTTON, id);
         e.SetEventObject(Button(id));
         Button(id)->ProcessWindowEvent(e);
-        guitest::Pump();
+        if (pump)
+            guitest::Pump();
     }
     int Rows() const { return d->DeviceList()->GetItemCount(); }
     wxString Text(int row, int col) const { return d->DeviceList()->GetTextValue(row, col); }
@@ -472,7 +473,9 @@ TEST_F(FwDialogLoopbackTest, UpdatesTheK226AndFailsTheT310AtOnce)
     auto* statusLog = new StatusLog(d->get()->DeviceList(), k26);
     d->get()->DeviceList()->GetStore()->AddNotifier(statusLog);
     ModalAnswers answers(wxID_YES);
-    d->Press(FwUpdateDialog::kIdUpdate);
+    // The state the click leaves, before any event of the update is handled
+    // (on a quick machine the loopback update can end within one pump).
+    d->Press(FwUpdateDialog::kIdUpdate, false);
     ASSERT_EQ(answers.Dialogs().size(), 1u);
     EXPECT_EQ(answers.Dialogs()[0].title, "Firmware update");
     // The T3 10 is not updated by this program: it ends at once.
