@@ -26,58 +26,7 @@ namespace {
 
 const wxString kSelectedDevice = "$SELECTED_DEVICE";
 
-// One row of a list as a refill wants it: the text of each column from 1
-// on, and the icon of each column (-1: none).
-struct RowCells {
-    std::vector<wxString> texts;  // columns 1 .. texts.size()
-    std::vector<int> icons;       // columns from `iconColumn` on
-    int iconColumn = 0;
-};
-
-// Brings a list to the given rows in place: rows already there keep their
-// items and only the cells that differ are set again, so a refill that
-// changed nothing costs no text measuring and repaints nothing, and one
-// that changed a few cells repaints those rows. Missing rows are added at
-// the end, surplus rows removed from it. Every row's native selection and
-// focus are cleared; row `current` gets the current-row colour, the others
-// the list's own background, as a list filled from scratch and marked shows.
-void SyncRows(wxListCtrl* list, const std::vector<RowCells>& rows, long current)
-{
-    const long want = static_cast<long>(rows.size());
-    while (list->GetItemCount() > want)
-        list->DeleteItem(list->GetItemCount() - 1);
-    for (long r = 0; r < want; ++r) {
-        const RowCells& cells = rows[static_cast<size_t>(r)];
-        const bool added = r >= list->GetItemCount();
-        if (added)
-            list->InsertItem(r, wxString(), -1);
-        for (size_t c = 0; c < cells.texts.size(); ++c) {
-            const int column = static_cast<int>(c) + 1;
-            if (added || list->GetItemText(r, column) != cells.texts[c])
-                list->SetItem(r, column, cells.texts[c]);
-        }
-        for (size_t c = 0; c < cells.icons.size(); ++c) {
-            const int column = cells.iconColumn + static_cast<int>(c);
-            wxListItem item;
-            item.SetId(r);
-            item.SetColumn(column);
-            item.SetMask(wxLIST_MASK_IMAGE);
-            if (added || !list->GetItem(item) || item.GetImage() != cells.icons[c])
-                list->SetItem(r, column, wxString(), cells.icons[c]);
-        }
-        if (!added && list->GetItemState(r, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED) != 0)
-            list->SetItemState(r, 0, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
-        const wxColour background = list->GetItemBackgroundColour(r);
-        if (r == current) {
-            if (background != PresetPanel::CurrentRowColour())
-                list->SetItemBackgroundColour(r, PresetPanel::CurrentRowColour());
-        } else if (background.IsOk() && background != list->GetBackgroundColour()) {
-            list->SetItemBackgroundColour(r, list->GetBackgroundColour());
-        }
-    }
-}
-
-constexpr long kListStyle = wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES;
+constexpr long kListStyle = wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES;
 
 // Image list entries.
 constexpr int kIconGreen = 0;
@@ -115,9 +64,93 @@ PresetList::PresetList(wxWindow* parent, wxWindowID id, const wxSize& size, cons
 
 PresetList::PresetList(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
                        const wxValidator& validator, const wxString& name)
-    : wxListCtrl(parent, id, pos, size, style, validator, name)
+    : wxListCtrl(parent, id, pos, size, style | wxLC_VIRTUAL, validator, name)
 {
     BindDoubleClick();
+}
+
+wxColour PresetList::CurrentRowColour() { return ResProv::GetLightColour(kRoleHighlightSelection); }
+
+void PresetList::ClearOwnSelection(long row)
+{
+    if (GetItemState(row, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED) != 0)
+        SetItemState(row, 0, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
+}
+
+void PresetList::SetRows(std::vector<PresetRow> rows, long current)
+{
+    const long want = static_cast<long>(rows.size());
+    if (current >= want)
+        current = -1;
+    const long before = m_current;
+    m_current = current;
+    if (want != GetItemCount()) {
+        // A new count repaints the whole list (and drops its own selection).
+        m_rows = std::move(rows);
+        SetItemCount(want);
+        Refresh();
+    } else {
+        // The same rows: repaint the runs of rows that differ (or whose
+        // mark moved), nothing when nothing changed.
+        long first = -1;
+        for (long r = 0; r <= want; ++r) {
+            const bool differs = r < want && (rows[static_cast<size_t>(r)] != m_rows[static_cast<size_t>(r)] ||
+                                              ((r == before) != (r == current)));
+            if (differs && first < 0)
+                first = r;
+            if (!differs && first >= 0) {
+                RefreshItems(first, r - 1);
+                first = -1;
+            }
+        }
+        m_rows = std::move(rows);
+    }
+    for (long r = 0; r < want; ++r)
+        ClearOwnSelection(r);
+}
+
+void PresetList::SetCurrentRow(long row)
+{
+    if (row >= GetItemCount())
+        row = -1;
+    if (row >= 0)
+        ClearOwnSelection(row);
+    if (row == m_current)
+        return;
+    if (m_current >= 0)
+        RefreshItem(m_current);
+    m_current = row;
+    if (row >= 0)
+        RefreshItem(row);
+}
+
+wxString PresetList::OnGetItemText(long item, long column) const
+{
+    if (item < 0 || item >= static_cast<long>(m_rows.size()) || column < 1)
+        return wxString();
+    const std::vector<wxString>& texts = m_rows[static_cast<size_t>(item)].texts;
+    const auto index = static_cast<size_t>(column - 1);
+    return index < texts.size() ? texts[index] : wxString();
+}
+
+int PresetList::OnGetItemImage(long item) const { return OnGetItemColumnImage(item, 0); }
+
+int PresetList::OnGetItemColumnImage(long item, long column) const
+{
+    if (item < 0 || item >= static_cast<long>(m_rows.size()))
+        return -1;
+    const PresetRow& row = m_rows[static_cast<size_t>(item)];
+    const long index = column - row.iconColumn;
+    return index >= 0 && index < static_cast<long>(row.icons.size()) ? row.icons[static_cast<size_t>(index)] : -1;
+}
+
+wxItemAttr* PresetList::OnGetItemAttr(long item) const
+{
+    if (item != m_current || item < 0)
+        return nullptr;
+    // Read at each paint: a theme change shows at the next one.
+    m_currentAttr.SetBackgroundColour(CurrentRowColour());
+    return &m_currentAttr;
 }
 
 wxWindow* PresetList::ItemArea()
@@ -347,19 +380,6 @@ gum::Path PresetPanel::SlotPath() const
     return path;
 }
 
-wxColour PresetPanel::CurrentRowColour() { return ResProv::GetLightColour(kRoleHighlightSelection); }
-
-void PresetPanel::MarkRow(wxListCtrl* list, long row, bool current)
-{
-    if (row < 0 || row >= list->GetItemCount())
-        return;
-    // The toolkit's own list keeps an item colour once set: clearing the
-    // mark paints the row in the list's background again.
-    list->SetItemBackgroundColour(row, current ? CurrentRowColour() : list->GetBackgroundColour());
-    if (current)
-        list->SetItemState(row, 0, wxLIST_STATE_FOCUSED | wxLIST_STATE_SELECTED);
-}
-
 bool PresetPanel::IsContentShown() const
 {
     return m_categoryList->IsShown();
@@ -452,7 +472,7 @@ void PresetPanel::UpdateButtons()
 
 void PresetPanel::FillCategoryList()
 {
-    std::vector<RowCells> rows(10);
+    std::vector<PresetRow> rows(10);
     for (unsigned c = 0; c < 10; ++c) {
         wxString name = wxString::Format("Category %u", c);
         gum::Path category = m_presetsPath;
@@ -467,7 +487,7 @@ void PresetPanel::FillCategoryList()
         m_category = 0;
     if (m_category >= count)
         m_category = count - 1;
-    SyncRows(m_categoryList, rows, m_category);
+    m_categoryList->SetRows(std::move(rows), m_category);
     m_renameButton->Enable(m_enabled && m_category != 0);
 }
 
@@ -476,7 +496,7 @@ void PresetPanel::FillPresetList()
     const gum::Path category = CategoryPath();
     gum::Path children = category;
     children.Append(gum::Intern("*"));
-    std::vector<RowCells> rows;
+    std::vector<PresetRow> rows;
     wxArrayString names;
     if (m_category >= 0 && GetElementNames(children, names)) {
         static const gum::PathName label = gum::Intern("Label"), description = gum::Intern("Description"),
@@ -498,7 +518,7 @@ void PresetPanel::FillPresetList()
             Read<bool>(slot.WithProperty(modify), rights[1]);
             Read<bool>(slot.WithProperty(erase), rights[2]);
             const auto raw = static_cast<uint64_t>(stamp);
-            RowCells& row = rows[k];
+            PresetRow& row = rows[k];
             row.texts = {wxString::Format("%u", static_cast<unsigned>(k + 1)), labelText, descriptionText, ownerText,
                          FormatFileTime(static_cast<uint32_t>(raw), static_cast<uint32_t>(raw >> 32))};
             row.iconColumn = 6;
@@ -513,24 +533,22 @@ void PresetPanel::FillPresetList()
         if (m_preset >= count)
             m_preset = count - 1;
     }
-    SyncRows(m_presetList, rows, count > 0 ? m_preset : -1);
+    m_presetList->SetRows(std::move(rows), count > 0 ? m_preset : -1);
     UpdateButtons();
 }
 
 void PresetPanel::OnCategorySelected(wxListEvent& event)
 {
-    MarkRow(m_categoryList, m_category, false);
     m_category = static_cast<int32_t>(event.GetIndex());
-    MarkRow(m_categoryList, m_category, true);
+    m_categoryList->SetCurrentRow(m_category);
     m_renameButton->Enable(m_enabled && m_category != 0);
     FillPresetList();
 }
 
 void PresetPanel::OnPresetSelected(wxListEvent& event)
 {
-    MarkRow(m_presetList, m_preset, false);
     m_preset = static_cast<int32_t>(event.GetIndex());
-    MarkRow(m_presetList, m_preset, true);
+    m_presetList->SetCurrentRow(m_preset);
     UpdateButtons();
 }
 

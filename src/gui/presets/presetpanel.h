@@ -13,7 +13,8 @@
 //
 // The current row of each list is marked by its background (the light shade
 // of the selection highlight), independently of the list's own selection,
-// which the refills clear. The page is enabled while the selected device
+// which the refills clear. The lists are virtual: a refill hands each its
+// rows, and only the rows that changed are repainted. The page is enabled while the selected device
 // exists and either the GUI mode is "Design" or the device is online; the
 // buttons follow the rights of the current preset. A virtual device's page
 // is blank.
@@ -60,11 +61,33 @@ private:
 
 wxDECLARE_EVENT(EVT_LIST_CLICK, ListClickEvent);
 
+// One row of a PresetList: the text of each column from 1 on, and the icon
+// of each column from `iconColumn` on (-1: none).
+struct PresetRow {
+    std::vector<wxString> texts;  // columns 1 .. texts.size()
+    std::vector<int> icons;       // columns iconColumn .. iconColumn + icons.size() - 1
+    int iconColumn = 0;
+
+    bool operator==(const PresetRow& other) const
+    {
+        return iconColumn == other.iconColumn && icons == other.icons && texts == other.texts;
+    }
+    bool operator!=(const PresetRow& other) const { return !(*this == other); }
+};
+
 // The report-view list of the page's two lists: single selection, rules in
 // both directions; a double-click on an item becomes an EVT_LIST_CLICK.
+//
+// The list is virtual: it shows the rows it was last given (SetRows) and
+// asks them for each cell as it draws, so a refill stores no text in the
+// toolkit's items (whose every cell set was measured for column sizing the
+// page never asks for) and repaints only the rows that differ. The current
+// row is marked by its background (CurrentRowColour), independently of the
+// list's own selection.
 class PresetList : public wxListCtrl {
 public:
     PresetList(wxWindow* parent, wxWindowID id, const wxSize& size, const wxString& name);
+    // `style` always gets wxLC_VIRTUAL added.
     PresetList(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
                const wxValidator& validator, const wxString& name);
 
@@ -73,8 +96,33 @@ public:
     // The window that receives the mouse over the items.
     wxWindow* ItemArea();
 
+    // Shows these rows with row `current` marked (-1: none): rows that
+    // differ from those shown, and the rows whose mark changes, are
+    // repainted, nothing else; a change of the row count repaints the list.
+    // Every row's own selection and focus are cleared.
+    void SetRows(std::vector<PresetRow> rows, long current);
+    // Marks another row as current (-1: none) and clears that row's own
+    // selection and focus.
+    void SetCurrentRow(long row);
+    long CurrentRow() const { return m_current; }
+    const std::vector<PresetRow>& Rows() const { return m_rows; }
+
+    // The colour that marks the current row.
+    static wxColour CurrentRowColour();
+
+protected:
+    wxString OnGetItemText(long item, long column) const override;
+    int OnGetItemImage(long item) const override;
+    int OnGetItemColumnImage(long item, long column) const override;
+    wxItemAttr* OnGetItemAttr(long item) const override;
+
 private:
     void BindDoubleClick();
+    void ClearOwnSelection(long row);
+
+    std::vector<PresetRow> m_rows;
+    long m_current = -1;
+    mutable wxItemAttr m_currentAttr;
 };
 
 // The page's 5 s refresh timer, replaceable so that tests fire its ticks.
@@ -156,7 +204,7 @@ public:
     bool IsBusy() const { return m_busy; }
     bool IsContentShown() const;
     // The colour that marks a list's current row.
-    static wxColour CurrentRowColour();
+    static wxColour CurrentRowColour() { return PresetList::CurrentRowColour(); }
 
     Button* m_renameButton = nullptr;
     Button* m_saveButton = nullptr;
@@ -190,7 +238,6 @@ private:
     void Refill();
     // The seven buttons other than "Rename", by the current preset's rights.
     void ApplyRights();
-    static void MarkRow(wxListCtrl* list, long row, bool current);
 
     wxImageList* m_imageList = nullptr;
     wxBoxSizer* m_sizer = nullptr;
