@@ -488,6 +488,7 @@ void PresetPanel::FillCategoryList()
     if (m_category >= count)
         m_category = count - 1;
     m_categoryList->SetRows(std::move(rows), m_category);
+    FitListHeight(m_categoryList);
     m_renameButton->Enable(m_enabled && m_category != 0);
 }
 
@@ -534,6 +535,7 @@ void PresetPanel::FillPresetList()
             m_preset = count - 1;
     }
     m_presetList->SetRows(std::move(rows), count > 0 ? m_preset : -1);
+    FitListHeight(m_presetList);
     UpdateButtons();
 }
 
@@ -561,6 +563,22 @@ void PresetPanel::FitNameColumns()
         m_presetList->SetColumnWidth(kColumnPreset, name);
     if (m_presetList->GetColumnWidth(kColumnDescription) != room - name)
         m_presetList->SetColumnWidth(kColumnDescription, room - name);
+}
+
+void PresetPanel::FitListHeight(PresetList* list)
+{
+    wxRect row;
+    if (list->GetItemCount() == 0 || list->GetScrollPos(wxVERTICAL) != 0 || !list->GetItemRect(0, row) ||
+        row.height <= 0)
+        return;
+    // The first row's top is below the headings, in the list's own
+    // coordinates; the list's frame is what its size has beyond its client.
+    const int want = row.y + kRowsShown * row.height + list->GetSize().y - list->GetClientSize().y;
+    const wxSize least = list->GetMinSize();
+    if (least.y >= want)
+        return;
+    list->SetMinSize(wxSize(least.x, want));
+    Layout();
 }
 
 void PresetPanel::OnColumnBeginDrag(wxListEvent& event)

@@ -173,6 +173,11 @@ public:
     void OnListKillFocus(wxFocusEvent& event);
     // Sizes the preset name and description columns to the list's width.
     void FitNameColumns();
+    // Makes a list that has rows at least as tall as its headings and
+    // kRowsShown rows (the toolkit's row height is known only once there is
+    // a row), so that a category's ten presets show without a scroll bar.
+    void FitListHeight(PresetList* list);
+    static constexpr int kRowsShown = 10;
     void OnShow(wxShowEvent& event);
     void OnTimer(wxTimerEvent& event);
     // One tick of the refresh timer.

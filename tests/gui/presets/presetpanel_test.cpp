@@ -451,6 +451,30 @@ TEST_F(PresetPanelTest, RefillsChangeOnlyTheCellsThatDifferAndRepaintNothingWhen
     EXPECT_EQ(Cell(presets, 5, 2), "Changed");
 }
 
+// A category's ten presets and the ten categories show whole, with no
+// scroll bar (whose overlay indicator would repaint the list after every
+// refill), at the page's least height as at a larger one.
+TEST_F(PresetPanelTest, BothListsShowTheirTenRowsWithoutScrolling)
+{
+    AddAndSelect();
+    for (const int height : {0, 760}) {
+        SCOPED_TRACE(height);
+        if (height > 0) {
+            page->SetSize(wxSize(1120, height));
+            page->Layout();
+            ASSERT_TRUE(guitest::WaitFor([&] { return page->GetSize().y == height; }));
+        }
+        guitest::Pump();
+        for (PresetList* list : {page->m_categoryList, page->m_presetList}) {
+            ASSERT_EQ(list->GetItemCount(), 10);
+            EXPECT_GE(list->GetCountPerPage(), 10) << list->GetId();
+            wxRect last;
+            ASSERT_TRUE(list->GetItemRect(9, last));
+            EXPECT_LE(last.GetBottom(), list->GetClientSize().y) << list->GetId();
+        }
+    }
+}
+
 TEST_F(PresetPanelTest, OnlyTheTextColumnsMayBeResized)
 {
     AddAndSelect();
