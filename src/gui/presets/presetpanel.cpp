@@ -306,6 +306,7 @@ PresetPanel::PresetPanel(wxWindow* parent)
     m_presetList->SetMinSize(wxSize(m_fixedColumnsWidth + 2 * kNameLeastWidth, 250));
     m_presetList->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         FitNameColumns();
+        FitListHeightLater(m_presetList);
         event.Skip();
     });
     // The category column fills a category list wider than its columns
@@ -316,6 +317,7 @@ PresetPanel::PresetPanel(wxWindow* parent)
         const int width = std::max(140, room);
         if (m_categoryList->GetColumnWidth(2) != width)
             m_categoryList->SetColumnWidth(2, width);
+        FitListHeightLater(m_categoryList);
         event.Skip();
     });
 
@@ -579,6 +581,15 @@ void PresetPanel::FitListHeight(PresetList* list)
         return;
     list->SetMinSize(wxSize(least.x, want));
     Layout();
+}
+
+void PresetPanel::FitListHeightLater(PresetList* list)
+{
+    // A list filled while the page was hidden had no headings' height yet;
+    // once it has a size it has them. The page is laid out again after the
+    // size event, not inside it.
+    if (list->GetItemCount() > 0 && list->GetSize().y > 0)
+        CallAfter([this, list] { FitListHeight(list); });
 }
 
 void PresetPanel::OnColumnBeginDrag(wxListEvent& event)

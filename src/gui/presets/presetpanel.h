@@ -177,6 +177,8 @@ public:
     // kRowsShown rows (the toolkit's row height is known only once there is
     // a row), so that a category's ten presets show without a scroll bar.
     void FitListHeight(PresetList* list);
+    // FitListHeight once the current event is handled.
+    void FitListHeightLater(PresetList* list);
     static constexpr int kRowsShown = 10;
     void OnShow(wxShowEvent& event);
     void OnTimer(wxTimerEvent& event);

@@ -475,6 +475,21 @@ TEST_F(PresetPanelTest, BothListsShowTheirTenRowsWithoutScrolling)
     }
 }
 
+// The dashboard fills a page that was never shown (its lists have no size
+// and no headings yet); once shown, its lists still fit their ten rows.
+TEST_F(PresetPanelTest, APageFilledBeforeItWasLaidOutFitsItsRowsOnceShown)
+{
+    page->Hide();
+    page->SetSize(wxSize(0, 0));
+    page->Layout();
+    guitest::Pump();
+    AddAndSelect();
+    page->Show();
+    panel->Layout();
+    for (PresetList* list : {page->m_categoryList, page->m_presetList})
+        EXPECT_TRUE(guitest::WaitFor([&] { return list->GetCountPerPage() >= 10; })) << list->GetCountPerPage();
+}
+
 TEST_F(PresetPanelTest, OnlyTheTextColumnsMayBeResized)
 {
     AddAndSelect();
