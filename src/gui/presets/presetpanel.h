@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/listctrl.h>
@@ -109,6 +110,10 @@ public:
 
     // The colour that marks the current row.
     static wxColour CurrentRowColour();
+    // Draws the rows of the item area that `exposed` touches (all when it
+    // is empty) onto `dc`, as the item area's paint does; its background is
+    // the caller's.
+    void DrawItems(wxDC& dc, const wxRegion& exposed);
 
 protected:
     wxString OnGetItemText(long item, long column) const override;
@@ -119,10 +124,30 @@ protected:
 private:
     void BindDoubleClick();
     void ClearOwnSelection(long row);
+    // Draws the visible rows the paint exposes as the toolkit's own list
+    // draws them (backgrounds, icons, texts cut with an ellipsis, rules and
+    // the focus frame), with one clipping per column instead of two per
+    // cell, and without measuring a left-aligned text that its characters'
+    // widths show to fit (DrawItems).
+    void OnItemAreaPaint(wxPaintEvent& event);
+    void DrawCellText(wxDC& dc, const wxString& text, int align, int x, int yMid, int room);
+    // An upper bound of the text's width from its characters' widths, each
+    // measured once; -1 for a text with characters whose widths do not
+    // simply add up (combining marks, other scripts).
+    int TextWidthBound(wxDC& dc, const wxString& text);
+    // The text's measured width, kept for the short texts that right-aligned
+    // columns repeat (row numbers).
+    int TextWidth(wxDC& dc, const wxString& text);
+    // Forgets the kept widths when the font changed.
+    void MeasureWith(wxDC& dc);
 
     std::vector<PresetRow> m_rows;
     long m_current = -1;
     mutable wxItemAttr m_currentAttr;
+    wxFont m_measuredFont;
+    int m_textHeight = 0;
+    std::unordered_map<wxUint32, int> m_charWidths;
+    std::unordered_map<wxString, int> m_textWidths;
 };
 
 // The page's 5 s refresh timer, replaceable so that tests fire its ticks.

@@ -5,7 +5,9 @@
 #include <iterator>
 #include <vector>
 
+#include <wx/dcmemory.h>
 #include <wx/log.h>
+#include <wx/settings.h>
 #include <wx/textctrl.h>
 
 #include "gui/presets/presetstoredlg.h"
@@ -488,6 +490,81 @@ TEST_F(PresetPanelTest, APageFilledBeforeItWasLaidOutFitsItsRowsOnceShown)
     panel->Layout();
     for (PresetList* list : {page->m_categoryList, page->m_presetList})
         EXPECT_TRUE(guitest::WaitFor([&] { return list->GetCountPerPage() >= 10; })) << list->GetCountPerPage();
+}
+
+// The item area as its paint draws it, onto a picture of its size filled
+// with the list's background.
+wxImage DrawnItems(PresetList* list)
+{
+    wxBitmap bitmap(list->ItemArea()->GetClientSize());
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(wxBrush(list->ItemArea()->GetBackgroundColour()));
+        dc.Clear();
+        list->DrawItems(dc, wxRegion());
+    }
+    return bitmap.ConvertToImage();
+}
+
+int PixelsWhere(const wxImage& image, const wxRect& rect, bool (*test)(const unsigned char* rgb))
+{
+    int count = 0;
+    for (int y = rect.y; y < rect.GetBottom() + 1; ++y)
+        for (int x = rect.x; x < rect.GetRight() + 1; ++x)
+            if (test(image.GetData() + 3 * (static_cast<size_t>(y) * image.GetWidth() + x)))
+                ++count;
+    return count;
+}
+bool Ink(const unsigned char* rgb) { return rgb[0] < 128 && rgb[1] < 128 && rgb[2] < 128; }
+bool Greenish(const unsigned char* rgb) { return rgb[1] > rgb[0] + 40; }
+wxColour PixelAt(const wxImage& image, int x, int y)
+{
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+// The rows are drawn as the toolkit's list draws them: the current row's
+// mark, texts inside their cells, a text too long for its column cut before
+// the column's end, padlocks and the rules between rows and columns.
+TEST_F(PresetPanelTest, ItemAreaDrawsTheMarkTextsPadlocksAndRulesAndCutsLongTexts)
+{
+    AddAndSelect();
+    Set(Slot(0, 1, "Description"), wxString(60, 'W'));
+    Set(Slot(0, 2, "Label"), wxString("Main"));
+    Set(Slot(0, 2, "Recall"), true);
+    guitest::Pump();
+    PresetList* list = page->m_presetList;
+    ChooseRow(list, 2);
+    const wxImage image = DrawnItems(list);
+
+    wxRect first;
+    ASSERT_TRUE(list->GetItemRect(0, first));
+    const int line = first.height;
+    std::vector<int> left{0};
+    for (int c = 0; c < list->GetColumnCount(); ++c)
+        left.push_back(left.back() + list->GetColumnWidth(c));
+    // A cell's inside, clear of the rules.
+    auto cell = [&](int row, int column) {
+        return wxRect(left[column] + 1, row * line + 2, left[column + 1] - left[column] - 4, line - 3);
+    };
+    const wxColour background = list->ItemArea()->GetBackgroundColour();
+
+    EXPECT_EQ(PixelAt(image, cell(2, 3).x + 4, cell(2, 3).y + 4), PresetPanel::CurrentRowColour());
+    EXPECT_EQ(PixelAt(image, cell(3, 3).x + 4, cell(3, 3).y + 4), background);
+    EXPECT_GT(PixelsWhere(image, cell(2, 2), Ink), 0) << "the label";
+    EXPECT_EQ(PixelsWhere(image, cell(3, 3), Ink), 0) << "an empty description";
+    EXPECT_GT(PixelsWhere(image, cell(2, 1), Ink), 0) << "the row number";
+    // The long description reaches the last pixels before its column's end
+    // less 8 (its ellipsis), and nothing is drawn past them.
+    const int end = left[4];
+    EXPECT_GT(PixelsWhere(image, wxRect(end - 30, line + 2, 24, line - 3), Ink), 0);
+    EXPECT_EQ(PixelsWhere(image, wxRect(end - 6, line + 2, 4, line - 3), Ink), 0);
+    EXPECT_EQ(PixelsWhere(image, cell(1, 4), Ink), 0) << "the next column";
+    EXPECT_GT(PixelsWhere(image, cell(2, 6), Greenish), 0) << "the green padlock";
+    // Rules below the rows and between the columns.
+    const wxColour rule = wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
+    EXPECT_EQ(PixelAt(image, left[3] + 10, line), rule);
+    EXPECT_EQ(PixelAt(image, left[3] + 10, 10 * line), rule);
+    EXPECT_EQ(PixelAt(image, left[3] - 2, line / 2), rule);
 }
 
 TEST_F(PresetPanelTest, OnlyTheTextColumnsMayBeResized)
