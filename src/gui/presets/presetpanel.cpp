@@ -6,6 +6,7 @@
 #include <wx/control.h>
 #include <wx/dcclient.h>
 #include <wx/gbsizer.h>
+#include <wx/graphics.h>
 #include <wx/imaglist.h>
 #include <wx/renderer.h>
 #include <wx/settings.h>
@@ -257,6 +258,22 @@ int PresetList::TextWidth(wxDC& dc, const wxString& text)
     return w;
 }
 
+namespace {
+
+// Draws a text as dc.DrawText does, straight through the DC's graphics
+// context where it has one: a graphics DC's DrawText also measures the text
+// (for the DC's bounding box, which nothing here reads).
+void DrawTextAt(wxDC& dc, const wxString& text, int x, int y)
+{
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    if (gc && dc.GetBackgroundMode() == wxBRUSHSTYLE_TRANSPARENT)
+        gc->DrawText(text, x, y);
+    else
+        dc.DrawText(text, x, y);
+}
+
+}  // namespace
+
 void PresetList::DrawCellText(wxDC& dc, const wxString& original, int align, int x, int yMid, int room)
 {
     // One line: line breaks show as spaces, as the toolkit's list shows them.
@@ -267,20 +284,20 @@ void PresetList::DrawCellText(wxDC& dc, const wxString& original, int align, int
     if (align == wxLIST_FORMAT_LEFT) {
         const int bound = TextWidthBound(dc, text);
         if (bound >= 0 && bound <= room) {
-            dc.DrawText(text, x, y);
+            DrawTextAt(dc, text, x, y);
             return;
         }
     }
     const int width = TextWidth(dc, text);
     if (width > room) {
-        dc.DrawText(wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, room, wxELLIPSIZE_FLAGS_NONE), x, y);
+        DrawTextAt(dc, wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, room, wxELLIPSIZE_FLAGS_NONE), x, y);
         return;
     }
     if (align == wxLIST_FORMAT_RIGHT)
         x += room - width;
     else if (align == wxLIST_FORMAT_CENTRE)
         x += (room - width) / 2;
-    dc.DrawText(text, x, y);
+    DrawTextAt(dc, text, x, y);
 }
 
 void PresetList::OnItemAreaPaint(wxPaintEvent&)
@@ -389,12 +406,12 @@ void PresetList::DrawItems(wxDC& dc, const wxRegion& exposed)
     const wxPen rule(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT), 1, wxPENSTYLE_SOLID);
     dc.SetPen(rule);
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    std::vector<wxPoint> from, to;
     if (HasFlag(wxLC_HRULES)) {
-        for (long i = std::max(top, 1L); i <= bottom; ++i)
-            dc.DrawLine(0, devY + static_cast<int>(i) * lineHeight, client.x, devY + static_cast<int>(i) * lineHeight);
-        if (bottom == count - 1) {
-            const int y = devY + static_cast<int>(bottom + 1) * lineHeight;
-            dc.DrawLine(0, y, client.x, y);
+        for (long i = std::max(top, 1L); i <= bottom + (bottom == count - 1 ? 1 : 0); ++i) {
+            const int y = devY + static_cast<int>(i) * lineHeight;
+            from.emplace_back(0, y);
+            to.emplace_back(client.x, y);
         }
     }
     if (HasFlag(wxLC_VRULES)) {
@@ -404,8 +421,23 @@ void PresetList::DrawItems(wxDC& dc, const wxRegion& exposed)
         for (int c = 0; c < columns; ++c) {
             x += widths[static_cast<size_t>(c)];
             const int at = c < columns - 1 ? x - 2 : x;
-            dc.DrawLine(at, y0, at, y1);
+            from.emplace_back(at, y0);
+            to.emplace_back(at, y1);
         }
+    }
+    // One stroke of all the rules where the DC has a graphics context (each
+    // line drawn alone builds a path of its own), the same pixels.
+    if (wxGraphicsContext* gc = dc.GetGraphicsContext()) {
+        std::vector<wxPoint2DDouble> begins, ends;
+        for (size_t k = 0; k < from.size(); ++k) {
+            begins.emplace_back(from[k].x, from[k].y);
+            ends.emplace_back(to[k].x, to[k].y);
+        }
+        if (!begins.empty())
+            gc->StrokeLines(begins.size(), begins.data(), ends.data());
+    } else {
+        for (size_t k = 0; k < from.size(); ++k)
+            dc.DrawLine(from[k], to[k]);
     }
 
     // The focus frame of the list's own current row.
