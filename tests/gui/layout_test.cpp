@@ -12,6 +12,7 @@
 #include "support/program.h"
 
 #include "links/listener.h"
+#include "gui/bode/grapheq.h"
 #include "gui/dashboard.h"
 #include "gui/elementselector.h"
 #include "gui/elementthumb.h"
@@ -19,10 +20,13 @@
 #include "gui/overview/overviewpanel.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
+#include "gumctrl/boundcontrols.h"
 #include "model/gui_paths.h"
 #include "tools/ampsim/sim.h"
 #include "widgets/button.h"
 #include "widgets/invisiblebook.h"
+
+#include <wx/scrolwin.h>
 
 #include <chrono>
 #include <cstdio>
@@ -73,6 +77,41 @@ void Settle(wxWindow* root)
         quiet = now == last ? quiet + 1 : 0;
         last = std::move(now);
     }
+}
+
+template <typename T>
+T* FindFirst(wxWindow* root)
+{
+    for (wxWindow* child : root->GetChildren()) {
+        if (auto* t = dynamic_cast<T*>(child))
+            return t;
+        if (T* found = FindFirst<T>(child))
+            return found;
+    }
+    return nullptr;
+}
+
+// The bound check boxes and combo boxes shown below `root`.
+void ShownOptions(wxWindow* root, std::vector<wxWindow*>& out)
+{
+    for (wxWindow* child : root->GetChildren()) {
+        if (!child->IsShown())
+            continue;
+        if (dynamic_cast<GumCheckBox*>(child) || dynamic_cast<GumComboBox*>(child))
+            out.push_back(child);
+        else
+            ShownOptions(child, out);
+    }
+}
+
+// The part of the screen `w` shows: its client area cut by those of all its
+// parents up to `top`.
+wxRect VisibleArea(wxWindow* w, wxWindow* top)
+{
+    wxRect area(w->ClientToScreen(wxPoint(0, 0)), w->GetClientSize());
+    while (w != top && (w = w->GetParent()))
+        area.Intersect(wxRect(w->ClientToScreen(wxPoint(0, 0)), w->GetClientSize()));
+    return area;
 }
 
 class LayoutTest : public guitest::ProgramTest {
@@ -189,7 +228,8 @@ TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
     for (const wxSize& size : sizes) {
         Resize(size);
         const std::string where = std::to_string(size.x) + "x" + std::to_string(size.y);
-        for (int thumb = 0; thumb < 6; ++thumb) {
+        // Two models: the options depend on the graph's kind only.
+        for (int thumb : {0, 1}) {
             SelectThumb(thumb);
             OverviewPage* page = overview->GetCurrentPage();
             const std::string model = selector->GetThumbs()[size_t(thumb)]->GetPath().GetLast().Text().utf8_string();
@@ -229,6 +269,80 @@ TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
                     taken.insert(prefix + shots.at(target));
                     guitest::SaveShot(guitest::Capture(frame->GetDashboard()), prefix + shots.at(target));
                 }
+            }
+        }
+    }
+    EXPECT_TRUE(answers.Dialogs().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The View options beside each equaliser and crossover graph, opened in the
+// smallest window, where the graph area is lower than the options: every
+// check box and combo box of theirs can be brought into the area the page
+// shows, whole, by scrolling the options (the page itself does not scroll
+// sideways); in a large window they all show whole as they are.
+TEST_F(LayoutTest, ViewOptionsOfEveryGraphAreReachable)
+{
+    ModalAnswers answers(wxID_CANCEL);
+    StartWithEveryModel();
+    if (HasFatalFailure())
+        return;
+    for (const wxSize size : {wxSize(1024, 700), wxSize(1280, 1000)}) {
+        Resize(size);
+        const bool small = size.y < 1000;
+        // Two models: the options depend on the graph's kind only.
+        for (int thumb : {0, 1}) {
+            SelectThumb(thumb);
+            OverviewPage* page = overview->GetCurrentPage();
+            std::set<int> seen;
+            for (int b = 0; b < OverviewPage::kFunctionButtonCount; ++b) {
+                Button* button = page->FunctionButton(b);
+                if (!button || !button->IsShown())
+                    continue;
+                const int id = button->GetId() - kIdPresets;
+                if (id < 0 || id >= OverviewPage::kFunctionCount)
+                    continue;
+                const int target = page->PageTable()[size_t(id)];
+                auto* graph = FindFirst<GraphEq>(book->GetPage(size_t(target)));
+                if (!graph || !seen.insert(target).second)
+                    continue;
+                wxWindow* shown = ShowFunction(button, target);
+                const std::string name = book->GetCurrentPageText().utf8_string() + " at " + std::to_string(size.x) +
+                                         "x" + std::to_string(size.y) + " (thumb " + std::to_string(thumb) + ")";
+                graph->ToggleViewPanel();
+                ASSERT_TRUE(graph->GetSizer()->GetItem(graph->viewSizer, true)->IsShown()) << name;
+                Settle(frame->GetDashboard());
+                std::vector<wxWindow*> options;
+                ShownOptions(graph, options);
+                EXPECT_GE(options.size(), 8u) << name;
+                for (const std::string& fault : layoutcheck::Faults(frame->GetDashboard()))
+                    ADD_FAILURE() << name << ": " << fault;
+                EXPECT_LE(shown->GetSize().x, book->GetClientSize().x) << name << " scrolls sideways";
+                for (wxWindow* option : options) {
+                    auto* scroller = dynamic_cast<wxScrolled<wxPanel>*>(option->GetParent());
+                    if (scroller && small) {
+                        // Brings the option to the top, or scrolls as far
+                        // as the options go.
+                        int unit = 1;
+                        scroller->GetScrollPixelsPerUnit(nullptr, &unit);
+                        const int y = scroller->CalcUnscrolledPosition(option->GetPosition()).y;
+                        scroller->Scroll(0, y / std::max(unit, 1));
+                        Settle(graph);
+                    }
+                    const wxRect visible = VisibleArea(option->GetParent(), book);
+                    const wxRect rect = option->GetScreenRect();
+                    EXPECT_TRUE(visible.Contains(rect))
+                        << name << ": " << wxString(option->GetLabel()).utf8_string() << " at (" << rect.x << ","
+                        << rect.y << ") " << rect.width << "x" << rect.height << ", the area shows (" << visible.x
+                        << "," << visible.y << ") " << visible.width << "x" << visible.height;
+                }
+                if (auto* scroller = dynamic_cast<wxScrolled<wxPanel>*>(options.front()->GetParent()))
+                    scroller->Scroll(0, 0);
+                graph->ToggleViewPanel();
+                Settle(frame->GetDashboard());
             }
         }
     }

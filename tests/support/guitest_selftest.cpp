@@ -214,4 +214,32 @@ TEST_F(Harness, LayoutCheckFindsValueBoxesTooNarrowForTheirRange) {
     }
 }
 
+// A one-pixel rule laid out at the size it asks for is no fault; a window
+// that asks for more and is given one pixel is squeezed to nothing.
+TEST_F(Harness, LayoutCheckTellsARuleFromASqueezedWindow) {
+    struct Case {
+        const char* what;
+        wxSize least;  // asked for
+        wxSize given;
+        bool fault;
+    };
+    const Case cases[] = {
+        {"rule given its size", {80, 1}, {80, 1}, false},
+        {"rule given more", {80, 1}, {90, 1}, false},
+        {"rule cut shorter", {80, 1}, {80, 0}, true},
+        {"box given a pixel", {80, 20}, {80, 1}, true},
+        {"window asking for nothing", {-1, -1}, {80, 1}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* holder = new wxWindow(panel, wxID_ANY, wxPoint(0, 0), wxSize(200, 100));
+        auto* w = new wxWindow(holder, wxID_ANY, wxPoint(10, 10), c.given);
+        w->SetMinSize(c.least);
+        const std::vector<std::string> faults = layoutcheck::Faults(holder);
+        EXPECT_EQ(!faults.empty() && faults.front().find("squeezed to nothing") != std::string::npos, c.fault)
+            << (faults.empty() ? std::string("no fault") : faults.front());
+        holder->Destroy();
+    }
+}
+
 }  // namespace

@@ -135,7 +135,11 @@ void Walk(wxWindow* w, std::vector<std::string>& out)
     const wxRect area = ChildArea(w);
     for (const auto& [child, rect] : shown) {
         const wxSize least = child->GetMinSize();
-        if (!dynamic_cast<wxStaticLine*>(child) && (rect.width < 2 || rect.height < 2))
+        // A rule drawn one pixel thin (a line or a picture that asks for
+        // no more) is not squeezed.
+        const bool rule = dynamic_cast<wxStaticLine*>(child) ||
+                          (least.x > 0 && least.y > 0 && rect.width >= least.x && rect.height >= least.y);
+        if (!rule && (rect.width < 2 || rect.height < 2))
             out.push_back(Describe(child) + " is squeezed to nothing in " + Describe(w));
         else if (child->GetContainingSizer() && (2 * rect.width < least.x || 2 * rect.height < least.y))
             out.push_back(Describe(child) + " is squeezed below half its least size " + std::to_string(least.x) +

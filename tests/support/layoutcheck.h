@@ -3,7 +3,8 @@
 // scrollable area of a scrolled window; a window named "viewport" that
 // scrolls by moving its children shows them as far down as they reach, but
 // no wider than itself), no two shown siblings overlap, no
-// shown control is squeezed to nothing, none that a sizer places is given
+// shown control is squeezed to nothing (a one-pixel rule given the size it
+// asks for is not), none that a sizer places is given
 // less than half the least size it asks for (knobs and buttons draw
 // themselves smaller, but not that much: its layout did not get the room it
 // needs), and texts fit the controls that show them: static texts (an

@@ -5,6 +5,7 @@
 #include <wx/bitmap.h>
 #include <wx/checkbox.h>
 #include <wx/dcmemory.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/wrapsizer.h>
@@ -151,6 +152,23 @@ int GraphEq::LeastHeight() const
     return tallest + 10;
 }
 
+bool GraphEq::Layout()
+{
+    DecoratedPanel::Layout();
+    if (!viewOptions || !viewOptions->IsShown())
+        return true;
+    const wxSize rows = viewOptions->GetSizer()->GetMinSize();
+    const bool scrolls = viewOptions->GetSize().y < rows.y;
+    const int width = rows.x + (scrolls ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, viewOptions) : 0);
+    if (viewOptions->GetMinSize().x != width) {
+        // Only the width changes: the height the group gets stays, and so
+        // does whether it scrolls.
+        viewOptions->SetMinSize(wxSize(width, viewOptions->GetMinSize().y));
+        DecoratedPanel::Layout();
+    }
+    return true;
+}
+
 // --- construction --------------------------------------------------------------
 
 wxBoxSizer* GraphEq::AddGroup(wxSizer* parent, const wxString& title, int flags)
@@ -217,32 +235,42 @@ void GraphEq::BuildOptionsGroup(wxSizer* wrap)
 void GraphEq::BuildViewGroup()
 {
     viewSizer = AddGroup(rowSizer, "View", wxLEFT | wxRIGHT | wxTOP);
+    // The rows scroll where the graph area is lower than they are (a
+    // 700-pixel window leaves it about 190 pixels); with room they lie as
+    // they would without the scrolled window, whose background is the
+    // group's.
+    viewOptions = new wxScrolled<wxPanel>(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                          wxVSCROLL | wxTAB_TRAVERSAL);
+    viewOptions->SetBackgroundColour(m_groupColour);
+    viewOptions->ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_DEFAULT);
+    viewSizer->Add(viewOptions, 1, wxEXPAND | wxALL, 3);
     auto* grid = new wxFlexGridSizer(2, 3, 0);
-    viewSizer->Add(grid, 0, wxALL, 3);
+    viewOptions->SetSizer(grid);
+    wxWindow* const parent = viewOptions;
 
     auto label = [&](const char* text, int align) {
-        auto* t = new StaticText(this, wxID_ANY, text);
+        auto* t = new StaticText(parent, wxID_ANY, text);
         t->SetBackgroundColour(m_groupColour);
         grid->Add(t, 0, align);
     };
     auto separators = [&] {
-        grid->Add(Separator(this, 80), 0, wxALIGN_CENTER_VERTICAL);
-        grid->Add(Separator(this, 105), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(Separator(parent, 80), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(Separator(parent, 105), 0, wxALIGN_CENTER_VERTICAL);
     };
     auto leftCheck = [&](const char* text, const char* property) {
-        auto* c = new GumCheckBox(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT);
+        auto* c = new GumCheckBox(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT);
         c->SetBackgroundColour(m_groupColour);
         c->SetPath(Under(optionsPath, property));
         grid->Add(c, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
     };
     auto rightCheck = [&](const char* text, const char* property) {
-        auto* c = new GumCheckBox(this, wxID_ANY, text);
+        auto* c = new GumCheckBox(parent, wxID_ANY, text);
         c->SetBackgroundColour(m_groupColour);
         c->SetPath(Under(optionsPath, property));
         grid->Add(c, 0, wxALIGN_CENTER_VERTICAL);
     };
     auto combo = [&](const wxArrayString& choices, const wxString& initial, const gum::Path& path) {
-        auto* c = new GumComboBox(this, wxID_ANY, initial, wxDefaultPosition, wxDefaultSize, choices, wxCB_READONLY);
+        auto* c = new GumComboBox(parent, wxID_ANY, initial, wxDefaultPosition, wxDefaultSize, choices, wxCB_READONLY);
         // 100 px wide, or wider where the toolkit's drop-down button leaves
         // too little room for the longest range text.
         c->SetMinSize(wxSize(std::max(100, c->GetBestSize().GetWidth()), -1));
@@ -279,6 +307,10 @@ void GraphEq::BuildViewGroup()
         leftCheck(mode == 0 ? "GEQ" : "X-over", mode == 0 ? "GEQ" : "X-over");
         grid->AddSpacer(0);
     }
+    // The group is never lower than one row of options.
+    viewOptions->SetScrollRate(0, magnitudeCombo->GetBestSize().GetHeight() / 3);
+    viewOptions->SetMinSize(wxSize(grid->GetMinSize().x, magnitudeCombo->GetBestSize().GetHeight()));
+    viewOptions->FitInside();
 }
 
 void GraphEq::BuildViewGroupsGroup()

@@ -13,6 +13,8 @@
 
 #include <vector>
 
+#include <wx/scrolwin.h>
+
 #include "gum/path.h"
 #include "gum/proxy.h"
 #include "gumctrl/decoratedpanel.h"
@@ -42,6 +44,10 @@ public:
     // graph shows whole (the groups wrap into further columns, each group
     // stays in one).
     int LeastHeight() const;
+
+    // Lays the pane out; the view options are given the width of a scroll
+    // bar beside their rows when the area is too low to show them all.
+    bool Layout() override;
 
     // Enables or disables the view-group grid, its two buttons and the
     // canvas; the pane and its other controls keep their state.
@@ -105,6 +111,7 @@ public:
     wxBoxSizer* rowSizer = nullptr;
     wxSizer* groupSizer = nullptr;
     wxBoxSizer* viewSizer = nullptr;
+    wxScrolled<wxPanel>* viewOptions = nullptr;  // the rows of the view group
     wxBoxSizer* viewGroupsSizer = nullptr;
     wxBoxSizer* analyserSizer = nullptr;
     glCanvas* canvas = nullptr;

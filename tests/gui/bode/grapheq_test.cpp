@@ -661,8 +661,11 @@ TEST_F(GraphEqTest, TracePanelFollowsTypeAndMode)
     EXPECT_EQ(out->tracePanel, nullptr);
     EXPECT_FALSE(out->analyserButton->IsShown());
     EXPECT_EQ(x->tracePanel, nullptr);
-    // The old panels are gone from the window tree.
-    EXPECT_EQ(FindFirst<wxPanel>(out), nullptr);
+    // The old panels are gone from the window tree: the only panel left
+    // is the one the view options scroll in.
+    for (wxWindow* child : out->GetChildren())
+        EXPECT_TRUE(!dynamic_cast<wxPanel*>(child) || child == out->viewOptions)
+            << wxString(child->GetClassInfo()->GetClassName()).utf8_string();
 }
 
 TEST_F(GraphEqTest, SmaartListsAndSelection)
