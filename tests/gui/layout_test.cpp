@@ -350,3 +350,70 @@ TEST_F(LayoutTest, ViewOptionsOfEveryGraphAreReachable)
 }
 
 }  // namespace
+
+namespace {
+
+// Every page shown in a large window (1280 x 1000) and then in a small one
+// (1024 x 700) is laid out as when it is opened in the small window: it does
+// not keep the size of the larger layout (no sideways scroll, nothing cut,
+// the layout check as clean), and grown again it fills the large window as
+// before. The pages are first shown in the large window, as in a program
+// started there.
+TEST_F(LayoutTest, EveryPageFollowsTheWindowMadeSmallerAndLargerAgain)
+{
+    ModalAnswers answers(wxID_CANCEL);
+    StartWithEveryModel();
+    if (HasFatalFailure())
+        return;
+    const wxSize small(1024, 700), large(1280, 1000);
+    // Each function button of the overview of thumbnail `thumb`, with the
+    // page it shows.
+    const auto functions = [&](int thumb) {
+        SelectThumb(thumb);
+        std::vector<std::pair<Button*, int>> out;
+        OverviewPage* page = overview->GetCurrentPage();
+        for (int b = 0; b < OverviewPage::kFunctionButtonCount; ++b) {
+            Button* button = page->FunctionButton(b);
+            if (!button || !button->IsShown())
+                continue;
+            const int id = button->GetId() - kIdPresets;
+            if (id >= 0 && id < OverviewPage::kFunctionCount)
+                out.emplace_back(button, page->PageTable()[size_t(id)]);
+        }
+        return out;
+    };
+    for (int thumb : {0, 1}) {
+        std::map<int, wxSize> shrunk;
+        for (const auto& [button, target] : functions(thumb)) {
+            Resize(large);
+            wxWindow* shown = ShowFunction(button, target);
+            const wxSize largeSize = shown->GetSize();
+            const std::string name = book->GetCurrentPageText().utf8_string() + " (page " + std::to_string(target) +
+                                     ", thumb " + std::to_string(thumb) + ")";
+            Resize(small);
+            Settle(frame->GetDashboard());
+            for (const std::string& fault : layoutcheck::Faults(frame->GetDashboard()))
+                ADD_FAILURE() << name << " made smaller: " << fault;
+            shrunk[target] = shown->GetSize();
+            if (!kWiderThanSmallest.count(target))
+                EXPECT_LE(shown->GetSize().x, book->GetClientSize().x)
+                    << name << " made smaller scrolls sideways: it is " << shown->GetSize().x
+                    << " pixels across, the dashboard shows " << book->GetClientSize().x;
+            Resize(large);
+            Settle(frame->GetDashboard());
+            EXPECT_EQ(shown->GetSize(), largeSize) << name << " made large again";
+        }
+        // Opened in the small window, each page has the size it was given
+        // there after the large one.
+        Resize(small);
+        for (const auto& [button, target] : functions(thumb)) {
+            const wxSize opened = ShowFunction(button, target)->GetSize();
+            EXPECT_EQ(opened, shrunk[target])
+                << "page " << target << " opened in the small window is " << opened.x << "x" << opened.y
+                << ", made smaller " << shrunk[target].x << "x" << shrunk[target].y;
+        }
+    }
+    EXPECT_TRUE(answers.Dialogs().empty());
+}
+
+}  // namespace

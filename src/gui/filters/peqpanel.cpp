@@ -77,6 +77,19 @@ void PEQpanel::LayoutAreas()
     wxLayoutAlgorithm().LayoutWindow(this, m_graph);
 }
 
+// The page has no sizer: its areas are laid out by LayoutAreas. The toolkit
+// would take the rectangle its areas last covered as its best size, so a
+// page laid out in a larger window kept that width when the window was made
+// smaller (the dashboard scrolled it sideways and cut it at the right). Its
+// least width is the graph's instead (the editor's rows wrap or stand below
+// one another in the width they are given, so their sizers' least width is
+// that of one row, wider than they need); the least height is set as the
+// minimum size.
+wxSize PEQpanel::DoGetBestSize() const
+{
+    return wxSize(m_graph->GetEffectiveMinSize().x, m_graph->LeastHeight() + kLeastEditorHeight);
+}
+
 void PEQpanel::OnSize(wxSizeEvent&) { LayoutAreas(); }
 
 void PEQpanel::OnSashDragged(wxSashEvent& event)

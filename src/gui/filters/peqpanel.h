@@ -58,6 +58,8 @@ public:
     void OnSashDragged(wxSashEvent& event);
 
 private:
+    // The least size of the two areas (see the definition).
+    wxSize DoGetBestSize() const override;
     void OnSize(wxSizeEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
 

@@ -358,7 +358,7 @@ XOverPanel::XOverPanel(wxWindow* parent) : Pane(parent, wxID_ANY)
                                     wxSW_3DSASH | wxSW_BORDER | wxNO_BORDER | wxCLIP_CHILDREN, "layoutWindow");
     m_sash->SetAlignment(wxLAYOUT_BOTTOM);
     m_sash->SetOrientation(wxLAYOUT_HORIZONTAL);
-    m_sash->SetDefaultSize(wxSize(-1, kInitialEditorHeight));
+    m_sash->SetDefaultSize(wxSize(-1, m_editorHeight));
     m_sash->SetSashVisible(wxSASH_TOP, true);
     m_sash->SetBackgroundColour(ResProv::GetDarkColour(kRoleWindowBackground));
     m_editor = Interactive(new XOverEditPanel(m_sash));
@@ -474,14 +474,25 @@ void XOverPanel::OnElementChanged(const gum::Path&) { UpdateAll(); }
 
 void XOverPanel::LayoutAreas() { wxLayoutAlgorithm().LayoutWindow(this, m_graph); }
 
+// As on the equaliser pages, the least size of the areas and not the
+// rectangle they last covered, which would keep the page at the size of a
+// larger window once the window is made smaller: the graph's least width,
+// and the graph's buttons above the editor at the height its sash was given.
+wxSize XOverPanel::DoGetBestSize() const
+{
+    return wxSize(m_graph->GetEffectiveMinSize().x, m_graph->LeastHeight() + m_editorHeight);
+}
+
 void XOverPanel::OnSize(wxSizeEvent&) { LayoutAreas(); }
 
 void XOverPanel::OnSashDragged(wxSashEvent& event)
 {
     if (event.GetDragStatus() == wxSASH_STATUS_OUT_OF_RANGE)
         return;
-    if (event.GetId() == kSashId)
-        m_sash->SetDefaultSize(wxSize(-1, event.GetDragRect().height));
+    if (event.GetId() == kSashId) {
+        m_editorHeight = event.GetDragRect().height;
+        m_sash->SetDefaultSize(wxSize(-1, m_editorHeight));
+    }
     LayoutAreas();
 }
 

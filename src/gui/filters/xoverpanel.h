@@ -133,6 +133,8 @@ private:
     void UpdateAll();
     void FollowSampleRate();
     void RedrawGraph();
+    // The least size of the two areas (see the definition).
+    wxSize DoGetBestSize() const override;
     void OnSize(wxSizeEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
 
@@ -142,6 +144,7 @@ private:
     GraphEq* m_graph = nullptr;
     wxSashLayoutWindow* m_sash = nullptr;
     XOverEditPanel* m_editor = nullptr;
+    int m_editorHeight = kInitialEditorHeight;  // as the sash was last dragged
     gum::Path m_highPassPath, m_lowPassPath, m_firCoefficientsPath, m_firEnablePath, m_sampleRatePath;
 
     wxDECLARE_EVENT_TABLE();
