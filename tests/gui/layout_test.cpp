@@ -196,6 +196,23 @@ protected:
         return shown;
     }
 
+    // The shown function buttons of the overview's current page, each with
+    // the dashboard page it shows.
+    std::vector<std::pair<Button*, int>> FunctionPages() const
+    {
+        std::vector<std::pair<Button*, int>> out;
+        OverviewPage* page = overview->GetCurrentPage();
+        for (int b = 0; page && b < OverviewPage::kFunctionButtonCount; ++b) {
+            Button* button = page->FunctionButton(b);
+            if (!button || !button->IsShown())
+                continue;
+            const int id = button->GetId() - kIdPresets;
+            if (id >= 0 && id < OverviewPage::kFunctionCount)
+                out.emplace_back(button, page->PageTable()[size_t(id)]);
+        }
+        return out;
+    }
+
     MainFrame* frame = nullptr;
     ElementSelector* selector = nullptr;
     OverviewPanel* overview = nullptr;
@@ -238,14 +255,7 @@ TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
             for (const std::string& fault : layoutcheck::Faults(overview))
                 ADD_FAILURE() << "overview: " << fault;
 
-            for (int b = 0; b < OverviewPage::kFunctionButtonCount; ++b) {
-                Button* button = page->FunctionButton(b);
-                if (!button || !button->IsShown())
-                    continue;
-                const int id = button->GetId() - kIdPresets;
-                if (id < 0 || id >= OverviewPage::kFunctionCount)
-                    continue;
-                const int target = page->PageTable()[size_t(id)];
+            for (const auto& [button, target] : FunctionPages()) {
                 wxWindow* shown = ShowFunction(button, target);
                 const std::string name = book->GetCurrentPageText().utf8_string() + " (page " +
                                          std::to_string(target) + ")";
@@ -254,10 +264,11 @@ TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
                 // A page is narrowed to the dashboard's width and scrolls up
                 // and down when it cannot be made lower; only the pages that
                 // cannot be as narrow as a 1024-pixel window scroll sideways.
-                if (!kWiderThanSmallest.count(target))
+                if (!kWiderThanSmallest.count(target)) {
                     EXPECT_LE(shown->GetSize().x, book->GetClientSize().x)
-                        << name << " scrolls sideways: it needs " << shown->GetSize().x << " pixels across, the dashboard shows "
-                    << book->GetClientSize().x;
+                        << name << " scrolls sideways: it needs " << shown->GetSize().x
+                        << " pixels across, the dashboard shows " << book->GetClientSize().x;
+                }
                 const char* prefix = size == wxSize(1024, 700) ? "small-" : size == wxSize(1600, 1000) ? "large-" : nullptr;
                 // A picture is taken where the screen holds the window.
                 const bool onScreen = wxRect(wxPoint(0, 0), guitest::ScreenSize()).Contains(frame->GetScreenRect());
@@ -296,16 +307,8 @@ TEST_F(LayoutTest, ViewOptionsOfEveryGraphAreReachable)
         // Two models: the options depend on the graph's kind only.
         for (int thumb : {0, 1}) {
             SelectThumb(thumb);
-            OverviewPage* page = overview->GetCurrentPage();
             std::set<int> seen;
-            for (int b = 0; b < OverviewPage::kFunctionButtonCount; ++b) {
-                Button* button = page->FunctionButton(b);
-                if (!button || !button->IsShown())
-                    continue;
-                const int id = button->GetId() - kIdPresets;
-                if (id < 0 || id >= OverviewPage::kFunctionCount)
-                    continue;
-                const int target = page->PageTable()[size_t(id)];
+            for (const auto& [button, target] : FunctionPages()) {
                 auto* graph = FindFirst<GraphEq>(book->GetPage(size_t(target)));
                 if (!graph || !seen.insert(target).second)
                     continue;
@@ -370,17 +373,7 @@ TEST_F(LayoutTest, EveryPageFollowsTheWindowMadeSmallerAndLargerAgain)
     // page it shows.
     const auto functions = [&](int thumb) {
         SelectThumb(thumb);
-        std::vector<std::pair<Button*, int>> out;
-        OverviewPage* page = overview->GetCurrentPage();
-        for (int b = 0; b < OverviewPage::kFunctionButtonCount; ++b) {
-            Button* button = page->FunctionButton(b);
-            if (!button || !button->IsShown())
-                continue;
-            const int id = button->GetId() - kIdPresets;
-            if (id >= 0 && id < OverviewPage::kFunctionCount)
-                out.emplace_back(button, page->PageTable()[size_t(id)]);
-        }
-        return out;
+        return FunctionPages();
     };
     for (int thumb : {0, 1}) {
         std::map<int, wxSize> shrunk;
@@ -395,10 +388,11 @@ TEST_F(LayoutTest, EveryPageFollowsTheWindowMadeSmallerAndLargerAgain)
             for (const std::string& fault : layoutcheck::Faults(frame->GetDashboard()))
                 ADD_FAILURE() << name << " made smaller: " << fault;
             shrunk[target] = shown->GetSize();
-            if (!kWiderThanSmallest.count(target))
+            if (!kWiderThanSmallest.count(target)) {
                 EXPECT_LE(shown->GetSize().x, book->GetClientSize().x)
                     << name << " made smaller scrolls sideways: it is " << shown->GetSize().x
                     << " pixels across, the dashboard shows " << book->GetClientSize().x;
+            }
             Resize(large);
             Settle(frame->GetDashboard());
             EXPECT_EQ(shown->GetSize(), largeSize) << name << " made large again";
