@@ -32,60 +32,44 @@ constexpr int kLeftLabelPad = 3;
 // the box.
 constexpr int kPictureMargin = 2;
 
-struct BoxPicture {
+// What a box's picture is drawn from (the renderer reads the system's
+// colours and the theme too: a change of either clears the pictures).
+struct BoxLook {
     wxSize size;  // of the box
     int flags = 0;
-    double scale = 1.0;
     uint64_t theme = 0;
     wxColour background;
-    wxBitmap bitmap;
+    bool operator==(const BoxLook&) const = default;
 };
 
-struct BoxStore {
-    std::vector<BoxPicture> pictures;  // the most recently used last
-    size_t drawn = 0;
-    wxVisualAttributes attributes;  // the toolkit check box's
-    bool attributesValid = false;
+SharedPictures<BoxLook>& Boxes() {
+    static SharedPictures<BoxLook> boxes(CheckBox::kMaxBoxes);
+    return boxes;
+}
+
+// The toolkit check box's font and colours, looked up once.
+struct DefaultLook {
+    wxVisualAttributes attributes;
+    bool valid = false;
 };
 
-BoxStore& Store() {
-    static BoxStore store;
-    return store;
+DefaultLook& Defaults() {
+    static DefaultLook defaults;
+    return defaults;
 }
 
 // Paints the box in `box` as the renderer draws it with `flags` over
-// `background`, from the picture of that look (drawn now when none is kept;
-// the look used longest ago goes once kMaxBoxes are kept).
+// `background`, from the picture of that look shared by all check boxes.
 void PaintBox(wxWindow* window, wxDC& dc, const wxRect& box, int flags, const wxColour& background) {
     if (box.width <= 0 || box.height <= 0)
         return;
-    BoxStore& store = Store();
-    const double scale = dc.GetContentScaleFactor();
-    const uint64_t theme = ResProv::Generation();
-    auto same = [&](const BoxPicture& p) {
-        return p.size == box.GetSize() && p.flags == flags && p.scale == scale && p.theme == theme &&
-               p.background == background;
-    };
-    auto it = std::find_if(store.pictures.begin(), store.pictures.end(), same);
-    if (it == store.pictures.end()) {
-        if (store.pictures.size() >= CheckBox::kMaxBoxes)
-            store.pictures.erase(store.pictures.begin());
-        BoxPicture p{box.GetSize(), flags, scale, theme, background, wxBitmap()};
-        const wxSize whole = box.GetSize() + wxSize(2 * kPictureMargin, 2 * kPictureMargin);
-        p.bitmap.CreateWithDIPSize(whole, scale, 24);
-        {
-            wxMemoryDC memory(p.bitmap);
-            memory.SetBackground(wxBrush(background));
-            memory.Clear();
-            wxRendererNative::Get().DrawCheckBox(window, memory,
-                                                 wxRect(wxPoint(kPictureMargin, kPictureMargin), box.GetSize()), flags);
-        }
-        ++store.drawn;
-        store.pictures.push_back(std::move(p));
-    } else if (it + 1 != store.pictures.end()) {
-        std::rotate(it, it + 1, store.pictures.end());
-    }
-    dc.DrawBitmap(store.pictures.back().bitmap, box.x - kPictureMargin, box.y - kPictureMargin, false);
+    const wxSize whole = box.GetSize() + wxSize(2 * kPictureMargin, 2 * kPictureMargin);
+    Boxes().Paint(dc, box.x - kPictureMargin, box.y - kPictureMargin,
+                  BoxLook{box.GetSize(), flags, ResProv::Generation(), background}, whole, background,
+                  [&](wxDC& memory) {
+                      wxRendererNative::Get().DrawCheckBox(
+                          window, memory, wxRect(wxPoint(kPictureMargin, kPictureMargin), box.GetSize()), flags);
+                  });
 }
 
 }  // namespace
@@ -117,7 +101,7 @@ bool CheckBox::Create(wxWindow* parent, wxWindowID id, const wxString& label, co
     Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
         // Another system theme: the boxes and the default colours change.
         ClearBoxes();
-        Store().attributesValid = false;
+        Defaults().valid = false;
         m_boxSize = wxSize();
         m_pictures.Clear();
         InvalidateBestSize();
@@ -128,12 +112,12 @@ bool CheckBox::Create(wxWindow* parent, wxWindowID id, const wxString& label, co
 }
 
 wxVisualAttributes CheckBox::GetDefaultAttributes() const {
-    BoxStore& store = Store();
-    if (!store.attributesValid) {
-        store.attributes = wxCheckBox::GetClassDefaultAttributes();
-        store.attributesValid = true;
+    DefaultLook& defaults = Defaults();
+    if (!defaults.valid) {
+        defaults.attributes = wxCheckBox::GetClassDefaultAttributes();
+        defaults.valid = true;
     }
-    return store.attributes;
+    return defaults.attributes;
 }
 
 void CheckBox::SetValue(bool value) {
@@ -342,20 +326,20 @@ void CheckBox::OnFocus(wxFocusEvent& event) {
     event.Skip();
 }
 
-size_t CheckBox::BoxesDrawn() { return Store().drawn; }
+size_t CheckBox::BoxesDrawn() { return Boxes().Drawn(); }
 
-size_t CheckBox::BoxesKept() { return Store().pictures.size(); }
+size_t CheckBox::BoxesKept() { return Boxes().Kept(); }
 
-void CheckBox::ClearBoxes() { Store().pictures.clear(); }
+void CheckBox::ClearBoxes() { Boxes().Clear(); }
 
-// The kept bitmaps and colours must go before the toolkit does.
+// The kept colours and font must go before the toolkit does (the box
+// pictures go with every other shared picture).
 class CheckBoxModule : public wxModule {
 public:
     bool OnInit() override { return true; }
     void OnExit() override {
-        CheckBox::ClearBoxes();
-        Store().attributes = wxVisualAttributes();
-        Store().attributesValid = false;
+        Defaults().attributes = wxVisualAttributes();
+        Defaults().valid = false;
     }
 
 private:

@@ -59,73 +59,63 @@ void DrawLabelText(wxDC& dc, const wxString& text, wxCoord x, wxCoord y)
 
 namespace {
 
+std::vector<SharedPicturesBase*>& Stores()
+{
+    static std::vector<SharedPicturesBase*> stores;
+    return stores;
+}
+
 struct Body {
     wxSize size;
-    double scale = 1.0;
     bool focused = false;
     wxColour background, top, bottom, frame;
-    wxBitmap bitmap;
+    bool operator==(const Body&) const = default;
 };
 
-struct BodyStore {
-    std::vector<Body> bodies;  // the most recently used last
-    size_t drawn = 0;
-};
-
-BodyStore& Bodies()
+SharedPictures<Body>& Bodies()
 {
-    static BodyStore store;
-    return store;
+    static SharedPictures<Body> bodies(WidgetBodyCache::kMaxBodies);
+    return bodies;
 }
 
 }  // namespace
+
+SharedPicturesBase::SharedPicturesBase() { Stores().push_back(this); }
+
+SharedPicturesBase::~SharedPicturesBase()
+{
+    auto& stores = Stores();
+    stores.erase(std::remove(stores.begin(), stores.end(), this), stores.end());
+}
+
+void SharedPicturesBase::ClearAll()
+{
+    for (SharedPicturesBase* store : Stores())
+        store->Clear();
+}
 
 void WidgetBodyCache::Draw(wxDC& dc, int w, int h, const wxColour& background, const wxColour& top,
                            const wxColour& bottom, const wxColour& frame, bool focused)
 {
     if (w <= 0 || h <= 0)
         return;
-    BodyStore& store = Bodies();
-    const wxSize size(w, h);
-    // A display scaled up keeps its own bitmaps, drawn at its resolution.
-    const double scale = dc.GetContentScaleFactor();
-    auto same = [&](const Body& b) {
-        return b.size == size && b.scale == scale && b.focused == focused && b.background == background &&
-               b.top == top && b.bottom == bottom && b.frame == frame;
-    };
-    auto it = std::find_if(store.bodies.begin(), store.bodies.end(), same);
-    if (it == store.bodies.end()) {
-        if (store.bodies.size() >= kMaxBodies)
-            store.bodies.erase(store.bodies.begin());
-        Body body{size, scale, focused, background, top, bottom, frame, wxBitmap()};
-        body.bitmap.CreateWithDIPSize(size, scale, 24);
-        {
-            wxMemoryDC mem(body.bitmap);
-            mem.SetBackground(wxBrush(background));
-            mem.Clear();
-            DrawWidgetBody(mem, 0, 0, w, h, top, bottom, frame, focused);
-        }
-        ++store.drawn;
-        store.bodies.push_back(std::move(body));
-    } else if (it + 1 != store.bodies.end()) {
-        std::rotate(it, it + 1, store.bodies.end());
-    }
-    dc.DrawBitmap(store.bodies.back().bitmap, 0, 0, false);
+    Bodies().Paint(dc, 0, 0, Body{wxSize(w, h), focused, background, top, bottom, frame}, wxSize(w, h), background,
+                   [&](wxDC& memory) { DrawWidgetBody(memory, 0, 0, w, h, top, bottom, frame, focused); });
 }
 
-size_t WidgetBodyCache::Drawn() { return Bodies().drawn; }
+size_t WidgetBodyCache::Drawn() { return Bodies().Drawn(); }
 
-size_t WidgetBodyCache::Kept() { return Bodies().bodies.size(); }
+size_t WidgetBodyCache::Kept() { return Bodies().Kept(); }
 
-void WidgetBodyCache::Clear() { Bodies().bodies.clear(); }
+void WidgetBodyCache::Clear() { Bodies().Clear(); }
 
 // The kept bitmaps must go before the toolkit does.
-class WidgetBodyCacheModule : public wxModule {
+class SharedPicturesModule : public wxModule {
 public:
     bool OnInit() override { return true; }
-    void OnExit() override { WidgetBodyCache::Clear(); }
+    void OnExit() override { SharedPicturesBase::ClearAll(); }
 
 private:
-    wxDECLARE_DYNAMIC_CLASS(WidgetBodyCacheModule);
+    wxDECLARE_DYNAMIC_CLASS(SharedPicturesModule);
 };
-wxIMPLEMENT_DYNAMIC_CLASS(WidgetBodyCacheModule, wxModule);
+wxIMPLEMENT_DYNAMIC_CLASS(SharedPicturesModule, wxModule);

@@ -5,12 +5,14 @@
 // every control made up a good part of that frame.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include <wx/bitmap.h>
+#include <wx/brush.h>
 #include <wx/colour.h>
 #include <wx/dc.h>
 #include <wx/dcmemory.h>
@@ -137,6 +139,76 @@ private:
     };
     std::vector<Picture> m_pictures;
     uint64_t m_clock = 0;
+    size_t m_drawn = 0;
+};
+
+// Bitmaps shared by all controls of one kind, each drawn once over a
+// background colour and copied at later paints: the parts that look the
+// same on every control of a page (a button's lit body, a check box's box).
+// `Key` holds everything the drawing reads (with operator==); a display
+// scaled up keeps its own bitmaps, drawn at its resolution. The bitmap used
+// longest ago goes once `most` are kept, and the toolkit's shut-down
+// empties every store. GUI thread only.
+class SharedPicturesBase {
+public:
+    SharedPicturesBase(const SharedPicturesBase&) = delete;
+    SharedPicturesBase& operator=(const SharedPicturesBase&) = delete;
+    virtual void Clear() = 0;
+    // Empties every store (the kept bitmaps must go before the toolkit).
+    static void ClearAll();
+
+protected:
+    SharedPicturesBase();
+    virtual ~SharedPicturesBase();
+};
+
+template <typename Key>
+class SharedPictures : public SharedPicturesBase {
+public:
+    explicit SharedPictures(size_t most) : m_most(most) {}
+    ~SharedPictures() override = default;
+
+    // Copies the picture of `key` to (x, y) on `dc`; when none is kept, the
+    // picture (`size` logical units) is filled with `background` and
+    // `draw(wxDC&)` draws on it first.
+    template <typename Draw>
+    void Paint(wxDC& dc, wxCoord x, wxCoord y, const Key& key, const wxSize& size, const wxColour& background,
+               Draw&& draw)
+    {
+        const double scale = dc.GetContentScaleFactor();
+        auto it = std::find_if(m_kept.begin(), m_kept.end(),
+                               [&](const Entry& k) { return k.scale == scale && k.key == key; });
+        if (it == m_kept.end()) {
+            if (m_kept.size() >= m_most)
+                m_kept.erase(m_kept.begin());
+            Entry kept{key, scale, wxBitmap()};
+            kept.bitmap.CreateWithDIPSize(size, scale, 24);
+            {
+                wxMemoryDC memory(kept.bitmap);
+                memory.SetBackground(wxBrush(background));
+                memory.Clear();
+                draw(static_cast<wxDC&>(memory));
+            }
+            ++m_drawn;
+            m_kept.push_back(std::move(kept));
+        } else if (it + 1 != m_kept.end()) {
+            std::rotate(it, it + 1, m_kept.end());  // the most recently used last
+        }
+        dc.DrawBitmap(m_kept.back().bitmap, x, y, false);
+    }
+    // Pictures drawn so far, and kept (for tests).
+    size_t Drawn() const { return m_drawn; }
+    size_t Kept() const { return m_kept.size(); }
+    void Clear() override { m_kept.clear(); }
+
+private:
+    struct Entry {
+        Key key;
+        double scale = 1.0;
+        wxBitmap bitmap;
+    };
+    std::vector<Entry> m_kept;
+    size_t m_most;
     size_t m_drawn = 0;
 };
 
