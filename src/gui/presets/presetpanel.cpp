@@ -201,8 +201,6 @@ namespace {
 constexpr int kCellInset = 2;
 constexpr int kTextEndInset = 8;
 constexpr int kIconTextGap = 5;
-// The short texts whose widths are kept (row numbers and the like).
-constexpr size_t kKeptTextWidths = 256;
 
 }  // namespace
 
@@ -213,7 +211,6 @@ void PresetList::MeasureWith(wxDC& dc)
         return;
     m_measuredFont = font;
     m_charWidths.clear();
-    m_textWidths.clear();
     dc.SetFont(font);
     wxCoord w = 0, h = 0;
     dc.GetTextExtent("0", &w, &h);
@@ -240,40 +237,6 @@ int PresetList::TextWidthBound(wxDC& dc, const wxString& text)
     return bound;
 }
 
-int PresetList::TextWidth(wxDC& dc, const wxString& text)
-{
-    const bool keep = text.length() <= 4;
-    if (keep) {
-        const auto found = m_textWidths.find(text);
-        if (found != m_textWidths.end())
-            return found->second;
-    }
-    wxCoord w = 0, h = 0;
-    dc.GetTextExtent(text, &w, &h);
-    if (keep) {
-        if (m_textWidths.size() >= kKeptTextWidths)
-            m_textWidths.clear();
-        m_textWidths.emplace(text, w);
-    }
-    return w;
-}
-
-namespace {
-
-// Draws a text as dc.DrawText does, straight through the DC's graphics
-// context where it has one: a graphics DC's DrawText also measures the text
-// (for the DC's bounding box, which nothing here reads).
-void DrawTextAt(wxDC& dc, const wxString& text, int x, int y)
-{
-    wxGraphicsContext* gc = dc.GetGraphicsContext();
-    if (gc && dc.GetBackgroundMode() == wxBRUSHSTYLE_TRANSPARENT)
-        gc->DrawText(text, x, y);
-    else
-        dc.DrawText(text, x, y);
-}
-
-}  // namespace
-
 void PresetList::DrawCellText(wxDC& dc, const wxString& original, int align, int x, int yMid, int room)
 {
     // One line: line breaks show as spaces, as the toolkit's list shows them.
@@ -284,20 +247,20 @@ void PresetList::DrawCellText(wxDC& dc, const wxString& original, int align, int
     if (align == wxLIST_FORMAT_LEFT) {
         const int bound = TextWidthBound(dc, text);
         if (bound >= 0 && bound <= room) {
-            DrawTextAt(dc, text, x, y);
+            DrawLabelText(dc, text, x, y);
             return;
         }
     }
-    const int width = TextWidth(dc, text);
+    const int width = m_extents.Get(dc, text).x;
     if (width > room) {
-        DrawTextAt(dc, wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, room, wxELLIPSIZE_FLAGS_NONE), x, y);
+        DrawLabelText(dc, wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, room, wxELLIPSIZE_FLAGS_NONE), x, y);
         return;
     }
     if (align == wxLIST_FORMAT_RIGHT)
         x += room - width;
     else if (align == wxLIST_FORMAT_CENTRE)
         x += (room - width) / 2;
-    DrawTextAt(dc, text, x, y);
+    DrawLabelText(dc, text, x, y);
 }
 
 void PresetList::OnItemAreaPaint(wxPaintEvent&)

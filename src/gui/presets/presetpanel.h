@@ -38,6 +38,7 @@
 #include "gum/tree.h"
 #include "gumctrl/decoratedpanel.h"
 #include "preset/presetimage.h"
+#include "widgets/paintcache.h"
 
 class Button;
 class PresetFileUi;
@@ -135,9 +136,6 @@ private:
     // measured once; -1 for a text with characters whose widths do not
     // simply add up (combining marks, other scripts).
     int TextWidthBound(wxDC& dc, const wxString& text);
-    // The text's measured width, kept for the short texts that right-aligned
-    // columns repeat (row numbers).
-    int TextWidth(wxDC& dc, const wxString& text);
     // Forgets the kept widths when the font changed.
     void MeasureWith(wxDC& dc);
 
@@ -147,7 +145,8 @@ private:
     wxFont m_measuredFont;
     int m_textHeight = 0;
     std::unordered_map<wxUint32, int> m_charWidths;
-    std::unordered_map<wxString, int> m_textWidths;
+    // The measured extents of the texts drawn (row numbers repeat).
+    TextExtentCache m_extents;
 };
 
 // The page's 5 s refresh timer, replaceable so that tests fire its ticks.
