@@ -407,7 +407,6 @@ void Device::HandleCommand(DeviceCommand& command)
 
         // Reply phase.
         if (sent && !haveNext && !m_stopping.load()) {
-            bool accepted = false;
             bool replyTimedOut = false;
             bool receiving = false;
             udp::endpoint sender;
@@ -450,7 +449,6 @@ void Device::HandleCommand(DeviceCommand& command)
                     } else if (ParseReply(buffer.data(), received, reply) != ParseResult::Ok) {
                         wxLogDebug("Dropped a malformed reply from %s", FormatIPv4(from));
                     } else {
-                        accepted = true;
                         answered = true;
                         m_timer.cancel();
                         // The first answer since the device came online is
@@ -470,7 +468,7 @@ void Device::HandleCommand(DeviceCommand& command)
                     if (!replyTimedOut)
                         startReceive();
                 }
-                if (replyTimedOut && !accepted) {
+                if (replyTimedOut) {
                     boost::system::error_code ignored;
                     m_socket.cancel(ignored);
                     const int64_t unanswered =
@@ -518,7 +516,6 @@ void Device::HandleCommand(DeviceCommand& command)
             if (SameKeyWaiting(command.QueueKey())) {
                 next = command.Finish(nullptr, kCommIgnored);
                 haveNext = true;
-                resend = false;
             } else {
                 if (!answered)
                     m_retransmissions.fetch_add(1);

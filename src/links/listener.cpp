@@ -139,9 +139,10 @@ Listener::Listener(ListenerOptions options)
     m_decoder.SetMeteringThinning(kUnselectedMeteringPeriodMicros, m_options.clockMicros);
     InitDispatch();
     m_decoder.SetCommProxy(&m_commProxy);
-    // A device selected before the listener exists.
+    // A device selected before the listener exists (called by name: during
+    // construction no override can be reached anyway).
     if (gum::Tree::Get())
-        OnVariableChanged(kNameSelectedDevice);
+        Listener::OnVariableChanged(kNameSelectedDevice);
     // The adapter list lives in the tree, which only the GUI thread reads:
     // take the copy the listener thread works on now.
     if (m_options.adapters)

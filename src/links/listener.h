@@ -27,7 +27,6 @@
 #include "protocol/packet.h"
 #include "protocol/requests.h"
 #include "protocol/recentchanges.h"
-#include "protocol/requests.h"
 #include "gum/element.h"
 #include "gum/path.h"
 #include "gum/proxy.h"

@@ -535,13 +535,13 @@ wxString FirmwareVersionText(uint32_t v)
 }
 
 get_firmware_version::get_firmware_version(const gum::Path& deviceElement, SinkPtr sink)
-    : DeviceCommand(kKeyFirmwareVersion), m_device(deviceElement), m_sink(std::move(sink))
+    : DeviceCommand(kKeyFirmwareVersion), m_deviceElement(deviceElement), m_sink(std::move(sink))
 {
 }
 
 gum::Path get_firmware_version::At(const char* element, const char* property) const
 {
-    return m_device + gum::Path(element, property);
+    return m_deviceElement + gum::Path(element, property);
 }
 
 PacketPtr get_firmware_version::BuildRequest()
@@ -595,7 +595,7 @@ void get_firmware_version::HandleReply(const Reply* reply, int status, PacketPtr
 // ---- FIR filters ----
 
 get_fir::get_fir(const gum::Path& deviceElement, uint32_t channel, SinkPtr sink)
-    : DeviceCommand(kKeyFir), m_device(deviceElement), m_channel(channel), m_sink(std::move(sink))
+    : DeviceCommand(kKeyFir), m_deviceElement(deviceElement), m_channel(channel), m_sink(std::move(sink))
 {
     m_replyTimeoutMs = 1000;
     m_keep = true;
@@ -635,8 +635,8 @@ void get_fir::Deliver(bool enable, const std::vector<float>& coefficients)
     if (!m_sink)
         return;
     const wxString element = wxString::Format("Audio/Outputs/Out %u/FIR filter", m_channel + 1);
-    const gum::Path enablePath = m_device + gum::Path(element, "Enable");
-    const gum::Path coefficientsPath = m_device + gum::Path(element, "Coefficients");
+    const gum::Path enablePath = m_deviceElement + gum::Path(element, "Enable");
+    const gum::Path coefficientsPath = m_deviceElement + gum::Path(element, "Coefficients");
     m_sink->SetBool(enablePath, enable);
     m_sink->SetFloats(coefficientsPath, coefficients);
 }

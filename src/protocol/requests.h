@@ -388,7 +388,7 @@ protected:
 private:
     gum::Path At(const char* element, const char* property) const;
 
-    gum::Path m_device;
+    gum::Path m_deviceElement;
     SinkPtr m_sink;
     int m_component = 0;
 };
@@ -409,7 +409,7 @@ protected:
 private:
     void Deliver(bool enable, const std::vector<float>& coefficients);
 
-    gum::Path m_device;
+    gum::Path m_deviceElement;
     uint32_t m_channel;
     SinkPtr m_sink;
     uint32_t m_total = 0;
