@@ -80,8 +80,13 @@ void* operator new(std::size_t n)
         return p;
     throw std::bad_alloc();
 }
+// GCC 12 pairs an inlined call of the replaced operator new with the
+// free() below and warns of a mismatch; both are this file's own pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 

@@ -487,8 +487,9 @@ TEST_F(FwDialogLoopbackTest, UpdatesTheK226AndFailsTheT310AtOnce)
 
     ASSERT_TRUE(WaitFor([&] {
         const wxString status = d->Text(k26, FwUpdateDialog::kColStatus);
-        if (status != "Complete" && status != "Failed !")
+        if (status != "Complete" && status != "Failed !") {
             EXPECT_FALSE(d->Button(wxID_CANCEL)->IsEnabled());
+        }
         return !d->get()->IsUpdating();
     }));
     EXPECT_EQ(statusLog->statuses, (std::vector<wxString>{"Presets...", "Updating...", "Complete"}));

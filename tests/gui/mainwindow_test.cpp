@@ -179,8 +179,9 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
         EXPECT_EQ(pane.caption, row.caption);
         EXPECT_EQ(pane.dock_direction, row.direction);
         EXPECT_EQ(pane.dock_layer, row.layer);
-        if (row.best != wxDefaultSize)
+        if (row.best != wxDefaultSize) {
             EXPECT_EQ(pane.best_size, row.best);
+        }
         EXPECT_EQ(pane.IsShown(), row.shown);
         EXPECT_EQ(pane.IsFloatable(), row.floatable);
         EXPECT_EQ(pane.HasCloseButton(), row.closable);
@@ -369,8 +370,9 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - restart).count());
     for (const auto& amp : sim.All())
         for (const auto& r : amp->Requests())
-            if (r.code == ampsim::kCmdSetProperty && r.args.size() >= 4)
+            if (r.code == ampsim::kCmdSetProperty && r.args.size() >= 4) {
                 EXPECT_EQ(IComm::LoadU32(r.args.data()), uint32_t(ampsim::kPropDataChangePeriod));
+            }
     gone = frame;
     frame->ProcessWindowEvent(quit);
     ASSERT_TRUE(WaitUntil([&] { return !gone; }));

@@ -394,7 +394,9 @@ TEST_F(SecurityMatrixTest, SetAllLocksCoversEveryBlockTheModelHas) {
         // An unknown state frees everything.
         m->SetAllLocks(7);
         for (const auto& [cell, info] : m->GetCells())
-            if (info.IsPathCell()) EXPECT_EQ(cell->m_state, kLockFree);
+            if (info.IsPathCell()) {
+                EXPECT_EQ(cell->m_state, kLockFree);
+            }
         m->Destroy();
     }
 }
@@ -423,7 +425,9 @@ TEST_F(SecurityMatrixTest, RebuildsOnlyOnALayoutChange) {
         Select(s.device);
         EXPECT_EQ(m->GetBuildCount(), s.builds);
         EXPECT_EQ(PathCells(m), s.cells);
-        if (s.builds == 1) EXPECT_EQ(m->GetGrid(), before);
+        if (s.builds == 1) {
+            EXPECT_EQ(m->GetGrid(), before);
+        }
         LockWidget* out8 = m->FindCell(SM::BlockPath(SM::kOutGain, 7));
         if (s.cells == 239) {
             ASSERT_NE(out8, nullptr);

@@ -268,7 +268,9 @@ TEST_F(GestureEndTest, EveryGestureEndsHoweverTheUserLeavesIt) {
         const int changesKept = changes;
         if (s.window && gesture.goOn) gesture.goOn(s);
         Ticks(60);
-        if (s.window) EXPECT_EQ(s.value(), kept);
+        if (s.window) {
+            EXPECT_EQ(s.value(), kept);
+        }
         EXPECT_EQ(changes, changesKept);
 
         // Undone, the ending starts nothing by itself.

@@ -248,8 +248,9 @@ TEST_F(ItemsTest, ScaleHidesMinorLabelsFirstThenShrinksMajorOnes) {
     EXPECT_EQ(scale->GetLabelFontHeight(), scale->m_labelHeight);
     int hidden = 0;
     for (const ScaleMark& m : scale->m_marks) {
-      if (m.flags & korHorizScale::MAJOR)
+      if (m.flags & korHorizScale::MAJOR) {
         EXPECT_FALSE(m.flags & korHorizScale::LABEL_HIDDEN) << m.value;
+      }
       hidden += (m.flags & korHorizScale::LABEL_HIDDEN) ? 1 : 0;
     }
     EXPECT_GT(hidden, 0);

@@ -207,7 +207,9 @@ TEST_F(MatrixTest, KeySequence) {
     guitest::KeyDown(c, WXK_DOWN);
     EXPECT_EQ(Focus(c), wxPoint(0, 0));
     EXPECT_EQ(events, (Events{{k.selected, -1, -1, false}}));
-    if (!k.router) EXPECT_EQ(static_cast<MixMtxCtrl*>(c)->GetSelectedOutput(), 0);
+    if (!k.router) {
+        EXPECT_EQ(static_cast<MixMtxCtrl*>(c)->GetSelectedOutput(), 0);
+    }
     events.clear();
 
     // Left from A wraps to D; Up from output 1 wraps to output 8 and posts

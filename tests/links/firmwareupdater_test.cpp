@@ -95,14 +95,6 @@ std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
     return v;
 }
 
-uint32_t Sum(const std::vector<uint8_t>& v) {
-    uint32_t s = 0;
-    for (uint8_t b : v) s += b;
-    return s;
-}
-
-std::u16string U16(const wxString& s) { return ToUtf16(s); }
-
 class FirmwareUpdaterTest : public testing::Test {
 protected:
     FirmwareUpdaterTest() : m_sink(m_io, udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0)) {
@@ -313,8 +305,9 @@ TEST_F(FirmwareUpdaterTest, PresetsThatCannotBeBackedUpStopTheUpdateBeforeTheSta
         const auto requests = m_amp->Requests();
         EXPECT_EQ(!requests.empty(), c.anyRequest);
         // A damaged download stops right at the faulty reply.
-        if (c.faults.presetWrongCountAtChunk)
+        if (c.faults.presetWrongCountAtChunk) {
             EXPECT_EQ(CodeRuns().back(), std::make_pair(uint32_t{kCodePresetChunk}, 2));
+        }
         for (const auto& r : requests) {
             EXPECT_NE(r.code, kCodeFirmwareStart);
             EXPECT_NE(r.code, kCodeFirmwareFile);

@@ -417,8 +417,9 @@ TEST_F(DecodeTest, TwoInputAmplifierMapsGangIdsToItsOneInputGroup)
     EXPECT_EQ(Get<int32_t>(0x310, "Audio/Ganging:Out group 0"), 0b11);
     EXPECT_EQ(Get<int32_t>(0x310, "Audio/Ganging:Out group 3"), 0b110000);
     for (int w = 0; w < Device::kGangWords; ++w) {
-        if (w != Device::OutputGroupWord(0) && w != Device::OutputGroupWord(3))
+        if (w != Device::OutputGroupWord(0) && w != Device::OutputGroupWord(3)) {
             EXPECT_EQ(device->GangWord(w), 0u) << w;
+        }
     }
 }
 

@@ -323,8 +323,9 @@ TEST_F(TraceTest, SpectrumCases) {
                 s.otherColour = s.otherColour || ColourIs(v, 100, 255, 0, 120);
             }
         }
-        if (c.bars.empty())
+        if (c.bars.empty()) {
             EXPECT_TRUE(fb.polygons.empty());
+        }
         for (size_t b = 0; b < c.bars.size(); ++b) {
             SCOPED_TRACE(c.bars[b].hz);
             const float x = BodeTraceX(c.bars[b].hz);

@@ -253,8 +253,9 @@ TEST_F(PeqTest, OverviewHeadingsStayWhileTheRowsScroll)
 
         // The page may keep the editor area lower than asked for (the graph
         // keeps its least height): whether the rows fit is measured.
-        if (editorHeight == 180)
+        if (editorHeight == 180) {
             EXPECT_FALSE(fits);
+        }
         if (fits) {
             EXPECT_EQ(bar, nullptr) << "a scroll bar although every row shows";
         } else {
@@ -309,8 +310,9 @@ TEST_F(PeqTest, OverviewHeadingsStayWhileTheRowsScroll)
         ASSERT_TRUE(Settled(ovw));
         for (std::size_t k = 0; k < headings.size(); ++k)
             EXPECT_EQ(headings[k]->GetScreenPosition(), before[k]) << "a heading moved with the rows";
-        if (bar)
+        if (bar) {
             EXPECT_GT(bar->GetThumbPosition(), 0) << "the scroll bar does not show where the rows are";
+        }
         pane->Editor()->Selector()->SetFocus();
     }
 

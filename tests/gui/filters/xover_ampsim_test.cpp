@@ -89,8 +89,9 @@ TEST_F(XOverOnAmplifier, EditsReachTheAmplifierAndReportsShow)
             continue;
         if (r.code == IComm::kCmdFirStart && r.a == 1024)
             newSetLoaded = true;
-        if (r.code == IComm::kCmdFirFinish && r.a == 0)
+        if (r.code == IComm::kCmdFirFinish && r.a == 0) {
             EXPECT_TRUE(newSetLoaded) << "switched on before the new set was there";
+        }
     }
     EXPECT_EQ(pane->Editor()->OrderText()->GetLabel(), "1024");
 

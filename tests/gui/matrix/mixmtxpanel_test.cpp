@@ -64,8 +64,9 @@ protected:
     {
         const gum::Path row = Dev(dev, "Audio/Mix Mtx/" + Pane::OutputName(output), "");
         ASSERT_TRUE(writer->SetElementWriteLevel(row, write));
-        if (read != 0)  // an unchanged level is refused
+        if (read != 0) { // an unchanged level is refused
             ASSERT_TRUE(writer->SetElementReadLevel(row, read));
+        }
         guitest::Pump();
     }
 
@@ -221,8 +222,9 @@ TEST_F(MixMtxEvents, DoubleClickSwitchesOneRouteAndSelectsTheOutput)
     // The row and the column keep theirs.
     for (int o = 0; o < 8; ++o)
         for (int i = 0; i < 4; ++i)
-            if (i != 1 || o != 2)
+            if (i != 1 || o != 2) {
                 EXPECT_EQ(Grid()->GetCrosspoint(i, o), (i + o) % 2 == 1) << i << "," << o;
+            }
 }
 
 // Up and Down move the selected output round the rows; Left and Right move

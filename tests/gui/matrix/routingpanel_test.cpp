@@ -47,8 +47,9 @@ protected:
     {
         const gum::Path row = Dev("W44", "Audio/Mix Mtx/" + Pane::OutputName(output), "");
         ASSERT_TRUE(writer->SetElementWriteLevel(row, write));
-        if (read != 0)
+        if (read != 0) {
             ASSERT_TRUE(writer->SetElementReadLevel(row, read));
+        }
         guitest::Pump();
     }
 

@@ -659,10 +659,11 @@ TEST_F(SecurityEditorTest, BulkButtonsLockEveryProtectedItem)
             for (uint64_t w : want)
                 anyLock = anyLock || w != 0;
             EXPECT_EQ(anyLock, press.write != 0);
-            if (press.read == 0 && press.write == 4)
+            if (press.read == 0 && press.write == 4) {
                 EXPECT_FALSE(guitest::SaveShot(guitest::Capture(editor),
                                                full ? "security-preset-editor-4x8" : "security-preset-editor-2x6")
                                  .empty());
+            }
         }
         if (full) {
             ASSERT_TRUE(TakeOffline(amp));

@@ -239,8 +239,9 @@ TEST_F(SecurityPageTest, OwnerPasswordGatesTheEditors)
             }
             EXPECT_EQ(outcome.editorOpened, c.opens);
             EXPECT_EQ(bells - bellsBefore, c.bell ? 1 : 0);
-            if (c.opens)
+            if (c.opens) {
                 EXPECT_EQ(outcome.editorTitle, outcome.entryTitle);
+            }
             // Closing the preset editor always refreshes the ganging pane;
             // the device editor never does.
             EXPECT_EQ(triggers.count - triggersBefore, c.opens && !device ? 1 : 0);
