@@ -163,7 +163,7 @@ TEST_F(AnalyserCfgDialogTest, ChoosingTheBridge)
             EXPECT_EQ(Address(), "");
         }
         if (s.shot) {
-            EXPECT_FALSE(guitest::SaveShot(guitest::Capture(dialog), s.shot).empty());
+            EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(dialog), s.shot));
         }
     }
 }

@@ -103,7 +103,7 @@ TEST_F(SmaartPanelTest, ListsRefreshedDuringARunKeepTheSelectionShown)
     EXPECT_EQ(tfn->measurementCombo->GetCount(), 2u);
     EXPECT_EQ(tfn->measurementCombo->GetValue(), "Array");
     EXPECT_EQ(tfn->measurementCombo->GetSelection(), 0);
-    EXPECT_FALSE(guitest::SaveShot(guitest::Capture(tfn), "smaart-panel-lists-refreshed-in-run").empty());
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(tfn), "smaart-panel-lists-refreshed-in-run"));
 }
 
 } // namespace

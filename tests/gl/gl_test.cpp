@@ -113,7 +113,7 @@ TEST_F(GlDrawing, CurveWithDefaultMarkerIsOneThinLineAtHalfWidth) {
     auto* curve = new glCurve(&xs, &ys, 8.0, wxColour(0, 0, 255));
     p->AddDrawable(curve);
     const wxImage img = Capture(p);
-    guitest::SaveShot(img, "gl-curve-thin");
+    EXPECT_TRUE(guitest::MatchesShot(img, "gl-curve-thin"));
     const std::vector<int> rows = RowsOf(img, 150, wxColour(0, 0, 255), 40);
     ASSERT_FALSE(rows.empty());
     EXPECT_GE(rows.size(), 3u);
@@ -134,7 +134,7 @@ TEST_F(GlDrawing, CurveInMarkerModeShowsZonesAndTheMarkerTriangle) {
     curve->SetMarker(59);  // first point past it: x = 60
     p->AddDrawable(curve);
     const wxImage img = Capture(p);
-    guitest::SaveShot(img, "gl-curve-marker");
+    EXPECT_TRUE(guitest::MatchesShot(img, "gl-curve-marker"));
 
     struct Probe {
         double x;
@@ -226,7 +226,7 @@ TEST_F(GlDrawing, UnitGridDrawsFiveLinesEachWay) {
     }));
     p->AddDrawable(new glStateRestorer);
     const wxImage img = Capture(p);
-    guitest::SaveShot(img, "gl-unit-grid");
+    EXPECT_TRUE(guitest::MatchesShot(img, "gl-unit-grid"));
     // Model x 0.125 lies between the vertical lines; 1.1 units span 400 px.
     const int col = static_cast<int>((0.125 + 0.1) / 1.2 * 400);
     const int row = static_cast<int>((1.1 - 0.125) / 1.2 * 300);
@@ -359,7 +359,7 @@ TEST_F(GlDrawing, TextShowsOnTheScreenAndAMissingFontDrawsNothing) {
         missing.GetFont(28)->Render("Gain 0 dB", -1, FTPoint(20, 50));
     }));
     const wxImage img = Capture(g);
-    guitest::SaveShot(img, "gl-text");
+    EXPECT_TRUE(guitest::MatchesShot(img, "gl-text"));
     auto litIn = [&](int y0, int y1) {
         int lit = 0;
         for (int y = y0; y < y1; ++y)

@@ -239,7 +239,7 @@ TEST_F(GlPanelTest, WithoutOpenGLThePanelIsAPlainWindowThatStillOwnsItsDrawables
     p->AddDrawable(b);
     p->AddDrawable(new LoggingDrawable(log, "c"));
     const wxImage img = Capture(p);
-    guitest::SaveShot(img, "gl-no-opengl");
+    EXPECT_TRUE(guitest::MatchesShot(img, "gl-no-opengl"));
     EXPECT_TRUE(Near(PixelAt(img, 100, 75), wxColour(90, 30, 120), 0)) << guitest::Str(PixelAt(img, 100, 75));
     EXPECT_EQ(p->DrawableCount(), 3u);
     p->RemoveDrawable(a);
@@ -268,7 +268,7 @@ TEST_F(GlPanelTest, DestroyingOnePanelLeavesTheOthersListsAndFontsIntact) {
     delete first;
     guitest::Pump();
     const wxImage after = Capture(second);
-    guitest::SaveShot(after, "gl-second-panel");
+    EXPECT_TRUE(guitest::MatchesShot(after, "gl-second-panel"));
     int differing = 0;
     for (int y = 0; y < before.GetHeight(); ++y)
         for (int x = 0; x < before.GetWidth(); ++x)

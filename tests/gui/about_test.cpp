@@ -178,7 +178,7 @@ TEST_F(AboutTest, Screenshot)
     guitest::Pump();
     const wxImage shot = guitest::Capture(&dlg);
     ASSERT_TRUE(shot.IsOk());
-    EXPECT_FALSE(guitest::SaveShot(shot, "about").empty());
+    EXPECT_TRUE(guitest::MatchesShot(shot, "about"));
     // The picture's frame and the background below it.
     EXPECT_TRUE(guitest::Near(guitest::PixelAt(shot, 5, 530), ResProv::GetLightColour(kRoleWindowBackground), 2));
     dlg.Hide();
@@ -225,7 +225,7 @@ TEST_F(DockArtTest, SettingsAndScreenshot)
 
     const wxImage shot = guitest::Capture(frame);
     ASSERT_TRUE(shot.IsOk());
-    EXPECT_FALSE(guitest::SaveShot(shot, "dock-art").empty());
+    EXPECT_TRUE(guitest::MatchesShot(shot, "dock-art"));
     // The log caption bar is drawn in the caption colours, not the system's.
     const wxRect logRect = log->GetRect();
     const wxColour caption = guitest::PixelAt(shot, logRect.x + logRect.width / 2, logRect.y - 6);

@@ -497,7 +497,7 @@ TEST_F(FwDialogLoopbackTest, UpdatesTheK226AndFailsTheT310AtOnce)
     EXPECT_EQ(d->Progress(k26), 100);
     EXPECT_TRUE(d->Button(wxID_CANCEL)->IsEnabled());
     EXPECT_EQ(d->get()->FinishedCount(), 2);
-    guitest::SaveShot(guitest::Capture(d->get()), "firmware-manager-done");
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(d->get()), "firmware-manager-done"));
 
     // What the K2 26 received: its two presets backed up, every file of its
     // job byte for byte, the finish with the package version and Locate.
@@ -552,7 +552,9 @@ TEST_F(FwDialogLoopbackTest, NothingClosesTheDialogWhileAnUpdateRuns)
     EXPECT_TRUE(d->get()->IsUpdating());
     EXPECT_EQ(d->Text(k26, FwUpdateDialog::kColStatus), "Presets...");
     EXPECT_EQ(d->Text(t10, FwUpdateDialog::kColStatus), "Failed !");
-    guitest::SaveShot(guitest::Capture(d->get()), "firmware-manager");
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(d->get()), "firmware-manager",
+                                     // the progress bar of the update in flight
+                                     guitest::ShotTolerance{48, 0.01}));
 
     amp26->SetFaults({});
     ASSERT_TRUE(WaitFor([&] { return !d->get()->IsUpdating(); }));

@@ -310,7 +310,8 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
     frame->GetDockManager().Update();
     WaitUntil([] { return false; }, 1);
     EXPECT_EQ(frame->GetIcons().GetIconCount(), 1u);
-    guitest::SaveShot(WholeWindow(frame), "main-window");
+    // Live meters and log lines: saved to be looked at, not compared.
+    EXPECT_FALSE(guitest::SaveShot(WholeWindow(frame), "main-window").empty());
 
     // The listener's thread and one link thread per amplifier run.
     auto networkThreads = [] {
@@ -425,7 +426,7 @@ TEST_F(StartupTest, OpenPresetShowsTheOpenDialogAndMakesAVirtualDevice)
                 wxMemoryDC memory(bitmap);
                 memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
                 memory.SelectObject(wxNullBitmap);
-                guitest::SaveShot(bitmap.ConvertToImage(), "open-preset-dialog");
+                EXPECT_TRUE(guitest::MatchesShot(bitmap.ConvertToImage(), "open-preset-dialog"));
                 files->Hide();
                 return int(wxID_CANCEL);
             }
@@ -760,7 +761,7 @@ TEST_F(MainFrameTest, SettingsPageKnobsShowTheirCaptions)
     main->SetSize(0, 0, 1280, 1000);
     ASSERT_TRUE(WaitUntil([&] { return page->m_contrast->IsShownOnScreen() && page->m_contrast->GetSize().y >= 150; }));
     Pump();
-    guitest::SaveShot(guitest::Capture(page), "settings-in-main-window");
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(page), "settings-in-main-window"));
     const wxColour text = ResProv::GetDarkColour(kRoleText);
     for (GumRotary* knob : {page->m_backlight, page->m_contrast}) {
         SCOPED_TRACE(knob->GetLabel().utf8_string());
@@ -1089,8 +1090,10 @@ TEST_F(MainFrameTest, LogPaneShownFromThePanesMenuOpensAtTheNewestLines)
         EXPECT_TRUE(WaitUntil([&] { return text->IsShownOnScreen() && lineAt(true) >= last; }, 3))
             << "lines " << lineAt(false) << " to " << lineAt(true) << " of " << last;
         EXPECT_GT(lineAt(false), 0);
-        if (round == 1)
-            guitest::SaveShot(WholeWindow(main), "main-window-log");
+        if (round == 1) {
+            // Live meters and log lines: saved to be looked at, not compared.
+            EXPECT_FALSE(guitest::SaveShot(WholeWindow(main), "main-window-log").empty());
+        }
         toggleLog();
         ASSERT_FALSE(main->GetDockManager().GetPane("Log").IsShown());
     }

@@ -357,5 +357,5 @@ TEST_F(SideBarTest, PresetStoreDialogTakesOnlyLabelCharacters)
     dlg.Show();
     guitest::Pump();
     const wxImage shot = guitest::Capture(&dlg);
-    EXPECT_FALSE(guitest::SaveShot(shot, "preset-store-dialog").empty());
+    EXPECT_TRUE(guitest::MatchesShot(shot, "preset-store-dialog", guitest::kFocusDependentShot));
 }

@@ -460,7 +460,7 @@ TEST_F(SideBarTest, Screenshot)
     bar->Tick();
     const wxImage shot = guitest::Capture(bar);
     ASSERT_TRUE(shot.IsOk());
-    EXPECT_FALSE(guitest::SaveShot(shot, "side-bar").empty());
+    EXPECT_TRUE(guitest::MatchesShot(shot, "side-bar"));
     // The selected thumbnail's body is in the selection highlight.
     EXPECT_EQ(Thumb(0)->GetColourRole(), 10);
     EXPECT_TRUE(Thumb(1)->IsHovered());

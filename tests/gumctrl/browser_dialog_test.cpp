@@ -328,7 +328,7 @@ TEST_F(PropertyDialog, Screenshots) {
     add->UnitField()->SetValue("dB");
     add->Show();
     guitest::Pump();
-    EXPECT_FALSE(guitest::SaveShot(guitest::Capture(add.get()), "property-dialog-add").empty());
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(add.get()), "property-dialog-add", guitest::kFocusDependentShot));
     add->Hide();
 
     ASSERT_TRUE(Set<float>(P("F32"), -3.75f));
@@ -340,7 +340,7 @@ TEST_F(PropertyDialog, Screenshots) {
     edit->TransferDataToWindow();
     edit->Show();
     guitest::Pump();
-    EXPECT_FALSE(guitest::SaveShot(guitest::Capture(edit.get()), "property-dialog-edit").empty());
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(edit.get()), "property-dialog-edit", guitest::kFocusDependentShot));
 }
 
 }  // namespace

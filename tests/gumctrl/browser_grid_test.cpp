@@ -268,7 +268,7 @@ TEST_F(BrowserGrid, TheBrowserShowsTheSelectedObject) {
     grid->SelectProperty(row);
     guitest::Pump();
     const wxImage shot = guitest::Capture(panel);
-    EXPECT_FALSE(guitest::SaveShot(shot, "property-browser").empty());
+    EXPECT_TRUE(guitest::MatchesShot(shot, "property-browser"));
 }
 
 }  // namespace

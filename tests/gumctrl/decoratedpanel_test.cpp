@@ -329,7 +329,7 @@ TEST_F(DecoratedPanelLook, Screenshot) {
     p->Layout();
     const wxImage img = Capture(p);
     ASSERT_TRUE(img.IsOk());
-    EXPECT_FALSE(guitest::SaveShot(img, "decorated-panel").empty());
+    EXPECT_TRUE(guitest::MatchesShot(img, "decorated-panel"));
     const wxRect r(right->GetPosition(), right->GetSize());
     EXPECT_EQ(PixelAt(img, r.GetRight(), r.y), ResProv::GetDarkColour(kRoleWidgetBackground));
     EXPECT_EQ(PixelAt(img, 2, 2), ResProv::GetMediumColour(kRoleWindowBackground));

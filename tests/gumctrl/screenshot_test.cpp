@@ -139,7 +139,7 @@ TEST_F(BoundControlsShot, FreeLockedHidden) {
 
     const wxImage img = guitest::Capture(pane);
     ASSERT_TRUE(img.IsOk());
-    EXPECT_FALSE(guitest::SaveShot(img, "bound-controls").empty());
+    EXPECT_TRUE(guitest::MatchesShot(img, "bound-controls"));
 }
 
 }  // namespace

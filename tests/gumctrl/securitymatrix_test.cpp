@@ -477,7 +477,7 @@ TEST_F(SecurityMatrixTest, Screenshots) {
     guitest::Pump();
     wxImage img = guitest::Capture(m);
     ASSERT_TRUE(img.IsOk());
-    EXPECT_FALSE(guitest::SaveShot(img, "security-matrix-4x8").empty());
+    EXPECT_TRUE(guitest::MatchesShot(img, "security-matrix-4x8"));
     // The hovered padlock's body is darker than its free neighbour's.
     EXPECT_EQ(LockWidget::FillColour(kLockFree, true).Red(),
               static_cast<unsigned char>(LockWidget::FillColour(kLockFree, false).Red() * 0.85));
@@ -490,7 +490,7 @@ TEST_F(SecurityMatrixTest, Screenshots) {
     m->SetOutputLocks(0, kLockReadOnly);
     m->RefreshLocks();
     guitest::Pump();
-    EXPECT_FALSE(guitest::SaveShot(guitest::Capture(m), "security-matrix-4x4").empty());
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(m), "security-matrix-4x4"));
     m->Destroy();
 
     Select("K26");
@@ -498,7 +498,7 @@ TEST_F(SecurityMatrixTest, Screenshots) {
     SetLevels(SM::BlockPath(SM::kInGain, 0), 0, 4);
     SetLevels(SM::BlockPath(SM::kOutLimiter, 3), 4, 4);
     guitest::Pump();
-    EXPECT_FALSE(guitest::SaveShot(guitest::Capture(m), "security-matrix-2x6").empty());
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(m), "security-matrix-2x6"));
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(HorizFaderTest, StretchedControlKeepsButtonsAndKnobInProportion) {
   const wxImage shown = guitest::Capture(f);
   EXPECT_TRUE(guitest::Near(guitest::PixelAt(shown, 860, 90), ResProv::GetMediumColour(2), 2))
       << guitest::Str(guitest::PixelAt(shown, 860, 90));
-  guitest::SaveShot(shown, "horizfader-stretched");
+  EXPECT_TRUE(guitest::MatchesShot(shown, "horizfader-stretched"));
   // The scale and track stretch with the width...
   EXPECT_EQ(Pixels(f->GetScale()).width, 500);
   // ...the buttons and the knob keep their shape, centred in their boxes.
@@ -331,7 +331,7 @@ TEST_F(HorizFaderTest, HoverAndFocusFollowThePointer) {
   const wxPoint lock = Centre(f->GetPadlock());
   EXPECT_TRUE(guitest::Near(guitest::PixelAt(img, lock.x, lock.y + 4), wxColour(255, 0, 0), 120))
       << guitest::Str(guitest::PixelAt(img, lock.x, lock.y + 4));
-  guitest::SaveShot(img, "horizfader-locked");
+  EXPECT_TRUE(guitest::MatchesShot(img, "horizfader-locked"));
 }
 
 TEST_F(HorizFaderTest, DefaultScaleLabelsKeepAGapAndBothEnds) {
@@ -358,7 +358,9 @@ TEST_F(HorizFaderTest, DefaultScaleLabelsKeepAGapAndBothEnds) {
     EXPECT_EQ(shown.back(), c.last);
     // Ticks are thinned to what the width can show apart.
     EXPECT_LE(scale->GetShownMarks().size(), size_t(Pixels(scale).width / 2 + 1));
-    if (c.max == 1000 && c.size.x == 440) guitest::SaveShot(guitest::Capture(f), "horizfader-default-marks");
+    if (c.max == 1000 && c.size.x == 440) {
+        EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(f), "horizfader-default-marks"));
+    }
     f->Destroy();
     guitest::Pump();
   }
@@ -381,7 +383,7 @@ TEST_F(HorizFaderTest, OwnerGivesScaleMarksAndColourForADarkPaneWithoutPlates) {
   EXPECT_EQ(f->GetScaleColour(), light);
 
   const wxImage shown = guitest::Capture(f);
-  guitest::SaveShot(shown, "horizfader-dark-pane");
+  EXPECT_TRUE(guitest::MatchesShot(shown, "horizfader-dark-pane"));
   // The labels are drawn in the owner's colour on the dark background.
   f->UpdateLayout();
   const std::vector<wxRect>& labels = f->GetScale()->GetLabelRects();

@@ -468,7 +468,7 @@ TEST_F(MatrixTest, Screenshots) {
   guitest::Pump();
   wxImage img = guitest::Capture(m);
   ASSERT_TRUE(img.IsOk());
-  EXPECT_FALSE(guitest::SaveShot(img, "mix-matrix-4x8").empty());
+  EXPECT_TRUE(guitest::MatchesShot(img, "mix-matrix-4x8"));
   // An on and an off crosspoint of one row differ; the selected row's
   // marker shows beside the cells.
   const wxPoint on = CellAt(m, 0, 3), off = CellAt(m, 1, 3);
@@ -483,7 +483,7 @@ TEST_F(MatrixTest, Screenshots) {
     }
   m2->SelectOutput(1);
   guitest::Pump();
-  EXPECT_FALSE(guitest::SaveShot(guitest::Capture(m2), "mix-matrix-2x6").empty());
+  EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(m2), "mix-matrix-2x6"));
   m2->Destroy();
 
   auto* r = Make<RouterCtrl>(4, 8, wxSize(1040, 470));
@@ -492,7 +492,7 @@ TEST_F(MatrixTest, Screenshots) {
   r->SetFocusCell(1, 1);
   guitest::Move(r, CellAt(r, 3, 6));
   guitest::Pump();
-  EXPECT_FALSE(guitest::SaveShot(guitest::Capture(r), "router-4x8").empty());
+  EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(r), "router-4x8"));
 }
 
 }  // namespace

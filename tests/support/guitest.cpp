@@ -1,5 +1,6 @@
 #include "support/guitest.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -14,6 +15,7 @@
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 #include <wx/time.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #ifdef SD_GUITEST_X11
@@ -270,8 +272,36 @@ wxSize ScreenSize() {
     return wxGetDisplaySize();
 }
 
+namespace {
+
+// Pixels are read from the screen: another shown top-level window of the
+// program lying over the captured one (a window of an earlier test not yet
+// destroyed, a frame shown again) would be read instead. Such a window is
+// put below by raising the captured window's own top-level window; the
+// captured window's own dialogs stay where they are.
+void RaiseAboveOverlapping(wxWindow* w) {
+    wxWindow* top = wxGetTopLevelParent(w);
+    if (!top || !top->IsShown())
+        return;
+    const wxRect mine = w->GetScreenRect();
+    for (wxWindow* other : wxTopLevelWindows) {
+        // A dialog of the captured window itself is meant to lie over it.
+        bool owned = false;
+        for (wxWindow* p = other->GetParent(); p && !owned; p = p->GetParent())
+            owned = p == top;
+        if (other != top && !owned && other->IsShown() && other->GetScreenRect().Intersects(mine)) {
+            top->Raise();
+            Pump();
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 wxImage Capture(wxWindow* w) {
     Pump();
+    RaiseAboveOverlapping(w);
     {
         // Repaint and wait (bounded) as Paint does; a native control, which
         // has no paint events, waits only a short bound for its children.
@@ -364,6 +394,63 @@ std::string SaveShot(const wxImage& img, const std::string& name) {
     if (!img.IsOk() || !img.SaveFile(path, wxBITMAP_TYPE_PNG))
         return {};
     return path.utf8_string();
+}
+
+namespace {
+
+// True when the name is to be recorded rather than compared.
+bool RecordingShot(const std::string& name) {
+    const char* record = std::getenv("SD_RECORD_SHOTS");
+    if (!record || !*record)
+        return false;
+    const std::string what = record;
+    return what == "1" || name.find(what) != std::string::npos;
+}
+
+}  // namespace
+
+::testing::AssertionResult MatchesShot(const wxImage& img, const std::string& name, ShotTolerance tol) {
+    if (!img.IsOk())
+        return ::testing::AssertionFailure() << "no capture for \"" << name << "\"";
+    SaveShot(img, name);
+    const wxString committed = wxString::FromUTF8(SourceDir()) + "/gui-shots/" + wxString::FromUTF8(name) + ".png";
+    if (RecordingShot(name)) {
+        if (!img.SaveFile(committed, wxBITMAP_TYPE_PNG))
+            return ::testing::AssertionFailure() << "could not record " << committed.utf8_string();
+        return ::testing::AssertionSuccess();
+    }
+    wxImage want;
+    if (!wxFileName::FileExists(committed) || !want.LoadFile(committed, wxBITMAP_TYPE_PNG))
+        return ::testing::AssertionFailure() << "no committed picture " << committed.utf8_string()
+                                             << " (record it with SD_RECORD_SHOTS=" << name << ")";
+    if (want.GetSize() != img.GetSize())
+        return ::testing::AssertionFailure()
+               << "\"" << name << "\" is " << img.GetWidth() << " x " << img.GetHeight()
+               << ", its committed picture " << want.GetWidth() << " x " << want.GetHeight()
+               << " (look at both; SD_RECORD_SHOTS=" << name << " records a wanted change)";
+    const int w = img.GetWidth(), h = img.GetHeight();
+    wxImage diff = img.ConvertToGreyscale();
+    long differing = 0;
+    wxPoint first(-1, -1);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int d = std::max({std::abs(int(img.GetRed(x, y)) - int(want.GetRed(x, y))),
+                                    std::abs(int(img.GetGreen(x, y)) - int(want.GetGreen(x, y))),
+                                    std::abs(int(img.GetBlue(x, y)) - int(want.GetBlue(x, y)))});
+            if (d > tol.level) {
+                if (differing++ == 0)
+                    first = wxPoint(x, y);
+                diff.SetRGB(x, y, 255, 0, 0);
+            }
+        }
+    }
+    if (differing <= static_cast<long>(tol.share * double(w) * double(h)))
+        return ::testing::AssertionSuccess();
+    const std::string written = SaveShot(diff, name + "-diff");
+    return ::testing::AssertionFailure()
+           << "\"" << name << "\" differs from its committed picture in " << differing << " of " << long(w) * h
+           << " pixels, the first at (" << first.x << ", " << first.y << "); differences: " << written
+           << " (look at both; SD_RECORD_SHOTS=" << name << " records a wanted change)";
 }
 
 wxColour PixelAt(const wxImage& img, int x, int y) {

@@ -125,6 +125,25 @@ wxSize ScreenSize();
 // Writes an image as PNG into <build dir>/gui-shots/<name>.png (for looking
 // at results); returns the path written, empty on failure.
 std::string SaveShot(const wxImage& img, const std::string& name);
+// How far a capture may stray from its committed picture: font rasterising
+// and anti-aliased edges move a few pixels by a few levels between runs.
+struct ShotTolerance {
+    int level = 48;          // a pixel differs when a channel differs by more
+    double share = 0.002;    // at most this share of the pixels may differ
+};
+// Saves the capture as SaveShot does and compares it with the committed
+// picture <source>/gui-shots/<name>.png: the sizes must be equal and at most
+// `tol.share` of the pixels may differ by more than `tol.level`. A failure
+// names the differing pixels' count and first place and writes
+// <build dir>/gui-shots/<name>-diff.png (differences in red). With
+// SD_RECORD_SHOTS=1 the capture replaces the committed picture instead (a
+// change of looks, reviewed as a picture change); SD_RECORD_SHOTS=<text>
+// records only the pictures whose name contains the text.
+::testing::AssertionResult MatchesShot(const wxImage& img, const std::string& name, ShotTolerance tol = {});
+// For a dialog with a text field: its focus frame and caret show only while
+// the display gives the dialog the keyboard focus, which depends on the
+// windows of the tests before it.
+inline constexpr ShotTolerance kFocusDependentShot{48, 0.06};
 // Pixel colour of an image (alpha ignored).
 wxColour PixelAt(const wxImage& img, int x, int y);
 // True when every channel differs by at most `tol`.

@@ -156,7 +156,7 @@ TEST_F(Bands, PicturesOnlyAboveTheSizeThreshold) {
     big->LockBand(3, true);
     EXPECT_GT(big->ImageSize(), 12);
     wxImage img = Capture(big);
-    guitest::SaveShot(img, "bandselector");
+    EXPECT_TRUE(guitest::MatchesShot(img, "bandselector"));
     EXPECT_GT(count(img, wxColour(0, 250, 0)), 50);
     EXPECT_GT(count(img, wxColour(250, 0, 0)), 20);
 

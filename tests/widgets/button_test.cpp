@@ -17,8 +17,8 @@ TEST_F(Buttons, PictureIsCentredAtHalfSizeAndDropsWhenPressed) {
     b->SetImage(19);
     EXPECT_EQ(b->ImageRect(40, 30), wxRect(10, 7, 20, 15));
     wxImage img = Capture(b);
-    guitest::SaveShot(img, "button-picture");
-    guitest::SaveShot(Capture(frame), "button-frame");
+    EXPECT_TRUE(guitest::MatchesShot(img, "button-picture"));
+    EXPECT_TRUE(guitest::MatchesShot(Capture(frame), "button-frame"));
     EXPECT_EQ(PixelAt(img, 10, 7), wxColour(0, 200, 0));
     EXPECT_EQ(PixelAt(img, 29, 21), wxColour(0, 200, 0));
     EXPECT_NE(PixelAt(img, 20, 22), wxColour(0, 200, 0));

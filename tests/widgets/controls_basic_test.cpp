@@ -104,7 +104,7 @@ TEST_F(Controls, StatusBarPaintsThePictureField) {
     frame->SendSizeEvent();
     guitest::Pump();
     const wxImage img = Capture(bar);
-    guitest::SaveShot(img, "statusbar");
+    EXPECT_TRUE(guitest::MatchesShot(img, "statusbar"));
     wxRect field;
     ASSERT_TRUE(bar->GetFieldRect(2, field));
     const int h = bar->GetClientSize().y;
@@ -134,7 +134,7 @@ TEST_F(Controls, IndicatorStatesAndPixels) {
     lamp->SetState(true);
     EXPECT_TRUE(lamp->GetState());
     img = Capture(lamp);
-    guitest::SaveShot(img, "indicator-lit");
+    EXPECT_TRUE(guitest::MatchesShot(img, "indicator-lit"));
     // Odd width 11: gradients of 5 and 6 pixels; x = 5 starts the second.
     // (gradients are sampled at pixel centres, hence the tolerances)
     EXPECT_TRUE(Near(PixelAt(img, 1, 4), ResProv::GetLightColour(kRoleMeterOver), 30)) << Str(PixelAt(img, 1, 4));

@@ -306,7 +306,7 @@ TEST_F(Faders, WideRangeDefaultScaleIsThinnedByPixels) {
     VertFader* f = Make(wxSize(60, 350), 0, 0, 100000);
     ASSERT_EQ(f->m_marks.size(), 10001u);
     const wxImage shot = Capture(f);
-    guitest::SaveShot(shot, "fader-wide-default-marks");
+    EXPECT_TRUE(guitest::MatchesShot(shot, "fader-wide-default-marks"));
     const VertFader::Geometry& g = f->GetGeometry();
     auto row = [f](double v) { return double(f->RowOfValue(v)); };
     const std::vector<size_t> labels = SpacedMarks(f->m_marks, row, g.scaleFont + 1, true);

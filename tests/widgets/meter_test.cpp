@@ -66,7 +66,7 @@ TEST_F(Meters, GainReductionRows) {
     EXPECT_FALSE(barAt(img, 0));
     m->SetLevel(-10);
     img = Capture(m);
-    guitest::SaveShot(img, "meter-gain-reduction");
+    EXPECT_TRUE(guitest::MatchesShot(img, "meter-gain-reduction"));
     EXPECT_TRUE(barAt(img, 0));
     EXPECT_TRUE(barAt(img, 37));
     EXPECT_FALSE(barAt(img, 38));

@@ -30,7 +30,7 @@ TEST_F(Showcase, FaderKnobAndMeterSideBySide) {
     guitest::Pump();
 
     const wxImage shot = guitest::Capture(panel);
-    EXPECT_FALSE(guitest::SaveShot(shot, "fader-knob-meter").empty());
+    EXPECT_TRUE(guitest::MatchesShot(shot, "fader-knob-meter"));
     // Each control painted over the panel's background.
     const wxColour back = panel->GetBackgroundColour();
     auto painted = [&](const wxRect& r) {

@@ -692,7 +692,7 @@ TEST_F(LiveCaptureTest, ChoosingLiveCaptureInTheDialog)
     }
     EXPECT_EQ(Get<wxString>(PathAnalyserName), "LiveCapture");
     EXPECT_EQ(Get<wxString>(PathAnalyserVersion), "310");
-    EXPECT_FALSE(guitest::SaveShot(guitest::Capture(dialog), "analyser-dialog-livecapture").empty());
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(dialog), "analyser-dialog-livecapture"));
     dialog->Destroy();
     guitest::Pump();
     fs::remove(text);

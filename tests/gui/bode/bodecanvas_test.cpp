@@ -708,7 +708,7 @@ TEST_F(BodeCanvasTest, ScreenshotInput) {
     EXPECT_EQ(canvas->LastFrame().views.size(), 3u);
     EXPECT_EQ(canvas->LastFrame().views[0].group.size(), 1u);
     EXPECT_TRUE(ColourNear(img, PosOf(7).x, PosOf(7).y, wxColour(0, 163, 224), 12));
-    guitest::SaveShot(img, "bode-input");
+    EXPECT_TRUE(guitest::MatchesShot(img, "bode-input"));
 }
 
 TEST_F(BodeCanvasTest, ScreenshotOutput) {
@@ -739,7 +739,7 @@ TEST_F(BodeCanvasTest, ScreenshotOutput) {
     EXPECT_TRUE(canvas->tfn->enabled);
     const wxImage img = Shot();
     EXPECT_EQ(canvas->LastFrame().handles.size(), 12u);
-    guitest::SaveShot(img, "bode-output");
+    EXPECT_TRUE(guitest::MatchesShot(img, "bode-output"));
 }
 
 TEST_F(BodeCanvasTest, ScreenshotCrossoverWithFir) {
@@ -764,7 +764,7 @@ TEST_F(BodeCanvasTest, ScreenshotCrossoverWithFir) {
     EXPECT_EQ(fr.views[0].total.Points(), 495u);
     EXPECT_EQ(fr.handles.size(), 2u);  // the FIR has no handle
     EXPECT_FALSE(canvas->handleDrawn[2]);
-    guitest::SaveShot(img, "bode-crossover");
+    EXPECT_TRUE(guitest::MatchesShot(img, "bode-crossover"));
 }
 
 }  // namespace

@@ -437,7 +437,7 @@ TEST_F(GlLayerShot, GraphWithEveryDrawable) {
     }));
 
     const wxImage img = guitest::Capture(g);
-    guitest::SaveShot(img, "gl-layer");
+    EXPECT_TRUE(guitest::MatchesShot(img, "gl-layer"));
     // Something of each part reached the screen.
     int coherenceRed = 0, spectrumGreen = 0, traceYellow = 0;
     for (int y = 0; y < img.GetHeight(); ++y)

@@ -802,7 +802,7 @@ protected:
         guitest::Pump();
         const wxImage img = guitest::Capture(g);
         ASSERT_TRUE(img.IsOk());
-        EXPECT_FALSE(guitest::SaveShot(img, name).empty());
+        EXPECT_TRUE(guitest::MatchesShot(img, name));
     }
     void Groups(const char* element, std::initializer_list<std::pair<const char*, int>> groups)
     {

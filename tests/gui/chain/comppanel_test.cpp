@@ -425,7 +425,7 @@ TEST_F(CompPanelShots, Compressor)
     guitest::Pump();
     const wxImage shot = guitest::Capture(pane);
     ASSERT_TRUE(shot.IsOk());
-    EXPECT_FALSE(guitest::SaveShot(shot, "compressor").empty());
+    EXPECT_TRUE(guitest::MatchesShot(shot, "compressor"));
 }
 
 }  // namespace

@@ -389,7 +389,7 @@ TEST_F(LimiterPanelShots, Units)
         guitest::Pump();
         const wxImage shot = guitest::Capture(pane);
         ASSERT_TRUE(shot.IsOk());
-        EXPECT_FALSE(guitest::SaveShot(shot, s.name).empty());
+        EXPECT_TRUE(guitest::MatchesShot(shot, s.name));
     }
 }
 

@@ -47,7 +47,7 @@ protected:
         guitest::Pump();
         const wxImage shot = guitest::Capture(pane);
         ASSERT_TRUE(shot.IsOk());
-        EXPECT_FALSE(guitest::SaveShot(shot, name).empty());
+        EXPECT_TRUE(guitest::MatchesShot(shot, name));
     }
 };
 

@@ -712,7 +712,7 @@ protected:
         guitest::Pump();
         const wxImage shot = guitest::Capture(w);
         ASSERT_TRUE(shot.IsOk());
-        EXPECT_FALSE(guitest::SaveShot(shot, name).empty());
+        EXPECT_TRUE(guitest::MatchesShot(shot, name));
     }
     void Bands(const wxString& peq)
     {

@@ -416,7 +416,7 @@ TEST_F(LocalIOTest, Screenshots)
         guitest::Pump();
         const wxImage shot = guitest::Capture(pane);
         ASSERT_TRUE(shot.IsOk());
-        EXPECT_FALSE(guitest::SaveShot(shot, s.name).empty());
+        EXPECT_TRUE(guitest::MatchesShot(shot, s.name));
         pane->Destroy();
         guitest::Pump();
     }

@@ -266,7 +266,7 @@ TEST_F(RoutingShots, Layouts)
     ASSERT_TRUE(SetLayout(1));
     SetRowLevels(3, 0, 6);
     guitest::Pump();
-    EXPECT_FALSE(guitest::SaveShot(guitest::Capture(pane), "routing-w44-layout-1").empty());
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(pane), "routing-w44-layout-1"));
 
     // A "1 x 2-way + 2 x 1-way" T³ 10.
     ASSERT_TRUE(AddDevice(4, "T10").Size());
@@ -280,7 +280,7 @@ TEST_F(RoutingShots, Layouts)
     SelectName("T10");
     ASSERT_EQ(Grid()->GetOutputCount(), 3);
     guitest::Pump();
-    EXPECT_FALSE(guitest::SaveShot(guitest::Capture(pane), "routing-t3-10-layout-4").empty());
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(pane), "routing-t3-10-layout-4"));
 }
 
 }  // namespace

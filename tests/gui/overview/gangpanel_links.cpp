@@ -217,7 +217,7 @@ TEST_F(GangLinks, ScreenshotFunctionMode) {
     guitest::Move(gp, gp->WindowPointOf(InputPick(1, 0)));
     EXPECT_EQ(gp->hoveredName, InputPick(1, 0));
     const wxImage shot = guitest::Capture(gp);
-    EXPECT_FALSE(guitest::SaveShot(shot, "ganging-function").empty());
+    EXPECT_TRUE(guitest::MatchesShot(shot, "ganging-function"));
     EXPECT_EQ(gp->selectedInputFunction, 3);
     EXPECT_EQ(gp->functionGangs[0], 0b1100u);
 }

@@ -629,7 +629,7 @@ TEST_F(GangPanelTest, ScreenshotChannelMode) {
     guitest::Move(gp, gp->WindowPointOf(InputPick(0, 0)));
     EXPECT_EQ(gp->hoveredName, InputPick(0, 0));
     const wxImage shot = guitest::Capture(gp);
-    EXPECT_FALSE(guitest::SaveShot(shot, "ganging-channel").empty());
+    EXPECT_TRUE(guitest::MatchesShot(shot, "ganging-channel"));
     // The pending source is green.
     const wxPoint src = gp->WindowPointOf(InputPick(0, 1));
     EXPECT_TRUE(guitest::Near(guitest::PixelAt(shot, src.x + 12, src.y + 12), ResProv::GetColour(16), 30))
@@ -653,7 +653,7 @@ TEST_F(GangPanelSmall, ScreenshotScaledAndCentred) {
         GTEST_SKIP() << "no OpenGL on this display";
     EXPECT_LT(gp->scale, 1.0f);
     EXPECT_NEAR(gp->scale, 600.0 / GangPanel::kSceneWidth, 1e-3);
-    EXPECT_FALSE(guitest::SaveShot(shot, "ganging-small").empty());
+    EXPECT_TRUE(guitest::MatchesShot(shot, "ganging-small"));
     // Centred: the output grid's last box is as far from the right edge as
     // the device column's panel is from the left.
     const wxPoint last = gp->WindowPointOf(OutputPick(0, 7));

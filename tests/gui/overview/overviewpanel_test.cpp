@@ -643,7 +643,7 @@ TEST_F(OverviewTest, Screenshots)
         SelectModel(s.model);
         Dress(s.rate, s.function);
         const wxImage shot = guitest::Capture(pane);
-        EXPECT_FALSE(guitest::SaveShot(shot, s.name).empty());
+        EXPECT_TRUE(guitest::MatchesShot(shot, s.name));
     }
 }
 
@@ -686,7 +686,7 @@ TEST_F(OverviewTest, EveryPageFitsThePanesMinimumSize)
             EXPECT_GE(page->StripMute(k)->GetSize().x, page->StripMute(k)->GetBestSize().x) << "strip " << k;
         }
         if (model == 1) {
-            EXPECT_FALSE(guitest::SaveShot(guitest::Capture(pane), "overview-minimum").empty());
+            EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(pane), "overview-minimum"));
         }
     }
 }
@@ -754,7 +754,7 @@ TEST_F(OverviewTest, NarrowPaneKeepsTheStripTextsWhole)
         if (c.width == 815) {
             SelectModel(1);
             Dress(2, 11);
-            EXPECT_FALSE(guitest::SaveShot(guitest::Capture(pane), "overview-k2-48-narrow").empty());
+            EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(pane), "overview-k2-48-narrow"));
         }
     }
 }

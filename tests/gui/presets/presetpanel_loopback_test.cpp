@@ -263,7 +263,7 @@ TEST_F(PresetLoopbackTest, FirstFillShowsTheAmplifiersNamesOwnersDatesAndRights)
     ChooseRow(page->m_presetList, 4);
     EXPECT_EQ(MarkedRows(page->m_presetList), std::vector<long>{4});
     EXPECT_EQ(MarkedRows(page->m_categoryList), std::vector<long>{3});
-    guitest::SaveShot(guitest::Capture(page), "presets-page");
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(page), "presets-page"));
 }
 
 // ---- store, recall, erase, rename ----------------------------------------------

@@ -265,7 +265,7 @@ TEST_F(PresetPanelTest, DisabledColouredButtonsLoseTheirColour)
         EXPECT_LT(Chroma(disabled) * 3, Chroma(active[i])) << guitest::Str(disabled);
         EXPECT_TRUE(guitest::Near(disabled, plain, 40)) << guitest::Str(disabled) << " beside " << guitest::Str(plain);
     }
-    guitest::SaveShot(guitest::Capture(page), "presets-page-read-only");
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(page), "presets-page-read-only"));
 }
 
 TEST_F(PresetPanelTest, OfflineInLiveDisablesAtOnceDesignEnablesAndAVirtualDeviceBlanksThePage)
@@ -666,7 +666,7 @@ TEST_F(PresetPanelTest, CategoryNameDialogTakesSixteenLabelCharacters)
     dialog.m_name->WriteText("G");  // a 17th character is refused
     EXPECT_EQ(dialog.m_name->GetValue(), "0123456789ABCDEF");
     dialog.m_name->ChangeValue("Monitors");
-    guitest::SaveShot(guitest::Capture(&dialog), "presets-rename");
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(&dialog), "presets-rename", guitest::kFocusDependentShot));
     dialog.Hide();
 }
 

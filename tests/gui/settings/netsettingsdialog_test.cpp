@@ -203,7 +203,7 @@ TEST_F(NetDialogTest, Screenshots)
     guitest::Pump();
     wxImage shot = guitest::Capture(dialog);
     ASSERT_TRUE(shot.IsOk());
-    EXPECT_FALSE(guitest::SaveShot(shot, "network-dialog").empty());
+    EXPECT_TRUE(guitest::MatchesShot(shot, "network-dialog"));
     const wxSize collapsed = dialog->GetSize();
     // "Apply" and "Cancel" stand on one line.
     wxWindow* apply = wxWindow::FindWindowById(wxID_OK, dialog);
@@ -222,7 +222,7 @@ TEST_F(NetDialogTest, Screenshots)
     EXPECT_TRUE(dialog->m_port->IsShownOnScreen());
     shot = guitest::Capture(dialog);
     ASSERT_TRUE(shot.IsOk());
-    EXPECT_FALSE(guitest::SaveShot(shot, "network-dialog-advanced").empty());
+    EXPECT_TRUE(guitest::MatchesShot(shot, "network-dialog-advanced"));
     dialog->Hide();
 }
 

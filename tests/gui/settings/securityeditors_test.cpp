@@ -312,7 +312,7 @@ TEST_F(SecurityEditorTest, RetypeFieldShowsWhetherTheNewPasswordsAgree)
     editor.m_current->ChangeValue("Old 1");
     editor.Show();
     guitest::Pump();
-    EXPECT_FALSE(guitest::SaveShot(guitest::Capture(&editor), "security-password-editor").empty());
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(&editor), "security-password-editor", guitest::kFocusDependentShot));
     editor.Hide();
 }
 
@@ -487,7 +487,7 @@ TEST_F(SecurityEditorTest, PresetLibraryListsCategoriesOneToNine)
     editor->m_view->Expand(model->CategoryItem(1));
     guitest::Pump();
     EXPECT_TRUE(editor->m_view->IsExpanded(model->CategoryItem(1)));
-    EXPECT_FALSE(guitest::SaveShot(guitest::Capture(editor), "security-device-editor").empty());
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(editor), "security-device-editor", guitest::kFocusDependentShot));
 }
 
 TEST_F(SecurityEditorTest, PadlockCellTogglesOnePresetRight)
@@ -660,9 +660,8 @@ TEST_F(SecurityEditorTest, BulkButtonsLockEveryProtectedItem)
                 anyLock = anyLock || w != 0;
             EXPECT_EQ(anyLock, press.write != 0);
             if (press.read == 0 && press.write == 4) {
-                EXPECT_FALSE(guitest::SaveShot(guitest::Capture(editor),
-                                               full ? "security-preset-editor-4x8" : "security-preset-editor-2x6")
-                                 .empty());
+                EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(editor),
+                                               full ? "security-preset-editor-4x8" : "security-preset-editor-2x6"));
             }
         }
         if (full) {

@@ -26,7 +26,7 @@ protected:
         page->Layout();
         guitest::Pump();
         const wxImage shot = guitest::Capture(page);
-        EXPECT_FALSE(guitest::SaveShot(shot, name).empty());
+        EXPECT_TRUE(guitest::MatchesShot(shot, name));
     }
 };
 
@@ -301,7 +301,7 @@ TEST_F(SecurityPageTest, PasswordEntryScreenshot)
     entry.m_password->ChangeValue("Stage 42");
     entry.Show();
     guitest::Pump();
-    EXPECT_FALSE(guitest::SaveShot(guitest::Capture(&entry), "security-password-entry").empty());
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(&entry), "security-password-entry", guitest::kFocusDependentShot));
     entry.Hide();
 }
 

@@ -410,7 +410,7 @@ TEST_F(SettingsPanelTest, Screenshots)
         guitest::Pump();
         const wxImage shot = guitest::Capture(page);
         ASSERT_TRUE(shot.IsOk());
-        EXPECT_FALSE(guitest::SaveShot(shot, s.name).empty());
+        EXPECT_TRUE(guitest::MatchesShot(shot, s.name));
         // The groups sit on their boxes in the widget background colour.
         const wxRect box = page->m_model->GetRect();
         EXPECT_TRUE(guitest::Near(guitest::PixelAt(shot, box.x - 2, box.y + box.height / 2),
