@@ -71,8 +71,9 @@ AdapterSurvey SurveyAdapters(platform::AdapterListResult result, const std::vect
         return survey;
     if (!virtualLinks.empty())
         reasons.push_back(NameList(virtualLinks) +
-                          (virtualLinks.size() == 1 ? " is a virtual link" : " are virtual links") +
-                          " (of virtual machines, containers or tunnels), not a network card");
+                          (virtualLinks.size() == 1
+                               ? " is a virtual link (of virtual machines, containers or tunnels), not a network card"
+                               : " are virtual links (of virtual machines, containers or tunnels), not network cards"));
     wxString why;
     for (const wxString& r : reasons)
         why += (why.empty() ? "" : "; ") + r;

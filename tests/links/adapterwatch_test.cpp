@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <mutex>
 
 using namespace loopbacktest;
@@ -54,7 +55,8 @@ TEST(AdapterSurvey, UsesCardsWithAnAddressAndOtherwiseSaysWhatWasFoundAndWhy)
           Adapter("br-1", T::Other, "172.18.0.1")},
          platform::AdapterListResult::Ok,
          {},
-         {"docker0, veth1, veth2, tun0 and 1 more are virtual links"}},
+         {"docker0, veth1, veth2, tun0 and 1 more are virtual links (of virtual machines, containers or tunnels), "
+          "not network cards."}},
         {"a card on the loopback address", {Adapter("eth0", T::Ethernet, "127.0.0.1")},
          platform::AdapterListResult::Ok, {}, {"eth0 has only the address 127.0.0.1."}},
         {"the loopback alone", {lo}, platform::AdapterListResult::Ok, {},
@@ -73,7 +75,7 @@ TEST(AdapterSurvey, UsesCardsWithAnAddressAndOtherwiseSaysWhatWasFoundAndWhy)
         for (const char* part : c.notice) {
             const size_t at = s.notice.find(part, from);
             ASSERT_NE(at, wxString::npos) << c.what << ": [" << part << "] in " << s.notice;
-            from = at + strlen(part);
+            from = at + std::strlen(part);
         }
         EXPECT_FALSE(s.notice.Contains("lo ")) << c.what << ": the loopback is never named";
     }
