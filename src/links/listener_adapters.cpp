@@ -270,8 +270,9 @@ void Listener::ApplyAdapters(const AdapterSurvey& survey)
     std::vector<uint32_t> joined = MulticastAdapters();
     const AdapterChanges changes = CompareAdapters(joined, survey.usable);
     for (uint32_t a : changes.leave) {
-        // An adapter that has gone took its membership with it: the leave
-        // then fails, which changes nothing.
+        // The membership is left by the address it was joined with, which
+        // works after the address went too; an adapter that has gone took
+        // its membership with it, and the leave's failure changes nothing.
         boost::system::error_code ignored;
         m_io->socket.set_option(asio::ip::multicast::leave_group(group, asio::ip::address_v4(a)), ignored);
         joined.erase(std::remove(joined.begin(), joined.end(), a), joined.end());
@@ -280,10 +281,8 @@ void Listener::ApplyAdapters(const AdapterSurvey& survey)
     for (uint32_t a : changes.join) {
         boost::system::error_code jec;
         m_io->socket.set_option(asio::ip::multicast::join_group(group, asio::ip::address_v4(a)), jec);
-        // An adapter whose address went and came back may still hold the
-        // membership (the system keeps it by interface): joined all the
-        // same. A join that fails otherwise is tried at the next look.
-        if (!jec || jec == asio::error::address_in_use) {
+        // A join that fails is tried again at the next look.
+        if (!jec) {
             joined.push_back(a);
             added.push_back(a);
         }

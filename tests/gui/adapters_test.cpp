@@ -98,6 +98,14 @@ TEST_F(AdapterArrivalTest, AnAdapterThatGetsItsAddressLateIsUsedAndTheWindowSays
     EXPECT_EQ(listener->MulticastAdapters(), std::vector<uint32_t>{0x0A4D0001});
     EXPECT_TRUE(guitest::WaitFor([&] { return StatusText().empty(); })) << StatusText();
 
+    // A new lease with another address: the listener talks on that one.
+    ASSERT_TRUE(pc.Ip(std::string("addr del 10.77.0.1/24 dev ") + kCard));
+    ASSERT_TRUE(pc.Ip(std::string("addr add 10.77.0.3/24 dev ") + kCard));
+    EXPECT_TRUE(guitest::WaitFor([&] {
+        return listener->MulticastAdapters() == std::vector<uint32_t>{0x0A4D0003} &&
+               listener->OwnAddresses() == std::vector<uint32_t>{0x0A4D0003};
+    }));
+
     // The card goes: the group is left and the window says so.
     ASSERT_TRUE(pc.Ip(std::string("link del ") + kCard));
     EXPECT_TRUE(guitest::WaitFor([&] { return StatusText().StartsWith("No network adapter for amplifiers"); }));

@@ -109,6 +109,16 @@ protected:
     std::vector<wxString> m_notices;  // as the GUI thread was told them
 };
 
+TEST_F(AdapterWatchTest, AWaitingListenerStopsCleanly)
+{
+    ListenerOptions o = LoopbackOptions({}, false);
+    o.watchAdapters = [] { return AdapterSurvey{{}, "No network adapter for amplifiers: the system lists no network card."}; };
+    o.adapterPollMs = 5;
+    m_listener = std::make_unique<Listener>(std::move(o));
+    ASSERT_EQ(m_listener->WaitUntilStarted(kListenerStartMs), Listener::State::Waiting);
+    m_listener.reset();
+}
+
 TEST_F(AdapterWatchTest, AListenerWithoutAdapterWaitsAndTakesOneThatComesLater)
 {
     WarningRecorder log;
