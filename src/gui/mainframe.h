@@ -106,6 +106,12 @@ public:
 
     void UpdateClipboardStatus();
     void UpdateDashboardCaption();
+    // The network side's notice (no adapter to find amplifiers on, and
+    // why): shown in the status bar's first field, widened for it, until an
+    // empty text clears it; menu help shown there meanwhile gives way to it
+    // again.
+    void ShowNetworkNotice(const wxString& notice);
+    const wxString& NetworkNotice() const { return m_networkNotice; }
 
     // Command handlers (also reached through the menus).
     void OnAddVirtualK2_26(wxCommandEvent& event);
@@ -153,6 +159,7 @@ private:
     wxAuiManager m_dock;
     wxTimer m_timer;
     bool m_noPowerSupply = false;  // the last read found no supply at all
+    wxString m_networkNotice;
     VirtualDeviceGanging* m_ganging = nullptr;
     HealthMonitor* m_health = nullptr;
     FirManager* m_fir = nullptr;

@@ -212,7 +212,29 @@ void MainFrame::OnMenuHover(int id, bool over)
 {
     if (!m_statusBar)
         return;
-    m_statusBar->SetStatusText(over ? m_menuBar->HelpOf(id) : wxString(), 0);
+    m_statusBar->SetStatusText(over ? m_menuBar->HelpOf(id) : m_networkNotice, 0);
+}
+
+namespace {
+// The status bar's fields: text, clipboard, battery; the first takes three
+// shares of the width while it shows a notice, which is longer than menu
+// help.
+void ApplyStatusWidths(StatusBar& bar, bool notice)
+{
+    const int widths[3] = {notice ? -3 : -1, -1, bar.GetClientSize().GetHeight() * 100 / 41};
+    bar.SetStatusWidths(3, widths);
+}
+}  // namespace
+
+void MainFrame::ShowNetworkNotice(const wxString& notice)
+{
+    if (notice == m_networkNotice)
+        return;
+    m_networkNotice = notice;
+    if (!m_statusBar)
+        return;
+    ApplyStatusWidths(*m_statusBar, !notice.empty());
+    m_statusBar->SetStatusText(notice, 0);
 }
 
 void MainFrame::BuildStatusBar()

@@ -337,6 +337,10 @@ bool Startup::RunSteps(const wxArrayString& args, StartupHooks& hooks)
     }
     MainFrame* frame = m_frame;
     start.listener.targetGone = [frame] { return frame->IsBeingDeleted(); };
+    // No adapter to find amplifiers on: the status bar says so (and why)
+    // until one is usable.
+    start.listener.adapterPollMs = hooks.adapterPollMs;
+    start.listener.adapterNotice = [frame](const wxString& notice) { frame->ShowNetworkNotice(notice); };
     StartNetwork(m_frame, std::move(start));
     // Pictures the main window could not find: one box that names where
     // they were looked for (the window goes on with placeholders).

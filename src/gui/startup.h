@@ -12,6 +12,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include "links/adapterwatch.h"
 #include "links/netmanager.h"
 #include "platform/system.h"
 
@@ -45,6 +46,8 @@ struct StartupHooks {
     std::function<wxString()> analyserAnnounceSetting;
     // Whether the listener supervises the amplifiers by its own timer.
     bool supervisionTimer = true;
+    // How often the listener looks at the adapters again.
+    uint32_t adapterPollMs = IComm::kAdapterPollMs;
 };
 
 class Startup {

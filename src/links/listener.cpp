@@ -1,4 +1,5 @@
 #include "links/listener.h"
+#include "links/listener_io.h"
 
 #include "platform/threads.h"
 
@@ -33,17 +34,6 @@ namespace {
 
 std::atomic<Listener*> g_instance{nullptr};
 
-bool ParseDotted(const std::string& text, uint32_t& out)
-{
-    boost::system::error_code ec;
-    const auto a = asio::ip::make_address_v4(text, ec);
-    if (ec)
-        return false;
-    out = a.to_uint();
-    return true;
-}
-
-
 }  // namespace
 
 wxString FormatIPv4Bytes(const uint8_t bytes[4])
@@ -71,40 +61,6 @@ struct Listener::Builder {
     bool stopping = false;
     std::vector<std::thread> threads;
 };
-
-struct Listener::Io {
-    asio::io_context io;
-    udp::socket socket{io};
-    asio::steady_timer flush{io};
-    asio::steady_timer supervision{io};
-    std::array<uint8_t, kMaxDatagram> buffer{};
-    udp::endpoint sender;
-};
-
-std::vector<AdapterChoice> AdaptersFromTree(const gum::Proxy& reader)
-{
-    std::vector<AdapterChoice> out;
-    gum::Tree* tree = gum::Tree::Get();
-    wxArrayString names;
-    const gum::Path& adapters = kPathLocalNetworkAdapters;
-    if (!tree || !reader.GetElementNames(adapters + gum::Path("*"), names))
-        return out;
-    for (const wxString& name : names) {
-        gum::Path element = adapters;
-        element.Append(gum::Intern(name));
-        bool comm = false;
-        wxString address;
-        if (!gum::GuardedGet<bool>(tree, reader.GetLevel(), element.WithProperty(gum::Intern("Comm")),
-                                   &gum::Property::GetValue, comm) ||
-            !comm)
-            continue;
-        if (gum::GuardedGet<wxString>(tree, reader.GetLevel(),
-                                      element.WithProperty(gum::Intern("IP address")),
-                                      &gum::Property::GetValue, address))
-            out.push_back({address.ToStdString(), true});
-    }
-    return out;
-}
 
 Listener::CommProxy::CommProxy() { SetLevel(kLevel); }
 Listener::CommProxy::~CommProxy() = default;
@@ -237,133 +193,6 @@ Listener::State Listener::WaitUntilStarted(uint32_t timeoutMs)
     m_stateCond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                          [this] { return m_state.load() != State::Starting; });
     return m_state.load();
-}
-
-void Listener::Run()
-{
-    platform::SetCurrentThreadName("sd-listener");
-    auto settle = [this](State s) {
-        std::lock_guard<std::mutex> lock(m_stateMutex);
-        m_state.store(s);
-        m_stateCond.notify_all();
-    };
-    {
-        std::lock_guard<std::mutex> lock(m_addressMutex);
-        for (const AdapterChoice& a : m_adapterCopy) {
-            uint32_t address = 0;
-            if (!a.comm || !ParseDotted(a.ipAddress, address))
-                continue;  // not for communication, or no readable address
-            m_multicastAdapters.push_back(address);
-            m_ownAddresses.push_back(address);
-        }
-        m_ownAddressesVersion.fetch_add(1);
-    }
-    if (m_multicastAdapters.empty()) {
-        wxLogWarning("No (usable) network interfaces found.");
-        settle(State::Inert);
-        return;
-    }
-    if (m_shuttingDown.load() || !OpenSocket()) {
-        if (!m_shuttingDown.load())
-            wxLogWarning("Unable to connect to network.");
-        settle(State::Inert);
-        return;
-    }
-    JoinMulticastGroup();
-    {
-        boost::system::error_code ec;
-        asio::socket_base::receive_buffer_size size;
-        m_io->socket.get_option(size, ec);
-        m_accessAnswers->SetSocketCapacity(ec ? kListenerReceiveBuffer : static_cast<size_t>(size.value()));
-    }
-    // An answer noted while the listener waits for datagrams is looked at
-    // at once.
-    m_accessAnswers->SetWake([this] {
-        asio::post(m_io->io, [this] {
-            if (!m_shuttingDown.load())
-                TakeInAccessAnswers();
-        });
-    });
-    StartReceive();
-    ArmFlush();
-    if (m_options.supervisionTimer)
-        ArmSupervision();
-    settle(State::Running);
-    // Handlers run here until the destructor stops the I/O service; an
-    // exception from one of them is logged and the loop goes on.
-    while (!m_shuttingDown.load()) {
-        try {
-            m_io->io.run();
-            break;
-        } catch (const std::exception& e) {
-            wxLogWarning("Listener: %s", wxString::FromUTF8(e.what()));
-        }
-    }
-}
-
-bool Listener::OpenSocket()
-{
-    boost::system::error_code ec;
-    udp::socket& s = m_io->socket;
-    uint32_t bindAddress = 0;
-    if (!ParseDotted(m_options.bindAddress, bindAddress))
-        return false;
-    s.open(udp::v4(), ec);
-    // Only a fixed port is bound for reuse: the system may hand one
-    // ephemeral port to several sockets that all allow reuse, and another
-    // socket on the listener's port would take datagrams meant for it.
-    if (!ec && m_options.port != 0)
-        s.set_option(asio::socket_base::reuse_address(true), ec);
-    if (!ec)
-        s.set_option(asio::socket_base::receive_buffer_size(kListenerReceiveBuffer), ec);
-    if (!ec)
-        s.set_option(asio::socket_base::send_buffer_size(32768), ec);
-    if (!ec)
-        s.bind(udp::endpoint(asio::ip::address_v4(bindAddress), m_options.port), ec);
-    if (ec) {
-        boost::system::error_code ignored;
-        s.close(ignored);
-        return false;
-    }
-    m_boundPort.store(s.local_endpoint(ec).port());
-    return true;
-}
-
-void Listener::JoinMulticastGroup()
-{
-    boost::system::error_code ec;
-    const auto group = asio::ip::make_address_v4(m_options.multicastGroup, ec);
-    std::lock_guard<std::mutex> lock(m_addressMutex);
-    if (ec) {
-        m_multicastAdapters.clear();
-    } else {
-        std::vector<uint32_t> joined;
-        for (uint32_t a : m_multicastAdapters) {
-            boost::system::error_code jec;
-            m_io->socket.set_option(
-                asio::ip::multicast::join_group(group, asio::ip::address_v4(a)), jec);
-            if (!jec)
-                joined.push_back(a);
-        }
-        m_multicastAdapters = std::move(joined);
-    }
-    // Discovery by beacons sent to this host goes on without the group.
-    if (m_multicastAdapters.empty())
-        wxLogWarning("Unable to join multicast group on any interface.");
-}
-
-void Listener::LeaveMulticastGroup()
-{
-    boost::system::error_code ec;
-    const auto group = asio::ip::make_address_v4(m_options.multicastGroup, ec);
-    if (ec)
-        return;
-    std::lock_guard<std::mutex> lock(m_addressMutex);
-    for (uint32_t a : m_multicastAdapters) {
-        boost::system::error_code ignored;
-        m_io->socket.set_option(asio::ip::multicast::leave_group(group, asio::ip::address_v4(a)),
-                                ignored);
-    }
 }
 
 void Listener::StartReceive()

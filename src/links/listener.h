@@ -18,6 +18,7 @@
 #pragma once
 
 #include "protocol/accessflags.h"
+#include "links/adapterwatch.h"
 #include "links/accessanswers.h"
 #include "links/change_dispatch.h"
 #include "protocol/decode.h"
@@ -49,13 +50,6 @@
 namespace IComm {
 
 class TreeWriter;
-
-// One network adapter as the listener sees it: its address and whether it
-// is marked for communication.
-struct AdapterChoice {
-    std::string ipAddress;  // dotted text
-    bool comm = false;
-};
 
 // Receive buffer of the listener's socket. Hundreds of amplifiers metering
 // every 50 ms send several thousand datagrams a second; this holds about a
@@ -105,6 +99,18 @@ struct ListenerOptions {
     // Default: those under /Local/Network/Adapters in the tree. The
     // listener thread works on that copy.
     std::function<std::vector<AdapterChoice>()> adapters;
+    // Listener thread: the PC's adapters now (adapterwatch.h). When set, it
+    // is asked in place of `adapters` as the thread starts and again every
+    // `adapterPollMs`: the multicast group is joined on the adapters that
+    // become usable and left on those that stop being usable, and while
+    // none is usable the listener waits for one (State::Waiting, no
+    // socket). Default: none; the adapters read at construction stay.
+    std::function<AdapterSurvey()> watchAdapters;
+    uint32_t adapterPollMs = kAdapterPollMs;
+    // GUI thread, with a watch: the survey's notice when no adapter is
+    // usable, and an empty text once one is usable again (only changes are
+    // told). The notice is also logged as a warning.
+    std::function<void(const wxString& notice)> adapterNotice;
     // The microsecond clock of last-heard times, the supervision, the echo
     // window and the thinning of meters; also given to every device.
     // Default: the steady clock (protocol/clock.h), which setting the system's
@@ -160,7 +166,9 @@ std::vector<AdapterChoice> AdaptersFromTree(const gum::Proxy& reader);
 
 class Listener : public gum::Proxy {
 public:
-    enum class State { Starting, Running, Inert };
+    // Waiting: no adapter was usable at the start, and the adapters are
+    // watched; the socket is bound (Running) once one becomes usable.
+    enum class State { Starting, Running, Waiting, Inert };
 
     // The second writer: a tree client at the listener's level that
     // subscribes to nothing. What it writes reaches the listener's change
@@ -186,8 +194,8 @@ public:
     static void Destroy();
     static Listener* Instance();
 
-    // Waits until the listener thread has set up (Running) or given up
-    // (Inert); the state reached.
+    // Waits until the listener thread has set up (Running), waits for an
+    // adapter (Waiting) or has given up (Inert); the state reached.
     State WaitUntilStarted(uint32_t timeoutMs);
     State GetState() const { return m_state.load(); }
     // The port bound (useful with port 0); 0 when inert.
@@ -283,10 +291,23 @@ private:
         CommandPtr command;
     };
 
+    // ---- the listener thread's start and its adapters
+    // (listener_adapters.cpp) ----
     void Run();
+    void SetState(State state);
+    // Opens and binds the socket, joins the group on the adapters to join
+    // and starts the receive and the timers. False (nothing open) when the
+    // socket cannot be opened or bound.
+    bool StartSocket();
     bool OpenSocket();
     void JoinMulticastGroup();
     void LeaveMulticastGroup();
+    // One look at the adapters (the watch timer), and what follows from it.
+    void ArmAdapterWatch();
+    void ApplyAdapters(const AdapterSurvey& survey);
+    void TellAdapterNotice(const wxString& notice);
+    wxString m_adapterNotice;          // the last one told (listener thread)
+    bool m_socketFailureLogged = false;  // listener thread
     void StartReceive();
     void ArmFlush();
     void ArmSupervision();

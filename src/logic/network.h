@@ -10,7 +10,9 @@
 class wxEvtHandler;
 
 struct NetworkStart {
-    // The system's adapter list (injectable for tests).
+    // The system's adapter list (injectable for tests). Unless the
+    // listener's adapters are given, it is also the listener's adapter
+    // watch (ListenerOptions::watchAdapters), asked in the listener thread.
     NetManager::Lister listAdapters = platform::ListNetAdapters;
     // The listener's settings; the defaults are the program's own (port
     // 50000, the adapters marked for communication in the tree). A main

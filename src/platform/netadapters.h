@@ -23,6 +23,7 @@ struct NetAdapter {
     std::string subnetMask = "0.0.0.0";
     std::string gateway = "0.0.0.0";      // first default gateway through it
     bool dhcp = false;
+    bool loopback = false;  // the host's own loopback interface
 };
 
 enum class AdapterListResult {

@@ -159,7 +159,8 @@ AdapterListResult ListNetAdapters(std::vector<NetAdapter>& out)
             NetAdapter a;
             a.name = name;
             a.description = name;
-            a.type = (it->ifa_flags & IFF_LOOPBACK) ? AdapterType::Other : TypeOf(name);
+            a.loopback = (it->ifa_flags & IFF_LOOPBACK) != 0;
+            a.type = a.loopback ? AdapterType::Other : TypeOf(name);
             a.hardwareAddress = HardwareAddressOf(name);
             const auto gw = gateways.find(name);
             if (gw != gateways.end())

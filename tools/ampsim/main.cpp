@@ -5,6 +5,8 @@
 // amplifiers that move to another address or port.
 #include "tools/ampsim/sim.h"
 
+#include <boost/asio/ip/address_v4.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -30,7 +32,9 @@ const char* const kUsage =
     "\n"
     "  --count N              amplifiers to start (default 1)\n"
     "  --listener ADDR:PORT   where beacons and reports go (default 127.0.0.1:50000)\n"
-    "  --bind ADDRESS         local address of the amplifiers (default 127.0.0.1)\n"
+    "  --bind ADDRESS         local address of the amplifiers (default 127.0.0.1);\n"
+    "                         with a multicast --listener, the address of the\n"
+    "                         network adapter to send from\n"
     "  --first-id ID          device id of the first amplifier, the others count up\n"
     "                         (default 0x1000)\n"
     "  --models LIST          model indexes 0..5 dealt out in turn (default 0,1,2,3,4,5)\n"
@@ -62,6 +66,29 @@ int Usage(const char* program)
 {
     std::fprintf(stderr, kUsage, program);
     return 2;
+}
+
+// Why the amplifiers could send nothing usable from `bind` to `listener`;
+// empty when they can. Their beacons carry their own address, so 0.0.0.0
+// gives them none (a listener drops such beacons); and a multicast group is
+// reached only through a network adapter, never through the loopback.
+std::string AddressProblem(const std::string& listener, const std::string& bind)
+{
+    boost::system::error_code ec;
+    const auto local = boost::asio::ip::make_address_v4(bind, ec);
+    if (ec)
+        return "--bind " + bind + " is not an IPv4 address";
+    const auto target = boost::asio::ip::make_address_v4(listener, ec);
+    if (ec)
+        return "--listener " + listener + " is not an IPv4 address";
+    if (local.is_unspecified())
+        return "--bind 0.0.0.0 gives the amplifiers no address of their own: their beacons would "
+               "carry 0.0.0.0, which a listener drops; give the address of one of this host's adapters";
+    if (target.is_multicast() && local.is_loopback())
+        return "--listener " + listener + " is a multicast group, which the amplifiers reach only "
+               "through a network adapter: give --bind the address of one (not the loopback address " +
+               bind + ")";
+    return {};
 }
 
 struct Silence {
@@ -216,6 +243,10 @@ int main(int argc, char** argv)
     }
     if (count < 1 || listenerPort == 0 || listenerPort > 65535 || generation > 255)
         return Usage(argv[0]);
+    if (const std::string problem = AddressProblem(listenerAddress, bind); !problem.empty()) {
+        std::fprintf(stderr, "ampsim: %s\n", problem.c_str());
+        return 2;
+    }
     for (const Silence& s : silences)
         if (s.index >= static_cast<size_t>(count))
             return Usage(argv[0]);
