@@ -1,6 +1,13 @@
 # Build flags and the small functions every folder uses.
 
-add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wimplicit-fallthrough
+                    $<$<COMPILE_LANGUAGE:CXX>:-Wsuggest-override>)
+# The builds scripts/test makes keep the tree free of warnings: any warning
+# fails them.
+option(SD_WERROR "Treat every compiler warning as an error" OFF)
+if(SD_WERROR)
+  add_compile_options(-Werror)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-psabi)
 endif()
