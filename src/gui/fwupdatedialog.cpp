@@ -8,7 +8,6 @@
 #include <wx/filename.h>
 #include <wx/html/htmlwin.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
@@ -16,6 +15,7 @@
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gum/utils.h"
+#include "widgets/messagebox.h"
 
 namespace {
 
@@ -295,17 +295,16 @@ void FwUpdateDialog::OnUpdate(wxCommandEvent&)
     for (int row = 0; row < rows && !any; ++row)
         any = m_list->GetToggleValue(row, kColSelect);
     if (!any) {
-        wxMessageBox("Please select at least one device to update !", "No device selected", wxOK | wxICON_INFORMATION,
-                     this);
+        ShowMessageBox("Please select at least one device to update !", "No device selected",
+                       wxOK | wxICON_INFORMATION, this);
         return;
     }
-    wxMessageDialog confirm(this,
-                            "CAUTION, all selected devices will be updated.\n"
-                            "At the end of the procedure, the devices need to be\n"
-                            "power cycled to activate the new firmware.\n\n"
-                            "Are you sure you want to perform the update now ?",
-                            "Firmware update", wxYES_NO | wxICON_WARNING | wxSTAY_ON_TOP | wxCENTRE);
-    if (confirm.ShowModal() != wxID_YES)
+    if (ShowMessageDialog(this,
+                          "CAUTION, all selected devices will be updated.\n"
+                          "At the end of the procedure, the devices need to be\n"
+                          "power cycled to activate the new firmware.\n\n"
+                          "Are you sure you want to perform the update now ?",
+                          "Firmware update", wxYES_NO | wxICON_WARNING | wxSTAY_ON_TOP | wxCENTRE) != wxID_YES)
         return;
 
     m_list->Disable();
@@ -437,8 +436,8 @@ void OpenFirmwareManager(wxWindow* parent)
     FwUpdateDialog dialog(parent);
     if (dialog.Package().version == kNoFirmwareVersion) {
         wxLogError("Firmware package %s: %s", FwUpdateDialog::kPackageFile, dialog.Package().ErrorMessage());
-        wxMessageBox("Firmware file has incorrect version or is missing/damaged.", "Invalid or missing firmware",
-                     wxOK | wxICON_ERROR, parent);
+        ShowMessageBox("Firmware file has incorrect version or is missing/damaged.", "Invalid or missing firmware",
+                       wxOK | wxICON_ERROR, parent);
         return;
     }
     dialog.CentreOnScreen();

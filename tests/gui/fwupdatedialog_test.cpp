@@ -267,6 +267,7 @@ TEST_F(FwDialogTreeTest, SelectionButtonsAndTheTwoBoxes)
     ASSERT_EQ(answers.Dialogs().size(), 1u);
     EXPECT_EQ(answers.Dialogs()[0].title, "No device selected");
     EXPECT_EQ(answers.Dialogs()[0].message, "Please select at least one device to update !");
+    EXPECT_TRUE(answers.Dialogs()[0].iconShown);
 
     d.Press(FwUpdateDialog::kIdSelectAll);
     EXPECT_TRUE(d.Selected(0) && d.Selected(1));
@@ -275,6 +276,8 @@ TEST_F(FwDialogTreeTest, SelectionButtonsAndTheTwoBoxes)
     EXPECT_EQ(answers.Dialogs()[1].title, "Firmware update");
     EXPECT_TRUE(answers.Dialogs()[1].message.StartsWith("CAUTION, all selected devices will be updated.\n"));
     EXPECT_TRUE(answers.Dialogs()[1].message.EndsWith("Are you sure you want to perform the update now ?"));
+    EXPECT_EQ(answers.Dialogs()[1].style & wxICON_WARNING, wxICON_WARNING);
+    EXPECT_TRUE(answers.Dialogs()[1].iconShown) << "the warning icon is asked for and must be seen";
     // Nothing changed.
     EXPECT_FALSE(d->IsUpdating());
     EXPECT_TRUE(d.Button(FwUpdateDialog::kIdUpdate)->IsEnabled());
@@ -382,6 +385,8 @@ TEST_F(FwDialogTreeTest, ToolsMenuOpenerShowsTheErrorBoxOrTheDialog)
         ASSERT_EQ(answers.Dialogs().size(), 1u);
         EXPECT_EQ(answers.Dialogs()[0].title, "Invalid or missing firmware");
         EXPECT_EQ(answers.Dialogs()[0].message, "Firmware file has incorrect version or is missing/damaged.");
+        EXPECT_EQ(answers.Dialogs()[0].style & wxICON_ERROR, wxICON_ERROR);
+        EXPECT_TRUE(answers.Dialogs()[0].iconShown) << "the error icon is asked for and must be seen";
         bool reasonLogged = false;
         for (const auto& r : log.records)
             reasonLogged |= r.level == wxLOG_Error && r.text.Contains("firmware.svf");
