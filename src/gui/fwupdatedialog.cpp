@@ -388,8 +388,8 @@ void FwUpdateDialog::OnProgress(int row, IComm::ProgressCode code, int percent, 
                 m_rowFailed[row] = true;
                 if (!m_failures.empty())
                     m_failures += "\n";
-                m_failures += m_list->GetTextValue(row, kColLabel) + ": update failed: " +
-                              (why.empty() ? wxString("no cause was reported.") : why);
+                m_failures += m_list->GetTextValue(row, kColLabel) + " (" + m_list->GetTextValue(row, kColModel) +
+                              "): update failed: " + (why.empty() ? wxString("no cause was reported.") : why);
                 ShowNote(m_failures);
             }
             EndRow(row);

@@ -662,7 +662,8 @@ TEST_F(FwDialogLoopbackTest, AFailedUpdateSaysWhyInTheDialogAndTheLog)
         // The dialog names the amplifier and the cause, once.
         ASSERT_TRUE(d->get()->NoteShown());
         const wxString note = d->get()->NoteText();
-        EXPECT_TRUE(note.StartsWith(d->Text(k26, FwUpdateDialog::kColLabel) + ": update failed: " + c.cause))
+        EXPECT_TRUE(note.StartsWith(d->Text(k26, FwUpdateDialog::kColLabel) + " (" + Model(0) +
+                                    "): update failed: " + c.cause))
             << note;
         EXPECT_EQ(note.Freq('\n'), 0) << note;
         // The log pane gets the same cause.
