@@ -106,7 +106,7 @@ void firmware_updater::Fail(const wxString& why) {
 wxString firmware_updater::NoAnswerCause(int status) const {
     wxString what = Describe();
     what.Trim(false).Trim(true);
-    return wxString::Format("the device stopped answering (%s) at \"%s\".", CommStatusText(status), what);
+    return wxString::Format("the device did not answer (%s) at \"%s\".", CommStatusText(status), what);
 }
 
 wxString firmware_updater::RefusalCause(uint32_t d) const {
@@ -393,7 +393,7 @@ bool firmware_updater::ConvertBackup() {
 void firmware_updater::HandleReply(const Reply* reply, int status, PacketPtr& next) {
     if (status == kCommOffline) {
         // Nothing more can be sent. The supervision must see the device again.
-        NoteFailure("the device is offline: it stopped answering.");
+        NoteFailure("the device went offline: it stopped answering.");
         if (m_flagSet && m_device) m_device->SetUpdateInProgress(false);
         m_state = kDone;
         Report(kProgressFailed, 0);

@@ -643,7 +643,7 @@ TEST_F(FwDialogLoopbackTest, AFailedUpdateSaysWhyInTheDialogAndTheLog)
          "larger than the device accepts."},
         {"refused chunk", faults(0, 3, 0),
          "the device refused chunk #3 of the file \"Preset_00010000.dat\" (Bad argument value)."},
-        {"stops answering", faults(0, 0, 2), "the device stopped answering"},
+        {"stops answering", faults(0, 0, 2), "the device did not answer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
