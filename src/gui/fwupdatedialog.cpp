@@ -8,13 +8,14 @@
 #include <wx/filename.h>
 #include <wx/html/htmlwin.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 #include "links/listener.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gum/utils.h"
+#include "widgets/messagebox.h"
 
 namespace {
 
@@ -101,6 +102,13 @@ void FwUpdateDialog::CreateControls()
     FitColumns();
     top->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 5);
 
+    // Why the list is empty, or why updates failed: the list itself has no
+    // room for a reason, and a row's tooltip the toolkit's list cannot show.
+    m_note = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(-1, 64),
+                            wxTE_MULTILINE | wxTE_READONLY | wxTE_WORDWRAP, wxDefaultValidator, "note");
+    m_note->Hide();
+    top->Add(m_note, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 5);
+
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_selectAll = new wxButton(this, kIdSelectAll, "Select All");
     m_selectAll->Disable();
@@ -181,10 +189,15 @@ void FwUpdateDialog::FillDeviceList()
     m_list->DeleteAllItems();
     m_rowDevices.clear();
     m_rowEnded.clear();
+    m_rowFailed.clear();
+    m_failures.clear();
+    ShowNote(wxString());
 
+    // Why each device that is not offered is left out, for an empty list.
+    wxArrayString skipped;
     wxArrayString names;
     if (!GetElementNames(gum::DevicesPath + gum::Path("*"), names))
-        return;
+        names.clear();
     gum::Tree* tree = gum::Tree::Get();
     const wxString packageVersion = FormatFirmwareVersion(m_package->version);
     for (const wxString& name : names) {
@@ -206,11 +219,24 @@ void FwUpdateDialog::FillDeviceList()
             continue;
         const uint32_t number = ParseIPv4(version);
         const int modelIndex = ModelIndex(model);
-        if (number >= m_package->version || modelIndex < 0 || !m_package->modelSupported[modelIndex] || !online ||
-            isVirtual)
+        if (isVirtual)
+            continue;  // a device prepared offline has no firmware
+        wxString why;
+        if (!online)
+            why = "is offline.";
+        else if (modelIndex < 0 || !m_package->modelSupported[modelIndex])
+            why = "the package holds no firmware for this model.";
+        else if (number == m_package->version)
+            why = "already has firmware " + version + ".";
+        else if (number > m_package->version)
+            why = "has firmware " + version + ", newer than the package's " + packageVersion + ".";
+        if (!why.empty()) {
+            skipped.push_back(wxString::Format("%s (%s): %s", label, model, why));
             continue;
+        }
         m_rowDevices.push_back(name);
         m_rowEnded.push_back(false);
+        m_rowFailed.push_back(false);
         wxVector<wxVariant> row;
         row.push_back(wxVariant(true));
         row.push_back(wxVariant(model));
@@ -227,8 +253,28 @@ void FwUpdateDialog::FillDeviceList()
         m_selectAll->Enable();
         m_unselectAll->Enable();
         m_update->Enable();
+        return;
+    }
+    wxString note = "No amplifier can be updated with this package (version " + packageVersion + ").";
+    if (skipped.empty())
+        note += "\nNo amplifier is connected.";
+    for (const wxString& line : skipped)
+        note += "\n" + line;
+    ShowNote(note);
+}
+
+void FwUpdateDialog::ShowNote(const wxString& text)
+{
+    m_note->ChangeValue(text);
+    if (m_note->IsShown() != !text.empty()) {
+        m_note->Show(!text.empty());
+        Layout();
     }
 }
+
+wxString FwUpdateDialog::NoteText() const { return m_note->GetValue(); }
+
+bool FwUpdateDialog::NoteShown() const { return m_note->IsShown(); }
 
 void FwUpdateDialog::OnSelectAll(wxCommandEvent&)
 {
@@ -249,17 +295,16 @@ void FwUpdateDialog::OnUpdate(wxCommandEvent&)
     for (int row = 0; row < rows && !any; ++row)
         any = m_list->GetToggleValue(row, kColSelect);
     if (!any) {
-        wxMessageBox("Please select at least one device to update !", "No device selected", wxOK | wxICON_INFORMATION,
-                     this);
+        ShowMessageBox("Please select at least one device to update !", "No device selected",
+                       wxOK | wxICON_INFORMATION, this);
         return;
     }
-    wxMessageDialog confirm(this,
-                            "CAUTION, all selected devices will be updated.\n"
-                            "At the end of the procedure, the devices need to be\n"
-                            "power cycled to activate the new firmware.\n\n"
-                            "Are you sure you want to perform the update now ?",
-                            "Firmware update", wxYES_NO | wxICON_WARNING | wxSTAY_ON_TOP | wxCENTRE);
-    if (confirm.ShowModal() != wxID_YES)
+    if (ShowMessageDialog(this,
+                          "CAUTION, all selected devices will be updated.\n"
+                          "At the end of the procedure, the devices need to be\n"
+                          "power cycled to activate the new firmware.\n\n"
+                          "Are you sure you want to perform the update now ?",
+                          "Firmware update", wxYES_NO | wxICON_WARNING | wxSTAY_ON_TOP | wxCENTRE) != wxID_YES)
         return;
 
     m_list->Disable();
@@ -298,16 +343,16 @@ void FwUpdateDialog::OnUpdate(wxCommandEvent&)
 void FwUpdateDialog::FailRow(int row, const wxString& why)
 {
     wxLogWarning("Firmware update of %s (%s): %s", m_list->GetTextValue(row, kColLabel), m_rowDevices[row], why);
-    OnProgress(row, IComm::kProgressFailed, 0);
+    OnProgress(row, IComm::kProgressFailed, 0, why);
 }
 
 IComm::ProgressCallback FwUpdateDialog::ProgressFor(int row)
 {
     std::weak_ptr<LifeToken> life = m_life;
-    return [life, row](IComm::ProgressCode code, int percent) {
+    return [life, row](IComm::ProgressCode code, int percent, const wxString& why) {
         const std::shared_ptr<LifeToken> token = life.lock();
         if (token && token->dialog)
-            token->dialog->OnProgress(row, code, percent);
+            token->dialog->OnProgress(row, code, percent, why);
     };
 }
 
@@ -316,7 +361,7 @@ void FwUpdateDialog::SetCell(int row, int column, const wxVariant& value)
     m_list->SetValue(value, row, column);
 }
 
-void FwUpdateDialog::OnProgress(int row, IComm::ProgressCode code, int percent)
+void FwUpdateDialog::OnProgress(int row, IComm::ProgressCode code, int percent, const wxString& why)
 {
     if (row < 0 || row >= m_list->GetItemCount())
         return;
@@ -337,6 +382,16 @@ void FwUpdateDialog::OnProgress(int row, IComm::ProgressCode code, int percent)
         case IComm::kProgressFailed:
             SetCell(row, kColStatus, wxVariant(wxString("Failed !")));
             SetCell(row, kColProgress, wxVariant(0L));
+            // A row's first failure gives the reason; a later report of the
+            // same end (an update may report failure twice) adds nothing.
+            if (!m_rowFailed[row]) {
+                m_rowFailed[row] = true;
+                if (!m_failures.empty())
+                    m_failures += "\n";
+                m_failures += m_list->GetTextValue(row, kColLabel) + " (" + m_list->GetTextValue(row, kColModel) +
+                              "): update failed: " + (why.empty() ? wxString("no cause was reported.") : why);
+                ShowNote(m_failures);
+            }
             EndRow(row);
             break;
         default:
@@ -381,8 +436,8 @@ void OpenFirmwareManager(wxWindow* parent)
     FwUpdateDialog dialog(parent);
     if (dialog.Package().version == kNoFirmwareVersion) {
         wxLogError("Firmware package %s: %s", FwUpdateDialog::kPackageFile, dialog.Package().ErrorMessage());
-        wxMessageBox("Firmware file has incorrect version or is missing/damaged.", "Invalid or missing firmware",
-                     wxOK | wxICON_ERROR, parent);
+        ShowMessageBox("Firmware file has incorrect version or is missing/damaged.", "Invalid or missing firmware",
+                       wxOK | wxICON_ERROR, parent);
         return;
     }
     dialog.CentreOnScreen();

@@ -17,6 +17,7 @@
 class wxButton;
 class wxDataViewListCtrl;
 class wxHtmlWindow;
+class wxTextCtrl;
 
 class FwUpdateDialog : public wxDialog, public gum::Proxy {
 public:
@@ -47,8 +48,9 @@ public:
     void OnSelectAll(wxCommandEvent& event);
     void OnUnselectAll(wxCommandEvent& event);
     void OnUpdate(wxCommandEvent& event);
-    // A progress report of the update of a row's device (GUI thread).
-    void OnProgress(int row, IComm::ProgressCode code, int percent);
+    // A progress report of the update of a row's device (GUI thread); `why`
+    // says what went wrong in a "failed" report.
+    void OnProgress(int row, IComm::ProgressCode code, int percent, const wxString& why = wxString());
 
     // The callback an update of `row` reports through. It holds only a
     // token of this dialog's life: a report that arrives after the dialog
@@ -62,6 +64,10 @@ public:
     int FinishedCount() const { return m_finishedCount; }
     const wxArrayString& RowDevices() const { return m_rowDevices; }
     wxDataViewListCtrl* DeviceList() const { return m_list; }
+    // The text under the list: why no amplifier is listed, or why the
+    // updates that failed did so (one line per row). Hidden while empty.
+    wxString NoteText() const;
+    bool NoteShown() const;
 
     // The width a column's text needs: the text in the heading's (bold)
     // font with the room the list gives a heading and a cell around it.
@@ -82,15 +88,19 @@ private:
     void FailRow(int row, const wxString& why);
     void EndRow(int row);
     void SetCell(int row, int column, const wxVariant& value);
+    void ShowNote(const wxString& text);
 
     wxHtmlWindow* m_html = nullptr;
     wxDataViewListCtrl* m_list = nullptr;
+    wxTextCtrl* m_note = nullptr;
+    wxString m_failures;  // the note's lines of failed rows
     wxButton* m_selectAll = nullptr;
     wxButton* m_unselectAll = nullptr;
     wxButton* m_update = nullptr;
     wxButton* m_cancel = nullptr;
     wxArrayString m_rowDevices;
     std::vector<bool> m_rowEnded;
+    std::vector<bool> m_rowFailed;  // the row's failure is in the note
     int m_startedCount = 0;
     int m_finishedCount = 0;
     bool m_updating = false;

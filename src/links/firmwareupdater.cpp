@@ -29,21 +29,23 @@ uint32_t ByteSum(const uint8_t* data, size_t n) {
 
 namespace Command {
 
-show_upgrade_progress::show_upgrade_progress(ProgressCallback callback, ProgressCode code, int percent)
+show_upgrade_progress::show_upgrade_progress(ProgressCallback callback, ProgressCode code, int percent,
+                                             wxString why)
     : ProxyFunctorExecAlways(gum::Path(), kFunctorOrdinary),
       m_callback(std::move(callback)),
       m_code(code),
-      m_percent(percent) {}
+      m_percent(percent),
+      m_why(std::move(why)) {}
 
 void show_upgrade_progress::operator()() {
-    if (m_callback) m_callback(m_code, m_percent);
+    if (m_callback) m_callback(m_code, m_percent, m_why);
 }
 
 }  // namespace Command
 
 ProgressCallback ProgressThroughQueue(FunctorQueue& queue, ProgressCallback callback) {
-    return [&queue, callback = std::move(callback)](ProgressCode code, int percent) {
-        queue.PostFunctor(std::make_unique<Command::show_upgrade_progress>(callback, code, percent));
+    return [&queue, callback = std::move(callback)](ProgressCode code, int percent, const wxString& why) {
+        queue.PostFunctor(std::make_unique<Command::show_upgrade_progress>(callback, code, percent, why));
     };
 }
 
@@ -80,16 +82,48 @@ void firmware_updater::Report(ProgressCode code, int percent) {
     // once, and nothing after it.
     if (m_endReported) return;
     if (code == kProgressComplete || code == kProgressFailed) m_endReported = true;
-    if (m_progress) m_progress(code, percent);
+    wxString why;
+    if (code == kProgressFailed)
+        why = m_failure.empty() ? wxString("the update ended without a known cause.") : m_failure;
+    if (m_progress) m_progress(code, percent, why);
 }
 
-void firmware_updater::Fail(const wxString& why) {
+void firmware_updater::NoteFailure(const wxString& why) {
+    if (!m_failure.empty() || m_endReported) return;
+    m_failure = why;
     // A copy: the shared name's text is read by other threads too.
     const wxString node = m_device ? wxString(m_device->NodeName().Text()) : wxString("a device");
     wxLogWarning("Firmware update of %s: %s", node, why);
+}
+
+void firmware_updater::Fail(const wxString& why) {
+    NoteFailure(why);
     if (m_flagSet && m_device) m_device->SetUpdateInProgress(false);
     m_state = kDone;
     Report(kProgressFailed, 0);
+}
+
+wxString firmware_updater::NoAnswerCause(int status) const {
+    wxString what = Describe();
+    what.Trim(false).Trim(true);
+    return wxString::Format("the device did not answer (%s) at \"%s\".", CommStatusText(status), what);
+}
+
+wxString firmware_updater::RefusalCause(uint32_t d) const {
+    const wxString status = DeviceStatusText(d);
+    switch (m_state) {
+    case kStartUpdate: return wxString::Format("the device refused to start the update (%s).", status);
+    case kCreateFile:
+        return wxString::Format("the device refused the file \"%s\" of %u bytes (%s): it may be larger than the "
+                                "device accepts.",
+                                m_fileName, static_cast<unsigned>(m_fileSize), status);
+    case kSendChunk:
+        return wxString::Format("the device refused chunk #%d of the file \"%s\" (%s).", m_chunkNumber, m_fileName,
+                                status);
+    case kFinish: return wxString::Format("the device refused to finish the update (%s).", status);
+    case kAbortAndRetry: return wxString::Format("the device refused to restart the update (%s).", status);
+    default: return wxString::Format("the device refused a request (%s).", status);
+    }
 }
 
 int firmware_updater::BackupPercent() const { return (m_presetIndex * 100 - 900) / 90; }
@@ -359,12 +393,14 @@ bool firmware_updater::ConvertBackup() {
 void firmware_updater::HandleReply(const Reply* reply, int status, PacketPtr& next) {
     if (status == kCommOffline) {
         // Nothing more can be sent. The supervision must see the device again.
+        NoteFailure("the device went offline: it stopped answering.");
         if (m_flagSet && m_device) m_device->SetUpdateInProgress(false);
         m_state = kDone;
         Report(kProgressFailed, 0);
         return;
     }
     if (status != kCommSuccess || reply == nullptr) {
+        NoteFailure(NoAnswerCause(status));
         switch (m_state) {
         case kReadPresetInfo:
         case kDownloadPreset:
@@ -449,6 +485,7 @@ void firmware_updater::HandleReply(const Reply* reply, int status, PacketPtr& ne
             m_state = kAbortAndRetry;
             m_retried = true;
         } else {
+            NoteFailure(RefusalCause(d));
             m_state = kFailed;
             m_retried = false;
         }
@@ -463,6 +500,7 @@ void firmware_updater::HandleReply(const Reply* reply, int status, PacketPtr& ne
             m_state = kSendChunk;
             m_retried = d == kDeviceHandlerError;
         } else {
+            NoteFailure(RefusalCause(d));
             m_state = kFailed;
             m_retried = false;
         }
@@ -488,10 +526,14 @@ void firmware_updater::HandleReply(const Reply* reply, int status, PacketPtr& ne
                     m_chunkData += m_chunkLength;
                     m_chunkLength = static_cast<int>(std::min(m_fileSize - m_fileOffset, kFirmwareChunkBytes));
                 } else {
+                    NoteFailure(wxString::Format("the device did not confirm chunk #%d of the file \"%s\" (its "
+                                                 "chunk number or byte sum differ).",
+                                                 m_chunkNumber, m_fileName));
                     m_state = kFailed;
                 }
             }
         } else {
+            NoteFailure(RefusalCause(d));
             m_state = kFailed;
             m_retried = false;
         }
@@ -507,6 +549,7 @@ void firmware_updater::HandleReply(const Reply* reply, int status, PacketPtr& ne
             Report(kProgressComplete, 100);
             m_state = kLocate;
         } else {
+            NoteFailure(RefusalCause(d));
             m_state = kFailed;
         }
         break;
@@ -516,6 +559,7 @@ void firmware_updater::HandleReply(const Reply* reply, int status, PacketPtr& ne
             m_abortFlag = 0;
             m_state = kStartUpdate;
         } else {
+            NoteFailure(RefusalCause(d));
             m_state = kFailed;
             m_retried = false;
         }

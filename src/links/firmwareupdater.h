@@ -33,8 +33,10 @@ enum ProgressCode : int {
 
 // Receives every progress report, in order. The updater calls it in the
 // device's worker thread; the listener hands it one that carries each report
-// to the GUI thread as a functor that is never replaced or dropped.
-using ProgressCallback = std::function<void(ProgressCode code, int percent)>;
+// to the GUI thread as a functor that is never replaced or dropped. `why` is
+// empty except in a "failed" report, where it says what went wrong in words
+// a user can follow (the same text the updater logs).
+using ProgressCallback = std::function<void(ProgressCode code, int percent, const wxString& why)>;
 
 namespace Command {
 // One progress report of a firmware update on its way to the GUI thread,
@@ -42,15 +44,17 @@ namespace Command {
 // replacing, so every report arrives, in order.
 class show_upgrade_progress : public ProxyFunctorExecAlways {
 public:
-    show_upgrade_progress(ProgressCallback callback, ProgressCode code, int percent);
+    show_upgrade_progress(ProgressCallback callback, ProgressCode code, int percent, wxString why = wxString());
     void operator()() override;
     ProgressCode Code() const { return m_code; }
     int Percent() const { return m_percent; }
+    const wxString& Why() const { return m_why; }
 
 private:
     ProgressCallback m_callback;
     ProgressCode m_code;
     int m_percent;
+    wxString m_why;
 };
 }  // namespace Command
 
@@ -134,6 +138,13 @@ private:
     bool TakeFactoryFile(int index);
     int BackupPercent() const;
     void Fail(const wxString& why);  // ends at once with a failure report, nothing more sent
+    // Records (and logs) the first cause of a failure; the failure report,
+    // which may come a request later, carries it.
+    void NoteFailure(const wxString& why);
+    // The cause of a request that got no answer, or of a refusal by the
+    // device, for the state the request was sent in.
+    wxString NoAnswerCause(int status) const;
+    wxString RefusalCause(uint32_t deviceStatus) const;
     bool ReceivePresetChunk(const Reply& reply);
     bool ConvertBackup();
     void ClearChunks();
@@ -175,6 +186,7 @@ private:
     bool m_flagSet = false;        // this command set the device's update-in-progress flag
     bool m_backupFailed = false;
     bool m_endReported = false;    // "complete" or "failed" has been reported
+    wxString m_failure;            // the first cause of a failure, empty while none
     std::vector<uint8_t> m_download;
 };
 

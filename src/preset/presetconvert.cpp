@@ -238,3 +238,21 @@ bool ConvertDevicePreset(PresetImage& image, std::span<const std::uint8_t> bytes
     default: return false;
     }
 }
+
+std::vector<int> OutputsLeftWithoutInput(const PresetImage& image, int sourceModel, int targetModel) {
+    int sourceInputs = 0, sourceOutputs = 0, targetInputs = 0, targetOutputs = 0;
+    std::vector<int> left;
+    if (!PresetModelChannels(sourceModel, sourceInputs, sourceOutputs) ||
+        !PresetModelChannels(targetModel, targetInputs, targetOutputs))
+        return left;
+    const auto& route = image.trailer.route;
+    for (int o = 0; o < targetOutputs; ++o) {
+        bool fedThere = false, fedHere = false;
+        for (int i = 0; i < preset::kMaxInputs; ++i) {
+            fedThere = fedThere || (i < sourceInputs && route[i][o] != 0);
+            fedHere = fedHere || (i < targetInputs && route[i][o] != 0);
+        }
+        if (!fedHere && (o >= sourceOutputs || fedThere)) left.push_back(o);
+    }
+    return left;
+}

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // The preset format (1 to 9) of a firmware version word A << 24 | B << 16 |
 // C << 8 | D; the build byte and the top bit are ignored. 0 for a firmware
@@ -29,6 +30,14 @@ std::size_t PresetFormatByteCount(std::uint32_t format, int model);
 // outside 0 to 5, a format outside 1 to 9, or fewer bytes than the format
 // needs for the model.
 bool ConvertDevicePreset(PresetImage& image, std::span<const std::uint8_t> bytes, int model, std::uint32_t format);
+
+// The outputs (0-based) of a device of `targetModel` that an image decoded
+// from a preset of `sourceModel` leaves with no input although the preset
+// gave them one or lacks them: an output the source model lacks has no
+// route (decoding clears the matrix beyond the source's channels), and one
+// fed only by inputs the target lacks loses them. Outputs the preset itself
+// leaves without input are not counted. Empty for models outside 0 to 5.
+std::vector<int> OutputsLeftWithoutInput(const PresetImage& image, int sourceModel, int targetModel);
 
 // The decoders of each format. Each reads from the cursor, advances it past
 // what it read and returns false when the cursor ran out of bytes (the image

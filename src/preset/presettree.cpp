@@ -287,8 +287,8 @@ void TransferOutput(Io& io, int o, Image& image) {
     io.Fir(ch + "/FIR filter", out.fir);
     const wxString lim = ch + "/Limiter";
     auto& l = out.limiter;
-    // No limiter switch in the tree: a captured limiter is active.
-    io.Fixed(l.bypass, 0);
+    // The tree has no limiter switch: a captured limiter keeps the image's
+    // default (bypassed), as any field whose property is missing does.
     io.Switch(P(lim, "Enable"), l.bypass);
     io.Float(P(lim, "RMS Threshold"), l.rmsThreshold);
     io.Float(P(lim, "Peak Threshold"), l.peakThreshold);

@@ -267,6 +267,7 @@ TEST_F(FwDialogTreeTest, SelectionButtonsAndTheTwoBoxes)
     ASSERT_EQ(answers.Dialogs().size(), 1u);
     EXPECT_EQ(answers.Dialogs()[0].title, "No device selected");
     EXPECT_EQ(answers.Dialogs()[0].message, "Please select at least one device to update !");
+    EXPECT_TRUE(answers.Dialogs()[0].iconShown);
 
     d.Press(FwUpdateDialog::kIdSelectAll);
     EXPECT_TRUE(d.Selected(0) && d.Selected(1));
@@ -275,6 +276,8 @@ TEST_F(FwDialogTreeTest, SelectionButtonsAndTheTwoBoxes)
     EXPECT_EQ(answers.Dialogs()[1].title, "Firmware update");
     EXPECT_TRUE(answers.Dialogs()[1].message.StartsWith("CAUTION, all selected devices will be updated.\n"));
     EXPECT_TRUE(answers.Dialogs()[1].message.EndsWith("Are you sure you want to perform the update now ?"));
+    EXPECT_EQ(answers.Dialogs()[1].style & wxICON_WARNING, wxICON_WARNING);
+    EXPECT_TRUE(answers.Dialogs()[1].iconShown) << "the warning icon is asked for and must be seen";
     // Nothing changed.
     EXPECT_FALSE(d->IsUpdating());
     EXPECT_TRUE(d.Button(FwUpdateDialog::kIdUpdate)->IsEnabled());
@@ -306,6 +309,42 @@ TEST_F(FwDialogTreeTest, RowsThatCannotStartEndAtOnceAndCloseIsEnabled)
     EXPECT_GE(log.records.size(), 2u);
 }
 
+TEST_F(FwDialogTreeTest, AnEmptyListSaysWhyNoAmplifierIsOffered)
+{
+    {
+        Dialog d(frame, Package("0x02040100"));
+        ASSERT_EQ(d.Rows(), 0);
+        EXPECT_TRUE(d->NoteShown());
+        EXPECT_TRUE(d->NoteText().Contains("No amplifier is connected.")) << d->NoteText();
+    }
+    Device("A1", 1, "2.4.1.0");             // the package's own version
+    Device("A2", 2, "2.4.0.0");             // no firmware for the M2 in the package
+    Device("A3", 0, "2.5.0.0");             // newer than the package
+    Device("A4", 0, "2.4.0.0", false);      // offline
+    Device("V1", 0, "2.4.0.0", true, true); // virtual: never updated, not named
+    Dialog d(frame, Package("0x02040100", {0, 1}));
+    ASSERT_EQ(d.Rows(), 0);
+    ASSERT_TRUE(d->NoteShown());
+    const wxString note = d->NoteText();
+    EXPECT_TRUE(note.StartsWith("No amplifier can be updated with this package (version 2.4.1.0).")) << note;
+    for (const char* line : {"Amp A1 (Tolm Sorvani-K\u00b2 48): already has firmware 2.4.1.0.",
+                             "Amp A2 (Tolm Sorvani-M\u00b2): the package holds no firmware for this model.",
+                             "Amp A3 (Tolm Sorvani-K\u00b2 26): has firmware 2.5.0.0, newer than the package's 2.4.1.0.",
+                             "Amp A4 (Tolm Sorvani-K\u00b2 26): is offline."})
+        EXPECT_TRUE(note.Contains(wxString::FromUTF8(line))) << line << "\n" << note;
+    EXPECT_FALSE(note.Contains("Amp V1"));
+    d->Show();
+    ASSERT_TRUE(guitest::WaitFor([&] { return d->IsShownOnScreen() && d->GetSize().x > 0; }));
+    guitest::Pump();
+    guitest::SaveShot(guitest::Capture(d.get()), "firmware-manager-empty");
+
+    // With a row to offer, there is nothing to explain.
+    Device("A5", 0, "2.4.0.0");
+    Dialog offered(frame, Package("0x02040100", {0, 1}));
+    EXPECT_EQ(offered.Rows(), 1);
+    EXPECT_FALSE(offered->NoteShown());
+}
+
 TEST_F(FwDialogTreeTest, RowsEndOnceAndLateReportsAreDropped)
 {
     Device("A1", 0, "2.4.0.0");
@@ -314,25 +353,25 @@ TEST_F(FwDialogTreeTest, RowsEndOnceAndLateReportsAreDropped)
     ASSERT_EQ(d.Rows(), 2);
     IComm::ProgressCallback first = d->ProgressFor(0);
     IComm::ProgressCallback second = d->ProgressFor(1);
-    first(IComm::kProgressReadingPresets, 40);
+    first(IComm::kProgressReadingPresets, 40, {});
     EXPECT_EQ(d.Text(0, FwUpdateDialog::kColStatus), "Presets...");
     EXPECT_EQ(d.Progress(0), 40);
-    first(IComm::kProgressUpdating, 70);
+    first(IComm::kProgressUpdating, 70, {});
     EXPECT_EQ(d.Text(0, FwUpdateDialog::kColStatus), "Updating...");
     EXPECT_EQ(d.Progress(0), 70);
-    first(IComm::kProgressComplete, 100);
-    first(IComm::kProgressFailed, 0);  // the final Locate failed
+    first(IComm::kProgressComplete, 100, {});
+    first(IComm::kProgressFailed, 0, {});  // the final Locate failed
     EXPECT_EQ(d.Text(0, FwUpdateDialog::kColStatus), "Failed !");
     EXPECT_EQ(d->FinishedCount(), 1);  // one row, counted once
-    first(static_cast<IComm::ProgressCode>(7), 55);
+    first(static_cast<IComm::ProgressCode>(7), 55, {});
     EXPECT_EQ(d.Text(0, FwUpdateDialog::kColStatus), "Failed !");
     EXPECT_EQ(d.Progress(0), 0);
 
     // After the dialog has gone a report changes nothing (and touches no
     // freed memory: the sanitizers watch).
     d.Destroy();
-    second(IComm::kProgressComplete, 100);
-    second(IComm::kProgressFailed, 0);
+    second(IComm::kProgressComplete, 100, {});
+    second(IComm::kProgressFailed, 0, {});
 }
 
 TEST_F(FwDialogTreeTest, ToolsMenuOpenerShowsTheErrorBoxOrTheDialog)
@@ -346,6 +385,8 @@ TEST_F(FwDialogTreeTest, ToolsMenuOpenerShowsTheErrorBoxOrTheDialog)
         ASSERT_EQ(answers.Dialogs().size(), 1u);
         EXPECT_EQ(answers.Dialogs()[0].title, "Invalid or missing firmware");
         EXPECT_EQ(answers.Dialogs()[0].message, "Firmware file has incorrect version or is missing/damaged.");
+        EXPECT_EQ(answers.Dialogs()[0].style & wxICON_ERROR, wxICON_ERROR);
+        EXPECT_TRUE(answers.Dialogs()[0].iconShown) << "the error icon is asked for and must be seen";
         bool reasonLogged = false;
         for (const auto& r : log.records)
             reasonLogged |= r.level == wxLOG_Error && r.text.Contains("firmware.svf");
@@ -580,6 +621,64 @@ TEST_F(FwDialogLoopbackTest, AWrongByteSumFailsTheRowAndEnablesClose)
     EXPECT_EQ(d->Progress(k26), 0);
     EXPECT_TRUE(d->Button(wxID_CANCEL)->IsEnabled());
     EXPECT_EQ(d->get()->FinishedCount(), 1);
+}
+
+TEST_F(FwDialogLoopbackTest, AFailedUpdateSaysWhyInTheDialogAndTheLog)
+{
+    // Each fault as an amplifier shows it; the one that stops answering
+    // comes last, as it leaves its amplifier silent.
+    struct Case {
+        const char* what;
+        ampsim::Faults faults;
+        const char* cause;
+    };
+    auto faults = [](uint32_t maxFile, uint32_t refuse, uint32_t silentAt) {
+        ampsim::Faults f;
+        f.firmwareMaxFileBytes = maxFile;
+        f.firmwareRefuseChunk = refuse;
+        f.firmwareSilentAtChunk = silentAt;
+        return f;
+    };
+    const Case cases[] = {
+        {"file too large", faults(20000, 0, 0),
+         "the device refused the file \"Preset_00010000.dat\" of 29654 bytes (Bad argument value): it may be "
+         "larger than the device accepts."},
+        {"refused chunk", faults(0, 3, 0),
+         "the device refused chunk #3 of the file \"Preset_00010000.dat\" (Bad argument value)."},
+        {"stops answering", faults(0, 0, 2), "the device did not answer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        amp26->SetFaults(c.faults);
+        auto d = Open();
+        const int k26 = d->RowOf(Model(0));
+        ASSERT_GE(k26, 0);
+        d->Press(FwUpdateDialog::kIdUnselectAll);
+        d->get()->DeviceList()->SetToggleValue(true, k26, FwUpdateDialog::kColSelect);
+        EXPECT_FALSE(d->get()->NoteShown());
+        guitest::LogCapture log;
+        ModalAnswers answers(wxID_YES);
+        d->Press(FwUpdateDialog::kIdUpdate);
+        ASSERT_TRUE(WaitFor([&] { return !d->get()->IsUpdating(); }));
+        EXPECT_EQ(d->Text(k26, FwUpdateDialog::kColStatus), "Failed !");
+        // The dialog names the amplifier and the cause, once.
+        ASSERT_TRUE(d->get()->NoteShown());
+        const wxString note = d->get()->NoteText();
+        EXPECT_TRUE(note.StartsWith(d->Text(k26, FwUpdateDialog::kColLabel) + " (" + Model(0) +
+                                    "): update failed: " + c.cause))
+            << note;
+        EXPECT_EQ(note.Freq('\n'), 0) << note;
+        // The log pane gets the same cause.
+        ASSERT_TRUE(WaitFor([&] {
+            for (const auto& r : log.records)
+                if (r.level == wxLOG_Warning && r.text.Contains(c.cause))
+                    return true;
+            return false;
+        }));
+        if (std::string(c.what) == "refused chunk")
+            guitest::SaveShot(guitest::Capture(d->get()), "firmware-manager-failed");
+        d->get()->Hide();
+    }
 }
 
 }  // namespace

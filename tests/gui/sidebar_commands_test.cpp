@@ -12,6 +12,7 @@
 #include "gui/pane/filedialog.h"
 #include "gui/presets/presetstoredlg.h"
 #include "model/device_model.h"
+#include "preset/presetconvert.h"
 #include "preset/presetfile.h"
 #include "preset/virtualdevice.h"
 #include "support/menucatcher.h"
@@ -218,6 +219,7 @@ TEST_F(CommandTest, LoadAndSavePresetFiles)
 
     // Save: the dialog proposes the name and description, the save dialog
     // the folder and file the device came from.
+    ASSERT_TRUE(Put(At(target, "Audio/Outputs/Out 3/Limiter", "Peak Threshold"), -6.0));
     const wxString b = File("b.svp");
     {
         guitest::ModalAnswers answers(wxID_CANCEL);
@@ -255,6 +257,16 @@ TEST_F(CommandTest, LoadAndSavePresetFiles)
     ASSERT_TRUE(ApplyPresetImage(check, saved.data, "file:" + b, false));
     EXPECT_EQ(Value<wxString>(About(check, "Label")), "Main hang");
     EXPECT_EQ(Value<wxString>(About(check, "Preset description")), "Show 2");
+
+    // The tree has no limiter switch: every limiter is stored with the
+    // preset's default for a missing switch, bypassed (not on, as before);
+    // the limiters' settings are the device's.
+    auto image = std::make_unique<PresetImage>();
+    ResetPresetImage(*image, 4);
+    ASSERT_TRUE(ConvertDevicePreset(*image, saved.data.bytes, saved.data.model, saved.data.format));
+    for (int o = 0; o < 8; ++o)
+        EXPECT_EQ(image->outputs[o].limiter.bypass, 0xFFFFFFFFu) << "Out " << o + 1;
+    EXPECT_EQ(image->outputs[2].limiter.peakThreshold, -6.0f);
 }
 
 TEST_F(CommandTest, SaveIntoAFolderThatCannotBeWrittenChangesNothing)

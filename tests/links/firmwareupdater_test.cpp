@@ -51,7 +51,7 @@ struct Progress {
     static ProgressCallback Callback(const std::shared_ptr<Progress>& p) {
         auto token = std::make_shared<EndToken>();
         token->p = p;
-        return [p, token](ProgressCode code, int percent) {
+        return [p, token](ProgressCode code, int percent, const wxString&) {
             std::lock_guard<std::mutex> lock(p->mutex);
             p->reports.emplace_back(code, percent);
         };
@@ -355,10 +355,12 @@ TEST(FirmwareProgressTest, ReportsCrossTheFunctorQueueInOrderWithoutReplacingEac
     FunctorQueue queue([&](std::unique_ptr<FunctorBatch> b) { batches.push_back(std::move(b)); });
     std::vector<Report> seen;
     const ProgressCallback post =
-        ProgressThroughQueue(queue, [&](ProgressCode c, int percent) { seen.emplace_back(c, percent); });
-    post(kProgressUpdating, 10);
-    post(kProgressUpdating, 20);
-    post(kProgressComplete, 100);
+        ProgressThroughQueue(queue, [&](ProgressCode c, int percent, const wxString&) {
+            seen.emplace_back(c, percent);
+        });
+    post(kProgressUpdating, 10, {});
+    post(kProgressUpdating, 20, {});
+    post(kProgressComplete, 100, {});
     EXPECT_TRUE(seen.empty());  // nothing runs before the GUI thread executes the batch
     queue.Flush();
     ASSERT_EQ(batches.size(), 1u);

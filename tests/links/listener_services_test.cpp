@@ -511,7 +511,7 @@ TEST_F(ServicesTest, AFirmwareUpdateStartedThroughTheListenerReportsInTheGuiThre
     std::vector<std::pair<int, int>> reports;
     const std::thread::id gui = std::this_thread::get_id();
     bool elsewhere = false;
-    auto progress = [&](ProgressCode code, int percent) {
+    auto progress = [&](ProgressCode code, int percent, const wxString&) {
         elsewhere |= std::this_thread::get_id() != gui;
         reports.emplace_back(code, percent);
     };

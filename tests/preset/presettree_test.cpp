@@ -182,11 +182,11 @@ TEST(PresetTreeTest, ConvertsGainsMaximumLevelsFirListsAndBandTypes) {
     EXPECT_EQ(image->inputs[0].peq.bands[2].type, 12);
     EXPECT_EQ(image->trailer.inputMaxLevel, 3);
     EXPECT_EQ(image->trailer.outputMaxLevel, 0);
-    // Captured delays carry their distance unit and a captured limiter is
-    // active, although the default image has neither.
+    // Captured delays carry their distance unit, although the default image
+    // has none; a limiter, whose switch the tree lacks, keeps the default.
     EXPECT_EQ(image->inputs[3].delay.unit, 5);
     EXPECT_EQ(image->outputs[7].drvAlign.unit, 5);
-    EXPECT_EQ(image->outputs[5].limiter.bypass, 0u);
+    EXPECT_EQ(image->outputs[5].limiter.bypass, 0xFFFFFFFFu);
 
     // And back: a gain of -0.5 is -6.02 dB reversed; stored 3 is 0, 0 is 1.
     image->outputs[0].gain = -0.5f;

@@ -317,17 +317,19 @@ TEST_F(AccessFlagsTest, PresetImagesCarryTheLocksUnlessOnlyTheChannelsAreApplied
     EXPECT_EQ(Levels(c, "Audio/Outputs/Out 2/Limiter"), std::make_pair(0u, 0u));
 }
 
-TEST_F(AccessFlagsTest, ACapturedLimiterIsActive)
+TEST_F(AccessFlagsTest, ACapturedLimiterKeepsTheDefaultSwitch)
 {
-    // The tree holds no limiter switch: a preset made from a device must
-    // not switch the limiters off where it is loaded.
+    // The tree holds no limiter switch: a preset made from a device stores
+    // the image's default for it (bypassed), as for any missing property,
+    // and does not switch on limiters that were off where it is loaded.
     const gum::Path a = AddDevice("0xd", 4);
     const PresetFileData data = ReadPresetImageFromDevice(a, false);
     auto image = std::make_unique<PresetImage>();
     InitPresetImage(*image, 4);
+    image->outputs[0].limiter.bypass = 0;  // decoding must overwrite it
     ASSERT_TRUE(ConvertDevicePreset(*image, data.bytes, 4, kPresetFormatWritten));
     for (int o = 0; o < 4; ++o)
-        EXPECT_EQ(image->outputs[o].limiter.bypass, 0u) << o;
+        EXPECT_EQ(image->outputs[o].limiter.bypass, 0xFFFFFFFFu) << o;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
@@ -12,7 +13,9 @@
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
 #include <wx/uiaction.h>
 #include <wx/time.h>
 #include <wx/toplevel.h>
@@ -477,6 +480,11 @@ ModalAnswers::ModalAnswers(int defaultAnswer) : m_default(defaultAnswer) { Regis
 ModalAnswers::~ModalAnswers() { Unregister(); }
 
 int ModalAnswers::Enter(wxDialog* dialog) {
+    // A message dialog the toolkit draws itself builds its controls after
+    // this first call and then asks again: it is answered then, so what it
+    // shows can be looked at.
+    if (dynamic_cast<wxGenericMessageDialog*>(dialog) && dialog->GetChildren().empty())
+        return wxID_NONE;
     Seen seen;
     seen.title = dialog->GetTitle();
     seen.size = dialog->GetSize();
@@ -484,6 +492,18 @@ int ModalAnswers::Enter(wxDialog* dialog) {
     if (auto* msg = dynamic_cast<wxMessageDialogBase*>(dialog)) {
         seen.message = msg->GetMessage();
         seen.style = msg->GetMessageDialogStyle();
+        // A dialog the toolkit draws itself shows its icon as a picture
+        // among its children; a native one has no children to look at.
+        std::function<bool(wxWindow*)> picture = [&](wxWindow* w) {
+            for (wxWindow* child : w->GetChildren()) {
+                auto* bitmap = dynamic_cast<wxStaticBitmap*>(child);
+                if ((bitmap && bitmap->GetBitmap().IsOk() && bitmap->GetBitmap().GetWidth() >= 16) || picture(child))
+                    return true;
+            }
+            return false;
+        };
+        seen.iconShown = picture(dialog);
+
     }
     int answer = wxID_NONE;
     if (m_handler)

@@ -162,6 +162,7 @@ public:
         wxString title;
         wxString message;  // message of a message dialog, empty otherwise
         long style = 0;    // buttons and icon of a message dialog, 0 otherwise
+        bool iconShown = false;  // a message dialog that shows an icon picture
         wxString className;
         wxSize size;  // the dialog's outer size as it was about to show
         int answer = wxID_NONE;

@@ -54,6 +54,15 @@ const char* const kUsage =
     "                         counter (repeatable); the others show a registration\n"
     "                         in the next three beacons and any other change of\n"
     "                         their configuration in the next beacon\n"
+    "  --fw-max-file I,BYTES  amplifier number I refuses a firmware update file larger\n"
+    "                         than BYTES (\"Bad argument value\" to its create request;\n"
+    "                         default 64 MiB)\n"
+    "  --fw-refuse-chunk I,N  amplifier number I refuses the Nth file chunk of a\n"
+    "                         firmware update (counted from 1 over all its files)\n"
+    "                         with \"Bad argument value\", each time it comes\n"
+    "  --fw-stop-at-chunk I,N amplifier number I stops answering (no replies, beacons\n"
+    "                         or reports) when the Nth file chunk of a firmware\n"
+    "                         update arrives, until ampsim stops\n"
     "  --duration SECONDS     stop after this time (default: run until Ctrl+C)\n"
     "  --quiet                print nothing but errors\n"
     "\n"
@@ -97,6 +106,13 @@ struct Silence {
     double duration = 0;
     bool started = false;
     bool ended = false;
+};
+
+// A firmware fault of one amplifier: `kind` is the option's name.
+struct FirmwareFault {
+    size_t index = 0;
+    std::string kind;
+    uint32_t value = 0;
 };
 
 struct Move {
@@ -158,6 +174,7 @@ int main(int argc, char** argv)
     std::vector<Silence> silences;
     std::vector<Move> moves;
     std::vector<size_t> fixedCounters;
+    std::vector<FirmwareFault> firmwareFaults;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -234,6 +251,16 @@ int main(int argc, char** argv)
             if (!ParseIndex(v, index))
                 return Usage(argv[0]);
             fixedCounters.push_back(index);
+        } else if (arg == "--fw-max-file" || arg == "--fw-refuse-chunk" || arg == "--fw-stop-at-chunk") {
+            const auto parts = SplitComma(v);
+            FirmwareFault f;
+            f.kind = arg;
+            size_t value = 0;
+            if (parts.size() != 2 || !ParseIndex(parts[0], f.index) || !ParseIndex(parts[1], value) || value == 0 ||
+                value > 0xFFFFFFFFu)
+                return Usage(argv[0]);
+            f.value = static_cast<uint32_t>(value);
+            firmwareFaults.push_back(f);
         } else if (arg == "--duration") {
             if (!ParseSeconds(v, duration))
                 return Usage(argv[0]);
@@ -256,6 +283,9 @@ int main(int argc, char** argv)
     for (size_t index : fixedCounters)
         if (index >= static_cast<size_t>(count))
             return Usage(argv[0]);
+    for (const FirmwareFault& f : firmwareFaults)
+        if (f.index >= static_cast<size_t>(count))
+            return Usage(argv[0]);
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
@@ -275,8 +305,20 @@ int main(int argc, char** argv)
             auto amp = sim.Add(c);
             const bool fixed = std::find(fixedCounters.begin(), fixedCounters.end(), static_cast<size_t>(i)) !=
                                fixedCounters.end();
-            if (lossIn > 0 || lossOut > 0 || fixed) {
-                ampsim::Faults f;
+            bool firmware = false;
+            ampsim::Faults f;
+            for (const FirmwareFault& ff : firmwareFaults) {
+                if (ff.index != static_cast<size_t>(i))
+                    continue;
+                firmware = true;
+                if (ff.kind == "--fw-max-file")
+                    f.firmwareMaxFileBytes = ff.value;
+                else if (ff.kind == "--fw-refuse-chunk")
+                    f.firmwareRefuseChunk = ff.value;
+                else
+                    f.firmwareSilentAtChunk = ff.value;
+            }
+            if (lossIn > 0 || lossOut > 0 || fixed || firmware) {
                 f.requestLoss = lossIn;
                 f.replyLoss = lossOut;
                 f.fixedCounter = fixed;

@@ -189,6 +189,16 @@ struct Faults {
     // requests are handled again); such a request is not carried out.
     std::map<uint32_t, std::vector<uint32_t>> statusesByCode;
     uint32_t firmwareWrongEchoAtChunk = 0;  // the reply to that file chunk echoes the number before it
+    // The largest update file the amplifier takes (0: its flash's 64 MiB): a
+    // create request for a larger one is refused with "Bad argument value".
+    uint32_t firmwareMaxFileBytes = 0;
+    // The file chunk of that number, counted over the whole update from 1,
+    // is refused with "Bad argument value" each time it comes.
+    uint32_t firmwareRefuseChunk = 0;
+    // When the file chunk of that number (counted as above) arrives the
+    // amplifier stops answering altogether, as a controller that hangs:
+    // no replies, beacons or reports until it is made to speak again.
+    uint32_t firmwareSilentAtChunk = 0;
     uint32_t presetWrongCountAtChunk = 0;   // the reply to that download chunk (1-based) repeats the count before it
     uint32_t presetErrorAtChunk = 0;        // that download chunk (1-based) is answered "Busy"
     uint32_t presetUploadWrongSumAtChunk = 0;  // the reply to that upload chunk (1-based) echoes a wrong sum
@@ -373,6 +383,7 @@ private:
     // Storage conversations (under m_mutex).
     FirmwareLog m_firmware;
     uint32_t m_fileChunk = 0;       // last chunk number taken into the file being received
+    uint32_t m_updateChunks = 0;    // file chunks taken since the update started
     uint32_t m_fileSum = 0;
     uint32_t m_downloadSlot = 0xFFFFFFFF;
     uint32_t m_factorySlot = 0;

@@ -141,6 +141,7 @@ bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vect
             return true;
         }
         m_firmware.starts.push_back(LoadU32(a));
+        m_updateChunks = 0;
         return true;
     case kCmdFirmwareFile: {
         if (n < 8) {
@@ -156,7 +157,8 @@ bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vect
             FirmwareFileReceived file;
             file.version = LoadU32(a + 4);
             file.declaredSize = LoadU32(a + 8);
-            if (file.declaredSize > kMaxFileBytes) {
+            const uint32_t most = m_faults.firmwareMaxFileBytes != 0 ? m_faults.firmwareMaxFileBytes : kMaxFileBytes;
+            if (file.declaredSize > most) {
                 status = kDeviceBadArgValue;
                 return true;
             }
@@ -179,6 +181,16 @@ bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vect
         FirmwareFileReceived& file = m_firmware.files.back();
         const uint32_t length = n - 8;
         if (chunk == m_fileChunk + 1) {
+            const uint32_t number = m_updateChunks + 1;
+            if (number == m_faults.firmwareSilentAtChunk) {
+                m_faults.silent = true;  // the reply is not sent either
+                return true;
+            }
+            if (number == m_faults.firmwareRefuseChunk) {
+                status = kDeviceBadArgValue;
+                return true;
+            }
+            m_updateChunks = number;
             if (file.data.size() + length > file.declaredSize) {
                 status = kDeviceBadArgValue;
                 return true;

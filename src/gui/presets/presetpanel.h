@@ -327,5 +327,7 @@ void ShowDownloadFailed(wxWindow* parent);
 wxString ProposedPresetFileName(const std::vector<uint8_t>& bytes);
 
 // The question "Load from file" asks before a file of another model or an
-// older format is loaded onto a device of `deviceModel`.
-wxString PresetConversionQuestion(int deviceModel, int fileModel, uint32_t fileFormat);
+// older format is loaded onto a device of `deviceModel`; it names the
+// outputs (0-based in `withoutInput`) the loaded preset leaves with no input.
+wxString PresetConversionQuestion(int deviceModel, int fileModel, uint32_t fileFormat,
+                                  const std::vector<int>& withoutInput = {});

@@ -144,7 +144,8 @@ wxString ProposedPresetFileName(const std::vector<uint8_t>& bytes)
     return name + ".svp";
 }
 
-wxString PresetConversionQuestion(int deviceModel, int fileModel, uint32_t fileFormat)
+wxString PresetConversionQuestion(int deviceModel, int fileModel, uint32_t fileFormat,
+                                  const std::vector<int>& withoutInput)
 {
     wxString text;
     if (deviceModel == 0 && (fileModel == 1 || fileModel == 2 || fileModel == 3))
@@ -153,6 +154,17 @@ wxString PresetConversionQuestion(int deviceModel, int fileModel, uint32_t fileF
     else if ((deviceModel == 1 || deviceModel == 2) && fileModel == 0)
         text += wxString::FromUTF8("This preset was created using an Sorvani-K\u00b2 26, the\nextra channels will be "
                                    "reset to default values.\n\n");
+    // The mix matrix is not reset: outputs the preset's model lacks, and
+    // outputs fed only by inputs this device lacks, get no input.
+    if (!withoutInput.empty()) {
+        wxString names;
+        for (size_t k = 0; k < withoutInput.size(); ++k) {
+            if (k > 0)
+                names += k + 1 == withoutInput.size() ? " and " : ", ";
+            names += wxString::Format("Out %d", withoutInput[k] + 1);
+        }
+        text += names + " will have no input on this device.\n\n";
+    }
     if (fileFormat != kPresetFormatWritten)
         text += "This preset file was created by a different version.\nIt will be automatically converted.\n\n";
     return text + "Do you want to load this preset ?";
@@ -370,14 +382,19 @@ void PresetPanel::OnLoadFromFile(wxCommandEvent&)
     if (file.model == deviceModel && file.format == kPresetFormatWritten) {
         data = file;
     } else {
-        if (Ask(this, PresetConversionQuestion(deviceModel, file.model, file.format), "Warning, Preset conversion",
-                wxYES_NO | wxICON_QUESTION) != wxID_YES)
-            return;
+        // Converted first, so that the question can name the outputs the
+        // preset leaves without input on this device.
         auto image = std::make_unique<PresetImage>();
         ResetPresetImage(*image, 4);
+        const bool converted = ConvertDevicePreset(*image, file.bytes, file.model, file.format);
+        const std::vector<int> withoutInput =
+            converted ? OutputsLeftWithoutInput(*image, file.model, deviceModel) : std::vector<int>();
+        if (Ask(this, PresetConversionQuestion(deviceModel, file.model, file.format, withoutInput),
+                "Warning, Preset conversion", wxYES_NO | wxICON_QUESTION) != wxID_YES)
+            return;
         // A file that cannot be converted is never sent: the slot would
         // receive a default preset in its place.
-        if (ConvertDevicePreset(*image, file.bytes, file.model, file.format))
+        if (converted)
             data = BuildPresetFileData(*image, deviceModel);
         if (data.empty()) {
             Ask(this, "  Error converting the preset file.", "Error", wxOK | wxICON_ERROR);

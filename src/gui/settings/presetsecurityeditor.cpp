@@ -2,7 +2,6 @@
 // device), the preset security editor, the "Change password" dialog and its
 // flow.
 #include <wx/button.h>
-#include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -17,6 +16,7 @@
 #include "gumctrl/securitymatrix.h"
 #include "model/gui_paths.h"
 #include "widgets/button.h"
+#include "widgets/messagebox.h"
 #include "widgets/resprov.h"
 #include "widgets/statictext.h"
 #include "widgets/titlefit.h"
@@ -38,7 +38,7 @@ wxFont BoldGuiFont()
 
 void ShowError(const wxString& text, const wxString& caption)
 {
-    wxMessageBox(text, caption, wxOK | wxICON_ERROR, nullptr);
+    ShowMessageBox(text, caption, wxOK | wxICON_ERROR, nullptr);
 }
 
 }  // namespace
@@ -127,11 +127,19 @@ bool ChangePassword(wxWindow* parent, gum::Proxy& editor, const gum::Path& targe
     wxString again = dialog.m_retype->GetValue();
     const bool known = PasswordMatches(editor, target, current);
     const bool equal = typed.length() == again.length() && typed.compare(again) == 0;
+    // The current password matched: it is the one an empty new one removes.
+    const bool removes = known && !current.empty() && typed.empty();
     WipeSecret(current);
     WipeSecret(again);
     bool written = false;
     if (!known) {
         ShowError("The current password do not match.\nThe password has not been modified !", "Wrong password");
+    } else if (equal && removes &&
+               ShowMessageBox("Both new password fields are empty: the password will be removed\n"
+                              "and these settings will no longer be protected.\n\n"
+                              "Do you want to remove the password ?",
+                              "Remove password", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, parent) != wxYES) {
+        // Kept: an empty pair of fields is often a slip of the focus.
     } else if (equal) {
         gum::Error err;
         written = gum::GuardedSet<wxString>(gum::Tree::Get(), editor.GetLevel(), &editor, target,

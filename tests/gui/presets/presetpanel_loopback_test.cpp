@@ -654,15 +654,27 @@ TEST_F(PresetLoopbackTest, LoadFromFileAsksAboutOtherModelsAndFormatsThenStoresW
     const wxString older = "This preset file was created by a different version.\nIt will be automatically "
                            "converted.\n\n";
     const wxString ask = "Do you want to load this preset ?";
+    // The default 4 x 8 routing feeds Out 3 and Out 4 from In C and In D,
+    // which a K2 26 lacks; a K2 26 preset has no Out 7 and Out 8.
+    const wxString no34 = "Out 3 and Out 4 will have no input on this device.\n\n";
+    const wxString no78 = "Out 7 and Out 8 will have no input on this device.\n\n";
     struct Case {
         int deviceModel, fileModel;
         uint32_t format;
         wxString question;  // empty: none
+        std::vector<int> withoutInput;  // outputs (1-based) the stored preset feeds from no input
     };
     const Case cases[] = {
-        {1, 1, 9, ""},         {0, 1, 9, k48 + ask},   {0, 3, 9, k48 + ask},         {1, 0, 9, k26 + ask},
-        {2, 0, 9, k26 + ask},  {3, 0, 9, ask},         {1, 1, 5, older + ask},       {0, 2, 8, k48 + older + ask},
-        {5, 5, 9, ""},         {4, 1, 9, ask},
+        {1, 1, 9, ""},
+        {0, 1, 9, k48 + no34 + ask, {3, 4}},
+        {0, 3, 9, k48 + no34 + ask, {3, 4}},
+        {1, 0, 9, k26 + no78 + ask, {7, 8}},
+        {2, 0, 9, k26 + no78 + ask, {7, 8}},
+        {3, 0, 9, no78 + ask, {7, 8}},
+        {1, 1, 5, older + ask, {1, 2, 3, 4, 5, 6, 7, 8}},  // zero bytes: routed nowhere in the file already
+        {0, 2, 8, k48 + older + ask, {1, 2, 3, 4, 5, 6}},
+        {5, 5, 9, ""},
+        {4, 1, 9, ask},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -690,6 +702,23 @@ TEST_F(PresetLoopbackTest, LoadFromFileAsksAboutOtherModelsAndFormatsThenStoresW
         const std::vector<uint8_t>& bytes = stored.at(kSlot);
         EXPECT_EQ(bytes.size(), PresetImageSize(c.deviceModel));
         EXPECT_EQ(bytes.back(), Crc8(bytes.data(), bytes.size() - 1));
+        // What the question said is what the slot holds.
+        {
+            int inputs = 0, outputs = 0;
+            ASSERT_TRUE(PresetModelChannels(c.deviceModel, inputs, outputs));
+            auto image = std::make_unique<PresetImage>();
+            ResetPresetImage(*image, 4);
+            ASSERT_TRUE(ConvertDevicePreset(*image, bytes, c.deviceModel, 9));
+            std::vector<int> unfed;
+            for (int o = 0; o < outputs; ++o) {
+                bool fed = false;
+                for (int i = 0; i < inputs; ++i)
+                    fed = fed || image->trailer.route[i][o] != 0;
+                if (!fed)
+                    unfed.push_back(o + 1);
+            }
+            EXPECT_EQ(unfed, c.withoutInput);
+        }
         ASSERT_FALSE(progress.empty());
         EXPECT_EQ(progress.back(), 1000);
         EXPECT_FALSE(page->IsBusy());

@@ -116,10 +116,14 @@ protected:
 
     // Runs "Change password" of an editor with the three texts typed (OK
     // or Cancel); returns the dialogs seen.
+    // `then` answers the boxes that follow the password dialog, in order.
     std::vector<guitest::ModalAnswers::Seen> ChangeWith(Button* button, const wxString& current,
-                                                        const wxString& typed, const wxString& again, bool ok = true)
+                                                        const wxString& typed, const wxString& again, bool ok = true,
+                                                        std::vector<int> then = {})
     {
         guitest::ModalAnswers answers(wxID_OK);
+        for (int answer : then)
+            answers.Push(answer);
         answers.OnDialog([&](wxDialog* d) -> int {
             auto* editor = dynamic_cast<PasswordEditor*>(d);
             if (!editor)
@@ -359,6 +363,7 @@ TEST_F(SecurityEditorTest, ChangePasswordChecksTheCurrentOneAndSendsTheNewOne)
                 EXPECT_EQ(seen[1].message, c.message);
                 EXPECT_EQ(seen[1].title, c.caption);
                 EXPECT_EQ(seen[1].style & (wxOK | wxICON_ERROR), wxOK | wxICON_ERROR);
+                EXPECT_TRUE(seen[1].iconShown) << "the error icon is asked for and must be seen";
             }
             Barrier(amp);
             EXPECT_EQ(SetsReceived(amp, id), c.sent ? 1 : 0);
@@ -380,8 +385,33 @@ TEST_F(SecurityEditorTest, AnEmptyNewPasswordOpensTheEditorToAnEmptyEntry)
     ASSERT_TRUE(AmpPasswords(amp, u"Old Pass", u"Old Pass"));
     Settle(amp);
     MakePage();
-    const auto seen = ChangeWith(OpenDevice()->m_changePassword, "Old Pass", "", "");
-    EXPECT_EQ(seen.size(), 1u);
+    // Removing a password is asked first; No (and Enter, on No) keeps it.
+    const wxString question = "Both new password fields are empty: the password will be removed\n"
+                              "and these settings will no longer be protected.\n\n"
+                              "Do you want to remove the password ?";
+    for (bool device : {true, false}) {
+        SCOPED_TRACE(device ? "device" : "preset");
+        const uint32_t id = device ? kPropPassword : kPropPresetPassword;
+        Button* button = device ? OpenDevice()->m_changePassword : OpenPreset()->m_changePassword;
+        amp->ClearRequests();
+        const auto kept = ChangeWith(button, "Old Pass", "", "", true, {wxID_NO});
+        ASSERT_EQ(kept.size(), 2u);
+        EXPECT_EQ(kept[1].title, "Remove password");
+        EXPECT_EQ(kept[1].message, question);
+        EXPECT_EQ(kept[1].style & (wxYES_NO | wxNO_DEFAULT | wxICON_WARNING), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+        EXPECT_TRUE(kept[1].iconShown);
+        Barrier(amp);
+        EXPECT_EQ(SetsReceived(amp, id), 0);
+        EXPECT_EQ(AmpHolds(amp, id), u"Old Pass");
+    }
+    // No password to remove, no question.
+    {
+        ASSERT_TRUE(AmpText(amp, kPropPresetPassword, u"", Sel("Presets/Current", "Password")));
+        const auto none = ChangeWith(OpenPreset()->m_changePassword, "", "", "");
+        EXPECT_EQ(none.size(), 1u);
+    }
+    const auto seen = ChangeWith(OpenDevice()->m_changePassword, "Old Pass", "", "", true, {wxID_YES});
+    EXPECT_EQ(seen.size(), 2u);
     wxString stored = "x";
     ASSERT_TRUE(WaitFor([&] { return AmpHolds(amp, kPropPassword).empty() && Get(Sel("Security", "Password"), stored) && stored.empty(); })) << stored;
 
