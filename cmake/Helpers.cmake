@@ -23,6 +23,11 @@ endif()
 if(SD_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  # GCC warns that ThreadSanitizer does not model the fences inside Boost.Asio's
+  # headers; nothing of ours can change that.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-tsan)
+  endif()
 endif()
 
 # Sanitizer builds keep line tables only (-g1, after the build type's -g):

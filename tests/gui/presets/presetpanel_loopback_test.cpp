@@ -665,7 +665,7 @@ TEST_F(PresetLoopbackTest, LoadFromFileAsksAboutOtherModelsAndFormatsThenStoresW
         std::vector<int> withoutInput;  // outputs (1-based) the stored preset feeds from no input
     };
     const Case cases[] = {
-        {1, 1, 9, ""},
+        {1, 1, 9, "", {}},
         {0, 1, 9, k48 + no34 + ask, {3, 4}},
         {0, 3, 9, k48 + no34 + ask, {3, 4}},
         {1, 0, 9, k26 + no78 + ask, {7, 8}},
@@ -673,8 +673,8 @@ TEST_F(PresetLoopbackTest, LoadFromFileAsksAboutOtherModelsAndFormatsThenStoresW
         {3, 0, 9, no78 + ask, {7, 8}},
         {1, 1, 5, older + ask, {1, 2, 3, 4, 5, 6, 7, 8}},  // zero bytes: routed nowhere in the file already
         {0, 2, 8, k48 + older + ask, {1, 2, 3, 4, 5, 6}},
-        {5, 5, 9, ""},
-        {4, 1, 9, ask},
+        {5, 5, 9, "", {}},
+        {4, 1, 9, ask, {}},
     };
     int n = 0;
     for (const Case& c : cases) {
