@@ -24,6 +24,7 @@
 #include "preset/presetformat.h"
 #include "tests/gui/presets/presetpanel_fixture.h"
 #include "support/loopback.h"
+#include "tools/ampsim/presets.h"
 
 using namespace presettest;
 
@@ -322,6 +323,14 @@ TEST_F(PresetLoopbackTest, SaveOffersTheSlotsNameButNothingForAnEmptySlot)
         StartWith(config);
         page->Show();  // asks for the amplifier's preset information
         ASSERT_TRUE(WaitFor([&] { return Cell(page->m_presetList, 4, 2) == c.shown; }));
+        // Every answer in (an empty slot's answer clears the slot's texts:
+        // one still on its way would undo the name the page then writes).
+        ReceivedSoFar();
+        ASSERT_TRUE(WaitFor([&] {
+            std::lock_guard<std::mutex> lock(listener->Results().Mutex());
+            return listener->Results().Size() == 0;
+        }));
+        guitest::Pump();
         wxString name = "unset", description = "unset";
         guitest::ModalAnswers answers;
         answers.OnDialog([&](wxDialog* d) {
@@ -363,7 +372,12 @@ TEST_F(PresetLoopbackTest, RecallAndRecallWithMuteByFirmware)
         SCOPED_TRACE(testing::Message() << std::hex << c.firmware << " model " << c.model);
         ampsim::Config config = Amp(++next, c.model);
         config.firmware[0] = c.firmware;
-        config.presets[kSlot] = std::vector<uint8_t>(PresetFormatByteCount(4, c.model), 0);
+        // A preset the amplifier can recall: in its firmware's own format,
+        // zero bytes in format 4 (so that the program's own recall changes
+        // values the page's device holds).
+        const uint32_t format = ampsim::StoredPresetFormat(c.firmware);
+        config.presets[kSlot] = format == 4 ? std::vector<uint8_t>(PresetFormatByteCount(4, c.model), 0)
+                                            : ampsim::SamplePresets(c.model, c.firmware, 1).begin()->second;
         StartWith(config);
         ReceivedSoFar();
 
