@@ -219,7 +219,9 @@ TEST_F(PresetsOnAmplifiers, StoreThenRecallShowsTheStoredValuesAndNamesThePreset
 
     guitest::ModalAnswers answers;
     answers.OnDialog([](wxDialog* d) {
-        auto* store = static_cast<PresetStoreDlg*>(d);
+        auto* store = dynamic_cast<PresetStoreDlg*>(d);
+        if (!store)
+            return int(wxID_OK);
         store->m_name->ChangeValue("Stored2");
         store->m_description->ChangeValue("Front fill");
         return int(wxID_OK);
@@ -351,7 +353,8 @@ TEST_F(PresetsOnAmplifiers, PreviewOfAStoredSlotHoldsItsValuesAndName)
     ASSERT_TRUE(guitest::WaitFor([&] { return AmpGain(*amp, 2, float(std::pow(10.0, -9.0 / 20))); }));
     guitest::ModalAnswers answers;
     answers.OnDialog([](wxDialog* d) {
-        static_cast<PresetStoreDlg*>(d)->m_name->ChangeValue("Side fill");
+        if (auto* store = dynamic_cast<PresetStoreDlg*>(d))
+            store->m_name->ChangeValue("Side fill");
         return int(wxID_OK);
     });
     Press(page->m_saveButton);
