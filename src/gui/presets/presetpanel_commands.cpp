@@ -362,6 +362,11 @@ void PresetPanel::OnSaveToFile(wxCommandEvent&)
     }
     if (!Download(this, m_category, m_preset, data.bytes))
         return;
+    // A file of such bytes could never be loaded again.
+    if (!DecodesAsPreset(data)) {
+        ShowUnreadablePreset(this);
+        return;
+    }
     FileDialog dialog(this, "Save Preset to file", wxString(), ProposedPresetFileName(data.bytes),
                       "Sorvani-K Preset files (*.svp)|*.svp", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     dialog.CentreOnScreen();

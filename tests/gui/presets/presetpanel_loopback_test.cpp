@@ -622,17 +622,14 @@ TEST_F(PresetLoopbackTest, SaveToFileAsksOnOlderFirmwareAndWritesTheDownloadedBy
     }
 }
 
-TEST_F(PresetLoopbackTest, SaveToFileReportsAnUnwritablePathAndCutsAnUnendedName)
+TEST_F(PresetLoopbackTest, SaveToFileReportsAnUnwritablePath)
 {
-    ampsim::Config c = Amp(kId, 1);
-    // No zero after byte 8: the name ends with the bytes.
-    c.presets[kSlot] = {0, 0, 0, 0, 0, 0, 0, 0, 'A', 0, '/', 0, 'B', 0, 'C'};
-    StartWith(c);
+    Start(V(2, 4, 1));
     const wxString path = InFolder("missing-folder") + wxFILE_SEP_PATH + "x.svp";
     guitest::ModalAnswers answers(wxID_OK);
     AnswerFileDialog(answers, path);
     Press(page->m_saveFileButton);
-    EXPECT_EQ(proposedFile, "AB.svp");
+    EXPECT_EQ(proposedFile, "Main L+R.svp");
     ASSERT_EQ(answers.Dialogs().size(), 2u);
     EXPECT_EQ(answers.Dialogs()[1].title, "Error");
     EXPECT_EQ(answers.Dialogs()[1].message, "  Error saving preset to file '" + path + "'.");

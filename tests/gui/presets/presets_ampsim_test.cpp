@@ -425,18 +425,21 @@ TEST_F(PresetsOnAmplifiers, FileOfOneAmplifiersPresetRecalledOnAnother)
     EXPECT_TRUE(guitest::WaitFor([&] { return OverviewPreset() == "7/ Stored 2"; })) << OverviewPreset();
 }
 
-// A preset whose bytes are shorter than their format: "Preview/Edit" and
-// the program's own "Recall & Mute" say so and change nothing.
+// A preset whose bytes are shorter than their format: "Preview/Edit",
+// "Save to file" and the program's own "Recall & Mute" say so and make
+// nothing of it.
 TEST_F(PresetsOnAmplifiers, UnreadablePresetFromTheAmplifierIsReportedAndUsedForNothing)
 {
+    enum Action { kPreview, kSaveToFile, kRecallMute };
     struct Case {
         uint32_t firmware;
-        bool preview;  // else "Recall & Mute"
+        Action action;
     };
-    const Case cases[] = {{V(2, 4, 1), true}, {V(1, 3, 1, 1), true}, {V(1, 3, 1, 1), false}};
+    const Case cases[] = {
+        {V(2, 4, 1), kPreview}, {V(1, 3, 1, 1), kPreview}, {V(2, 4, 1), kSaveToFile}, {V(1, 3, 1, 1), kRecallMute}};
     uint64_t id = kFirst;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.firmware << (c.preview ? " preview" : " recall & mute"));
+        SCOPED_TRACE(testing::Message() << std::hex << c.firmware << " action " << c.action);
         ampsim::Config config;
         config.deviceId = ++id;
         config.model = 1;
@@ -449,8 +452,9 @@ TEST_F(PresetsOnAmplifiers, UnreadablePresetFromTheAmplifierIsReportedAndUsedFor
         amp->SetFloat(kOutGain, float(std::pow(10.0, -3.0 / 20)));  // Out 1 at -3 dB
         ASSERT_TRUE(guitest::WaitFor([&] { return std::fabs(OutGainDb(id, 0) + 3.0) < 0.05; }));
         guitest::ModalAnswers answers(wxID_OK);
-        Press(c.preview ? page->m_previewButton : page->m_recallMuteButton);
-        ASSERT_EQ(answers.Dialogs().size(), 1u);
+        Button* const buttons[] = {page->m_previewButton, page->m_saveFileButton, page->m_recallMuteButton};
+        Press(buttons[c.action]);
+        ASSERT_EQ(answers.Dialogs().size(), 1u);  // no file dialog either
         EXPECT_EQ(answers.Dialogs()[0].title, "Error");
         EXPECT_EQ(answers.Dialogs()[0].message, kUnreadablePresetMessage);
         EXPECT_TRUE(VirtualDevices().empty());
