@@ -3,9 +3,11 @@
 // holds the amplifier's settings, a recall puts them back on the pages and
 // names the preset on the Overview, and what travels between amplifiers
 // and files is the stored image itself.
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include <wx/filename.h>
 #include <wx/textctrl.h>
@@ -96,6 +98,23 @@ protected:
             bool on = false;
             return Get(Dev(c.deviceId, "About", "Online"), on) && on;
         })) << "amplifier " << c.deviceId << " not online";
+        // Its registration taken on (the configuration counter has stood
+        // still for ten beacons) and every report of it applied: a change
+        // the test makes is then not met by a resynchronisation from a
+        // beacon sent before it.
+        uint32_t counter = 0;
+        auto since = std::chrono::steady_clock::now();
+        EXPECT_TRUE(guitest::WaitFor([&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (amp->Registered().empty() || amp->ConfigCounter() != counter) {
+                counter = amp->ConfigCounter();
+                since = now;
+                return false;
+            }
+            std::lock_guard<std::mutex> lock(listener->Results().Mutex());
+            return now - since > std::chrono::milliseconds(10 * c.beaconPeriodMs) && listener->Results().Size() == 0;
+        })) << "amplifier " << c.deviceId << " not settled";
+        guitest::Pump();
         return amp;
     }
     // The amplifier selected and its Presets page shown, at the slot.
