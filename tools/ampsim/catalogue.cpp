@@ -1,7 +1,7 @@
-// The simulated amplifier's settings, preset and FIR filter requests:
-// network configuration, clock, SNMP trap host, preset recall, save and
-// delete, and the FIR filter load (start, blocks, finish) and read
-// (information, blocks). What arrives is kept in the catalogue log.
+// The simulated amplifier's settings and FIR filter requests: network
+// configuration, clock, SNMP trap host, and the FIR filter load (start,
+// blocks, finish) and read (information, blocks). What arrives is kept in
+// the catalogue log.
 #include "tools/ampsim/sim.h"
 
 #include "protocol/command.h"
@@ -18,10 +18,6 @@ enum : uint32_t {
     kCmdSetNetwork = 0x01000003,
     kCmdSetDateTime = 0x01000006,
     kCmdSetSnmpHost = 0x03000001,
-    kCmdRecallPreset = 0x07000001,
-    kCmdSavePreset = 0x07000003,
-    kCmdDeletePreset = 0x07000004,
-    kCmdRecallMutePreset = 0x07000009,
     kCmdFirStart = 0x80000001,
     kCmdFirBlock = 0x80000002,
     kCmdFirFinish = 0x80000003,
@@ -31,18 +27,6 @@ enum : uint32_t {
 
 constexpr uint32_t kMaxFirTaps = 65536;
 constexpr uint32_t kFirChannels = 8;
-
-std::u16string Units(const uint8_t* p, size_t units)
-{
-    std::u16string s;
-    for (size_t i = 0; i < units; ++i) {
-        const char16_t u = static_cast<char16_t>(LoadU16(p + 2 * i));
-        if (u == 0)
-            break;
-        s.push_back(u);
-    }
-    return s;
-}
 
 }  // namespace
 
@@ -93,37 +77,6 @@ bool Amplifier::OnCatalogueRequest(const Request& req, uint32_t& status, std::ve
     case kCmdSetSnmpHost:
         if (need(4))
             log.snmpHosts.push_back(LoadIPv4(a));
-        return true;
-    case kCmdRecallPreset:
-    case kCmdRecallMutePreset:
-        if (need(4)) {
-            const uint32_t slot = LoadU32(a);
-            if (m_config.presets.count(slot) == 0)
-                status = kDeviceSetupError;
-            else
-                log.recalls.push_back({slot, req.code == kCmdRecallMutePreset});
-        }
-        return true;
-    case kCmdSavePreset:
-        // Two layouts: 32 + 160 units after 4 reserved bytes, or 256 + 256.
-        if (n == 452 - 60) {
-            log.saves.push_back({LoadU32(a), Units(a + 8, 32), Units(a + 72, 160), n + 60});
-        } else if (n == 1088 - 60) {
-            log.saves.push_back({LoadU32(a), Units(a + 4, 256), Units(a + 516, 256), n + 60});
-        } else {
-            status = kDeviceBadArgCount;
-            return true;
-        }
-        m_config.presets[log.saves.back().slot] = std::vector<uint8_t>(16, 0);
-        m_config.presetInfo[log.saves.back().slot].name = log.saves.back().name;
-        m_config.presetInfo[log.saves.back().slot].description = log.saves.back().description;
-        return true;
-    case kCmdDeletePreset:
-        if (need(4)) {
-            log.deletes.push_back(LoadU32(a));
-            m_config.presets.erase(LoadU32(a));
-            m_config.presetInfo.erase(LoadU32(a));
-        }
         return true;
     case kCmdFirStart:
         if (need(8)) {

@@ -3,6 +3,7 @@
 // or for a given time. Faults can be injected: a share of the datagrams
 // lost in each direction, amplifiers that fall silent and come back, and
 // amplifiers that move to another address or port.
+#include "tools/ampsim/presets.h"
 #include "tools/ampsim/sim.h"
 
 #include <boost/asio/ip/address_v4.hpp>
@@ -42,6 +43,10 @@ const char* const kUsage =
     "  --generation G         protocol generation of the datagrams (default 9)\n"
     "  --metering             live meter values at the data-change period the\n"
     "                         listener sets\n"
+    "  --presets N            N stored presets (0..90, default 0) in each amplifier,\n"
+    "                         from category 1, preset 1 on: \"Stored 1\", \"Stored 2\"\n"
+    "                         ..., each with its own gains, output delays and\n"
+    "                         first output PEQ band\n"
     "  --loss SHARE           share (0..1) of datagrams lost in each direction\n"
     "  --loss-in SHARE        share of requests lost on the way to the amplifiers\n"
     "  --loss-out SHARE       share of replies, beacons and reports lost on the way out\n"
@@ -69,7 +74,13 @@ const char* const kUsage =
     "A registration lasts until the amplifiers stop: they keep beaconing and\n"
     "reporting to the listener's address after the program there has quit, as\n"
     "amplifiers do. A change sent to one channel of a channel group (the\n"
-    "Audio/Ganging group properties) applies to every channel of the group.\n";
+    "Audio/Ganging group properties) applies to every channel of the group.\n"
+    "\n"
+    "Presets are kept as the amplifier keeps them: \"save\" stores the image of\n"
+    "the present settings in the preset format of the firmware, \"recall\" puts\n"
+    "a stored image's settings in place and reports each value that changed\n"
+    "(recall with mute also mutes every output), and either makes the slot the\n"
+    "current preset. Downloads give the stored bytes; an upload replaces them.\n";
 
 int Usage(const char* program)
 {
@@ -167,6 +178,7 @@ int main(int argc, char** argv)
     unsigned beaconMs = 1000;
     unsigned generation = 9;
     bool metering = false;
+    int presets = 0;
     bool quiet = false;
     double lossIn = 0.0;
     double lossOut = 0.0;
@@ -195,6 +207,11 @@ int main(int argc, char** argv)
         const char* v = argv[++i];
         if (arg == "--count") {
             count = std::atoi(v);
+        } else if (arg == "--presets") {
+            size_t n = 0;
+            if (!ParseIndex(v, n) || n > 90)
+                return Usage(argv[0]);
+            presets = static_cast<int>(n);
         } else if (arg == "--listener") {
             const std::string s = v;
             const auto colon = s.rfind(':');
@@ -302,6 +319,7 @@ int main(int argc, char** argv)
             c.followHeartbeat = true;
             c.followDataChangePeriod = true;
             c.metering = metering;
+            c.presets = ampsim::SamplePresets(c.model, c.firmware[0], presets);
             auto amp = sim.Add(c);
             const bool fixed = std::find(fixedCounters.begin(), fixedCounters.end(), static_cast<size_t>(i)) !=
                                fixedCounters.end();

@@ -228,6 +228,7 @@ Amplifier::Amplifier(Simulator& sim, const Config& config)
     m_props[kPropAutoIp] = U32Bytes(config.autoIp ? 1 : 0);
     m_props[kPropTemperature] = FloatBytes(config.temperature);
     m_props[kPropHumidity] = FloatBytes(config.humidity);
+    m_props[kPropCurrentPreset] = U32Bytes(0xFFFFFFFF);  // no stored preset
     m_props[kPropPresetName] = TextBytes(u"Default");
     for (uint32_t c = 0; c < 10; ++c)
         m_props[kPropCategoryName + c] = TextBytes(u"Category " + std::u16string(1, u'0' + c));
@@ -632,6 +633,10 @@ void Amplifier::OnRequest(const uint8_t* data, size_t size, const udp::endpoint&
     std::vector<uint8_t> reply;
     uint32_t status = 0;
     if (OnStorageRequest(req, status, reply)) {
+        Answer(req, status, reply, from);
+        return;
+    }
+    if (OnPresetRequest(req, status, reply)) {
         Answer(req, status, reply, from);
         return;
     }

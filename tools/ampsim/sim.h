@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+struct PresetImage;
+
 namespace ampsim {
 
 // Device property ids the simulator gives a meaning to.
@@ -35,6 +37,7 @@ enum : uint32_t {
     kPropGateway = 10,
     kPropSnmp = 27,
     kPropDataChangePeriod = 29,
+    kPropCurrentPreset = 0x1E,  // i32 slot, -1: the settings are no stored preset
     kPropPresetName = 32,
     kPropCategoryName = 39,  // + category 0..9
     kPropLocate = 0xF6,
@@ -87,13 +90,17 @@ struct Config {
     // Live metering: registered meter ids get new values every period, in
     // the layout of the protocol generation (see MeterRecordBytes).
     bool metering = false;
-    // Stored presets, as the device's own bytes, by slot (category << 16 |
-    // preset): served to preset-info requests and preset downloads.
+    // Stored presets, as the device's own bytes in the preset format of its
+    // main firmware (see presets.h), by slot (category << 16 | preset):
+    // recalled, described to preset-info requests and served to preset
+    // downloads. A save stores the image of the settings, an upload the
+    // bytes sent.
     std::map<uint32_t, std::vector<uint8_t>> presets;
     uint32_t presetChunkBytes = 1024;  // bytes per preset download chunk
     // What preset-info requests report of a stored slot (by slot); a stored
-    // slot without an entry reports empty texts and a zero time stamp. A
-    // save sets the name and description, a delete forgets the entry.
+    // slot without an entry reports the texts and time stamp of its image
+    // (empty ones when its bytes do not decode). A save sets the entry, an
+    // upload or a delete forgets it.
     struct PresetInfo {
         std::u16string name, description, owner, password;
         uint64_t timestamp = 0;  // Windows file time
@@ -167,7 +174,7 @@ struct CatalogueLog {
     std::vector<std::array<uint16_t, 6>> dateTimes;  // day, month, year, hour, minute, second
     std::vector<uint32_t> snmpHosts;
     std::vector<PresetSaveReceived> saves;
-    std::vector<PresetRecallReceived> recalls;
+    std::vector<PresetRecallReceived> recalls;  // those carried out
     std::vector<uint32_t> deletes;
     std::map<uint32_t, FirStored> fir;  // by output channel
     std::vector<FirRequestReceived> firRequests;
@@ -352,8 +359,26 @@ private:
     // Preset storage, firmware update and factory-preset requests; false
     // for any other command code.
     bool OnStorageRequest(const IComm::Request& req, uint32_t& status, std::vector<uint8_t>& reply);
-    // Network, clock, SNMP host, preset recall/save/delete and FIR filter
-    // requests; false for any other command code.
+    // Preset recall (with or without mute), store, delete and preset
+    // information (presets.cpp); false for any other command code.
+    bool OnPresetRequest(const IComm::Request& req, uint32_t& status, std::vector<uint8_t>& reply);
+    // Under m_mutex: the stored preset of the slot decoded into the image;
+    // false when the slot is empty or its bytes do not decode.
+    bool DecodeStoredPreset(uint32_t slot, PresetImage& image) const;
+    // Under m_mutex: the present settings become the slot's preset, and the
+    // slot the current preset.
+    void StoreSettingsAsPreset(uint32_t slot, const std::u16string& name, const std::u16string& description);
+    // Under m_mutex: the image's settings become the present ones (every
+    // output muted as well with `muteOutputs`); each value that changes is
+    // reported.
+    void ApplyPresetSettings(const PresetImage& image, bool muteOutputs);
+    // Under m_mutex: the current preset and its name, reported.
+    void SetCurrentPreset(uint32_t slot, const std::u16string& name);
+    // Under m_mutex: the information of a stored slot in the layout of the
+    // amplifier's firmware.
+    std::vector<uint8_t> PresetInfoReply(uint32_t slot) const;
+    // Network, clock, SNMP host and FIR filter requests; false for any
+    // other command code.
     bool OnCatalogueRequest(const IComm::Request& req, uint32_t& status, std::vector<uint8_t>& reply);
 
     Simulator& m_sim;

@@ -1,5 +1,5 @@
-// The simulated amplifier's storage conversations: preset information and
-// preset downloads from its stored presets, the firmware update (start,
+// The simulated amplifier's storage conversations: preset downloads from
+// its stored presets, the firmware update (start,
 // files in chunks with an echoed running byte sum, finish) and preset
 // uploads (factory presets and user presets travel alike; a completed upload
 // becomes the slot's stored preset). A chunk sent again (its reply was lost)
@@ -20,14 +20,12 @@ enum : uint32_t {
     kCmdFirmwareStart = 0x05000001,
     kCmdFirmwareFile = 0x05000002,
     kCmdFirmwareFinish = 0x05000003,
-    kCmdPresetInfo = 0x07000002,
     kCmdFactoryData = 0x07000005,
     kCmdFactoryClose = 0x07000006,
     kCmdPresetChunk = 0x07000007,
     kCmdPresetChunkEnd = 0x07000008,
 };
 
-constexpr uint32_t kPresetInfoBytes = 384;
 constexpr uint32_t kMaxFileBytes = 64u << 20;
 
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
@@ -72,31 +70,6 @@ bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vect
     const uint32_t n = req.argLength;
     std::lock_guard<std::mutex> lock(m_mutex);
     switch (req.code) {
-    case kCmdPresetInfo: {
-        if (n < 4) {
-            status = kDeviceBadArgCount;
-            return true;
-        }
-        auto it = m_config.presets.find(LoadU32(a));
-        if (it != m_config.presets.end()) {
-            // Name (32 units), description (128), owner (16) and password
-            // (8) fields, then the time stamp.
-            reply.assign(kPresetInfoBytes, 0);
-            auto text = [&reply](size_t offset, const std::u16string& s, size_t units) {
-                for (size_t i = 0; i < s.size() && i + 1 < units; ++i)
-                    StoreU16(&reply[offset + 2 * i], s[i]);
-            };
-            auto info = m_config.presetInfo.find(it->first);
-            if (info != m_config.presetInfo.end()) {
-                text(0, info->second.name, 32);
-                text(64, info->second.description, 128);
-                text(320, info->second.owner, 16);
-                text(352, info->second.password, 8);
-                StoreU64(&reply[368], info->second.timestamp);
-            }
-        }
-        return true;
-    }
     case kCmdPresetChunk: {
         uint32_t chunk;
         if (n >= 8 && LoadU32(a) == 0) {
@@ -283,6 +256,7 @@ bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vect
                 // Kept as a factory preset and as the slot's stored preset.
                 m_firmware.factoryPresets[m_factorySlot] = m_factoryData;
                 m_config.presets[m_factorySlot] = m_factoryData;
+                m_config.presetInfo.erase(m_factorySlot);  // its image says what it is
                 end.stored = true;
             }
             m_firmware.uploadEnds.push_back(end);

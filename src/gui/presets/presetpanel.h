@@ -319,6 +319,12 @@ bool WarnIfFirmwareTooNew(wxWindow* parent, uint32_t firmwareVersion);
 void ShowUnknownFirmware(wxWindow* parent, bool formA);
 // "Warning": the preset could not be downloaded.
 void ShowDownloadFailed(wxWindow* parent);
+// What "Preview/Edit", "Save to file" and the program's own "Recall & Mute"
+// show ("Error") when the preset a device sent does not decode: too short
+// for its format, or of no format the program reads. Nothing is made of it:
+// no virtual device, no file, no change of the device.
+inline constexpr const char* kUnreadablePresetMessage =
+    "  The preset retrieved from the device is incomplete or damaged.";
 
 // The file name "Save to file" proposes for downloaded preset bytes: the
 // UTF-16 text from byte 8 up to its first zero (never past the bytes),

@@ -125,6 +125,24 @@ bool Download(wxWindow* parent, int32_t category, int32_t preset, std::vector<ui
     return true;
 }
 
+// Whether the bytes downloaded from a device decode as a preset of its
+// model and format. Bytes that do not (too few for the format, or of no
+// format the program reads) would be taken as a preset of defaults.
+bool DecodesAsPreset(const PresetFileData& data)
+{
+    int inputs = 0, outputs = 0;
+    if (!PresetModelChannels(data.model, inputs, outputs))
+        return false;
+    auto image = std::make_unique<PresetImage>();
+    ResetPresetImage(*image, inputs);
+    return ConvertDevicePreset(*image, data.bytes, data.model, data.format);
+}
+
+void ShowUnreadablePreset(wxWindow* parent)
+{
+    Ask(parent, kUnreadablePresetMessage, "Error", wxOK | wxICON_ERROR);
+}
+
 }  // namespace
 
 wxString ProposedPresetFileName(const std::vector<uint8_t>& bytes)
@@ -204,6 +222,10 @@ void PresetPanel::OnRecallMute(wxCommandEvent&)
         return;
     data.format = format;
     data.model = device->Model();
+    if (!DecodesAsPreset(data)) {
+        ShowUnreadablePreset(this);
+        return;
+    }
 
     const gum::Path element = DeviceElement(*device);
     gum::Tree* tree = gum::Tree::Get();
@@ -314,6 +336,10 @@ void PresetPanel::OnPreviewEdit(wxCommandEvent&)
     }
     if (!Download(this, m_category, m_preset, data.bytes))
         return;
+    if (!DecodesAsPreset(data)) {
+        ShowUnreadablePreset(this);
+        return;
+    }
     gum::Path path("/Global/Project/Devices");
     path.Append(gum::Intern(NextVirtualDeviceName()));
     const wxString source =
@@ -348,6 +374,11 @@ void PresetPanel::OnSaveToFile(wxCommandEvent&)
     }
     if (!Download(this, m_category, m_preset, data.bytes))
         return;
+    // A file of such bytes could never be loaded again.
+    if (!DecodesAsPreset(data)) {
+        ShowUnreadablePreset(this);
+        return;
+    }
     FileDialog dialog(this, "Save Preset to file", wxString(), ProposedPresetFileName(data.bytes),
                       "Sorvani-K Preset files (*.svp)|*.svp", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     dialog.CentreOnScreen();

@@ -24,6 +24,7 @@
 #include "preset/presetformat.h"
 #include "tests/gui/presets/presetpanel_fixture.h"
 #include "support/loopback.h"
+#include "tools/ampsim/presets.h"
 
 using namespace presettest;
 
@@ -322,6 +323,14 @@ TEST_F(PresetLoopbackTest, SaveOffersTheSlotsNameButNothingForAnEmptySlot)
         StartWith(config);
         page->Show();  // asks for the amplifier's preset information
         ASSERT_TRUE(WaitFor([&] { return Cell(page->m_presetList, 4, 2) == c.shown; }));
+        // Every answer in (an empty slot's answer clears the slot's texts:
+        // one still on its way would undo the name the page then writes).
+        ReceivedSoFar();
+        ASSERT_TRUE(WaitFor([&] {
+            std::lock_guard<std::mutex> lock(listener->Results().Mutex());
+            return listener->Results().Size() == 0;
+        }));
+        guitest::Pump();
         wxString name = "unset", description = "unset";
         guitest::ModalAnswers answers;
         answers.OnDialog([&](wxDialog* d) {
@@ -363,7 +372,12 @@ TEST_F(PresetLoopbackTest, RecallAndRecallWithMuteByFirmware)
         SCOPED_TRACE(testing::Message() << std::hex << c.firmware << " model " << c.model);
         ampsim::Config config = Amp(++next, c.model);
         config.firmware[0] = c.firmware;
-        config.presets[kSlot] = std::vector<uint8_t>(PresetFormatByteCount(4, c.model), 0);
+        // A preset the amplifier can recall: in its firmware's own format,
+        // zero bytes in format 4 (so that the program's own recall changes
+        // values the page's device holds).
+        const uint32_t format = ampsim::StoredPresetFormat(c.firmware);
+        config.presets[kSlot] = format == 4 ? std::vector<uint8_t>(PresetFormatByteCount(4, c.model), 0)
+                                            : ampsim::SamplePresets(c.model, c.firmware, 1).begin()->second;
         StartWith(config);
         ReceivedSoFar();
 
@@ -608,17 +622,14 @@ TEST_F(PresetLoopbackTest, SaveToFileAsksOnOlderFirmwareAndWritesTheDownloadedBy
     }
 }
 
-TEST_F(PresetLoopbackTest, SaveToFileReportsAnUnwritablePathAndCutsAnUnendedName)
+TEST_F(PresetLoopbackTest, SaveToFileReportsAnUnwritablePath)
 {
-    ampsim::Config c = Amp(kId, 1);
-    // No zero after byte 8: the name ends with the bytes.
-    c.presets[kSlot] = {0, 0, 0, 0, 0, 0, 0, 0, 'A', 0, '/', 0, 'B', 0, 'C'};
-    StartWith(c);
+    Start(V(2, 4, 1));
     const wxString path = InFolder("missing-folder") + wxFILE_SEP_PATH + "x.svp";
     guitest::ModalAnswers answers(wxID_OK);
     AnswerFileDialog(answers, path);
     Press(page->m_saveFileButton);
-    EXPECT_EQ(proposedFile, "AB.svp");
+    EXPECT_EQ(proposedFile, "Main L+R.svp");
     ASSERT_EQ(answers.Dialogs().size(), 2u);
     EXPECT_EQ(answers.Dialogs()[1].title, "Error");
     EXPECT_EQ(answers.Dialogs()[1].message, "  Error saving preset to file '" + path + "'.");
