@@ -10,6 +10,7 @@
 
 #include <wx/log.h>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -161,7 +162,14 @@ size_t Device::QueueCommands(CommandPtr* commands, size_t count)
                         break;
                     }
                 }
-                m_queue.push_back(std::move(command));
+                // Reads that give way wait behind everything queued after
+                // them (they only refresh a list); the order of the others
+                // is kept.
+                auto place = m_queue.end();
+                if (!command->GivesWay())
+                    place = std::find_if(m_queue.begin(), m_queue.end(),
+                                         [](const CommandPtr& waiting) { return waiting->GivesWay(); });
+                m_queue.insert(place, std::move(command));
                 ++queued;
             }
             // A worker busy with an exchange takes the next command when

@@ -121,6 +121,12 @@ public:
     // up, so a lossy network does not drop the change (see Device).
     bool IsParameterChange() const { return m_parameterChange; }
     void SetParameterChange(bool on) { m_parameterChange = on; }
+    // A read that only refreshes what a list shows (the preset library's
+    // information, asked for all slots at once): a command queued after it
+    // that does not give way goes ahead of it (see Device::Queue), so that
+    // what the user sets is not held up behind a hundred reads.
+    bool GivesWay() const { return m_givesWay; }
+    void SetGivesWay(bool on) { m_givesWay = on; }
     Peer* GetDevice() const { return m_device; }
     bool Firmware13() const { return m_firmware13; }
 
@@ -148,6 +154,7 @@ protected:
     bool m_firmware13 = false;
     bool m_keep = false;
     bool m_parameterChange = false;
+    bool m_givesWay = false;
 
 private:
     // The first request, built (and perhaps sent, with its sequence number)
