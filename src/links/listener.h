@@ -506,6 +506,12 @@ private:
     // came), or given up and told (the supervision took it offline).
     void QueueLostAccessBlocks(Device& device, bool heard);
     void ResendLostAccessBlocks(const gum::Path& device, unsigned lost, bool heard);
+    // Any thread: a change of the property was lost on the link; one line
+    // in the log and the status bar (GUI thread), the same line not again
+    // within a second (a control dragged while the link is down).
+    void PostChangeNotice(const gum::Path& target, int commStatus);
+    wxString m_lastChangeNotice;        // GUI thread
+    int64_t m_lastChangeNoticeAt = 0;   // steady clock, microseconds
     // Lives as long as the listener: a call scheduled for the end of the
     // turn does nothing once it has gone.
     std::shared_ptr<char> m_alive = std::make_shared<char>(0);

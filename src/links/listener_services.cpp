@@ -4,6 +4,7 @@
 // blocking chunked preset transfers.
 #include "links/listener.h"
 
+#include "protocol/clock.h"
 #include "protocol/functors.h"
 #include "protocol/presetrequests.h"
 #include "protocol/setproperty.h"
@@ -271,6 +272,35 @@ void Listener::PostAccessNotice(gum::PathName node, bool deviceBlock, const wxSt
     }));
 }
 
+
+void Listener::PostChangeNotice(const gum::Path& target, int commStatus)
+{
+    m_results.PostFunctor(std::make_unique<CallFunctor>(target, kFunctorOrdinary, [this, target, commStatus] {
+        const gum::Path resolved = target.Resolved();
+        const auto& c = resolved.GetComponents();
+        if (c.size() < 4)
+            return;
+        gum::Path device;
+        wxString what;
+        for (size_t i = 0; i < c.size(); ++i) {
+            if (i < 4)
+                device.Append(c[i]);
+            else
+                what += (what.empty() ? "" : "/") + c[i].Text();
+        }
+        if (!resolved.GetProperty().Text().empty())
+            what += " \"" + resolved.GetProperty().Text() + "\"";
+        const wxString text =
+            wxString::Format("%s: %s not sent: %s", LabelOf(*this, device), what, CommStatusText(commStatus));
+        const int64_t now = SteadyMicros();
+        if (text == m_lastChangeNotice && now - m_lastChangeNoticeAt < 1'000'000)
+            return;
+        m_lastChangeNotice = text;
+        m_lastChangeNoticeAt = now;
+        // A line in the log and the same in the status bar.
+        wxLogStatus("%s", text);
+    }));
+}
 
 void Listener::QueueLostAccessBlocks(Device& device, bool heard)
 {
