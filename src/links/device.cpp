@@ -10,8 +10,8 @@
 
 #include <wx/log.h>
 
-#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <exception>
 
 namespace IComm {
@@ -162,13 +162,14 @@ size_t Device::QueueCommands(CommandPtr* commands, size_t count)
                         break;
                     }
                 }
-                // Reads that give way wait behind everything queued after
-                // them (they only refresh a list); the order of the others
-                // is kept.
+                // A parameter change goes ahead of the reads that give way
+                // at the end of the queue (they only refresh a list); it
+                // never passes any other command, so the order of what was
+                // asked for is kept.
                 auto place = m_queue.end();
-                if (!command->GivesWay())
-                    place = std::find_if(m_queue.begin(), m_queue.end(),
-                                         [](const CommandPtr& waiting) { return waiting->GivesWay(); });
+                if (command->IsParameterChange())
+                    while (place != m_queue.begin() && (*std::prev(place))->GivesWay())
+                        --place;
                 m_queue.insert(place, std::move(command));
                 ++queued;
             }

@@ -448,7 +448,7 @@ public:
     // One FIR read per output of the device named by the path's last element.
     void RequestFirCoefficients(const gum::Path& devicePath);
     // Every category name and preset slot: 110 reads, which give way to
-    // the commands queued after them (DeviceCommand::GivesWay).
+    // the changes queued after them (DeviceCommand::GivesWay).
     void RequestAllPresetInfo(const wxString& device);
     void RequestPresetInfo(const wxString& device, uint32_t category, uint32_t preset);
     // Clears the ganging first. With `mute`, firmware above 1.3.1.1 recalls

@@ -437,8 +437,8 @@ void Listener::RequestAllPresetInfo(const wxString& name)
         return;
     const gum::Path device = ElementOf(*d);
     auto sink = std::make_shared<FunctorSink>(m_results);
-    // They only refresh the preset lists: whatever is queued after them
-    // (a lock set in the security editor that asked for them) goes first.
+    // They only refresh the preset lists: a change queued after them (a
+    // lock set in the security editor that asked for them) goes first.
     auto givingWay = [](CommandPtr read) {
         read->SetGivesWay(true);
         return read;

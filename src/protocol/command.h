@@ -123,9 +123,9 @@ public:
     bool IsParameterChange() const { return m_parameterChange; }
     void SetParameterChange(bool on) { m_parameterChange = on; }
     // A read that only refreshes what a list shows (the preset library's
-    // information, asked for all slots at once): a command queued after it
-    // that does not give way goes ahead of it (see Device::Queue), so that
-    // what the user sets is not held up behind a hundred reads.
+    // information, asked for all slots at once): a parameter change queued
+    // after it goes ahead of it (see Device::Queue), so that what the user
+    // sets is not held up behind a hundred reads.
     bool GivesWay() const { return m_givesWay; }
     void SetGivesWay(bool on) { m_givesWay = on; }
     // Told once, with the communication status, when the command ends with
