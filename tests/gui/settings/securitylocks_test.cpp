@@ -7,6 +7,7 @@
 #include "protocol/requests.h"
 #include "tests/gui/logcapture.h"
 #include "tests/gui/settings/security_fixture.h"
+#include "widgets/padlock.h"
 
 #include <set>
 
@@ -79,6 +80,16 @@ protected:
         if (Get(Sel("Security", "Front locked").Resolved(), front) && front)
             flags |= IComm::kAccessFrontLocked;
         return flags;
+    }
+    // The locks the editor's own padlocks show.
+    uint64_t EditorShows() const
+    {
+        auto padlock = [](const Padlock* p, uint64_t readBit, uint64_t writeBit) {
+            return (p->state == 2 ? readBit : 0) | (p->state != 0 ? writeBit : 0);
+        };
+        return padlock(editor->m_networkLock, IComm::kAccessNetworkRead, IComm::kAccessNetworkWrite) |
+               padlock(editor->m_sourcesLock, IComm::kAccessSourcesRead, IComm::kAccessSourcesWrite) |
+               (editor->m_frontLock->state != 0 ? IComm::kAccessFrontLocked : 0);
     }
     // What the amplifier reported after now is in the tree: it changes its
     // label and the tree shows the new one.
@@ -155,6 +166,7 @@ TEST_F(SecurityLocksTest, LocksSetUnderLossAreHeldByTheAmplifier)
         // Its reports since then, taken into the tree, hold them too.
         EXPECT_TRUE(ReportsTaken(amp));
         EXPECT_EQ(ShownLocks(), c.locks);
+        EXPECT_EQ(EditorShows(), c.locks);
         EXPECT_EQ(AmpLocks(amp), c.locks);
         CloseEditor();
         SetLoss(amp, 0.0);
@@ -182,6 +194,7 @@ TEST_F(SecurityLocksTest, ALockSetWhileTheLinkIsDownIsSentOnceTheAmplifierIsHear
         << "the amplifier holds 0x" << std::hex << AmpLocks(amp);
     EXPECT_TRUE(ReportsTaken(amp));
     EXPECT_EQ(ShownLocks(), IComm::kAccessNetworkWrite);
+    EXPECT_EQ(EditorShows(), IComm::kAccessNetworkWrite);
     EXPECT_EQ(StatusLines(log, "not set"), 0);
 }
 
@@ -228,6 +241,7 @@ TEST_F(SecurityLocksTest, ALockThatCouldNotBeSetIsTold)
             << "shown 0x" << std::hex << ShownLocks();
         EXPECT_TRUE(ReportsTaken(amp));
         EXPECT_EQ(ShownLocks(), 0u);
+        EXPECT_EQ(EditorShows(), 0u);
         EXPECT_EQ(AmpLocks(amp), 0u);
         EXPECT_EQ(StatusLines(log, "not set"), 1);
         CloseEditor();
