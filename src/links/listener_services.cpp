@@ -329,7 +329,9 @@ void Listener::ResendLostAccessBlocks(const gum::Path& path, unsigned lost, bool
         if (!(lost & (deviceBlock ? Peer::kLostDeviceBlock : Peer::kLostPresetBlock)))
             continue;
         const int resends = d->AccessResends(deviceBlock);
-        if (heard && resends < kMaxAccessResends && !d->IsStopping()) {
+        if (d->IsStopping()) {
+            // The link goes (the device is removed, the program ends).
+        } else if (heard && resends < kMaxAccessResends) {
             // A new block from the tree, which still holds the locks set
             // here; the lost one's wait ends only after it is on its way.
             d->SetAccessResends(deviceBlock, resends + 1);
