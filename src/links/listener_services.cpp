@@ -272,7 +272,6 @@ void Listener::PostAccessNotice(gum::PathName node, bool deviceBlock, const wxSt
     }));
 }
 
-
 void Listener::PostChangeNotice(const gum::Path& target, int commStatus)
 {
     m_results.PostFunctor(std::make_unique<CallFunctor>(target, kFunctorOrdinary, [this, target, commStatus] {
