@@ -1,6 +1,8 @@
 #include "gui/logpanel.h"
 
+#include <wx/frame.h>
 #include <wx/log.h>
+#include <wx/statusbr.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
@@ -12,6 +14,19 @@ public:
     explicit LogPaneTarget(wxTextCtrl* text) : wxLogTextCtrl(text), m_text(text) {}
 
 protected:
+    // A status record (wxLogStatus: something the user asked for did not
+    // happen) is a line here and also the message of the main window's
+    // status bar, where the user looks.
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override
+    {
+        wxLogTextCtrl::DoLogRecord(level, msg, info);
+        if (level != wxLOG_Status)
+            return;
+        if (auto* frame = wxDynamicCast(wxGetTopLevelParent(m_text), wxFrame))
+            if (wxStatusBar* bar = frame->GetStatusBar())
+                bar->SetStatusText(msg, 0);
+    }
+
     // Debug and trace records too: the pane shows every level.
     void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { DoLogText(msg); }
 

@@ -2,7 +2,9 @@
 // one per line (time stamp, "Error: " or "Warning: " where it applies, the
 // message), from the moment the pane is made. It becomes the process's log
 // target, so no record opens a message box while it exists; records logged
-// by other threads appear once the GUI thread handles them.
+// by other threads appear once the GUI thread handles them. A status record
+// (wxLogStatus) also becomes the message in the first field of the main
+// window's status bar.
 //
 // The text is read-only (it can be selected and copied) and keeps the newest
 // kMaxLines lines, so a flood of records cannot grow memory without bound.

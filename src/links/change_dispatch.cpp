@@ -497,6 +497,9 @@ void ChangeDispatcher::SendChange(const gum::Path& origin, Device& device, gum::
     std::vector<CommandPtr> requests;
     if (BuildChangeRequests(device, input, requests) != ChangeRequestResult::Built)
         return;
+    if (m_hooks.changeLost)
+        for (CommandPtr& request : requests)
+            request->SetLostNotice([lost = m_hooks.changeLost, readAt](int status) { lost(readAt, status); });
     device.QueueAll(requests);
 }
 

@@ -58,6 +58,10 @@ struct DispatchHooks {
     // When set, the access block of a security flag change is left to it
     // instead (sent once for all the flags changed together).
     DeviceAccessBlockDeferral deferDeviceAccess;
+    // Told (any thread) when a request of a change, for the property
+    // `target`, is lost on the link (the communication status): the
+    // change has not reached the amplifier. None: nobody is told.
+    std::function<void(const gum::Path& target, int commStatus)> changeLost;
 };
 
 // The device id of a device element name: its leading hexadecimal digits

@@ -11,6 +11,7 @@
 #include <wx/log.h>
 
 #include <chrono>
+#include <iterator>
 #include <exception>
 
 namespace IComm {
@@ -161,7 +162,15 @@ size_t Device::QueueCommands(CommandPtr* commands, size_t count)
                         break;
                     }
                 }
-                m_queue.push_back(std::move(command));
+                // A parameter change goes ahead of the reads that give way
+                // at the end of the queue (they only refresh a list); it
+                // never passes any other command, so the order of what was
+                // asked for is kept.
+                auto place = m_queue.end();
+                if (command->IsParameterChange())
+                    while (place != m_queue.begin() && (*std::prev(place))->GivesWay())
+                        --place;
+                m_queue.insert(place, std::move(command));
                 ++queued;
             }
             // A worker busy with an exchange takes the next command when

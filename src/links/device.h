@@ -84,7 +84,8 @@ public:
     // device delivers no result, and a synchronous command's waiter is
     // woken); else the first waiting command with the same queue key and no
     // keep flag is finished with "Command ignored" and the new one is
-    // appended (true).
+    // appended (true): at the end, or, for a parameter change, ahead of
+    // the commands that give way (DeviceCommand::GivesWay) at the end.
     bool Queue(CommandPtr command);
     // Hands several commands over at once, in order, each as Queue would
     // (no shutdown among them): one lock, and the worker woken once, only

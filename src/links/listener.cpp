@@ -513,6 +513,8 @@ void Listener::HandleKnown(const std::shared_ptr<Device>& device, const Header& 
             QueueAddressWrites(path, beacon.address, beacon.commandPort);
         commands.push_back({device, std::make_unique<get_firmware_version>(path, m_sink)});
     }
+    if (isBeacon && device->IsOnline() && device->AccessLost())
+        QueueLostAccessBlocks(*device, true);  // heard again: sent again
     if (device->IsOnline() && device->IsRegistrationPending())
         QueueBundle(device, path, header.generation, commands);
     if (!device->IsResponding() || device->IsRegistrationPending())
@@ -783,7 +785,7 @@ void Listener::QueueCameOnline(const gum::Path& path)
     m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("About", "First init"), false));
 }
 
-void Listener::PostOfflineResults(const Device& device)
+void Listener::PostOfflineResults(Device& device)
 {
     gum::Path path = gum::DevicesPath;
     path.Append(device.NodeName());
@@ -809,6 +811,7 @@ void Listener::PostOfflineResults(const Device& device)
         reset(channel + gum::Path("Limiter"), "Peak GR", false);
     }
     m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("About", "Locate"), false));
+    QueueLostAccessBlocks(device, false);  // offline: given up
 }
 
 // ---------------------------------------------------------------- shutdown

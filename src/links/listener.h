@@ -50,6 +50,7 @@
 namespace IComm {
 
 class TreeWriter;
+struct AccessOutcome;
 
 // Receive buffer of the listener's socket. Hundreds of amplifiers metering
 // every 50 ms send several thousand datagrams a second; this holds about a
@@ -90,6 +91,10 @@ constexpr int64_t kSynchronisingBoundMicros = 8'000'000;
 // a flood of made-up beacons meets it. Beacons of further new devices are
 // dropped (and counted) until the waiting ones have been added.
 constexpr size_t kMaxPendingDevices = 1024;
+
+// An access block lost on the link is sent again when the amplifier is next
+// heard from, at most this many times in a row; then the user is told.
+constexpr int kMaxAccessResends = 3;
 
 struct ListenerOptions {
     uint16_t port = 50000;                     // 0: an ephemeral port (tests)
@@ -337,7 +342,7 @@ private:
     void QueueBundle(const std::shared_ptr<Device>& device, const gum::Path& path,
                      uint8_t generation, std::vector<Pending>& commands);
     void QueueAddressWrites(const gum::Path& path, uint32_t address, uint16_t port);
-    void PostOfflineResults(const Device& device);
+    void PostOfflineResults(Device& device);
     // Takes a device online whose synchronisation has not ended within the
     // bound after its registration was answered. Caller holds the device
     // map's mutex.
@@ -462,7 +467,8 @@ public:
                     const wxString& description);
     // One FIR read per output of the device named by the path's last element.
     void RequestFirCoefficients(const gum::Path& devicePath);
-    // Every category name and preset slot: 110 reads.
+    // Every category name and preset slot: 110 reads, which give way to
+    // the changes queued after them (DeviceCommand::GivesWay).
     void RequestAllPresetInfo(const wxString& device);
     void RequestPresetInfo(const wxString& device, uint32_t category, uint32_t preset);
     // Clears the ganging first. With `mute`, firmware above 1.3.1.1 recalls
@@ -507,6 +513,25 @@ private:
     };
     std::vector<PendingAccess> m_pendingAccess;  // in the order first changed
     bool m_accessSendScheduled = false;
+    // GUI thread: computes the blocks from the tree and queues them.
+    void SendAccessBlocks(const gum::Path& device, bool presetBlock, bool deviceBlock);
+    // Any thread: a block sent to the device has ended. One lost on the
+    // link is marked to be sent again (Peer::MarkAccessLost); one the
+    // amplifier refused is told to the user.
+    void AccessBlockEnded(const std::shared_ptr<Device>& device, bool deviceBlock, const AccessOutcome& outcome);
+    // Any thread: one line in the log and the status bar (GUI thread).
+    void PostAccessNotice(gum::PathName node, bool deviceBlock, const wxString& reason);
+    // Listener thread, holding the functor queue's mutex: the device's lost
+    // blocks are sent again from the GUI thread when `heard` (a beacon
+    // came), or given up and told (the supervision took it offline).
+    void QueueLostAccessBlocks(Device& device, bool heard);
+    void ResendLostAccessBlocks(const gum::Path& device, unsigned lost, bool heard);
+    // Any thread: a change of the property was lost on the link; one line
+    // in the log and the status bar (GUI thread), the same line not again
+    // within a second (a control dragged while the link is down).
+    void PostChangeNotice(const gum::Path& target, int commStatus);
+    wxString m_lastChangeNotice;        // GUI thread
+    int64_t m_lastChangeNoticeAt = 0;   // steady clock, microseconds
     // Lives as long as the listener: a call scheduled for the end of the
     // turn does nothing once it has gone.
     std::shared_ptr<char> m_alive = std::make_shared<char>(0);

@@ -56,6 +56,11 @@ PacketPtr DeviceCommand::Finish(const Reply* reply, int status)
     if (m_device != nullptr && m_device->IsAccepting() && !m_device->IsStopping()) {
         HandleReply(status == kCommSuccess ? reply : nullptr, status, next);
         m_finished = next == nullptr;
+        if (m_lostNotice && status != kCommSuccess && status != kCommIgnored) {
+            const LostNotice notice = std::move(m_lostNotice);
+            m_lostNotice = nullptr;
+            notice(status);
+        }
     }
     return next;
 }

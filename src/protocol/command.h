@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -121,6 +122,19 @@ public:
     // up, so a lossy network does not drop the change (see Device).
     bool IsParameterChange() const { return m_parameterChange; }
     void SetParameterChange(bool on) { m_parameterChange = on; }
+    // A read that only refreshes what a list shows (the preset library's
+    // information, asked for all slots at once): a parameter change queued
+    // after it goes ahead of it (see Device::Queue), so that what the user
+    // sets is not held up behind a hundred reads.
+    bool GivesWay() const { return m_givesWay; }
+    void SetGivesWay(bool on) { m_givesWay = on; }
+    // Told once, with the communication status, when the command ends with
+    // its request lost on the link: not sent in time, unanswered, refused
+    // by an offline device, or ended by an exception. Not told when it is
+    // replaced by a newer command or cut off by a shutdown. Called in the
+    // worker's thread or in the thread that queued the command.
+    using LostNotice = std::function<void(int commStatus)>;
+    void SetLostNotice(LostNotice notice) { m_lostNotice = std::move(notice); }
     Peer* GetDevice() const { return m_device; }
     bool Firmware13() const { return m_firmware13; }
 
@@ -148,6 +162,8 @@ protected:
     bool m_firmware13 = false;
     bool m_keep = false;
     bool m_parameterChange = false;
+    bool m_givesWay = false;
+    LostNotice m_lostNotice;
 
 private:
     // The first request, built (and perhaps sent, with its sequence number)

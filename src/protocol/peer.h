@@ -68,6 +68,24 @@ public:
     void AccessBlockAnswered(bool deviceBlock) { m_accessOpen[deviceBlock ? 0 : 1].fetch_sub(1); }
     bool AccessBlockOpen(bool deviceBlock) const { return m_accessOpen[deviceBlock ? 0 : 1].load() > 0; }
 
+    // Access blocks lost on the link (never sent, or sent and never
+    // answered), waiting to be sent again once the amplifier is heard from
+    // again; their open count stays meanwhile, so the tree keeps the locks
+    // set here. `commStatus` says how the last one was lost.
+    enum : unsigned { kLostDeviceBlock = 1, kLostPresetBlock = 2 };
+    void MarkAccessLost(bool deviceBlock, int commStatus)
+    {
+        m_accessLostStatus[deviceBlock ? 0 : 1].store(commStatus);
+        m_accessLost.fetch_or(deviceBlock ? kLostDeviceBlock : kLostPresetBlock);
+    }
+    bool AccessLost() const { return m_accessLost.load(std::memory_order_relaxed) != 0; }
+    // The kinds lost since the last call (kLost... bits), cleared.
+    unsigned TakeAccessLost() { return m_accessLost.exchange(0); }
+    int AccessLostStatus(bool deviceBlock) const { return m_accessLostStatus[deviceBlock ? 0 : 1].load(); }
+    // Blocks of a kind sent again in a row without being answered.
+    int AccessResends(bool deviceBlock) const { return m_accessResends[deviceBlock ? 0 : 1].load(); }
+    void SetAccessResends(bool deviceBlock, int n) { m_accessResends[deviceBlock ? 0 : 1].store(n); }
+
     // Gang state (see device gang operations).
     enum : int { kGangWords = 44 };
     void SetInputGangGroup(int group, uint32_t mask);
@@ -106,6 +124,9 @@ private:
     const gum::PathName m_nodeName;
     std::array<std::atomic<uint32_t>, kGangWords> m_gang;
     std::array<std::atomic<int>, 2> m_accessOpen{};
+    std::atomic<unsigned> m_accessLost{0};
+    std::array<std::atomic<int>, 2> m_accessLostStatus{};
+    std::array<std::atomic<int>, 2> m_accessResends{};
     std::function<int64_t()> m_clockMicros;
 };
 

@@ -269,18 +269,30 @@ setdcperiod::setdcperiod(uint32_t periodMs)
 {
 }
 
-setdeviceaccess::setdeviceaccess(uint32_t propertyId, const Block& block, std::function<void()> ended)
+setdeviceaccess::setdeviceaccess(uint32_t propertyId, const Block& block, Ended ended)
     : SetProperty<PropertyTypeId::DeviceAccess>(
           propertyId, Block(block.begin(), block.begin() + std::min(block.size(), kDeviceAccessSentSize)))
 {
     m_ended.Set(std::move(ended));
 }
 
-setpresetaccess::setpresetaccess(uint32_t propertyId, const Block& block, std::function<void()> ended)
+void setdeviceaccess::HandleReply(const Reply* reply, int status, PacketPtr& next)
+{
+    m_ended.Note(reply, status);
+    SetProperty<PropertyTypeId::DeviceAccess>::HandleReply(reply, status, next);
+}
+
+setpresetaccess::setpresetaccess(uint32_t propertyId, const Block& block, Ended ended)
     : SetProperty<PropertyTypeId::PresetAccess>(
           propertyId, Block(block.begin(), block.begin() + std::min(block.size(), kPresetAccessBlockSize)))
 {
     m_ended.Set(std::move(ended));
+}
+
+void setpresetaccess::HandleReply(const Reply* reply, int status, PacketPtr& next)
+{
+    m_ended.Note(reply, status);
+    SetProperty<PropertyTypeId::PresetAccess>::HandleReply(reply, status, next);
 }
 
 setdelayprops::setdelayprops(uint32_t propertyId, Block block)

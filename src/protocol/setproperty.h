@@ -283,9 +283,25 @@ public:
     explicit setdcperiod(uint32_t periodMs);
 };
 
+// How an access block's set ended.
+struct AccessOutcome {
+    // The command was finished (a status delivered); false when it went
+    // without one (cut off by a shutdown).
+    bool finished = false;
+    int commStatus = kCommOffline;
+    uint32_t deviceStatus = 0;  // of the answer, when commStatus is success
+
+    bool Answered() const { return finished && commStatus == kCommSuccess; }
+    // The amplifier took the block.
+    bool Taken() const { return Answered() && deviceStatus == kDeviceOk; }
+    // Lost on the link: never sent, not sent in time or never answered.
+    bool Lost() const { return finished && commStatus != kCommSuccess && commStatus != kCommIgnored; }
+};
+
 // Calls its function once, when it goes with the command that holds it:
 // after the command's last reply or time-out, or unsent (replaced by a newer
-// one, refused by an offline device, dropped by a stopping one).
+// one, refused by an offline device, dropped by a stopping one), with how
+// it ended.
 class EndNotice {
 public:
     EndNotice() = default;
@@ -294,19 +310,30 @@ public:
     ~EndNotice()
     {
         if (m_ended)
-            m_ended();
+            m_ended(m_outcome);
     }
-    void Set(std::function<void()> ended) { m_ended = std::move(ended); }
+    void Set(std::function<void(const AccessOutcome&)> ended) { m_ended = std::move(ended); }
+    void Note(const Reply* reply, int status)
+    {
+        m_outcome.finished = true;
+        m_outcome.commStatus = status;
+        m_outcome.deviceStatus = reply != nullptr ? reply->DeviceStatus() : 0;
+    }
 
 private:
-    std::function<void()> m_ended;
+    std::function<void(const AccessOutcome&)> m_ended;
+    AccessOutcome m_outcome;
 };
 
 // The device's access block: its first 68 bytes travel, the rest is 0.
 // `ended` (any thread) is told when the set has ended, however it ended.
 class setdeviceaccess : public SetProperty<PropertyTypeId::DeviceAccess> {
 public:
-    setdeviceaccess(uint32_t propertyId, const Block& block, std::function<void()> ended = {});
+    using Ended = std::function<void(const AccessOutcome&)>;
+    setdeviceaccess(uint32_t propertyId, const Block& block, Ended ended = {});
+
+protected:
+    void HandleReply(const Reply* reply, int status, PacketPtr& next) override;
 
 private:
     EndNotice m_ended;
@@ -314,7 +341,11 @@ private:
 
 class setpresetaccess : public SetProperty<PropertyTypeId::PresetAccess> {
 public:
-    setpresetaccess(uint32_t propertyId, const Block& block, std::function<void()> ended = {});
+    using Ended = std::function<void(const AccessOutcome&)>;
+    setpresetaccess(uint32_t propertyId, const Block& block, Ended ended = {});
+
+protected:
+    void HandleReply(const Reply* reply, int status, PacketPtr& next) override;
 
 private:
     EndNotice m_ended;

@@ -293,6 +293,45 @@ TEST_F(DeviceLink, NewerCommandsReplaceWaitingOnesWithTheSameKey)
     EXPECT_EQ(sent, (std::vector<uint32_t>{0, 0x2062, 0x1003, 0x1004}));
 }
 
+// Reads that give way (the preset library's) let a parameter change queued
+// after them go first; it passes nothing else, so what was asked for keeps
+// its order.
+TEST_F(DeviceLink, AParameterChangeGoesAheadOfReadsThatGiveWayAndPassesNothingElse)
+{
+    auto amp = Amp();
+    auto dev = Connect(amp);
+    ampsim::Faults f;
+    f.delayedReplies = 1;
+    f.replyDelayMs = 150;
+    amp->SetFaults(f);
+    constexpr uint32_t kPatient = 5000;
+    auto out = std::make_shared<Outcome>();
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(1000, std::vector<uint32_t>{0}, out, kPatient)));
+    ASSERT_TRUE(amp->WaitForRequests(1, 2000));  // the worker waits for its slow reply
+
+    const struct {
+        uint32_t id;
+        bool givesWay, change;
+    } queued[] = {
+        {0x101, true, false}, {0x102, true, false},  // library reads
+        {0x2060, false, true},                       // goes ahead of both
+        {0x6, false, false},                         // another read: behind them
+        {0x2070, false, true},                       // behind that read
+        {0x103, true, false}, {0x2080, false, true}, // ahead of the last read only
+    };
+    for (const auto& q : queued) {
+        auto command = std::make_unique<ReadProps>(q.id, std::vector<uint32_t>{q.id}, out, kPatient);
+        command->SetGivesWay(q.givesWay);
+        command->SetParameterChange(q.change);
+        ASSERT_TRUE(dev->Queue(std::move(command)));
+    }
+    ASSERT_TRUE(out->WaitStatuses(1 + std::size(queued)));
+    std::vector<uint32_t> sent;
+    for (const auto& r : amp->Requests())
+        sent.push_back(LoadU32(r.args.data()));
+    EXPECT_EQ(sent, (std::vector<uint32_t>{0, 0x2060, 0x101, 0x102, 0x6, 0x2070, 0x2080, 0x103}));
+}
+
 TEST_F(DeviceLink, AParameterChangeForAnIdleLinkLeavesBeforeTheWorkerWakes)
 {
     auto amp = Amp();
