@@ -169,7 +169,22 @@ void InvisibleBook::FitPage() {
     const wxSize size = PageSize(page);
     SetVirtualSize(size);
     // The book shows the part of the page its scroll position says.
-    page->SetSize(wxRect(CalcScrolledPosition(wxPoint(0, 0)), size));
+    const wxPoint origin = CalcScrolledPosition(wxPoint(0, 0));
+    page->SetSize(origin.x, origin.y, size.x, size.y, wxSIZE_ALLOW_MINUS_ONE);
+}
+
+void InvisibleBook::ScrollWindow(int dx, int dy, const wxRect* area) {
+    if (!scrollPages) {
+        wxScrolled<wxPanel>::ScrollWindow(dx, dy, area);
+        return;
+    }
+    if (selection < 0 || size_t(selection) >= pages.size() || !pages[selection].first)
+        return;
+    // The scroll position is not yet the new one here: the page moves by
+    // the distance asked (-1 is a position like any other).
+    wxWindow* page = pages[selection].first;
+    const wxRect rect = page->GetRect();
+    page->SetSize(rect.x + dx, rect.y + dy, rect.width, rect.height, wxSIZE_ALLOW_MINUS_ONE);
 }
 
 void InvisibleBook::OnSize(wxSizeEvent& event) {

@@ -42,6 +42,11 @@ public:
     // changed call it through their parent when their least size changed.
     void FitPage();
 
+    // Moves the shown page only. The toolkit's own scrolling moves every
+    // child window, the hidden pages too, and GTK complains of each hidden
+    // one it is made to place.
+    void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
+
 private:
     bool DoRemovePage(size_t index, bool destroy);
     void OnSize(wxSizeEvent& event);

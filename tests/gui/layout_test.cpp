@@ -411,3 +411,55 @@ TEST_F(LayoutTest, EveryPageFollowsTheWindowMadeSmallerAndLargerAgain)
 }
 
 }  // namespace
+
+namespace {
+
+// Every page that is taller or wider than the dashboard scrolls alone: the
+// shown page moves by what the book scrolls, the hidden pages are left
+// where they are (the harness fails the test on any toolkit critical, which
+// GTK logs for each hidden page it is made to place), and a page shown while
+// another is scrolled starts at its top left corner.
+TEST_F(LayoutTest, ScrollingMovesOnlyTheShownPage)
+{
+    ModalAnswers answers(wxID_CANCEL);
+    StartWithEveryModel();
+    if (HasFatalFailure())
+        return;
+    int scrolled = 0;
+    for (const wxSize size : {wxSize(1024, 700), wxSize(1366, 768)}) {
+        Resize(size);
+        for (int thumb : {0, 1}) {
+            SelectThumb(thumb);
+            for (const auto& [button, target] : FunctionPages()) {
+                wxWindow* shown = ShowFunction(button, target);
+                const std::string name = book->GetCurrentPageText().utf8_string() + " (page " +
+                                         std::to_string(target) + ") at " + std::to_string(size.x) + "x" +
+                                         std::to_string(size.y);
+                EXPECT_EQ(shown->GetPosition(), wxPoint(0, 0)) << name << " is not shown from its top";
+                const wxSize client = book->GetClientSize();
+                if (shown->GetSize().x <= client.x && shown->GetSize().y <= client.y)
+                    continue;
+                ++scrolled;
+                std::map<wxWindow*, wxPoint> hidden;
+                for (size_t p = 0; p < book->GetPageCount(); ++p)
+                    if (book->GetPage(p) != shown)
+                        hidden[book->GetPage(p)] = book->GetPage(p)->GetPosition();
+                // To the far end and half way back, as the wheel does step
+                // by step.
+                for (int step : {1000, 3}) {
+                    book->Scroll(step, step);
+                    Settle(frame->GetDashboard());
+                    EXPECT_EQ(shown->GetPosition(), book->CalcScrolledPosition(wxPoint(0, 0))) << name;
+                }
+                EXPECT_NE(shown->GetPosition(), wxPoint(0, 0)) << name << " did not scroll";
+                for (const auto& [page, at] : hidden)
+                    EXPECT_EQ(page->GetPosition(), at) << name << ": a hidden page moved";
+            }
+        }
+    }
+    // Pages scroll at both sizes (the smallest window at least).
+    EXPECT_GT(scrolled, 0);
+    EXPECT_TRUE(answers.Dialogs().empty());
+}
+
+}  // namespace
