@@ -1,5 +1,7 @@
 #include "widgets/invisiblebook.h"
 
+#include "platform/scrollbars.h"
+
 #include <algorithm>
 
 #include <wx/bookctrl.h>
@@ -11,9 +13,12 @@ InvisibleBook::InvisibleBook(wxWindow* parent, bool scrollPages)
                           wxFULL_REPAINT_ON_RESIZE | (scrollPages ? wxHSCROLL | wxVSCROLL : 0), wxEmptyString),
       scrollPages(scrollPages) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    if (scrollPages)
+    if (scrollPages) {
         SetScrollRate(10, 10);
-    else
+        // A page that scrolls shows its bars, not only when the pointer is
+        // near them.
+        platform::KeepScrollBarsShown(GetHandle());
+    } else
         SetScrollRate(0, 0);
     Bind(wxEVT_SIZE, &InvisibleBook::OnSize, this);
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) { wxPaintDC dc(this); });

@@ -3,7 +3,8 @@
 //
 // A book made with `scrollPages` never makes a page smaller than the least
 // size its layout needs: when the book is smaller than that, the page keeps
-// its least size and the book shows scroll bars to reach the rest.
+// its least size and the book shows scroll bars to reach the rest, beside
+// the page (never drawn over it and hidden until the pointer nears them).
 #pragma once
 
 #include <utility>

@@ -21,12 +21,17 @@
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gumctrl/boundcontrols.h"
+#include "korvel/horizfader.h"
+#include "korvel/images.h"
+#include "korvel/scale.h"
 #include "model/gui_paths.h"
 #include "tools/ampsim/sim.h"
 #include "widgets/button.h"
 #include "widgets/invisiblebook.h"
 
 #include <wx/scrolwin.h>
+
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
@@ -224,6 +229,46 @@ protected:
 // equaliser (31 faders side by side, each with a value box that shows
 // "-15.0" and a scale).
 const std::set<int> kWiderThanSmallest = {10};
+// The input and output gain pages.
+const std::set<int> kGainPages = {7, 8, 19, 20, 21};
+
+wxRect PixelRect(const korvel::korPrimitive* p)
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    p->GetPixelPosition(&x, &y);
+    p->GetPixelSize(&w, &h);
+    return wxRect(x, y, w, h);
+}
+
+// The delay faders of a delay page keep their height whatever the window,
+// the track runs up to the arrow buttons at its ends, and the scale shows
+// every label where the fader is as wide as in a 1024-pixel window or
+// wider.
+void CheckDelayFaders(wxWindow* page, const std::string& name)
+{
+    for (wxWindow* child : page->GetChildren()) {
+        auto* fader = dynamic_cast<GumHorizFader*>(child);
+        if (!fader || !child->IsShown())
+            continue;
+        const wxSize size = child->GetSize();
+        EXPECT_EQ(size.y, 40) << name << ": a delay fader is " << size.y << " pixels high";
+        fader->UpdateLayout();
+        const wxRect scale = PixelRect(fader->GetScale());
+        const wxRect left = PixelRect(fader->GetLeftButton());
+        const wxRect right = PixelRect(fader->GetRightButton());
+        // As at the fader's own proportion: 40 canvas units between the
+        // scale's end and the arrow, 50 the arrow's width.
+        EXPECT_LE(right.x - scale.GetRight(), right.width) << name << ": the track ends short of its right arrow";
+        EXPECT_LE(scale.x - left.GetRight(), right.width) << name << ": the track starts far from its left arrow";
+        EXPECT_EQ(right.height, left.height) << name;
+        if (size.x >= 300) {
+            for (const ScaleMark& mark : fader->GetScale()->m_marks)
+                EXPECT_FALSE(mark.flags & korvel::korHorizScale::LABEL_HIDDEN)
+                    << name << ": the scale label \"" << mark.label.utf8_string() << "\" is hidden on a fader "
+                    << size.x << " pixels wide";
+        }
+    }
+}
 
 TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
 {
@@ -241,7 +286,7 @@ TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
     std::set<std::string> taken;
     // 1024x780 is the frame's own height when no window manager fits it to
     // a 700-pixel screen.
-    const wxSize sizes[] = {{1024, 700}, {1024, 780}, {1280, 800}, {1600, 1000}, {1920, 1080}};
+    const wxSize sizes[] = {{1024, 700}, {1024, 780}, {1280, 800}, {1366, 768}, {1600, 1000}, {1920, 1080}};
     for (const wxSize& size : sizes) {
         Resize(size);
         const std::string where = std::to_string(size.x) + "x" + std::to_string(size.y);
@@ -269,6 +314,15 @@ TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
                         << name << " scrolls sideways: it needs " << shown->GetSize().x
                         << " pixels across, the dashboard shows " << book->GetClientSize().x;
                 }
+                // The gain pages, the most used, are whole from a laptop's
+                // 1366 x 768 up: no scrolling to reach a polarity button or
+                // the bottom of a fader.
+                if (kGainPages.count(target) && size.x >= 1366) {
+                    EXPECT_LE(shown->GetSize().y, book->GetClientSize().y)
+                        << name << " scrolls up and down: it needs " << shown->GetSize().y
+                        << " pixels, the dashboard shows " << book->GetClientSize().y;
+                }
+                CheckDelayFaders(shown, name);
                 const char* prefix = size == wxSize(1024, 700) ? "small-" : size == wxSize(1600, 1000) ? "large-" : nullptr;
                 // A picture is taken where the screen holds the window.
                 const bool onScreen = wxRect(wxPoint(0, 0), guitest::ScreenSize()).Contains(frame->GetScreenRect());
@@ -425,6 +479,12 @@ TEST_F(LayoutTest, ScrollingMovesOnlyTheShownPage)
     StartWithEveryModel();
     if (HasFatalFailure())
         return;
+    // The bars stand beside the page, not over it only while the pointer
+    // is near (the tests run with overlay bars switched off for the whole
+    // process, so the window's own setting is read).
+    using GetOverlay = int (*)(void*);
+    if (auto overlay = reinterpret_cast<GetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_overlay_scrolling")))
+        EXPECT_EQ(overlay(book->GetHandle()), 0) << "the dashboard's scroll bars are overlaid";
     int scrolled = 0;
     for (const wxSize size : {wxSize(1024, 700), wxSize(1366, 768)}) {
         Resize(size);
