@@ -523,3 +523,83 @@ TEST_F(LayoutTest, ScrollingMovesOnlyTheShownPage)
 }
 
 }  // namespace
+
+namespace {
+
+// Resized again and again while amplifiers come online (their bring-up
+// batches running in the GUI thread), the main window is laid out at each
+// new size at once, as after the bring-up: the overview and the dashboard
+// reach the window's right edge and no further, and the shown page is as
+// wide as the dashboard.
+TEST_F(LayoutTest, ResizedWhileAmplifiersComeOnlineIsLaidOutAtOnce)
+{
+    ModalAnswers answers(wxID_CANCEL);
+    frame = Start();
+    ASSERT_NE(frame, nullptr);
+    sim = std::make_unique<ampsim::Simulator>("127.0.0.1", IComm::Listener::Instance()->BoundPort());
+    std::vector<uint64_t> ids;
+    for (int i = 0; i < 12; ++i) {
+        ampsim::Config c;
+        c.deviceId = 0x6200 + uint64_t(i);
+        c.model = i % 6;
+        c.beaconPeriodMs = 20;
+        c.dataChangePeriodMs = 20;
+        c.metering = true;
+        ids.push_back(c.deviceId);
+        sim->Add(c)->SendBeacon();
+    }
+    const auto online = [&] {
+        int n = 0;
+        for (uint64_t id : ids) {
+            bool on = false;
+            if (gum::GuardedGet<bool>(gum::Tree::Get(), 7, IComm::Listener::DevicePath(id) + gum::Path("About", "Online"),
+                                      &gum::Property::GetValue, on) && on)
+                ++n;
+        }
+        return n;
+    };
+    wxWindow* overviewPane = frame->GetDockManager().GetPane("Overview").window;
+    wxWindow* dashboard = frame->GetDashboard();
+    book = frame->GetDashboard()->m_book;
+    ASSERT_NE(overviewPane, nullptr);
+    // Whether the window is laid out at its size; `why` tells what is not.
+    const auto laidOut = [&](std::string* why) {
+        const int right = frame->GetClientSize().x;
+        for (wxWindow* pane : {overviewPane, dashboard}) {
+            const wxRect rect = pane->GetRect();
+            if (rect.GetRight() >= right || rect.GetRight() < right - 12) {
+                *why = std::string(pane == dashboard ? "dashboard" : "overview") + " ends at " +
+                       std::to_string(rect.GetRight()) + ", the window's client area is " + std::to_string(right) +
+                       " pixels across";
+                return false;
+            }
+        }
+        wxWindow* page = book->GetPage(size_t(book->GetSelection()));
+        if (page && page->GetSize().x != book->GetClientSize().x) {
+            *why = "the page is " + std::to_string(page->GetSize().x) + " pixels across, the dashboard " +
+                   std::to_string(book->GetClientSize().x);
+            return false;
+        }
+        return true;
+    };
+    int resizes = 0, during = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // Until every amplifier is online, and a few sizes after.
+    for (int after = 0; after < 4 && std::chrono::steady_clock::now() < end; ++resizes) {
+        const bool bringingUp = online() < int(ids.size());
+        during += bringingUp ? 1 : 0;
+        after += bringingUp ? 0 : 1;
+        const wxSize size = resizes % 2 ? wxSize(1600, 1000) : wxSize(1024, 680);
+        frame->SetSize(wxRect(wxPoint(0, 0), size));
+        std::string why;
+        const bool ok = WaitUntil([&] { return frame->GetSize() == size && laidOut(&why); }, 1) || laidOut(&why);
+        EXPECT_TRUE(ok) << "resize " << resizes << " to " << size.x << "x" << size.y << " with " << online() << " of "
+                        << ids.size() << " amplifiers online: " << why;
+    }
+    EXPECT_EQ(online(), int(ids.size()));
+    // The window was resized while amplifiers came online.
+    EXPECT_GT(during, 0);
+    EXPECT_TRUE(answers.Dialogs().empty());
+}
+
+}  // namespace
