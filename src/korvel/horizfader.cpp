@@ -142,6 +142,7 @@ bool HorizFader::Create(wxWindow* parent, wxWindowID id, double min, double def,
   Add(m_padlock);
 
   FitToChildren();
+  korCanvas::GetSize(&m_extentW, &m_extentH);
   PlaceKnob();
 
   Bind(wxEVT_SIZE, &HorizFader::OnSize, this);
@@ -156,9 +157,41 @@ bool HorizFader::Create(wxWindow* parent, wxWindowID id, double min, double def,
 }
 
 wxSize HorizFader::DoGetBestSize() const {
-  double w, h;
-  korCanvas::GetSize(&w, &h);
-  return wxSize(static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h)));
+  // The scene as laid out at creation, whatever width it was given since.
+  return wxSize(static_cast<int>(std::ceil(m_extentW)), static_cast<int>(std::ceil(m_extentH)));
+}
+
+void HorizFader::WidenScene(int pw, int ph) {
+  // A control flatter than the scene would show its buttons and knob, which
+  // keep their shape, small in the middle of wide boxes, far from the ends
+  // of the track. The scene is made as flat as the control instead: the
+  // scale, the track and the plates take the extra width, the right arrow
+  // (and the value box above it) moves to the right end.
+  double extra = 0;
+  if (pw > 0 && ph > 0 && m_extentW > 0 && m_extentH > 0)
+    extra = std::max(0.0, pw * m_extentH / ph - m_extentW);
+  const double d = extra - m_widened;
+  if (d == 0) return;
+  m_widened = extra;
+  const auto widen = [d](korPrimitive* p) {
+    if (!p) return;
+    double w, h;
+    p->GetSize(&w, &h);
+    p->SetSize(w + d, h);
+  };
+  const auto shift = [d](korPrimitive* p) {
+    if (p) p->Move(d, 0);
+  };
+  widen(m_upperPlate);
+  widen(m_bodyPlate);
+  widen(m_scale);
+  widen(m_track);
+  shift(m_boxWindow);
+  shift(m_rightButton);
+  // The knob first: where it stood on the old scale is no part of the new
+  // extent.
+  PlaceKnob();
+  FitToChildren();
 }
 
 // --- value -----------------------------------------------------------------
@@ -341,6 +374,7 @@ void HorizFader::Redraw() {
 
 void HorizFader::OnSize(wxSizeEvent& event) {
   const wxSize size = GetClientSize();
+  WidenScene(size.x, size.y);
   SetPixelSize(size.x, size.y);
   Refresh();
   event.Skip();

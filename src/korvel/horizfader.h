@@ -143,10 +143,16 @@ class HorizFader : public wxControl, public korvel::korCanvas, public WidgetLock
   korvel::korHorizFdrTrack* m_track = nullptr;
   korvel::korHorizFdrKnob* m_knob = nullptr;
   korvel::korBitmap* m_padlock = nullptr;
+  // The scene's extent at creation, and the canvas units it was widened by.
+  double m_extentW = 0, m_extentH = 0;
+  double m_widened = 0;
 
  private:
   void Init();
   void PlaceKnob();
+  // Widens the scene to the proportion of a client area of pw x ph pixels
+  // that is flatter than it (never narrower than at creation).
+  void WidenScene(int pw, int ph);
   void StepPosition(int n);
   wxString ValueText() const;
   void WriteValueText();

@@ -1,5 +1,7 @@
 #include "widgets/invisiblebook.h"
 
+#include "platform/scrollbars.h"
+
 #include <algorithm>
 
 #include <wx/bookctrl.h>
@@ -11,9 +13,12 @@ InvisibleBook::InvisibleBook(wxWindow* parent, bool scrollPages)
                           wxFULL_REPAINT_ON_RESIZE | (scrollPages ? wxHSCROLL | wxVSCROLL : 0), wxEmptyString),
       scrollPages(scrollPages) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    if (scrollPages)
+    if (scrollPages) {
         SetScrollRate(10, 10);
-    else
+        // A page that scrolls shows its bars, not only when the pointer is
+        // near them.
+        platform::KeepScrollBarsShown(GetHandle());
+    } else
         SetScrollRate(0, 0);
     Bind(wxEVT_SIZE, &InvisibleBook::OnSize, this);
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) { wxPaintDC dc(this); });
@@ -169,7 +174,22 @@ void InvisibleBook::FitPage() {
     const wxSize size = PageSize(page);
     SetVirtualSize(size);
     // The book shows the part of the page its scroll position says.
-    page->SetSize(wxRect(CalcScrolledPosition(wxPoint(0, 0)), size));
+    const wxPoint origin = CalcScrolledPosition(wxPoint(0, 0));
+    page->SetSize(origin.x, origin.y, size.x, size.y, wxSIZE_ALLOW_MINUS_ONE);
+}
+
+void InvisibleBook::ScrollWindow(int dx, int dy, const wxRect* area) {
+    if (!scrollPages) {
+        wxScrolled<wxPanel>::ScrollWindow(dx, dy, area);
+        return;
+    }
+    if (selection < 0 || size_t(selection) >= pages.size() || !pages[selection].first)
+        return;
+    // The scroll position is not yet the new one here: the page moves by
+    // the distance asked (-1 is a position like any other).
+    wxWindow* page = pages[selection].first;
+    const wxRect rect = page->GetRect();
+    page->SetSize(rect.x + dx, rect.y + dy, rect.width, rect.height, wxSIZE_ALLOW_MINUS_ONE);
 }
 
 void InvisibleBook::OnSize(wxSizeEvent& event) {

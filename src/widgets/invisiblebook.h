@@ -3,7 +3,8 @@
 //
 // A book made with `scrollPages` never makes a page smaller than the least
 // size its layout needs: when the book is smaller than that, the page keeps
-// its least size and the book shows scroll bars to reach the rest.
+// its least size and the book shows scroll bars to reach the rest, beside
+// the page (never drawn over it and hidden until the pointer nears them).
 #pragma once
 
 #include <utility>
@@ -41,6 +42,11 @@ public:
     // is larger and the book scrolls its pages). Pages whose content
     // changed call it through their parent when their least size changed.
     void FitPage();
+
+    // Moves the shown page only. The toolkit's own scrolling moves every
+    // child window, the hidden pages too, and GTK complains of each hidden
+    // one it is made to place.
+    void ScrollWindow(int dx, int dy, const wxRect* rect = nullptr) override;
 
 private:
     bool DoRemovePage(size_t index, bool destroy);

@@ -21,12 +21,17 @@
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gumctrl/boundcontrols.h"
+#include "korvel/horizfader.h"
+#include "korvel/images.h"
+#include "korvel/scale.h"
 #include "model/gui_paths.h"
 #include "tools/ampsim/sim.h"
 #include "widgets/button.h"
 #include "widgets/invisiblebook.h"
 
 #include <wx/scrolwin.h>
+
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
@@ -224,6 +229,46 @@ protected:
 // equaliser (31 faders side by side, each with a value box that shows
 // "-15.0" and a scale).
 const std::set<int> kWiderThanSmallest = {10};
+// The input and output gain pages.
+const std::set<int> kGainPages = {7, 8, 19, 20, 21};
+
+wxRect PixelRect(const korvel::korPrimitive* p)
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    p->GetPixelPosition(&x, &y);
+    p->GetPixelSize(&w, &h);
+    return wxRect(x, y, w, h);
+}
+
+// The delay faders of a delay page keep their height whatever the window,
+// the track runs up to the arrow buttons at its ends, and the scale shows
+// every label where the fader is as wide as in a 1024-pixel window or
+// wider.
+void CheckDelayFaders(wxWindow* page, const std::string& name)
+{
+    for (wxWindow* child : page->GetChildren()) {
+        auto* fader = dynamic_cast<GumHorizFader*>(child);
+        if (!fader || !child->IsShown())
+            continue;
+        const wxSize size = child->GetSize();
+        EXPECT_EQ(size.y, 40) << name << ": a delay fader is " << size.y << " pixels high";
+        fader->UpdateLayout();
+        const wxRect scale = PixelRect(fader->GetScale());
+        const wxRect left = PixelRect(fader->GetLeftButton());
+        const wxRect right = PixelRect(fader->GetRightButton());
+        // As at the fader's own proportion: 40 canvas units between the
+        // scale's end and the arrow, 50 the arrow's width.
+        EXPECT_LE(right.x - scale.GetRight(), right.width) << name << ": the track ends short of its right arrow";
+        EXPECT_LE(scale.x - left.GetRight(), right.width) << name << ": the track starts far from its left arrow";
+        EXPECT_EQ(right.height, left.height) << name;
+        if (size.x >= 300) {
+            for (const ScaleMark& mark : fader->GetScale()->m_marks)
+                EXPECT_FALSE(mark.flags & korvel::korHorizScale::LABEL_HIDDEN)
+                    << name << ": the scale label \"" << mark.label.utf8_string() << "\" is hidden on a fader "
+                    << size.x << " pixels wide";
+        }
+    }
+}
 
 TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
 {
@@ -241,7 +286,7 @@ TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
     std::set<std::string> taken;
     // 1024x780 is the frame's own height when no window manager fits it to
     // a 700-pixel screen.
-    const wxSize sizes[] = {{1024, 700}, {1024, 780}, {1280, 800}, {1600, 1000}, {1920, 1080}};
+    const wxSize sizes[] = {{1024, 700}, {1024, 780}, {1280, 800}, {1366, 768}, {1600, 1000}, {1920, 1080}};
     for (const wxSize& size : sizes) {
         Resize(size);
         const std::string where = std::to_string(size.x) + "x" + std::to_string(size.y);
@@ -269,6 +314,15 @@ TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
                         << name << " scrolls sideways: it needs " << shown->GetSize().x
                         << " pixels across, the dashboard shows " << book->GetClientSize().x;
                 }
+                // The gain pages, the most used, are whole from a laptop's
+                // 1366 x 768 up: no scrolling to reach a polarity button or
+                // the bottom of a fader.
+                if (kGainPages.count(target) && size.x >= 1366) {
+                    EXPECT_LE(shown->GetSize().y, book->GetClientSize().y)
+                        << name << " scrolls up and down: it needs " << shown->GetSize().y
+                        << " pixels, the dashboard shows " << book->GetClientSize().y;
+                }
+                CheckDelayFaders(shown, name);
                 const char* prefix = size == wxSize(1024, 700) ? "small-" : size == wxSize(1600, 1000) ? "large-" : nullptr;
                 // A picture is taken where the screen holds the window.
                 const bool onScreen = wxRect(wxPoint(0, 0), guitest::ScreenSize()).Contains(frame->GetScreenRect());
@@ -407,6 +461,144 @@ TEST_F(LayoutTest, EveryPageFollowsTheWindowMadeSmallerAndLargerAgain)
                 << ", made smaller " << shrunk[target].x << "x" << shrunk[target].y;
         }
     }
+    EXPECT_TRUE(answers.Dialogs().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Every page that is taller or wider than the dashboard scrolls alone: the
+// shown page moves by what the book scrolls, the hidden pages are left
+// where they are (the harness fails the test on any toolkit critical, which
+// GTK logs for each hidden page it is made to place), and a page shown while
+// another is scrolled starts at its top left corner.
+TEST_F(LayoutTest, ScrollingMovesOnlyTheShownPage)
+{
+    ModalAnswers answers(wxID_CANCEL);
+    StartWithEveryModel();
+    if (HasFatalFailure())
+        return;
+    // The bars stand beside the page, not over it only while the pointer
+    // is near (the tests run with overlay bars switched off for the whole
+    // process, so the window's own setting is read).
+    using GetOverlay = int (*)(void*);
+    if (auto overlay = reinterpret_cast<GetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_overlay_scrolling")))
+        EXPECT_EQ(overlay(book->GetHandle()), 0) << "the dashboard's scroll bars are overlaid";
+    int scrolled = 0;
+    for (const wxSize size : {wxSize(1024, 700), wxSize(1366, 768)}) {
+        Resize(size);
+        for (int thumb : {0, 1}) {
+            SelectThumb(thumb);
+            for (const auto& [button, target] : FunctionPages()) {
+                wxWindow* shown = ShowFunction(button, target);
+                const std::string name = book->GetCurrentPageText().utf8_string() + " (page " +
+                                         std::to_string(target) + ") at " + std::to_string(size.x) + "x" +
+                                         std::to_string(size.y);
+                EXPECT_EQ(shown->GetPosition(), wxPoint(0, 0)) << name << " is not shown from its top";
+                const wxSize client = book->GetClientSize();
+                if (shown->GetSize().x <= client.x && shown->GetSize().y <= client.y)
+                    continue;
+                ++scrolled;
+                std::map<wxWindow*, wxPoint> hidden;
+                for (size_t p = 0; p < book->GetPageCount(); ++p)
+                    if (book->GetPage(p) != shown)
+                        hidden[book->GetPage(p)] = book->GetPage(p)->GetPosition();
+                // To the far end and half way back, as the wheel does step
+                // by step.
+                for (int step : {1000, 3}) {
+                    book->Scroll(step, step);
+                    Settle(frame->GetDashboard());
+                    EXPECT_EQ(shown->GetPosition(), book->CalcScrolledPosition(wxPoint(0, 0))) << name;
+                }
+                EXPECT_NE(shown->GetPosition(), wxPoint(0, 0)) << name << " did not scroll";
+                for (const auto& [page, at] : hidden)
+                    EXPECT_EQ(page->GetPosition(), at) << name << ": a hidden page moved";
+            }
+        }
+    }
+    // Pages scroll at both sizes (the smallest window at least).
+    EXPECT_GT(scrolled, 0);
+    EXPECT_TRUE(answers.Dialogs().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Resized again and again while amplifiers come online (their bring-up
+// batches running in the GUI thread), the main window is laid out at each
+// new size at once, as after the bring-up: the overview and the dashboard
+// reach the window's right edge and no further, and the shown page is as
+// wide as the dashboard.
+TEST_F(LayoutTest, ResizedWhileAmplifiersComeOnlineIsLaidOutAtOnce)
+{
+    ModalAnswers answers(wxID_CANCEL);
+    frame = Start();
+    ASSERT_NE(frame, nullptr);
+    sim = std::make_unique<ampsim::Simulator>("127.0.0.1", IComm::Listener::Instance()->BoundPort());
+    std::vector<uint64_t> ids;
+    for (int i = 0; i < 12; ++i) {
+        ampsim::Config c;
+        c.deviceId = 0x6200 + uint64_t(i);
+        c.model = i % 6;
+        c.beaconPeriodMs = 20;
+        c.dataChangePeriodMs = 20;
+        c.metering = true;
+        ids.push_back(c.deviceId);
+        sim->Add(c)->SendBeacon();
+    }
+    const auto online = [&] {
+        int n = 0;
+        for (uint64_t id : ids) {
+            bool on = false;
+            if (gum::GuardedGet<bool>(gum::Tree::Get(), 7, IComm::Listener::DevicePath(id) + gum::Path("About", "Online"),
+                                      &gum::Property::GetValue, on) && on)
+                ++n;
+        }
+        return n;
+    };
+    wxWindow* overviewPane = frame->GetDockManager().GetPane("Overview").window;
+    wxWindow* dashboard = frame->GetDashboard();
+    book = frame->GetDashboard()->m_book;
+    ASSERT_NE(overviewPane, nullptr);
+    // Whether the window is laid out at its size; `why` tells what is not.
+    const auto laidOut = [&](std::string* why) {
+        const int right = frame->GetClientSize().x;
+        for (wxWindow* pane : {overviewPane, dashboard}) {
+            const wxRect rect = pane->GetRect();
+            if (rect.GetRight() >= right || rect.GetRight() < right - 12) {
+                *why = std::string(pane == dashboard ? "dashboard" : "overview") + " ends at " +
+                       std::to_string(rect.GetRight()) + ", the window's client area is " + std::to_string(right) +
+                       " pixels across";
+                return false;
+            }
+        }
+        wxWindow* page = book->GetPage(size_t(book->GetSelection()));
+        if (page && page->GetSize().x != book->GetClientSize().x) {
+            *why = "the page is " + std::to_string(page->GetSize().x) + " pixels across, the dashboard " +
+                   std::to_string(book->GetClientSize().x);
+            return false;
+        }
+        return true;
+    };
+    int resizes = 0, during = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // Until every amplifier is online, and a few sizes after.
+    for (int after = 0; after < 4 && std::chrono::steady_clock::now() < end; ++resizes) {
+        const bool bringingUp = online() < int(ids.size());
+        during += bringingUp ? 1 : 0;
+        after += bringingUp ? 0 : 1;
+        const wxSize size = resizes % 2 ? wxSize(1600, 1000) : wxSize(1024, 680);
+        frame->SetSize(wxRect(wxPoint(0, 0), size));
+        std::string why;
+        const bool ok = WaitUntil([&] { return frame->GetSize() == size && laidOut(&why); }, 1) || laidOut(&why);
+        EXPECT_TRUE(ok) << "resize " << resizes << " to " << size.x << "x" << size.y << " with " << online() << " of "
+                        << ids.size() << " amplifiers online: " << why;
+    }
+    EXPECT_EQ(online(), int(ids.size()));
+    // The window was resized while amplifiers came online.
+    EXPECT_GT(during, 0);
     EXPECT_TRUE(answers.Dialogs().empty());
 }
 

@@ -108,18 +108,27 @@ TEST_F(HorizFaderTest, StretchedControlKeepsButtonsAndKnobInProportion) {
   // On screen, through the control's own paint handler: the body plate
   // fills the stretched width.
   const wxImage shown = guitest::Capture(f);
-  EXPECT_TRUE(guitest::Near(guitest::PixelAt(shown, 860, 90), ResProv::GetMediumColour(2), 2))
-      << guitest::Str(guitest::PixelAt(shown, 860, 90));
+  EXPECT_TRUE(guitest::Near(guitest::PixelAt(shown, 860, 95), ResProv::GetMediumColour(2), 2))
+      << guitest::Str(guitest::PixelAt(shown, 860, 95));
   EXPECT_TRUE(guitest::MatchesShot(shown, "horizfader-stretched"));
-  // The scale and track stretch with the width...
-  EXPECT_EQ(Pixels(f->GetScale()).width, 500);
-  // ...the buttons and the knob keep their shape, centred in their boxes.
-  EXPECT_EQ(Pixels(f->GetRightButton()), wxRect(770 + 25, 42, 50, 50));
+  // The scale and track take the extra width (440 pixels)...
+  EXPECT_EQ(Pixels(f->GetScale()).width, 250 + 440);
+  // ...the buttons and the knob keep their shape and size, the right arrow
+  // at the right end, as far from the track's end as at the scene's own
+  // size.
+  EXPECT_EQ(Pixels(f->GetLeftButton()), wxRect(5, 42, 50, 50));
+  EXPECT_EQ(Pixels(f->GetRightButton()), wxRect(385 + 440, 42, 50, 50));
   const wxRect knob = Pixels(f->GetKnob());
   EXPECT_EQ(knob.GetSize(), wxSize(70, 40));
-  EXPECT_EQ(knob.x + knob.width / 2, 95 * 2 + 250);  // value 5 sits mid-scale
-  // The value box is hosted where the scene puts it.
-  EXPECT_EQ(f->GetValueBox()->GetPosition().x, 530);
+  EXPECT_EQ(knob.x + knob.width / 2, 95 + 690 / 2);  // value 5 sits mid-scale
+  // The value box is hosted where the scene puts it, above the right end.
+  EXPECT_EQ(f->GetValueBox()->GetPosition().x, 265 + 440);
+  // Taller than the scene's proportion: stretched to the area, the buttons
+  // and the knob keep their shape, centred in their boxes.
+  f->wxControl::SetSize(440, 194);
+  guitest::Capture(f);
+  EXPECT_EQ(Pixels(f->GetScale()).width, 250);
+  EXPECT_EQ(Pixels(f->GetRightButton()), wxRect(385, 84 + 25, 50, 50));
 }
 
 TEST_F(HorizFaderTest, ValueRulesAndEventAtTheMaximum) {

@@ -19,10 +19,12 @@ namespace {
 constexpr int kFieldWidth = 84;
 constexpr long kFieldStyle = wxSP_ARROW_KEYS | wxALIGN_RIGHT;
 // The row's fader: its scale and arrows only (the millisecond field beside
-// it shows the value), 30 pixels high and never narrower than the arrows,
-// the knob and a readable scale need.
+// it shows the value), never narrower than the arrows, the knob and a
+// readable scale need, and as high at every window size: 40 pixels, where
+// its scale labels are about 11 pixels high (at 30 they would be 8, their
+// tops cut).
 constexpr int kFaderStyle = FADER_NO_PLATES | FADER_NO_TITLE | FADER_NO_VALUE_BOX;
-constexpr int kFaderHeight = 30;
+constexpr int kFaderHeight = 40;
 constexpr int kFaderMinWidth = 200;
 
 // The length units of the value columns, by caption: to metres and back.
@@ -166,7 +168,9 @@ void DelayPanel::BuildRow(const DelayPanelConfig& config, int i, wxSizer* grid)
     static_cast<wxWindow*>(fader)->SetMinSize(wxSize(kFaderMinWidth, kFaderHeight));
     m_faders[i] = fader;
     fader->SetPath(distance);
-    row->Add(fader, 1, wxEXPAND | wxALL, 2);
+    // Across the row's free width, as high however high the row grows in a
+    // large window.
+    row->Add(fader, 1, wxALIGN_CENTRE_VERTICAL | wxALL, 2);
 
     auto field = [&](int column, int fieldId) {
         const DelayUnitRange& range = config.ranges[column];

@@ -18,6 +18,7 @@ constexpr int kImagePolarity = 14;
 // labels in a smaller font).
 constexpr int kFaderLeastWidth = 50;
 constexpr int kMeterLeastWidth = 38;
+constexpr int kFaderLeastHeight = 250;
 
 }  // namespace
 
@@ -126,12 +127,18 @@ GainPanel::GainPanel(wxWindow* parent, wxWindowID id, int channels, bool outputs
         auto* meterColumn = new wxBoxSizer(wxVERTICAL);
         meterColumn->AddSpacer(11);
         meterColumn->Add(meter, 20, wxALIGN_CENTRE_HORIZONTAL | wxBOTTOM, 10);
-        meterColumn->Add(polarity, 1, wxSHAPED | wxALIGN_CENTRE_HORIZONTAL | wxALL, 3);
+        // The button keeps its 32 pixels: with a share of the column's
+        // height (one part to the meter's twenty) the column could be no
+        // lower than 21 times the button, 800 pixels, and the page would
+        // scroll in every window.
+        meterColumn->Add(polarity, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 3);
 
         // Fader and meter may be narrower than they would like (scale, value
         // box and labels still whole), so that eight columns fit the
         // dashboard of a 1024-pixel window.
-        fader->SetMinSize(wxSize(kFaderLeastWidth, -1));
+        // The fader's length follows the room the page has, down to a
+        // length whose scale is still readable.
+        fader->SetMinSize(wxSize(kFaderLeastWidth, kFaderLeastHeight));
         meter->SetMinSize(wxSize(kMeterLeastWidth, -1));
         // Narrow side borders, the heights as they were.
         auto* faderBox = new wxBoxSizer(wxHORIZONTAL);
