@@ -30,7 +30,8 @@ class App;
 namespace {
 
 // The application object while it can take a request to end: from the
-// start of its initialisation to the start of its exit.
+// start of its initialisation to the start of its exit, or to its deletion
+// where the initialisation failed (the toolkit then runs no exit).
 std::mutex s_appMutex;
 App* s_app = nullptr;
 
@@ -41,7 +42,15 @@ void RequestEnd();
 class App : public wxApp {
 public:
     App() = default;
-    ~App() override = default;
+    // Also where the initialisation failed, when the toolkit deletes the
+    // application object without its exit: a request that comes later
+    // finds none.
+    ~App() override
+    {
+        std::lock_guard<std::mutex> lock(s_appMutex);
+        if (s_app == this)
+            s_app = nullptr;
+    }
 
     bool OnInit() override
     {
