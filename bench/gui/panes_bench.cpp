@@ -98,6 +98,17 @@
 
 namespace {
 
+// Whether every window has an area to draw into (a window manager sizes a
+// frame's windows some time after it is shown).
+template <typename W>
+bool Sized(const std::vector<W*>& windows)
+{
+    for (const W* w : windows)
+        if (w->GetClientSize().x <= 0 || w->GetClientSize().y <= 0)
+            return false;
+    return !windows.empty();
+}
+
 struct Setup {
     wxFrame* frame = nullptr;
     GainOutPanel* pane = nullptr;
@@ -127,9 +138,8 @@ struct Setup {
         }
         frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1000, 600));
         pane = new GainOutPanel(frame, wxID_ANY, 8);
-        frame->Show();
         tree->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern("DEV"));
-        wxbench::Pump();
+        wxbench::ShowAndSettle(frame, [this] { return Sized(pane->Meters()); });
     }
     ~Setup()
     {
@@ -182,10 +192,9 @@ struct MixSetup {
         Clipboard::Init();
         frame = new wxFrame(nullptr, wxID_ANY, "mix", wxPoint(0, 0), wxSize(1240, 640));
         pane = new MixMtxPanel(frame, wxID_ANY);
-        frame->Show();
         tree->SetVariable(gum::Intern("$SELECTED_CHN_OUT"), gum::Intern("Out 1"));
         tree->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern("DEV"));
-        wxbench::Pump();
+        wxbench::ShowAndSettle(frame, [this] { return Sized(std::vector<wxWindow*>{pane->Grid()}); });
     }
     ~MixSetup()
     {
@@ -246,6 +255,10 @@ void BM_MixPaste(benchmark::State& state)
     state.SetLabel("target: one frame, 16 ms");
     MixSetup& mix = Mix();
     const bool drawn = state.range(0) != 0;
+    if (drawn && !Sized(std::vector<wxWindow*>{mix.pane->Grid()})) {
+        state.SkipWithError("the grid has no size to draw at");
+        return;
+    }
     const unsigned reads = mix.pane->CrosspointRefreshes();
     for (auto _ : state) {
         state.PauseTiming();
@@ -264,6 +277,10 @@ void BM_MixFaderStep(benchmark::State& state)
     state.SetLabel("target: one frame, 16 ms");
     MixSetup& mix = Mix();
     const bool drawn = state.range(0) != 0;
+    if (drawn && !Sized(std::vector<wxWindow*>{mix.pane->Grid()})) {
+        state.SkipWithError("the grid has no size to draw at");
+        return;
+    }
     GumVertFader* fader = mix.pane->Faders()[1];
     int n = 0;
     for (auto _ : state) {
@@ -297,6 +314,10 @@ BENCHMARK(BM_MeterReport)->Unit(benchmark::kMillisecond)->Iterations(200);
 void BM_MeterReportDrawn(benchmark::State& state)
 {
     state.SetLabel("target: under 5 ms of a 50 ms report");
+    if (!Sized(g_setup->pane->Meters())) {
+        state.SkipWithError("a meter has no size to draw at");
+        return;
+    }
     std::vector<wxBitmap> bitmaps;
     for (GumMeter* m : g_setup->pane->Meters())
         bitmaps.emplace_back(m->GetClientSize());
@@ -460,11 +481,9 @@ struct OverviewSetup {
         pane = new OverviewPanel(frame);
         frame->SetSizer(new wxBoxSizer(wxVERTICAL));
         frame->GetSizer()->Add(pane, 1, wxEXPAND);
-        frame->Show();
-        frame->Layout();
         Select("K26");
         Select("DEV");
-        wxbench::Pump();
+        wxbench::ShowAndSettle(frame, [this] { return Sized(Meters()); });
     }
     ~OverviewSetup()
     {
@@ -523,6 +542,10 @@ void BM_OverviewMeterRoundDrawn(benchmark::State& state)
     state.SetLabel("target: under 2 ms of a 40 ms tick");
     OverviewSetup s;
     const std::vector<GumMeter*> meters = s.Meters();
+    if (!Sized(meters)) {
+        state.SkipWithError("a meter has no size to draw at");
+        return;
+    }
     std::vector<wxBitmap> bitmaps;
     for (GumMeter* m : meters)
         bitmaps.emplace_back(m->GetClientSize());
@@ -610,7 +633,7 @@ struct PresetSetup {
         others.Hide();
         frame = new wxFrame(nullptr, wxID_ANY, "presets", wxPoint(0, 0), wxSize(1120, 420));
         page = new PresetPanel(frame);
-        frame->Show();
+        wxbench::ShowAndSettle(frame);
         page->Hide();
         page->Show();  // shown: the page asks (no listener here) and refills
         wxbench::Pump();

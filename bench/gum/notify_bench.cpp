@@ -9,7 +9,10 @@
 // Two cases, each written three ways: through a resolved handle, by path
 // with GuardedSet, and into an std::unordered_map<std::string, double>
 // holding one key per writable number property of the 100 devices (the
-// properties the cases write), each key the property's path text.
+// properties the cases write), each key the property's path text: the
+// element's resolved path, "/" and the property's name. For comparison with
+// earlier figures the map is also written keyed by the element's path alone
+// (fewer keys than properties, as several properties share an element).
 //   shuffled  every number property of every device, in shuffled order
 //   hot       the same 100 properties (one per device) again and again
 // Every write changes the value, so every write is notified. Heap
@@ -36,7 +39,10 @@ namespace {
 std::atomic<uint64_t> g_allocations{0};
 }
 
-void* operator new(std::size_t n) {
+// None of the three is inlined: the compiler would otherwise pair a free
+// with a new expression it sees inlined and warn of a mismatched
+// deallocation.
+[[gnu::noinline]] void* operator new(std::size_t n) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
@@ -64,7 +70,8 @@ class Counter : public Proxy {
 // One writable number property and the two values written in turn.
 struct Target {
   Path path;
-  std::string key;
+  std::string key;         // the property's path
+  std::string elementKey;  // its element's path alone
   float values[2];
 };
 
@@ -76,7 +83,8 @@ void CollectTargets(const Element& element, const Path& path, std::vector<Target
     if (prop.GetTypeId() != kTypeFloat32 || prop.GetWriteLevel() > kLevelGui || !prop.GetMin(lo) ||
         !prop.GetMax(hi) || !(hi > lo))
       continue;
-    numbers.push_back({p, p.ToResolvedString().ToStdString(wxConvUTF8),
+    const std::string element = p.ToResolvedString().ToStdString(wxConvUTF8);
+    numbers.push_back({p, element + "/" + entry.name.Text().ToStdString(wxConvUTF8), element,
                        {static_cast<float>(lo), static_cast<float>(lo + (hi - lo) / 2)}});
   }
   for (const auto& child : element.GetElements()) {
@@ -203,13 +211,13 @@ void PathWrites(benchmark::State& state, const std::vector<Target>& targets) {
   Report(state, allocations, n, deliveries);
 }
 
-void MapWrites(benchmark::State& state, const std::vector<Target>& targets) {
-  // The same keys as the tree's cases write: every writable number of the
-  // 100 devices.
+// `key` picks the key of a target: per property (the same writes as the
+// tree's cases) or per element.
+void MapWrites(benchmark::State& state, const std::vector<Target>& targets, std::string Target::*key) {
   std::unordered_map<std::string, double> map;
-  for (const Target& t : TheWorld().shuffled) map[t.key] = 0;
+  for (const Target& t : TheWorld().shuffled) map[t.*key] = 0;
   std::vector<const std::string*> keys;
-  for (const Target& t : targets) keys.push_back(&t.key);
+  for (const Target& t : targets) keys.push_back(&(t.*key));
   const std::size_t n = keys.size();
   std::size_t i = 0, round = 0;
   for (auto _ : state) {
@@ -225,19 +233,25 @@ void MapWrites(benchmark::State& state, const std::vector<Target>& targets) {
 
 void BM_Shuffled_Handle(benchmark::State& s) { HandleWrites(s, TheWorld().shuffled); }
 void BM_Shuffled_Path(benchmark::State& s) { PathWrites(s, TheWorld().shuffled); }
-void BM_Shuffled_Map(benchmark::State& s) { MapWrites(s, TheWorld().shuffled); }
+void BM_Shuffled_Map(benchmark::State& s) { MapWrites(s, TheWorld().shuffled, &Target::key); }
+void BM_Shuffled_MapByElement(benchmark::State& s) { MapWrites(s, TheWorld().shuffled, &Target::elementKey); }
 void BM_Hot_Handle(benchmark::State& s) { HandleWrites(s, TheWorld().hot); }
 void BM_Hot_Path(benchmark::State& s) { PathWrites(s, TheWorld().hot); }
-void BM_Hot_Map(benchmark::State& s) { MapWrites(s, TheWorld().hot); }
+void BM_Hot_Map(benchmark::State& s) { MapWrites(s, TheWorld().hot, &Target::key); }
+void BM_Hot_MapByElement(benchmark::State& s) { MapWrites(s, TheWorld().hot, &Target::elementKey); }
 BENCHMARK(BM_Shuffled_Handle);
 BENCHMARK(BM_Shuffled_Path);
 BENCHMARK(BM_Shuffled_Map);
+BENCHMARK(BM_Shuffled_MapByElement);
 BENCHMARK(BM_Hot_Handle);
 BENCHMARK(BM_Hot_Path);
 BENCHMARK(BM_Hot_Map);
+BENCHMARK(BM_Hot_MapByElement);
 
-// Prints each write's time beside the map's, with the ratio, after the
-// usual report.
+// Prints each write's time beside the map's, with the ratios to the map
+// keyed per property (the one to compare with; goal: the by-path write
+// under 5 times it) and to the map keyed per element, after the usual
+// report.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -248,26 +262,32 @@ class RatioReporter : public benchmark::ConsoleReporter {
       m_ns[name.substr(0, name.find('/'))] = r.GetAdjustedRealTime();
       const auto it = r.counters.find("allocs_per_write");
       if (it != r.counters.end()) m_allocs[name.substr(0, name.find('/'))] = it->second.value;
+      const auto keys = r.counters.find("keys");
+      if (keys != r.counters.end()) m_keys[name.substr(0, name.find('/'))] = keys->second.value;
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n");
+    std::printf("\nMap keyed per property: %.0f keys; per element: %.0f keys\n", m_keys["BM_Shuffled_Map"],
+                m_keys["BM_Shuffled_MapByElement"]);
     for (const char* c : {"Shuffled", "Hot"}) {
       const std::string base = std::string("BM_") + c;
       const double map = m_ns[base + "_Map"];
+      const double byElement = m_ns[base + "_MapByElement"];
       if (map <= 0) continue;
       for (const char* way : {"Handle", "Path"}) {
         const double ns = m_ns[base + "_" + way];
         if (ns <= 0) continue;
-        std::printf("%-8s %-6s write + notify: %7.1f ns, map write %6.1f ns, ratio %5.1f, %.2f allocations a write\n",
-                    c, way, ns, map, ns / map, m_allocs[base + "_" + way]);
+        std::printf("%-8s %-6s write + notify: %7.1f ns, map write %6.1f ns per property (ratio %5.1f%s), "
+                    "%6.1f ns per element (ratio %5.1f), %.2f allocations a write\n",
+                    c, way, ns, map, ns / map, std::string(way) == "Path" ? ", goal under 5" : "", byElement,
+                    byElement > 0 ? ns / byElement : 0.0, m_allocs[base + "_" + way]);
       }
     }
   }
 
  private:
-  std::map<std::string, double> m_ns, m_allocs;
+  std::map<std::string, double> m_ns, m_allocs, m_keys;
 };
 
 }  // namespace

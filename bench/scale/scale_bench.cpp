@@ -7,14 +7,17 @@
 // Phases: bring-up (all amplifiers announce themselves at once), a steady
 // run with output gains of random amplifiers changed in the tree, one GUI stall of
 // 1.5 s (a slow pane) and a recovery. Printed: time until all are online,
-// listener-thread CPU, the batch time in the GUI thread per 25 ms tick
-// (median, 99th percentile and longest, the number of ticks over 5 ms,
-// separately for the bring-up and the steady run; also the GUI thread's
-// processor time per batch, which other load on the machine does not
-// lengthen), metering results
-// dropped, parameter changes lost, the memory each amplifier costs this side
-// and the allocations of the listener thread and of the GUI thread's
-// batches per result.
+// listener-thread CPU, what shows the GUI thread's load: the time from a
+// result's decoding to the end of the batch part that executed it (median
+// and 99th percentile), the results deferred to a later part of their
+// batch, replaced by newer ones and shed, and the wall time of each part
+// (median, 99th percentile, longest, parts over 5 ms), separately for the
+// bring-up, the steady run and the recovery after the stall; also the GUI
+// thread's processor time per part (a part is cut at the 4 ms budget, so
+// this stays near 4 ms whatever the load and shows no load), metering
+// results dropped, parameter changes lost, the memory each amplifier costs
+// this side and the allocations of the listener thread and of the GUI
+// thread's batches per result.
 //
 // The GUI thread also handles other events: every 100 ms it is busy for a
 // share of that time (30 % by default, SD_SCALE_GUI_BUSY sets another
@@ -34,6 +37,7 @@
 #include "gum/utils.h"
 #include "model/registry.h"
 #include "platform/resources.h"
+#include "protocol/clock.h"
 #include "tools/ampsim/sim.h"
 
 #include <benchmark/benchmark.h>
@@ -70,7 +74,10 @@ std::atomic<uint64_t> g_batchAllocations{0};
 thread_local bool t_inBatch = false;
 }  // namespace
 
-void* operator new(std::size_t n)
+// None of the three is inlined: the compiler would otherwise pair a free
+// with a new expression it sees inlined and warn of a mismatched
+// deallocation.
+[[gnu::noinline]] void* operator new(std::size_t n)
 {
     if (t_isListenerThread)
         g_listenerAllocations.fetch_add(1, std::memory_order_relaxed);
@@ -102,8 +109,14 @@ struct Figures {
         double p50 = 0, p99 = 0, max = 0;
         size_t over5ms = 0;
     };
-    Batches bringUp, steady;
-    Batches bringUpCpu, steadyCpu;  // the GUI thread's processor time per batch
+    Batches bringUp, steady, recovery;  // wall time per part
+    Batches bringUpCpu, steadyCpu;  // the GUI thread's processor time per part
+    // From a result's decoding to the end of the part that executed it.
+    Batches bringUpWait, steadyWait, recoveryWait;
+    // Results a part left to a later part of its batch (a result left by
+    // several parts counts at each).
+    uint64_t deferredBringUp = 0, deferredSteady = 0, deferredRecovery = 0;
+    uint64_t replacedSteady = 0;
     double batchMaxMs = 0;
     size_t batches = 0;
     uint64_t meteringShed = 0;
@@ -246,6 +259,9 @@ Figures Run(int count)
     std::vector<double> bringUpTimes, steadyTimes, bringUpCpu, steadyCpu, recoveryCpu;
     std::vector<double>* times = &bringUpTimes;
     std::vector<double>* cpuTimes = &bringUpCpu;  // the GUI thread's processor time per batch
+    std::vector<double> bringUpWaits, steadyWaits, recoveryWaits;
+    std::vector<double>* waits = &bringUpWaits;
+    uint64_t* deferred = &fig.deferredBringUp;
     auto loop = [&](double seconds, const std::function<bool()>& done) {
         const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                             std::chrono::duration<double>(seconds));
@@ -264,11 +280,18 @@ Figures Run(int count)
             if (batch) {
                 const auto t = Clock::now();
                 const int64_t cpu = platform::ThreadCpuMicros();
+                const size_t handed = batch->size();
                 t_inBatch = true;
                 listener->Results().Execute(*batch);
                 t_inBatch = false;
-                // A batch that ran out of time keeps only what it executed.
+                const int64_t end = SteadyMicros();
+                // A batch that ran out of time keeps only what it executed;
+                // the rest was handed over again as the next part.
                 executed += batch->size();
+                *deferred += handed > batch->size() ? handed - batch->size() : 0;
+                for (const FunctorPtr& f : *batch)
+                    if (f && f->DecodedAt() > 0)
+                        waits->push_back(double(end - f->DecodedAt()) / 1000.0);
                 times->push_back(Seconds(Clock::now() - t) * 1000.0);
                 cpuTimes->push_back(double(platform::ThreadCpuMicros() - cpu) / 1000.0);
             }
@@ -335,6 +358,8 @@ Figures Run(int count)
     // Steady run: metering from all, four parameter changes per 25 ms.
     times = &steadyTimes;
     cpuTimes = &steadyCpu;
+    waits = &steadyWaits;
+    deferred = &fig.deferredSteady;
     // Output gains changed in the tree as a pane changes them; the change
     // dispatch sends them.
     std::map<std::pair<size_t, int>, float> expected;  // (amplifier, output) -> dB
@@ -398,15 +423,17 @@ Figures Run(int count)
     const uint64_t resultsA = produced();
     const uint64_t executedA = executed;
     const uint64_t batchAllocA = g_batchAllocations.load();
-    uint64_t shedA = 0;
+    uint64_t shedA = 0, replacedA = 0;
     {
         std::lock_guard<std::mutex> lock(listener->Results().Mutex());
         shedA = listener->Results().ShedCount();
+        replacedA = listener->Results().ReplacedCount();
     }
     steady(10.0, &moving);
     {
         std::lock_guard<std::mutex> lock(listener->Results().Mutex());
         fig.meteringShedSteady = listener->Results().ShedCount() - shedA;
+        fig.replacedSteady = listener->Results().ReplacedCount() - replacedA;
     }
     if (!moving.empty()) {
         double sum = 0;
@@ -428,6 +455,8 @@ Figures Run(int count)
     std::vector<double> recoveryTimes;
     times = &recoveryTimes;
     cpuTimes = &recoveryCpu;
+    waits = &recoveryWaits;
+    deferred = &fig.deferredRecovery;
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     steady(3.0, nullptr);
 
@@ -452,6 +481,10 @@ Figures Run(int count)
         fig.replaced = listener->Results().ReplacedCount();
     }
     fig.bringUp = Summary(bringUpTimes);
+    fig.recovery = Summary(recoveryTimes);
+    fig.bringUpWait = Summary(bringUpWaits);
+    fig.steadyWait = Summary(steadyWaits);
+    fig.recoveryWait = Summary(recoveryWaits);
     fig.bringUpCpu = Summary(bringUpCpu);
     fig.steadyCpu = Summary(steadyCpu);
     std::vector<double> all = bringUpTimes;
@@ -486,36 +519,48 @@ void LoadRun(benchmark::State& state)
     state.counters["meters_moving"] = f.metersMovingMean;
     state.counters["params_lost"] = double(f.parametersLost);
     state.counters["KiB_per_device"] = f.kibPerDevice;
+    state.counters["steady_wait_p99_ms"] = f.steadyWait.p99;
+    state.counters["deferred_steady"] = double(f.deferredSteady);
+    std::printf("\n%d amplifiers, %u cores, load average %.1f at the end\n"
+                "  all online after          %.2f s%s (target: under 10 s)\n"
+                "  listener thread CPU       %.1f %% of a core steady (%.1f %% during bring-up)\n",
+                f.amps, std::thread::hardware_concurrency(), LoadAverage(), f.onlineSeconds,
+                f.onlineSeconds < 0 ? " (not all online within 30 s)" : "", f.listenerCpu * 100,
+                f.listenerCpuBringUp * 100);
+    // The GUI thread's load: how long results wait, how many wait for a
+    // later part, and how long each part holds the thread.
+    auto phase = [](const char* name, const Figures::Batches& wait, uint64_t deferred, const Figures::Batches& part) {
+        std::printf("    %-9s decoded to executed p50 %6.1f ms, p99 %6.1f ms (%zu results); %llu left to a "
+                    "later part\n"
+                    "              part wall time p50 %.2f ms, p99 %.2f ms, longest %.2f ms, %zu of %zu over 5 ms\n",
+                    name, wait.p50, wait.p99, wait.count, (unsigned long long)deferred, part.p50, part.p99,
+                    part.max, part.over5ms, part.count);
+    };
+    std::printf("  GUI thread load           (targets, steady run: decoded to executed p50 under 50 ms and p99\n"
+                "                            under 250 ms, part wall time p99 under 5 ms, no metering shed)\n");
+    phase("bring-up", f.bringUpWait, f.deferredBringUp, f.bringUp);
+    phase("steady", f.steadyWait, f.deferredSteady, f.steady);
+    phase("recovery", f.recoveryWait, f.deferredRecovery, f.recovery);
     std::printf(
-        "\n%d amplifiers, %u cores, load average %.1f at the end\n"
-        "  all online after          %.2f s%s (target: under 10 s)\n"
-        "  listener thread CPU       %.1f %% of a core steady (%.1f %% during bring-up)\n"
-        "  GUI batch per 25 ms tick  bring-up: p50 %.2f ms, p99 %.2f ms, longest %.2f ms, %zu of %zu over 5 ms\n"
-        "                            steady:   p50 %.2f ms, p99 %.2f ms, longest %.2f ms, %zu of %zu over 5 ms\n"
-        "                            (longest of all %.2f ms, stall recovery included)\n"
-        "  GUI thread CPU per batch  bring-up: p50 %.2f ms, p99 %.2f ms, longest %.2f ms (target: p99 under 5 ms)\n"
-        "                            steady:   p50 %.2f ms, p99 %.2f ms, longest %.2f ms\n"
+        "                            (longest part of all %.2f ms, the 1.5 s stall's recovery included)\n"
+        "  GUI thread CPU per part   bring-up: p50 %.2f ms, p99 %.2f ms; steady: p50 %.2f ms, p99 %.2f ms\n"
+        "                            (a part ends at the 4 ms budget: this shows no load)\n"
         "  GUI thread's other events %d %% of its time\n"
         "  meters moving             %.1f %% of the amplifiers within each second of the steady run on\n"
         "                            average, %.1f %% in the worst second\n"
-        "  functors dropped          %llu metering results shed in the steady run, %llu in all\n"
-        "                            (the 1.5 s stall included; only metering is shed, in %llu episodes),\n"
-        "                            %llu results replaced by newer ones\n"
+        "  results dropped           %llu metering results shed and %llu replaced by newer ones in the\n"
+        "                            steady run; %llu shed in all (the 1.5 s stall included; only metering\n"
+        "                            is shed, in %llu episodes), %llu replaced in all\n"
         "  parameters lost           %zu of %zu changes sent\n"
         "  memory per device         %.0f KiB this side (the simulator: %.0f KiB per amplifier)\n"
         "  listener allocations      %.0f a second in the steady run, %.2f per result\n"
         "                            (%llu results handed over, a device's waiting meters counting as one)\n"
         "  GUI batch allocations     %.2f per result executed in the steady run (%llu executed)\n\n",
-        f.amps, std::thread::hardware_concurrency(), LoadAverage(), f.onlineSeconds,
-        f.onlineSeconds < 0 ? " (not all online within 30 s)" : "", f.listenerCpu * 100,
-        f.listenerCpuBringUp * 100, f.bringUp.p50, f.bringUp.p99, f.bringUp.max, f.bringUp.over5ms,
-        f.bringUp.count, f.steady.p50, f.steady.p99, f.steady.max, f.steady.over5ms, f.steady.count,
-        f.batchMaxMs, f.bringUpCpu.p50, f.bringUpCpu.p99, f.bringUpCpu.max, f.steadyCpu.p50, f.steadyCpu.p99,
-        f.steadyCpu.max, f.guiBusyPercent, f.metersMovingMean * 100, f.metersMovingLowest * 100,
-        (unsigned long long)f.meteringShedSteady, (unsigned long long)f.meteringShed,
-        (unsigned long long)f.overflowEpisodes, (unsigned long long)f.replaced, f.parametersLost,
-        f.changesSent, f.kibPerDevice, f.simKibPerAmp,
-        f.steadySeconds > 0 ? double(f.allocations) / f.steadySeconds : 0.0,
+        f.batchMaxMs, f.bringUpCpu.p50, f.bringUpCpu.p99, f.steadyCpu.p50, f.steadyCpu.p99, f.guiBusyPercent,
+        f.metersMovingMean * 100, f.metersMovingLowest * 100, (unsigned long long)f.meteringShedSteady,
+        (unsigned long long)f.replacedSteady, (unsigned long long)f.meteringShed,
+        (unsigned long long)f.overflowEpisodes, (unsigned long long)f.replaced, f.parametersLost, f.changesSent,
+        f.kibPerDevice, f.simKibPerAmp, f.steadySeconds > 0 ? double(f.allocations) / f.steadySeconds : 0.0,
         f.results ? double(f.allocations) / double(f.results) : 0.0, (unsigned long long)f.results,
         f.executedSteady ? double(f.batchAllocations) / double(f.executedSteady) : 0.0,
         (unsigned long long)f.executedSteady);

@@ -10,6 +10,10 @@
 //   SD_WXBENCH_HOOKS(MySetup, MyTeardown);
 #pragma once
 
+#include <functional>
+
+class wxWindow;
+
 namespace wxbench {
 
 struct Hooks {
@@ -24,6 +28,13 @@ bool Register(Hooks hooks);
 // time until nothing is left, as the program's event loop would between
 // two user actions.
 void Pump();
+
+// Shows `top` and runs the event loop until it is on the screen and its
+// client size has stayed the same for a while (a window manager maps,
+// places and sizes a frame some time after it is shown), at most a few
+// seconds; then until `ready` says true, within the same bound. False when
+// the bound passed first (the caller must not measure then).
+bool ShowAndSettle(wxWindow* top, const std::function<bool()>& ready = nullptr);
 
 }  // namespace wxbench
 

@@ -27,37 +27,46 @@ DashboardPanel::DashboardPanel(wxWindow* parent)
     m_book = new InvisibleBook(this, true);
     sizer->Add(m_book, 1, wxEXPAND, 0);
 
+    // Only the page shown at start (8) and the one appended selected before
+    // it (7) are made here; every other page is made once the window has
+    // shown itself, one in each idle time, or at once when it is selected
+    // or asked for before that.
+    auto later = [this](auto make, const wxString& title) { m_book->AddLazyPage(make, title); };
+    InvisibleBook* book = m_book;
+    later([book] { return new PresetPanel(book); }, "Presets");
+    later([book] { return new SettingsPanel(book); }, "Settings");
+    later([book] { return new GangPanel(book); }, "Ganging");
+    later([book] { return new SecurityPanel(book); }, "Security");
+    later([book] { return new LocalIO(book); }, "Local I/O");    // K² 26, K² 48, M²
+    later([book] { return new K3LocalIO(book); }, "Local I/O");  // K³ 48
+    later([book] { return new AmpIO(book); }, "Local I/O");      // the four-output amplifiers
     // Pages 7 and 8 are appended selected, so page 8 ends up the visible one.
-    auto add = [this](wxWindow* pane, const wxString& title, bool select = false) {
-        m_book->AddPage(pane, title, select);
-    };
-    add(new PresetPanel(m_book), "Presets");
-    m_book->AddPage(new SettingsPanel(m_book), "Settings", false);
-    m_book->AddPage(new GangPanel(m_book), "Ganging", false);
-    m_book->AddPage(new SecurityPanel(m_book), "Security", false);
-    add(new LocalIO(m_book), "Local I/O");    // K² 26, K² 48, M²
-    add(new K3LocalIO(m_book), "Local I/O");  // K³ 48
-    add(new AmpIO(m_book), "Local I/O");      // the four-output amplifiers
-    add(new GainInPanel(m_book, wxID_ANY, 2), "Input Gain", true);
-    add(new GainInPanel(m_book, wxID_ANY, 4), "Input Gain", true);
-    add(new DelayPanel(m_book, DelayPanelConfig::InputDelay()), "Input Delay");
-    auto* geq = new GeqPanel(m_book, wxID_ANY);
-    add(geq, "Input GEQ: %inlabel%");
-    add(new PEQpanel(m_book, 0, &geq->System()), "Input PEQ: %inlabel%");  // draws the GEQ page's curve too
-    add(new CompPanel(m_book), "Input Compressor: %inlabel%");
-    add(new MixMtxPanel(m_book, wxID_ANY), "Mix Matrix");
-    add(new RoutingPanel(m_book, wxID_ANY), "Routing Matrix");
-    add(new DelayPanel(m_book, DelayPanelConfig::OutputDelay()), "Output Delay");
-    add(new DelayPanel(m_book, DelayPanelConfig::DriverAlignment()), "Driver Alignment");
-    auto* xover = new XOverPanel(m_book);
-    add(xover, "Output X-Over: %outlabel%");
-    add(new PEQpanel(m_book, 1, &xover->System()), "Output PEQ: %outlabel%");  // draws the crossover page's curve too
-    add(new GainOutPanel(m_book, wxID_ANY, 4), "Output Gain");
-    add(new GainOutPanel(m_book, wxID_ANY, 6), "Output Gain");
-    add(new GainOutPanel(m_book, wxID_ANY, 8), "Output Gain");
-    add(new LimiterPanel(m_book), "Output Limiter: %outlabel%");
+    m_book->AddPage(new GainInPanel(m_book, wxID_ANY, 2), "Input Gain", true);
+    m_book->AddPage(new GainInPanel(m_book, wxID_ANY, 4), "Input Gain", true);
+    later([book] { return new DelayPanel(book, DelayPanelConfig::InputDelay()); }, "Input Delay");
+    later([book] { return new GeqPanel(book, wxID_ANY); }, "Input GEQ: %inlabel%");
+    // Draws the GEQ page's curve too.
+    later([book] { return new PEQpanel(book, 0, &static_cast<GeqPanel*>(book->GetPage(10))->System()); },
+          "Input PEQ: %inlabel%");
+    later([book] { return new CompPanel(book); }, "Input Compressor: %inlabel%");
+    later([book] { return new MixMtxPanel(book, wxID_ANY); }, "Mix Matrix");
+    later([book] { return new RoutingPanel(book, wxID_ANY); }, "Routing Matrix");
+    later([book] { return new DelayPanel(book, DelayPanelConfig::OutputDelay()); }, "Output Delay");
+    later([book] { return new DelayPanel(book, DelayPanelConfig::DriverAlignment()); }, "Driver Alignment");
+    later([book] { return new XOverPanel(book); }, "Output X-Over: %outlabel%");
+    // Draws the crossover page's curve too.
+    later([book] { return new PEQpanel(book, 1, &static_cast<XOverPanel*>(book->GetPage(17))->System()); },
+          "Output PEQ: %outlabel%");
+    later([book] { return new GainOutPanel(book, wxID_ANY, 4); }, "Output Gain");
+    later([book] { return new GainOutPanel(book, wxID_ANY, 6); }, "Output Gain");
+    later([book] { return new GainOutPanel(book, wxID_ANY, 8); }, "Output Gain");
+    later([book] { return new LimiterPanel(book, wxID_ANY); }, "Output Limiter: %outlabel%");
 
     SetSizer(sizer);
+
+    // The other pages are made once the shown page has first been painted
+    // (the window is on the screen with its first view).
+    m_book->BuildPagesAfterFirstPaint(kBuildPagesAfterMs);
 }
 
 DashboardPanel::~DashboardPanel()

@@ -1,7 +1,9 @@
 // The "Dashboard" pane: one page per function of an amplifier, exactly one
-// of them visible. All 23 pages are built once, whatever devices exist; the
-// main frame shows the page whose index is the /Local/GUI "Current
-// function" (book index = value) through `m_book`.
+// of them visible. All 23 pages are built once, whatever devices exist: the
+// page shown at start with the pane, the others one at a time in the idle
+// time after that page was first painted (a page selected or asked for
+// before is made at once); the main frame shows the page whose index is
+// the /Local/GUI "Current function" (book index = value) through `m_book`.
 //
 //   0 Presets          6 Local I/O (amp)     12 Input Compressor   18 Output PEQ
 //   1 Settings         7 Input Gain (2 in)   13 Mix Matrix         19 Output Gain (4)
@@ -20,6 +22,10 @@ public:
     static constexpr int kPageCount = 23;
     // The page shown at start, in step with "Current function".
     static constexpr int kFirstPage = 8;
+
+    // Where the first page gets no paint (a window kept hidden), the other
+    // pages are made from this long after the pane on.
+    static constexpr int kBuildPagesAfterMs = 2000;
 
     explicit DashboardPanel(wxWindow* parent);
     ~DashboardPanel() override;

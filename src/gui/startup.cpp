@@ -7,6 +7,7 @@
 
 #include <wx/app.h>
 #include <wx/cmdline.h>
+#include <wx/dialog.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -23,6 +24,7 @@
 #include "gum/users.h"
 #include "logic/network.h"
 #include "model/registry.h"
+#include "platform/termination.h"
 #include "widgets/resprov.h"
 
 namespace {
@@ -292,6 +294,11 @@ bool Startup::RunSteps(const wxArrayString& args, StartupHooks& hooks)
         m_checker.reset();
         return false;
     }
+    // Asked to end already: nothing more is built.
+    if (platform::TerminationRequested()) {
+        TearDown();
+        return false;
+    }
     // 5. The object tree.
     gum::Init();
     m_treeBuilt = true;
@@ -301,6 +308,10 @@ bool Startup::RunSteps(const wxArrayString& args, StartupHooks& hooks)
         users->AddDefaultUsers();
     // 8. The main window.
     m_frame = new MainFrame(nullptr, wxID_ANY, name, wxDefaultPosition, wxSize(1024, 780));
+    if (platform::TerminationRequested()) {
+        TearDown();
+        return false;
+    }
     m_frame->Maximize();
     if (wxTheApp)
         wxTheApp->SetTopWindow(m_frame);
@@ -367,6 +378,26 @@ void Startup::TearDown()
         gum::Shutdown();
         m_treeBuilt = false;
     }
+}
+
+void Startup::EndOnRequest()
+{
+    // A modal dialog returns first (as cancelled); the window closes once
+    // its loop has ended, so nothing is destroyed under the dialog's caller.
+    bool modal = false;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal()) {
+            dialog->EndModal(wxID_CANCEL);
+            modal = true;
+        }
+    if (modal) {
+        if (wxTheApp)
+            wxTheApp->CallAfter([this] { EndOnRequest(); });
+        return;
+    }
+    if (wxTheApp)
+        if (wxWindow* top = wxTheApp->GetTopWindow())
+            top->Close(true);
 }
 
 int Startup::Shutdown()

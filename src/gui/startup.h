@@ -89,6 +89,11 @@ public:
     // object tree. Returns 0, -1 after an exception.
     int Shutdown();
 
+    // The end the operating system asked for (GUI thread): a modal dialog of
+    // the program's is cancelled first, then the main window is closed and
+    // the program shuts down as after File > Quit.
+    void EndOnRequest();
+
     MainFrame* Frame() const { return m_frame; }
     const Switches& GetSwitches() const { return m_switches; }
     const ListenerSetting& GetListenerSetting() const { return m_listenerSetting; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <wx/app.h>
 #include <wx/bookctrl.h>
 #include <wx/dcclient.h>
 #include <wx/sizer.h>
@@ -26,11 +27,92 @@ InvisibleBook::InvisibleBook(wxWindow* parent, bool scrollPages)
 
 InvisibleBook::~InvisibleBook() { DeleteAllPages(); }
 
+wxWindow* InvisibleBook::Build(size_t index) {
+    if (index >= pages.size())
+        return nullptr;
+    if (pages[index].window || !pages[index].make)
+        return pages[index].window;
+    // The maker is taken first: a page that asks the book for pages while
+    // it is made never makes itself twice.
+    PageMaker make = std::move(pages[index].make);
+    pages[index].make = nullptr;
+    wxWindow* page = make();
+    // The maker may have made pages before this one, which leaves the index
+    // where it was (pages are only appended).
+    if (index < pages.size() && page) {
+        pages[index].window = page;
+        if (int(index) != selection)
+            page->Hide();
+    }
+    return page;
+}
+
+wxWindow* InvisibleBook::GetPage(size_t index) { return Build(index); }
+
+bool InvisibleBook::AddLazyPage(PageMaker make, const wxString& text) {
+    if (!make)
+        return false;
+    pages.push_back({nullptr, text, std::move(make)});
+    return true;
+}
+
+bool InvisibleBook::BuildNextPage() {
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (!pages[i].window && pages[i].make) {
+            Build(i);
+            return true;
+        }
+    return false;
+}
+
+bool InvisibleBook::AllPagesBuilt() const {
+    return std::none_of(pages.begin(), pages.end(), [](const Page& p) { return !p.window && p.make; });
+}
+
+void InvisibleBook::BuildPagesAfterFirstPaint(int fallbackMs) {
+    if (AllPagesBuilt())
+        return;
+    if (selection >= 0 && pages[selection].window)
+        pages[selection].window->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+            event.Skip();
+            StartBuilding();
+        });
+    buildTimer = std::make_unique<wxTimer>(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { StartBuilding(); }, buildTimer->GetId());
+    buildTimer->StartOnce(fallbackMs);
+    Bind(wxEVT_IDLE, &InvisibleBook::OnIdleBuild, this);
+}
+
+void InvisibleBook::StartBuilding() {
+    if (building || AllPagesBuilt())
+        return;
+    building = true;
+    if (buildTimer)
+        buildTimer->Stop();
+    // Where idle events go only to the windows that ask for them, the book
+    // asks while it has pages to make.
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
+    wxWakeUpIdle();
+}
+
+void InvisibleBook::OnIdleBuild(wxIdleEvent& event) {
+    event.Skip();
+    if (!building)
+        return;
+    // One page each time: input and the toolkit's own work come between.
+    if (BuildNextPage() && !AllPagesBuilt()) {
+        event.RequestMore();
+        return;
+    }
+    building = false;
+    SetExtraStyle(GetExtraStyle() & ~wxWS_EX_PROCESS_IDLE);
+}
+
 int InvisibleBook::ChangeSelection(size_t index) {
     const int old = selection;
-    if ((old >= 0 && index == size_t(old)) || index >= pages.size() || !pages[index].first)
+    if ((old >= 0 && index == size_t(old)) || index >= pages.size() || !Build(index))
         return old;
-    wxWindow* page = pages[index].first;
+    wxWindow* page = pages[index].window;
     selection = int(index);
     if (scrollPages) {
         Scroll(0, 0);
@@ -39,8 +121,8 @@ int InvisibleBook::ChangeSelection(size_t index) {
         page->SetSize(page->GetPosition().x, page->GetPosition().y, GetClientSize().x, GetClientSize().y);
     }
     page->Show();
-    if (old >= 0 && size_t(old) < pages.size() && pages[old].first)
-        pages[old].first->Hide();
+    if (old >= 0 && size_t(old) < pages.size() && pages[old].window)
+        pages[old].window->Hide();
     return old;
 }
 
@@ -60,9 +142,9 @@ int InvisibleBook::SetSelection(size_t index) {
 bool InvisibleBook::InsertPage(size_t index, wxWindow* page, const wxString& text, bool select) {
     if (!page || index > pages.size())
         return false;
-    if (std::any_of(pages.begin(), pages.end(), [page](const auto& p) { return p.first == page; }))
+    if (std::any_of(pages.begin(), pages.end(), [page](const Page& p) { return p.window == page; }))
         return false;
-    pages.insert(pages.begin() + index, {page, text});
+    pages.insert(pages.begin() + index, {page, text, nullptr});
     if (selection >= int(index))
         ++selection;
     if (select)
@@ -81,7 +163,7 @@ bool InvisibleBook::DoRemovePage(size_t index, bool destroy) {
         return false;
     if (int(index) == selection)
         SetSelection(index > 0 ? index - 1 : pages.size() - 1);
-    wxWindow* page = pages[index].first;
+    wxWindow* page = pages[index].window;
     pages.erase(pages.begin() + index);
     if (selection > int(index))
         --selection;
@@ -105,8 +187,8 @@ bool InvisibleBook::RemovePage(size_t index) { return DoRemovePage(index, false)
 void InvisibleBook::DeleteAllPages() {
     // Last to first: a page may use what an earlier page holds.
     for (auto p = pages.rbegin(); p != pages.rend(); ++p)
-        if (p->first)
-            p->first->Destroy();
+        if (p->window)
+            p->window->Destroy();
     pages.clear();
     selection = -1;
 }
@@ -114,7 +196,7 @@ void InvisibleBook::DeleteAllPages() {
 wxString InvisibleBook::GetCurrentPageText() const {
     if (selection < 0 || size_t(selection) >= pages.size())
         return {};
-    return pages[selection].second;
+    return pages[selection].text;
 }
 
 namespace {
@@ -164,9 +246,9 @@ wxSize InvisibleBook::PageSize(wxWindow* page) const {
 }
 
 void InvisibleBook::FitPage() {
-    if (selection < 0 || size_t(selection) >= pages.size() || !pages[selection].first)
+    if (selection < 0 || size_t(selection) >= pages.size() || !pages[selection].window)
         return;
-    wxWindow* page = pages[selection].first;
+    wxWindow* page = pages[selection].window;
     if (!scrollPages) {
         page->SetSize(page->GetPosition().x, page->GetPosition().y, GetClientSize().x, GetClientSize().y);
         return;
@@ -198,8 +280,8 @@ void InvisibleBook::OnSize(wxSizeEvent& event) {
         event.Skip();
         return;
     }
-    if (selection >= 0 && size_t(selection) < pages.size() && pages[selection].first) {
-        wxWindow* page = pages[selection].first;
+    if (selection >= 0 && size_t(selection) < pages.size() && pages[selection].window) {
+        wxWindow* page = pages[selection].window;
         const wxSize client = GetClientSize();
         page->SetSize(page->GetPosition().x, page->GetPosition().y, client.x, client.y);
     }

@@ -13,6 +13,8 @@
 #include "tests/gui/gui_test_util.h"
 #include "support/devicetree.h"
 
+#include "gum/guarded.h"
+#include "gum/tree.h"
 #include "model/names.h"
 #include "widgets/invisiblebook.h"
 
@@ -174,6 +176,48 @@ TEST_F(DashboardTest, DelayRecords)
     const DelayPanelConfig out = DelayPanelConfig::DriverAlignment();
     EXPECT_EQ(out.channelPaths[7].ToString(), "Audio/Outputs/Out 8:");
     EXPECT_EQ(out.labelPaths[7].ToString(), "Audio/Local IO/Outputs:Label Out 8");
+}
+
+// The dashboard shows its first page without waiting for the others: only
+// the two input gain pages are made with it; the rest follow by themselves
+// in idle time once the window is up, without a page change, and a page
+// made after a device was selected and changed shows that device's values.
+TEST_F(DashboardTest, OtherPagesFollowByThemselves)
+{
+    const gum::Path device = AddDevice(1, "LATE");
+    ASSERT_TRUE(device.Size());
+    gum::Tree* tree = gum::Tree::Get();
+    auto* fresh = new DashboardPanel(panel);
+    InvisibleBook* book = fresh->m_book;
+    EXPECT_EQ(book->GetChildren().size(), 2u) << "pages made with the pane";
+    EXPECT_EQ(book->GetSelection(), DashboardPanel::kFirstPage);
+    // The dashboard's own page changes (those of books inside pages, which
+    // pages make as they are built, rise through it too): the two that the
+    // pane posted as it appended pages 7 and 8 selected, nothing more.
+    std::vector<int> events;
+    fresh->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [&](wxBookCtrlEvent& e) {
+        if (e.GetEventObject() == book)
+            events.push_back(e.GetSelection());
+    });
+
+    tree->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern("LATE"));
+    gum::Proxy writer;
+    writer.SetLevel(7);
+    ASSERT_TRUE(gum::GuardedSet<double>(tree, 7, &writer, device + gum::Path("Audio/Outputs/Out 8/Gain", "Gain"),
+                                        &gum::Property::SetValue, -12.0));
+
+    fresh->SetSize(panel->GetClientSize());
+    EXPECT_TRUE(guitest::WaitFor([&] { return book->GetChildren().size() == book->GetPageCount(); }))
+        << book->GetChildren().size() << " of " << book->GetPageCount() << " pages made";
+    EXPECT_EQ(book->GetSelection(), DashboardPanel::kFirstPage);
+    EXPECT_EQ(events, (std::vector<int>{7, 8}));
+    for (size_t i = 0; i < book->GetPageCount(); ++i)
+        EXPECT_EQ(book->GetPage(i)->IsShown(), int(i) == DashboardPanel::kFirstPage) << i;
+    auto* gains = dynamic_cast<GainOutPanel*>(book->GetPage(21));
+    ASSERT_NE(gains, nullptr);
+    EXPECT_DOUBLE_EQ(gains->GainFaders()[7]->GetValue(), -12.0);
+    fresh->Destroy();
+    tree->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern(""));
 }
 
 } // namespace

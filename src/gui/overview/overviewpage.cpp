@@ -103,7 +103,7 @@ wxBEGIN_EVENT_TABLE(OverviewPage, DecoratedPanel)
     EVT_CONTEXT_MENU(OverviewPage::OnContextMenu)
 wxEND_EVENT_TABLE()
 
-OverviewPage::OverviewPage(wxWindow* parent, int inputs, int outputs, bool k3, bool amplifier)
+OverviewPage::OverviewPage(wxWindow* parent, int inputs, int outputs, bool k3, bool amplifier, bool atStart)
     : Pane(parent, wxID_ANY),
       m_inputs(inputs),
       m_outputs(outputs),
@@ -131,10 +131,16 @@ OverviewPage::OverviewPage(wxWindow* parent, int inputs, int outputs, bool k3, b
 
     BuildPage();
 
-    SelectInput(0);
-    SelectOutput(0);
-    // The dashboard starts on the input gain page.
-    m_functions[1]->SetColourRole(kRoleHighlightSelection);
+    if (atStart) {
+        SelectInput(0);
+        SelectOutput(0);
+        // The dashboard starts on the input gain page.
+        m_functions[1]->SetColourRole(kRoleHighlightSelection);
+    } else {
+        MarkSelects(true);
+        MarkSelects(false);
+        HighlightCurrentFunction();
+    }
 
     Subscribe(m_currentPresetPath);
     Subscribe(m_backupNamePath);

@@ -137,7 +137,10 @@ public:
     void OnVariableChanged(gum::PathName variable) override;
 
 protected:
-    OverviewPage(wxWindow* parent, int inputs, int outputs, bool k3, bool amplifier);
+    // A page built with the pane (`atStart`) selects the first input and
+    // output channel; one built later shows the channels and the function
+    // in force and changes neither.
+    OverviewPage(wxWindow* parent, int inputs, int outputs, bool k3, bool amplifier, bool atStart = true);
 
     // The model picture and the colour of the four rate captions.
     void UpdatePaneState() override;
@@ -192,13 +195,14 @@ private:
 // local I/O page (`k3`).
 class SorvaniKOverviewPanel : public OverviewPage {
 public:
-    SorvaniKOverviewPanel(wxWindow* parent, int inputs, int outputs, bool k3)
-        : OverviewPage(parent, inputs, outputs, k3, false) {}
+    SorvaniKOverviewPanel(wxWindow* parent, int inputs, int outputs, bool k3, bool atStart = true)
+        : OverviewPage(parent, inputs, outputs, k3, false, atStart) {}
 };
 
 // The page of the 4 x 4 amplifiers: their own local I/O page, a routing
 // matrix in place of the mix matrix.
 class AmpOverviewPanel : public OverviewPage {
 public:
-    AmpOverviewPanel(wxWindow* parent, int inputs, int outputs) : OverviewPage(parent, inputs, outputs, false, true) {}
+    AmpOverviewPanel(wxWindow* parent, int inputs, int outputs, bool atStart = true)
+        : OverviewPage(parent, inputs, outputs, false, true, atStart) {}
 };

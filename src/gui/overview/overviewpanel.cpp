@@ -68,15 +68,22 @@ OverviewPanel::OverviewPanel(wxWindow* parent)
     m_book = new InvisibleBook(this);
     m_book->SetWindowStyleFlag(m_book->GetWindowStyleFlag() | wxFULL_REPAINT_ON_RESIZE);
     sizer->Add(m_book, 1, wxEXPAND | wxALL, 0);
-    // The pages select "In A" and "Out 1" as they are built; this pane hears
-    // those changes already and ignores them.
-    m_book->AddPage(new SorvaniKOverviewPanel(m_book, 2, 6, false), wxString::FromUTF8("Sorvani-K\u00b2 26"), false);
+    // Until a device is selected the 4 x 8 page shows: it is built here and
+    // selects "In A" and "Out 1" (this pane hears those changes already and
+    // ignores them); the other pages are made when first selected, or one in
+    // each idle time once the shown page has been painted, and then show
+    // the channels and the function in force.
+    InvisibleBook* book = m_book;
+    m_book->AddLazyPage([book] { return new SorvaniKOverviewPanel(book, 2, 6, false, false); },
+                        wxString::FromUTF8("Sorvani-K\u00b2 26"));
     m_book->AddPage(new SorvaniKOverviewPanel(m_book, 4, 8, false), wxString::FromUTF8("Sorvani-K\u00b2 48"), false);
-    m_book->AddPage(new SorvaniKOverviewPanel(m_book, 4, 8, true), wxString::FromUTF8("Sorvani-K\u00b3 48"), false);
-    m_book->AddPage(new AmpOverviewPanel(m_book, 4, 4), wxString::FromUTF8("Sorvani-T\u00b3 10"), false);
-    // Until a device is selected the 4 x 8 page shows.
+    m_book->AddLazyPage([book] { return new SorvaniKOverviewPanel(book, 4, 8, true, false); },
+                        wxString::FromUTF8("Sorvani-K\u00b3 48"));
+    m_book->AddLazyPage([book] { return new AmpOverviewPanel(book, 4, 4, false); },
+                        wxString::FromUTF8("Sorvani-T\u00b3 10"));
     m_book->SetSelection(kPageK2_48);
     SetSizer(sizer);
+    m_book->BuildPagesAfterFirstPaint(kBuildPagesAfterMs);
 }
 
 OverviewPanel::~OverviewPanel() = default;

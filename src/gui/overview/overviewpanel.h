@@ -17,6 +17,9 @@ class OverviewPanel : public DecoratedPanel, public gum::Proxy {
 public:
     // Book indices of the pages.
     enum Page { kPageK2_26 = 0, kPageK2_48 = 1, kPageK3_48 = 2, kPageAmplifier = 3 };
+    // Where the shown page gets no paint (a window kept hidden), the other
+    // pages are made from this long after the pane on.
+    static constexpr int kBuildPagesAfterMs = 2000;
 
     explicit OverviewPanel(wxWindow* parent);
     ~OverviewPanel() override;

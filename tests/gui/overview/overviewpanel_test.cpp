@@ -15,6 +15,7 @@
 #include "gui/pane/clipboard.h"
 #include "gui/overview/overviewpage.h"
 #include "gui/overview/overviewpanel.h"
+#include "widgets/invisiblebook.h"
 #include "tests/gui/gui_test_util.h"
 #include "gum/guarded.h"
 #include "gum/health.h"
@@ -215,6 +216,39 @@ TEST_F(OverviewTest, SelectionPicksThePageAndAdaptsFunctionAndChannels)
         EXPECT_EQ(Var("$SELECTED_CHN_IN"), c.inAfter);
         EXPECT_EQ(Var("$SELECTED_CHN_OUT"), c.outAfter);
     }
+}
+
+// Only the page shown at start is built with the pane; a page built later
+// (here when a K² 26 is selected before it was made) keeps the channels
+// and the function the user chose and shows them, as a page built at start
+// would.
+TEST_F(OverviewTest, PageMadeLaterKeepsAndShowsTheSelection)
+{
+    auto* fresh = new OverviewPanel(panel);
+    InvisibleBook* book = nullptr;
+    for (wxWindow* child : fresh->GetChildren())
+        if (auto* b = dynamic_cast<InvisibleBook*>(child))
+            book = b;
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->GetChildren().size(), 1u) << "pages built with the pane";
+    SetVar("$SELECTED_CHN_IN", "In B");
+    SetVar("$SELECTED_CHN_OUT", "Out 4");
+    Set<int>(PathGuiCurrentFunction, 12);
+    SelectModel(0);
+    ASSERT_EQ(fresh->GetSelection(), OverviewPanel::kPageK2_26);
+    EXPECT_EQ(Var("$SELECTED_CHN_IN"), "In B");
+    EXPECT_EQ(Var("$SELECTED_CHN_OUT"), "Out 4");
+    EXPECT_EQ(CurrentFunction(), 12);
+    OverviewPage* page = fresh->GetCurrentPage();
+    for (int s = 0; s < page->Inputs() + page->Outputs(); ++s)
+        EXPECT_EQ(page->StripSelect(s)->GetColourRole(),
+                  s == 1 || s == page->Inputs() + 3 ? kRoleHighlightSelection : kRoleWidgetBody)
+            << "strip " << s;
+    for (int b = 0; b < OverviewPage::kFunctionButtonCount; ++b)
+        EXPECT_EQ(page->FunctionButton(b)->GetColourRole() == kRoleHighlightSelection,
+                  page->FunctionButton(b)->GetId() == 6324)
+            << "button " << page->FunctionButton(b)->GetId();
+    fresh->Destroy();
 }
 
 TEST_F(OverviewTest, EmptyOrRemovedSelectionChangesNothing)
