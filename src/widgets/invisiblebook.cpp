@@ -265,11 +265,11 @@ void InvisibleBook::ScrollWindow(int dx, int dy, const wxRect* area) {
         wxScrolled<wxPanel>::ScrollWindow(dx, dy, area);
         return;
     }
-    if (selection < 0 || size_t(selection) >= pages.size() || !pages[selection].first)
+    if (selection < 0 || size_t(selection) >= pages.size() || !pages[selection].window)
         return;
     // The scroll position is not yet the new one here: the page moves by
     // the distance asked (-1 is a position like any other).
-    wxWindow* page = pages[selection].first;
+    wxWindow* page = pages[selection].window;
     const wxRect rect = page->GetRect();
     page->SetSize(rect.x + dx, rect.y + dy, rect.width, rect.height, wxSIZE_ALLOW_MINUS_ONE);
 }

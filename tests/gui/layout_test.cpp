@@ -483,8 +483,9 @@ TEST_F(LayoutTest, ScrollingMovesOnlyTheShownPage)
     // is near (the tests run with overlay bars switched off for the whole
     // process, so the window's own setting is read).
     using GetOverlay = int (*)(void*);
-    if (auto overlay = reinterpret_cast<GetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_overlay_scrolling")))
+    if (auto overlay = reinterpret_cast<GetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_overlay_scrolling"))) {
         EXPECT_EQ(overlay(book->GetHandle()), 0) << "the dashboard's scroll bars are overlaid";
+    }
     int scrolled = 0;
     for (const wxSize size : {wxSize(1024, 700), wxSize(1366, 768)}) {
         Resize(size);

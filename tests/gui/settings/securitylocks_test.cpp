@@ -89,7 +89,7 @@ protected:
         };
         return padlock(editor->m_networkLock, IComm::kAccessNetworkRead, IComm::kAccessNetworkWrite) |
                padlock(editor->m_sourcesLock, IComm::kAccessSourcesRead, IComm::kAccessSourcesWrite) |
-               (editor->m_frontLock->state != 0 ? IComm::kAccessFrontLocked : 0);
+               (editor->m_frontLock->state != 0 ? uint64_t(IComm::kAccessFrontLocked) : uint64_t(0));
     }
     // What the amplifier reported after now is in the tree: it changes its
     // label and the tree shows the new one.
