@@ -128,8 +128,9 @@ TEST_F(EqOnAmplifier, CurveIsTheBandsResponseOnceTheAmplifierHasIt)
     // the one before it).
     auto settle = [&] {
         std::vector<uint8_t> none;
-        if (Block(kPeqOut1, none))  // nothing was sent before the first change
+        if (Block(kPeqOut1, none)) {  // nothing was sent before the first change
             EXPECT_TRUE(WaitFor(held));
+        }
         guitest::WaitFor([] { return false; }, 50);
     };
     // Each case in one order, the orders taking turns (the virtual device's
