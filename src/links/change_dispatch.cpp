@@ -127,16 +127,53 @@ void ChangeDispatcher::OnPropertyChanged(const gum::Path& path)
     if (m_busy)
         return;
     BusyFlag busy(m_busy);
+    DispatchWaiting();
+}
+
+void ChangeDispatcher::DispatchOne(const gum::Path& changed)
+{
+    try {
+        Dispatch(changed);
+    } catch (const std::exception& e) {
+        wxLogError("Change of %s:%s not dispatched: %s", changed.ToResolvedString(),
+                   gum::ResolveName(changed.GetProperty()).Text(), wxString::FromUTF8(e.what()));
+    }
+}
+
+void ChangeDispatcher::DispatchWaiting()
+{
     while (!m_waiting.empty()) {
         const gum::Path next = m_waiting.front();
         m_waiting.pop_front();
-        try {
-            Dispatch(next);
-        } catch (const std::exception& e) {
-            wxLogError("Change of %s:%s not dispatched: %s", next.ToResolvedString(),
-                       gum::ResolveName(next.GetProperty()).Text(), wxString::FromUTF8(e.what()));
-        }
+        DispatchOne(next);
     }
+}
+
+void ChangeDispatcher::DeviceBack(uint64_t deviceId)
+{
+    const auto it = m_missed.find(deviceId);
+    if (it == m_missed.end() || m_busy)
+        return;
+    const std::map<gum::Path, gum::Path> missed = std::move(it->second);
+    m_missed.erase(it);
+    std::set<gum::Path> origins;
+    for (const auto& entry : missed)
+        origins.insert(entry.second);
+    BusyFlag busy(m_busy);
+    // Each change again, as made here, to this device alone: the gangs as
+    // they are now decide where it goes, and the member's current value is
+    // the one copied.
+    m_catchUpDevice = deviceId;
+    for (const gum::Path& origin : origins)
+        DispatchOne(origin);
+    m_catchUpDevice = 0;
+    CaughtUp& caught = m_caughtUp[deviceId];
+    caught.at = SteadyMicros();
+    caught.targets = missed;
+    const gum::Path& target = missed.begin()->first;
+    wxLogMessage("Device %s is back: %u ganged setting(s) changed while it was offline sent to it",
+                 target.Size() > 3 ? target.GetComponent(3).Text() : wxString(), unsigned(missed.size()));
+    DispatchWaiting();
 }
 
 void ChangeDispatcher::Dispatch(const gum::Path& changed)
@@ -176,6 +213,18 @@ void ChangeDispatcher::Dispatch(const gum::Path& changed)
     const uint32_t id = key.id;
     if (id == 0)
         return;
+
+    // An amplifier that comes back reports the values it kept while it was
+    // away. Where its gang was changed meanwhile, the report stays in its
+    // own tree until the gang's value is sent to it (DeviceBack); copied
+    // over the gang, it would undo the newer value on every other member.
+    if (deviceId != 0 && ExecutingOrigin() == deviceId) {
+        const auto missed = m_missed.find(deviceId);
+        if (missed != m_missed.end() && missed->second.count(P))
+            return;
+        if (IsReportOlderThanCatchUp(deviceId, P))
+            return;
+    }
 
     // An amplifier applies a change of a grouped channel to its whole group
     // and the group's lowest channel carries the group's value: a report of
@@ -270,6 +319,8 @@ std::shared_ptr<Device> ChangeDispatcher::UsableDevice(uint64_t id) const
 
 bool ChangeDispatcher::DirectSend(const gum::Path& changed, uint64_t deviceId, uint32_t id)
 {
+    if (m_catchUpDevice != 0 && deviceId != m_catchUpDevice)
+        return false;
     std::shared_ptr<Device> device;
     {
         std::lock_guard<std::mutex> lock(*m_hooks.deviceMapMutex);
@@ -338,7 +389,8 @@ void ChangeDispatcher::FanOutToDevices(int32_t group, const gum::Path& changed, 
             if (!device)
                 continue;
             gum::Path target = WithComponent(changed, 3, device->NodeName());
-            targets.push_back({std::move(device), std::move(target), id});
+            if (TakesFanOut(*device, target, changed))
+                targets.push_back({std::move(device), std::move(target), id});
         }
     }
     for (Target& t : targets)
@@ -370,11 +422,49 @@ void ChangeDispatcher::FanOutToGang(int32_t group, const gum::Path& changed, boo
         // The member names the gain; the polarity follows it.
         if (polarity && target.Size() > 7)
             target = WithComponent(target, 7, kNamePolarity);
-        if (!IsBelowDevice(target))
+        if (!IsBelowDevice(target) || !TakesFanOut(*device, target, changed))
             continue;
         // A member whose property has no id gets the tree copy only.
         SendChange(changed, *device, target, FindPropertyId(RestOfDevicePath(target)), record, key);
     }
+}
+
+bool ChangeDispatcher::IsReportOlderThanCatchUp(uint64_t deviceId, const gum::Path& changed)
+{
+    const auto it = m_caughtUp.find(deviceId);
+    if (it == m_caughtUp.end())
+        return false;
+    if (SteadyMicros() - it->second.at > kEchoWindowMicros) {
+        m_caughtUp.erase(it);
+        return false;
+    }
+    const auto target = it->second.targets.find(changed);
+    if (target == it->second.targets.end())
+        return false;
+    // A report of the value the amplifier held before the gang's was sent
+    // to it (decoded before, or in flight then), or its echo of the gang's:
+    // its tree takes the gang's value, and nothing goes further.
+    m_hooks.proxy->Copy(target->second, changed);
+    return true;
+}
+
+bool ChangeDispatcher::TakesFanOut(const Device& device, const gum::Path& target, const gum::Path& changed)
+{
+    const uint64_t id = ParseDeviceId(device.NodeName().Text());
+    if (m_catchUpDevice != 0)
+        return id == m_catchUpDevice;
+    if (target.Matches(changed))
+        return true;  // the changed device itself
+    if (!device.IsOnline()) {
+        // Its tree takes the copy; its amplifier gets the value when it is
+        // back.
+        m_missed[id][target] = changed;
+    } else if (const auto it = m_missed.find(id); it != m_missed.end()) {
+        it->second.erase(target);  // a newer value reaches it now
+        if (it->second.empty())
+            m_missed.erase(it);
+    }
+    return true;
 }
 
 void ChangeDispatcher::CollectGangClosure(std::set<gum::Path>& devices, gum::PathName device, int32_t excluded)
@@ -439,6 +529,8 @@ void ChangeDispatcher::NoteMembershipChanges(const gum::PathGroups& before, cons
 
 uint64_t ChangeDispatcher::ExecutingOrigin() const
 {
+    if (m_catchUpDevice != 0)
+        return 0;  // a change sent again as made here
     return m_hooks.executingOrigin ? m_hooks.executingOrigin() : 0;
 }
 

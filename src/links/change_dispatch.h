@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -95,6 +96,13 @@ public:
     const gum::PathGroups& ChannelGangs() const { return m_channelGangs; }
     const gum::PathGroups& FunctionGangs() const { return m_functionGangs; }
 
+    // GUI thread: a device that was offline is back and done synchronising.
+    // The gang values that the user changed while it was away (their
+    // fan-outs reached its tree, not its amplifier) are sent to it now, each
+    // from the member that changed, as long as it is still ganged with that
+    // member; nothing else is written to it.
+    void DeviceBack(uint64_t deviceId);
+
     // Applies one change to one device: `origin` changed, `target` is the
     // property of `device` that takes its value. Called without the
     // device-map mutex (the device is held by its shared pointer), for an
@@ -112,6 +120,9 @@ private:
         uint32_t id;
     };
     void Dispatch(const gum::Path& changed);
+    // Dispatch, an exception logged; and of every change waiting.
+    void DispatchOne(const gum::Path& changed);
+    void DispatchWaiting();
     // The property id of a resolved path below a device element, and
     // whether it lies below the device's Audio element; looked up once per
     // place in a device (the key leaves out the device).
@@ -137,6 +148,10 @@ private:
     int32_t FindGangOfChannels(const gum::PathGroups& groups, gum::Path q, uint64_t deviceId, uint32_t id,
                                int ownChannel);
     bool DirectSend(const gum::Path& changed, uint64_t deviceId, uint32_t id);
+    // Whether a fan-out goes to the device (all of them, except while a
+    // device that came back catches up); notes a target whose amplifier is
+    // offline, so that the value goes to it once it is back.
+    bool TakesFanOut(const Device& device, const gum::Path& target, const gum::Path& changed);
     // Whether the change is the report, being applied, of a channel that
     // its amplifier groups under a lower channel.
     bool IsReportOfGroupedChannel(uint64_t deviceId, uint32_t id);
@@ -158,6 +173,24 @@ private:
     // thread's look-ups while it decodes.
     mutable std::mutex m_indexMutex;
     std::unordered_map<gum::PathName, int32_t, gum::PathNameHash> m_deviceGangIndex;
+
+    // GUI thread: per device that was offline when a gang fan-out reached
+    // it, its target properties (resolved) and the changed property each
+    // takes its value from. Emptied for a device by DeviceBack.
+    std::unordered_map<uint64_t, std::map<gum::Path, gum::Path>> m_missed;
+    // Per device that came back: when its missed values were sent to it
+    // and which. For the echo window after that, its reports of them are
+    // taken for the values it held before (reports built or decoded before
+    // it took the new ones) or for its echo.
+    struct CaughtUp {
+        int64_t at = 0;  // steady clock, microseconds
+        std::map<gum::Path, gum::Path> targets;
+    };
+    std::unordered_map<uint64_t, CaughtUp> m_caughtUp;
+    bool IsReportOlderThanCatchUp(uint64_t deviceId, const gum::Path& changed);
+    // While DeviceBack runs: the one device fan-outs go to; the change is
+    // sent as a change made here, not as that device's report.
+    uint64_t m_catchUpDevice = 0;
 
     // GUI thread: when each device's gangs last changed (steady clock,
     // microseconds), by device id.

@@ -783,6 +783,14 @@ void Listener::QueueCameOnline(const gum::Path& path)
 {
     m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("About", "Online"), true));
     m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("About", "First init"), false));
+    // After its reports of this synchronisation: the gang values changed
+    // while it was away go to it.
+    const uint64_t id = ParseDeviceId(path.GetLast().Text());
+    m_results.QueueFunctor(std::make_unique<CallFunctor>(path.WithProperty(gum::Intern("Gang catch-up")),
+                                                         kFunctorOrdinary, [this, id] {
+                                                             if (m_dispatch)
+                                                                 m_dispatch->DeviceBack(id);
+                                                         }));
 }
 
 void Listener::PostOfflineResults(Device& device)

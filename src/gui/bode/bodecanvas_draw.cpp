@@ -329,6 +329,23 @@ void glCanvas::DrawView(const ViewFrame& vf, bool isTop) {
         SetColourBytes(255, 190, 100, frame.hasSelection ? 25 : 50);
         DrawTriangleStrip(vf.totalFill);
     }
+    // The boxes of the bands not being edited go below the curves: on a low
+    // graph a box is taller than a cut of a few dB, and the boxes of a band
+    // and of its neighbours at 0 dB would hide a narrow dip entirely. The
+    // edited band's box, with its Q arrows, stays on top.
+    auto drawHandles = [&](bool selected) {
+        if (view != kMagnitudeView)
+            return;
+        glDisable(GL_SCISSOR_TEST);
+        glLineWidth(static_cast<float>(Width(1.33 * textScale)));
+        if (font && frame.handleFontSize > 0)
+            font->FaceSize(static_cast<unsigned>(frame.handleFontSize), 72);
+        for (const Handle& hd : frame.handles)
+            if (hd.selected == selected)
+                DrawHandle(hd);
+    };
+    drawHandles(false);
+    glEnable(GL_SCISSOR_TEST);
     glLineWidth(static_cast<float>(Width(std::max(2.5 * textScale, 1.5))));
     SetColourBytes(254, 142, 0, curveAlpha);
     DrawStrips(vf.total);
@@ -339,14 +356,7 @@ void glCanvas::DrawView(const ViewFrame& vf, bool isTop) {
         DrawStrips(vf.selected);
     }
     glDisable(GL_SCISSOR_TEST);
-
-    if (view == kMagnitudeView) {
-        glLineWidth(static_cast<float>(Width(1.33 * textScale)));
-        if (font && frame.handleFontSize > 0)
-            font->FaceSize(static_cast<unsigned>(frame.handleFontSize), 72);
-        for (const Handle& hd : frame.handles)
-            DrawHandle(hd);
-    }
+    drawHandles(true);
     DrawYLabels(vf);
     glPopMatrix();
 }

@@ -388,6 +388,44 @@ TEST_F(BodeCanvasTest, DrawingTable) {
     EXPECT_FALSE(ColourNear(sel, PosOf(2).x - half + 3, PosOf(2).y - half / 2, *wxWHITE, 0, 60));
 }
 
+// A narrow cut on a low graph (the input page in a 1024 x 700 window): the
+// dip is shallower than the band boxes are high, and the boxes of the bands
+// beside it (200 and 315 Hz at 0 dB) and its own stand over it. The curve
+// must still be seen along the whole dip; the selected band's box, being
+// edited, stays on top of it.
+TEST_F(BodeCanvasTest, NarrowCutShowsPastTheBandBoxes) {
+    Open(0, 1, 48000, 0, wxSize(680, 160));
+    SetBand(0, 0, 1, kFilterBellSymm, 250, -4.5, 4);
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "band selected" : "no band selected");
+        if (selected)
+            page->system->SelectFilter(1);
+        const wxImage img = Shot();
+        const auto& fr = canvas->LastFrame();
+        const glCanvas::Curve& curve = selected ? fr.views[0].selected : fr.views[0].total;
+        const wxColour colour = selected ? wxColour(0, 163, 224) : wxColour(254, 142, 0);
+        int seen = 0, points = 0;
+        for (int i = GridIndexOf(180); i <= GridIndexOf(350); ++i) {
+            const double db = CurveY(curve, i);
+            if (db > -0.5)
+                continue;  // where the curve meets the 0 dB line
+            const auto [x, y] = canvas->MagnitudeToWindow(canvas->gridX[i], db);
+            const double hx = PosOf(1).x, hy = PosOf(1).y;
+            const double half = (3 * canvas->textScale + fr.handleFontSize) / 2 + 2;
+            if (selected && std::fabs(x - hx) < half && std::fabs(y - hy) < half)
+                continue;  // under the edited band's own box
+            ++points;
+            if (ColourNear(img, x, y, colour, 1, 60))
+                ++seen;
+            else
+                ADD_FAILURE() << "curve hidden at " << canvas->gridFrequencies[i] << " Hz, " << db << " dB: "
+                              << guitest::Str(guitest::PixelAt(img, int(x), int(y)));
+        }
+        EXPECT_GT(points, 10);
+        EXPECT_EQ(seen, points);
+    }
+}
+
 TEST_F(BodeCanvasTest, GroupCurvesOnlyWhileTheChannelHasAGroup) {
     Open(0, 1);
     SetBand(0, 1, 0, kFilterBellSymm, 300, 9, 1);

@@ -20,6 +20,8 @@
 #include "gui/bode/grapheq.h"
 #include "gui/filters/peqpages.h"
 #include "gui/filters/xoverpanel.h"
+#include "preset/virtualdevice.h"
+#include "tests/gui/filters/peqcurve.h"
 #include "gumctrl/boundcontrols.h"
 #include "tests/gui/pane/pane_fixture.h"
 #include "support/layoutcheck.h"
@@ -670,6 +672,42 @@ TEST_F(PeqTest, InputPageDrawsTheGraphicEqualiserPage)
     guitest::Pump();
     canvas->ComputeFrame();
     EXPECT_GT(level(1000), 8.0);
+}
+
+// The input page's curve on a virtual device at 48 kHz: every kind of
+// band, set through the tree as the page's controls set it and in several
+// orders, is drawn as the filter's own response at every grid point.
+TEST_F(PeqTest, CurveIsTheBandsResponseInEveryOrder)
+{
+    ASSERT_TRUE(CreateVirtualDevice(1));
+    gum::Proxy client;
+    client.SetLevel(5);
+    wxArrayString names;
+    gum::Tree::Get()->GetElementNames(7, gum::DevicesPath + gum::Path("*"), names);
+    ASSERT_EQ(names.size(), 1u);
+    const wxString dev = names[0];
+    Set<int32_t>(Dev(dev, "Settings/Audio Sync", "Sample rate"), 1);
+    Set(PathBodeIn.WithProperty(gum::Intern("GEQ")), false);
+    auto* geqPage = Place(new GeqPanel(panel, wxID_ANY));
+    auto* pane = new PEQpanel(panel, 0, &geqPage->System());
+    pane->SetSize(panel->GetClientSize());
+    pane->LayoutAreas();
+    geqPage->Hide();
+    SelectName(dev);
+    glCanvas* canvas = pane->Graph()->canvas;
+    ASSERT_EQ(canvas->sampleRate, 48000.0);
+    const gum::Path band = gum::Path("/Global/Project/Devices/" + dev + "/" + BandOf(kInPeq, 2));
+    for (const peqcurve::BandCase& c : peqcurve::Cases())
+        for (const auto order : {peqcurve::kQLast, peqcurve::kGainLast, peqcurve::kTypeLast}) {
+            SCOPED_TRACE(wxString::Format("type %d, %g Hz, %g dB, Q %g, %s", c.type, c.hz, c.gainDb, c.q,
+                                          peqcurve::OrderName(order)).utf8_string());
+            // From another band shape each time, so that every value changes.
+            const peqcurve::BandCase other{nullptr, (c.type + 5) % 16, c.hz == 1000 ? 2000.0 : 1000.0,
+                                           c.gainDb == 0 ? 3.0 : 0.0, c.q == 2.5 ? 1.0 : 2.5};
+            peqcurve::SetBand(client, band, other, peqcurve::kQLast);
+            peqcurve::SetBand(client, band, c, order);
+            EXPECT_EQ(peqcurve::CurveMismatch(*canvas, c, 1e-3), "");
+        }
 }
 
 TEST_F(PeqTest, DashboardWithADeviceGoesCleanly)
