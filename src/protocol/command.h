@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -123,6 +124,9 @@ public:
     void SetParameterChange(bool on) { m_parameterChange = on; }
     Peer* GetDevice() const { return m_device; }
     bool Firmware13() const { return m_firmware13; }
+    // Called once the command has ended, answered or not (sent or not),
+    // when it is destroyed.
+    void SetOnEnd(std::function<void()> onEnd) { m_onEnd = std::move(onEnd); }
 
 protected:
     // The command's reaction to the end of one exchange; called only
@@ -157,6 +161,7 @@ private:
     PacketPtr m_aheadPacket;
     bool m_aheadSent = false;
     uint32_t m_aheadSequence = 0;
+    std::function<void()> m_onEnd;
 };
 
 using CommandPtr = std::unique_ptr<DeviceCommand>;
