@@ -19,7 +19,18 @@ void AccessAnswers::SetWake(std::function<void()> wake)
 void AccessAnswers::Ended(const std::weak_ptr<Peer>& device, bool deviceBlock)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_noted.push_back({{device, deviceBlock}, m_bytesRead.load()});
+    m_noted.push_back({{device, deviceBlock, {}}, m_bytesRead.load()});
+    m_waiting.store(true, std::memory_order_release);
+    if (m_wake)
+        m_wake();
+}
+
+void AccessAnswers::Ended(std::function<void()> takeIn)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Answer answer;
+    answer.takeIn = std::move(takeIn);
+    m_noted.push_back({std::move(answer), m_bytesRead.load()});
     m_waiting.store(true, std::memory_order_release);
     if (m_wake)
         m_wake();

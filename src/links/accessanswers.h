@@ -32,6 +32,9 @@ public:
     struct Answer {
         std::weak_ptr<Peer> device;
         bool deviceBlock = true;
+        // For any other answer: what taking it in does (in place of the
+        // access block's).
+        std::function<void()> takeIn;
     };
 
     // Listener thread, before datagrams are read: the most bytes the
@@ -45,6 +48,9 @@ public:
     // Any thread: a block of that kind sent to `device` has ended (answered,
     // timed out, or never sent).
     void Ended(const std::weak_ptr<Peer>& device, bool deviceBlock);
+    // Any thread: any other request has ended; `takeIn` runs in the
+    // listener thread when its answer is taken in.
+    void Ended(std::function<void()> takeIn);
 
     // Listener thread: a datagram of `bytes` bytes was read from the socket.
     void Read(size_t bytes) { m_bytesRead.fetch_add(bytes, std::memory_order_relaxed); }

@@ -2,6 +2,7 @@
 
 #include "links/device.h"
 #include "protocol/clock.h"
+#include "protocol/decode.h"
 #include "protocol/propmap.h"
 #include "gum/guarded.h"
 #include "gum/proxy.h"
@@ -592,6 +593,21 @@ void ChangeDispatcher::SendChange(const gum::Path& origin, Device& device, gum::
     if (m_hooks.changeLost)
         for (CommandPtr& request : requests)
             request->SetLostNotice([lost = m_hooks.changeLost, readAt](int status) { lost(readAt, status); });
+    if (m_hooks.changeSent && !requests.empty() && firmwareId != kIdDeviceAccess) {
+        // The ids under which the amplifier reports what these requests set.
+        std::vector<uint32_t> reportIds;
+        for (uint32_t c = 0; c < 32; ++c) {
+            if (!(targets & (1u << c)))
+                continue;
+            if (IsMixId(firmwareId))
+                reportIds.push_back(kIdMix);
+            else if (first == kIdOutputDelayBase || first == kIdDrvAlignBase)
+                reportIds.push_back(kIdDelayOut1 + c);
+            else
+                reportIds.push_back(first + c);
+        }
+        m_hooks.changeSent(ParseDeviceId(device.NodeName().Text()), std::move(reportIds), *requests.back());
+    }
     device.QueueAll(requests);
 }
 

@@ -54,6 +54,10 @@ struct DispatchHooks {
     // by which the decoding recognises the amplifiers' echoes. Emptied
     // whenever a gang list changes.
     RecentChanges* recentChanges = nullptr;
+    // The requests of one change to a device are built, `last` the last of
+    // them: what the amplifier reports of these ids until it has taken them
+    // is older than the tree (see SentChanges).
+    std::function<void(uint64_t device, std::vector<uint32_t> reportIds, DeviceCommand& last)> changeSent;
     // Makes a device's access block for its security flags.
     DeviceAccessBlockReader deviceAccessBlock;
     // When set, the access block of a security flag change is left to it

@@ -3,6 +3,8 @@
 // commands (links/change_dispatch.h).
 #include "links/listener.h"
 
+#include "protocol/clock.h"
+
 namespace IComm {
 
 void Listener::InitDispatch()
@@ -17,6 +19,15 @@ void Listener::InitDispatch()
     hooks.executingOrigin = [this] { return m_results.ExecutingOrigin(); };
     hooks.executingDecodedAt = [this] { return m_results.ExecutingDecodedAt(); };
     hooks.recentChanges = &m_recentChanges;
+    // A change is settled once its last request has ended and the reports
+    // that reached the listener before its answer have been read.
+    hooks.changeSent = [sent = m_sentChanges, answers = m_accessAnswers](
+                           uint64_t device, std::vector<uint32_t> ids, DeviceCommand& last) {
+        sent->Opened(device, ids);
+        last.SetOnEnd([sent, answers, device, ids = std::move(ids)] {
+            answers->Ended([sent, device, ids] { sent->Settled(device, ids, SteadyMicros()); });
+        });
+    };
     // Security flags changed together send one device block (the only
     // way access blocks leave: their answers are followed there).
     hooks.deferDeviceAccess = [this](const gum::Path& device) { QueueAccessBlocks(device, false, true); };

@@ -95,6 +95,10 @@ Listener::Listener(ListenerOptions options)
     m_decoder.SetMeteringThinning(kUnselectedMeteringPeriodMicros, m_options.clockMicros);
     InitDispatch();
     m_decoder.SetCommProxy(&m_commProxy);
+    m_decoder.SetSentChanges(m_sentChanges.get());
+    m_results.SetStaleReportCheck([sent = m_sentChanges](uint64_t device, uint32_t id, int64_t decodedAt) {
+        return sent->IsOlder(device, id, decodedAt);
+    });
     // A device selected before the listener exists (called by name: during
     // construction no override can be reached anyway).
     if (gum::Tree::Get())
@@ -221,7 +225,9 @@ void Listener::TakeInAccessAnswers()
         return !ec && waiting == 0;
     };
     for (const AccessAnswers::Answer& a : m_accessAnswers->TakeIn(socketEmpty))
-        if (const std::shared_ptr<Peer> device = a.device.lock())
+        if (a.takeIn)
+            a.takeIn();
+        else if (const std::shared_ptr<Peer> device = a.device.lock())
             m_decoder.AccessBlockAnswered(*device, a.deviceBlock);
 }
 

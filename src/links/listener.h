@@ -375,6 +375,9 @@ private:
     // The amplifiers' answers to access blocks sent from here, taken into
     // the decoding once the reports sent before them are decoded.
     std::shared_ptr<AccessAnswers> m_accessAnswers = std::make_shared<AccessAnswers>();
+    // Changes sent and not yet taken by their amplifiers (shared with the
+    // commands, which settle them when they end).
+    std::shared_ptr<SentChanges> m_sentChanges = std::make_shared<SentChanges>();
     void TakeInAccessAnswers();  // listener thread
     std::atomic<uint64_t> m_receivedDatagrams{0};
     std::atomic<bool> m_shuttingDown{false};

@@ -39,7 +39,11 @@ wxString DeviceStatusText(uint32_t status)
     }
 }
 
-DeviceCommand::~DeviceCommand() = default;
+DeviceCommand::~DeviceCommand()
+{
+    if (m_onEnd)
+        m_onEnd();
+}
 
 void DeviceCommand::AttachDevice(Peer* device)
 {

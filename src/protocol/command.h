@@ -137,6 +137,9 @@ public:
     void SetLostNotice(LostNotice notice) { m_lostNotice = std::move(notice); }
     Peer* GetDevice() const { return m_device; }
     bool Firmware13() const { return m_firmware13; }
+    // Called once the command has ended, answered or not (sent or not),
+    // when it is destroyed.
+    void SetOnEnd(std::function<void()> onEnd) { m_onEnd = std::move(onEnd); }
 
 protected:
     // The command's reaction to the end of one exchange; called only
@@ -173,6 +176,7 @@ private:
     PacketPtr m_aheadPacket;
     bool m_aheadSent = false;
     uint32_t m_aheadSequence = 0;
+    std::function<void()> m_onEnd;
 };
 
 using CommandPtr = std::unique_ptr<DeviceCommand>;

@@ -504,7 +504,11 @@ void RecordDecoder::DecodeAccess(const RecordArea& area, const Record& rec, bool
     SetWriter(writer);
 }
 
-void RecordDecoder::Queue(FunctorPtr functor) { m_results.QueueFunctor(std::move(functor)); }
+void RecordDecoder::Queue(FunctorPtr functor)
+{
+    functor->SetReportId(m_reportId);
+    m_results.QueueFunctor(std::move(functor));
+}
 
 void RecordDecoder::SetWriter(gum::Proxy* writer) { m_results.SetWriter(writer); }
 
@@ -545,6 +549,12 @@ void RecordDecoder::HandleRecord(const RecordArea& area, const Record& rec, bool
         DecodeRecord(area, rec, commands);
         return;
     }
+    // A report the amplifier sent before it took a change of this program
+    // would undo the change in the tree: not now, nor when its results'
+    // turn comes (access blocks follow the answers to their own blocks).
+    const bool value = rec.id != kIdDeviceAccess && rec.id != kIdPresetAccess;
+    if (value && m_sent && m_sent->IsOlder(m_results.Origin(), rec.id, SteadyMicros()))
+        return;
     uint32_t first = 0, own = 0, ganged = 0, targets = 0;
     const uint32_t leader = area.device->GetGangTargets(rec.id, first, own, ganged, targets);
     if (m_recent.IsEcho(leader, area.group))
@@ -553,7 +563,9 @@ void RecordDecoder::HandleRecord(const RecordArea& area, const Record& rec, bool
     // which copies them to the channels and devices ganged with this one.
     if (area.initial || !fromThisPc)
         SetWriter(m_comm);
+    m_reportId = value ? rec.id : 0;
     DecodeRecord(area, rec, commands);
+    m_reportId = 0;
     SetWriter(m_resting);
 }
 

@@ -82,6 +82,9 @@ public:
     RecordDecoder(FunctorQueue& results, RecentChanges& recent, gum::Proxy* comm);
 
     void SetCommProxy(gum::Proxy* comm) { m_comm = comm; }
+    // The changes sent and not yet taken by their amplifiers: reports read
+    // before are not applied (null: none are followed). Before decoding.
+    void SetSentChanges(const SentChanges* sent) { m_sent = sent; }
 
     // Decodes every record of the area. `ownAddresses` are this PC's
     // adapter addresses (host order); commands for the device are appended
@@ -166,6 +169,8 @@ private:
     void DecodeAccess(const RecordArea& area, const Record& rec, bool deviceBlock, int kind);
     std::unordered_map<const Peer*, DeviceState> m_devices;
     DeviceState* m_state = nullptr;  // of the area being decoded
+    const SentChanges* m_sent = nullptr;
+    uint32_t m_reportId = 0;  // of the record being decoded, stamped on its results
     bool m_thinMetering = false;     // for the area being decoded
     int64_t m_meteringPeriod = kUnselectedMeteringPeriodMicros;
     std::function<int64_t()> m_clock;

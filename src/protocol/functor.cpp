@@ -397,7 +397,7 @@ void FunctorQueue::Execute(FunctorBatch& batch)
     size_t i = 0;
     for (; i < batch.size(); ++i) {
         FunctorPtr& f = batch[i];
-        if (!f)
+        if (!f || (f->ReportId() != 0 && m_staleReport && m_staleReport(f->Origin(), f->ReportId(), f->DecodedAt())))
             continue;
         if (started && m_batchBudget > 0 && m_deliver &&
             now() - start + f->ExpectedMicros() >= m_batchBudget)

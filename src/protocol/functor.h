@@ -76,6 +76,10 @@ public:
     // the writer and origin as it is queued, which the decoding does at
     // once.
     int64_t DecodedAt() const { return m_decodedAt; }
+    // The id of the amplifier's report the result was decoded from (0: none
+    // or a meter reading); set by the decoding before it is queued.
+    uint32_t ReportId() const { return m_reportId; }
+    void SetReportId(uint32_t id) { m_reportId = id; }
     // Set when the functor is queued.
     void Stamp(gum::Proxy* writer, uint64_t origin)
     {
@@ -90,6 +94,7 @@ protected:
     gum::Proxy* m_writer = nullptr;
     uint64_t m_origin = 0;
     int64_t m_decodedAt = 0;
+    uint32_t m_reportId = 0;
     bool m_execAlways = false;
 };
 
@@ -253,6 +258,13 @@ public:
     // is executed whole) and the clock it is measured with (steady clock
     // by default).
     void SetBatchBudget(int64_t micros, std::function<int64_t()> clock = {});
+    // GUI thread: a result decoded from a report is skipped when `older`
+    // says that report (origin, report id, decoding time) is older than a
+    // change this program has sent since. Set before the first batch.
+    void SetStaleReportCheck(std::function<bool(uint64_t, uint32_t, int64_t)> older)
+    {
+        m_staleReport = std::move(older);
+    }
     void HandleEvent(NetworkEvent& event);
 
     // The origin of the functor being executed (GUI thread).
@@ -377,6 +389,7 @@ private:
     uint64_t m_batchSerial = 0;
     int64_t m_batchBudget = 0;
     std::function<int64_t()> m_batchClock;
+    std::function<bool(uint64_t, uint32_t, int64_t)> m_staleReport;
     mutable std::mutex m_selectedMutex;
     gum::PathName m_selected;
 };

@@ -2,6 +2,8 @@
 
 #include "protocol/clock.h"
 
+#include <algorithm>
+
 namespace IComm {
 
 RecentChanges::RecentChanges(Clock clock) : m_clock(clock ? std::move(clock) : Clock(SteadyMicros)) {}
@@ -68,6 +70,33 @@ bool RecentChanges::Lookup(uint32_t propertyId, int32_t gangKey, int64_t& time) 
         return false;
     time = it->second;
     return true;
+}
+
+void SentChanges::Opened(uint64_t device, const std::vector<uint32_t>& reportIds)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (uint32_t id : reportIds)
+        ++m_states[{device, id}].open;
+    m_any.store(true);
+}
+
+void SentChanges::Settled(uint64_t device, const std::vector<uint32_t>& reportIds, int64_t now)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (uint32_t id : reportIds) {
+        State& s = m_states[{device, id}];
+        s.open = std::max(s.open - 1, 0);
+        s.settledAt = std::max(s.settledAt, now);
+    }
+}
+
+bool SentChanges::IsOlder(uint64_t device, uint32_t reportId, int64_t readAt) const
+{
+    if (!m_any.load())
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_states.find({device, reportId});
+    return it != m_states.end() && (it->second.open > 0 || it->second.settledAt > readAt);
 }
 
 }  // namespace IComm

@@ -12,11 +12,13 @@
 // queue mutex.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace IComm {
 
@@ -73,6 +75,36 @@ private:
     mutable std::mutex m_mutex;
     std::map<Key, int64_t> m_entries;
     Clock m_clock;  // guarded by m_mutex
+};
+
+// The changes this program has sent to amplifiers that they may not have
+// taken yet. A report an amplifier sent before it took such a change holds
+// the value from before: applied after the change, it would undo it in the
+// tree, and the amplifier's later reports of the change come from this PC
+// and are not applied. A change is open from when its requests are queued
+// until the amplifier's answer to the last of them is taken in (once the
+// listener has read every datagram that had reached it before the answer);
+// a report read before then is older than the change. Keyed by device id
+// and the id under which the amplifier reports the value. Any thread.
+class SentChanges {
+public:
+    // The change's requests are queued.
+    void Opened(uint64_t device, const std::vector<uint32_t>& reportIds);
+    // Their answer (or their end without one) is taken in at `now`
+    // (steady clock, microseconds).
+    void Settled(uint64_t device, const std::vector<uint32_t>& reportIds, int64_t now);
+    // Whether a report of the id read at `readAt` (steady clock) is older
+    // than a change of this program: one still open, or one taken in after.
+    bool IsOlder(uint64_t device, uint32_t reportId, int64_t readAt) const;
+
+private:
+    struct State {
+        int open = 0;
+        int64_t settledAt = INT64_MIN;
+    };
+    mutable std::mutex m_mutex;
+    std::map<std::pair<uint64_t, uint32_t>, State> m_states;
+    std::atomic<bool> m_any{false};  // a change was ever sent
 };
 
 }  // namespace IComm

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -388,6 +389,111 @@ TEST_F(ListenerDispatch, ALockTheAmplifierRefusesIsUndoneByItsNextReport)
         undone = PumpUntil([&] { return Get<bool>(recall); }, 1);
     }
     EXPECT_TRUE(undone) << "the refused lock stayed in the tree";
+}
+
+// A beacon the amplifier sent while it took its registration on, before a
+// change made in a pane reached it, comes in after the change. The change is
+// newer than that beacon: it stays in the tree, as the amplifier holds it,
+// whether the beacon arrives before the amplifier's answer or was read
+// before the change and applied after it (the amplifier's own reports of
+// the change are its echo and go nowhere). The beacon's other values are
+// taken as always.
+TEST_F(ListenerDispatch, ABeaconOlderThanAChangeDoesNotUndoIt)
+{
+    struct Case {
+        const char* name;
+        bool readBeforeTheChange;
+    };
+    const Case cases[] = {{"the beacon arrives after the change", false},
+                          {"the beacon is read before the change and applied after it", true}};
+    uint64_t id = 0xB1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ampsim::Config config;
+        config.deviceId = ++id;
+        auto amp = m_sim->Add(config);
+        amp->SetFloat(0x2060, 0.25f);   // In A at about -12 dB
+        amp->SetFloat(0x2061, 0.125f);  // In B at about -18 dB
+        amp->SendBeacon();
+        std::shared_ptr<IComm::Device> device;
+        ASSERT_TRUE(PumpUntil([&] {
+            device = m_listener->FindDevice(id);
+            return device && device->IsRegistrationPending();
+        }));
+        amp->ClearRequests();
+        // The registration bundle; the amplifier's counter then moves.
+        amp->SendBeacon();
+        ASSERT_TRUE(PumpUntil([&] { return CountCode(*amp, ampsim::kCmdHeartbeatPeriod) > 0 && Drained(); }));
+        ASSERT_TRUE(device->IsSynchronising());
+        // Its first beacon with the new counter, still on its way.
+        const IComm::Packet stale = amp->TakeBeacon();
+        bool holdsInA = false;
+        {
+            IComm::Beacon b;
+            ASSERT_EQ(IComm::ParseBeacon(stale.data(), stale.size(), b), IComm::ParseResult::Ok);
+            ASSERT_NE(b.header.sequence, device->ConfigCounter());
+            IComm::RecordReader reader(b.records, b.recordsLength);
+            IComm::PropertyRecord r;
+            while (reader.Next(r))
+                holdsInA = holdsInA || r.id == 0x2060;
+        }
+        ASSERT_TRUE(holdsInA);
+
+        const gum::Path gainA = At(id, "Audio/Inputs/In A/Gain", "Gain");
+        const gum::Path gainB = At(id, "Audio/Inputs/In B/Gain", "Gain");
+        const auto arrive = [&] {
+            const uint64_t received = m_listener->ReceivedDatagrams();
+            amp->SendRaw(stale);
+            const auto end = Clock::now() + std::chrono::seconds(5);
+            while (m_listener->ReceivedDatagrams() == received && Clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_GT(m_listener->ReceivedDatagrams(), received);
+        };
+        if (c.readBeforeTheChange) {
+            // Read and handed over, not yet applied.
+            arrive();
+            const auto end = Clock::now() + std::chrono::seconds(5);
+            for (;;) {
+                {
+                    std::lock_guard<std::mutex> lock(m_listener->Results().Mutex());
+                    std::lock_guard<std::mutex> batches(m_batchMutex);
+                    if (m_listener->Results().Size() == 0 && !m_batches.empty())
+                        break;
+                }
+                ASSERT_LT(Clock::now(), end) << "the beacon's results were not handed over";
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        if (!c.readBeforeTheChange) {
+            // The amplifier takes the change; its answer is still on its way
+            // when the older beacon arrives.
+            ampsim::Faults hold;
+            hold.holdReplies = true;
+            amp->SetFaults(hold);
+        }
+        ASSERT_TRUE(Set(gainA, -6.0f));
+        float held = 0;
+        ASSERT_TRUE(PumpUntil([&] { return amp->GetFloat(0x2060, held) && std::fabs(held - 0.501187f) < 1e-4f; }));
+        if (!c.readBeforeTheChange) {
+            arrive();
+            EXPECT_GE(amp->ReleaseReplies(), 1u);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return Drained(); }));
+        EXPECT_NEAR(Get<float>(gainA), -6.0f, 1e-3) << "the older beacon undid the change";
+        EXPECT_NEAR(Get<float>(gainB), -18.06f, 0.01) << "the beacon's other values resynchronise";
+
+        // The amplifier's report of the change, and its next beacon, which
+        // ends the synchronisation.
+        amp->SendDataChanges();
+        amp->SendBeacon();
+        ASSERT_TRUE(PumpUntil([&] { return !device->IsSynchronising() && Drained(); }));
+        EXPECT_NEAR(Get<float>(gainA), -6.0f, 1e-3);
+        ASSERT_TRUE(amp->GetFloat(0x2060, held));
+        EXPECT_NEAR(held, 0.501187f, 1e-4) << "the amplifier keeps the change";
+        const auto sent = SetRequests(*amp);
+        EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const Sent& s) { return s.id == 0x2060; }), 1)
+            << "the change went once, nothing was sent back";
+    }
 }
 
 TEST_F(ListenerDispatch, EnvironmentValuesReachEveryConnectedAmplifier)

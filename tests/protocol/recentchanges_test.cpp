@@ -139,3 +139,26 @@ TEST(RecentChanges, ConcurrentRecordAndLookUpStayConsistent)
     reader.join();
     EXPECT_LE(r.Size(), 16u);
 }
+
+// A report is older than a change while any request of it is open, and when
+// it was read before the change was taken in; by device and id.
+TEST(SentChanges, AReportIsOlderWhileAChangeIsOpenAndWhenReadBeforeItSettled)
+{
+    SentChanges s;
+    EXPECT_FALSE(s.IsOlder(7, 0x2060, 100));
+    s.Opened(7, {0x2060, 0x2061});
+    s.Opened(7, {0x2060});  // a second change before the first is taken in
+    EXPECT_TRUE(s.IsOlder(7, 0x2060, 100));
+    EXPECT_TRUE(s.IsOlder(7, 0x2061, 100));
+    EXPECT_FALSE(s.IsOlder(7, 0x2062, 100));
+    EXPECT_FALSE(s.IsOlder(8, 0x2060, 100)) << "another device";
+    s.Settled(7, {0x2060, 0x2061}, 1000);
+    EXPECT_TRUE(s.IsOlder(7, 0x2060, 2000)) << "the second change is still open";
+    EXPECT_TRUE(s.IsOlder(7, 0x2061, 999)) << "read before the change was taken in";
+    EXPECT_FALSE(s.IsOlder(7, 0x2061, 1000));
+    s.Settled(7, {0x2060}, 3000);
+    EXPECT_TRUE(s.IsOlder(7, 0x2060, 2999));
+    EXPECT_FALSE(s.IsOlder(7, 0x2060, 3000));
+    s.Settled(7, {0x2060}, 2000);  // an end taken in twice leaves nothing open
+    EXPECT_FALSE(s.IsOlder(7, 0x2060, 3000));
+}
