@@ -15,6 +15,7 @@
 #include "links/netmanager.h"
 #include "platform/system.h"
 
+class DialogKeeper;
 class MainFrame;
 class wxCmdLineParser;
 class wxSingleInstanceChecker;
@@ -97,6 +98,9 @@ private:
     void TearDown();
 
     std::unique_ptr<wxSingleInstanceChecker> m_checker;
+    // Fits every dialog to its screen and closes it on Escape, for the
+    // program's whole run.
+    std::unique_ptr<DialogKeeper> m_dialogs;
     MainFrame* m_frame = nullptr;
     Switches m_switches;
     ListenerSetting m_listenerSetting;
