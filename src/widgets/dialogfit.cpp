@@ -12,6 +12,8 @@
 
 namespace {
 
+wxRect g_areaForTest;
+
 void OnEscape(wxKeyEvent& event)
 {
     // The event comes from the window with the focus, inside the dialog.
@@ -38,8 +40,12 @@ void OnEscape(wxKeyEvent& event)
 
 }  // namespace
 
+void SetDisplayClientAreaForTest(const wxRect& area) { g_areaForTest = area; }
+
 wxRect DisplayClientArea(const wxWindow* window)
 {
+    if (!g_areaForTest.IsEmpty())
+        return g_areaForTest;
     int index = wxNOT_FOUND;
     for (const wxWindow* w = window; w && index == wxNOT_FOUND; w = w->GetParent())
         if (w->IsShown() || w != window)

@@ -22,6 +22,11 @@ class wxWindow;
 // either).
 wxRect DisplayClientArea(const wxWindow* window);
 
+// The client area every display is taken to have from now on (a screen of
+// another size than the one the program runs on); an empty rectangle
+// returns to the displays' own.
+void SetDisplayClientAreaForTest(const wxRect& area);
+
 // Makes the window no larger than the client area of its display and moves
 // it onto that area. A dialog whose contents need more room than that gets
 // them in a scrolled window.
