@@ -421,7 +421,9 @@ Rotary::Geometry Rotary::ComputeGeometry(int W, int H, int tw) {
     }
     const int d = g.d;
     g.gap = d / 70 + 2;
-    g.captionFont = d / 20 <= 1 ? 2 : std::min(d / 20, 14);
+    // The caption grows with the knob from a readable 12 pixels to 14; a
+    // knob at no size (a hidden page not laid out yet) gets the least font.
+    g.captionFont = d / 20 <= 1 ? 2 : std::clamp(d / 20, kLeastCaptionFont, 14);
     g.captionWidth = tw;
     g.caption = wxPoint((d - tw) / 2 + g.offX, g.offY + g.gap);
     const int boxW = d / 6 + 30;
@@ -433,7 +435,9 @@ Rotary::Geometry Rotary::ComputeGeometry(int W, int H, int tw) {
     const int by = g.centre.y - m / 2;
     g.decrement = wxRect(g.offX + g.gap, by, m, m);
     g.increment = wxRect(g.offX + d - g.gap - m, by, m, m);
-    const int cbW = boxW + 2 * g.gap;
+    // As wide as the value box, or as the caption where that is wider,
+    // within the knob.
+    const int cbW = std::min(std::max(boxW, tw) + 2 * g.gap, std::max(d, boxW + 2 * g.gap));
     g.captionBox = wxRect((d - cbW) / 2 + g.offX, g.offY, cbW, g.centre.y - g.offY);
     g.buttonBand = wxRect(g.offX, by - g.gap, d, m + 2 * g.gap);
     g.centreRadius = 4 * rS / 10;

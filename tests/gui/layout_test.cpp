@@ -25,6 +25,7 @@
 #include "tools/ampsim/sim.h"
 #include "widgets/button.h"
 #include "widgets/invisiblebook.h"
+#include "widgets/rotary.h"
 
 #include <wx/scrolwin.h>
 
@@ -408,6 +409,53 @@ TEST_F(LayoutTest, EveryPageFollowsTheWindowMadeSmallerAndLargerAgain)
         }
     }
     EXPECT_TRUE(answers.Dialogs().empty());
+}
+
+}  // namespace
+
+namespace {
+
+void ShownKnobs(wxWindow* root, std::vector<Rotary*>& out)
+{
+    for (wxWindow* child : root->GetChildren()) {
+        if (!child->IsShown())
+            continue;
+        if (auto* knob = dynamic_cast<Rotary*>(child))
+            out.push_back(knob);
+        else
+            ShownKnobs(child, out);
+    }
+}
+
+// Every knob caption (the Settings page's LCD knobs, the compressor's and
+// the crossover's) is drawn in the same readable font, 12 to 14 pixels
+// high, at every window size, and fits the box drawn behind it.
+TEST_F(LayoutTest, KnobCaptionsAreReadableAtEverySize)
+{
+    ModalAnswers answers(wxID_CANCEL);
+    StartWithEveryModel();
+    if (HasFatalFailure())
+        return;
+    for (const wxSize size : {wxSize(1024, 700), wxSize(1366, 768), wxSize(1920, 1080)}) {
+        Resize(size);
+        SelectThumb(1);
+        for (const auto& [button, target] : FunctionPages()) {
+            if (target != 1 && target != 12 && target != 17)
+                continue;
+            wxWindow* shown = ShowFunction(button, target);
+            std::vector<Rotary*> knobs;
+            ShownKnobs(shown, knobs);
+            EXPECT_FALSE(knobs.empty()) << "page " << target;
+            for (Rotary* knob : knobs) {
+                const std::string name = knob->GetLabel().utf8_string() + " on page " + std::to_string(target) +
+                                         " at " + std::to_string(size.x) + "x" + std::to_string(size.y);
+                const Rotary::Geometry& g = knob->GetGeometry();
+                EXPECT_GE(g.captionFont, Rotary::kLeastCaptionFont) << name << " (knob " << g.d << " px)";
+                EXPECT_LE(g.captionFont, 14) << name;
+                EXPECT_LE(g.captionWidth, g.captionBox.width) << name;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -79,12 +79,14 @@ TEST(RotaryGeometry, WorkedSizes) {
     EXPECT_EQ(s.d, 200);
     EXPECT_EQ(s.offY, 16);
     EXPECT_EQ(s.gap, 4);
-    EXPECT_EQ(s.captionFont, 10);
-    EXPECT_EQ(s.valueBox, wxRect(68, 34, 63, 21));
-    EXPECT_EQ(s.decrement, wxRect(4, 101, 35, 35));
-    EXPECT_EQ(s.increment, wxRect(161, 101, 35, 35));
+    // The caption no smaller than 12 pixels: the value box and the knob lie
+    // 2 pixels lower than 10 would put them.
+    EXPECT_EQ(s.captionFont, 12);
+    EXPECT_EQ(s.valueBox, wxRect(68, 36, 63, 21));
+    EXPECT_EQ(s.decrement, wxRect(4, 103, 35, 35));
+    EXPECT_EQ(s.increment, wxRect(161, 103, 35, 35));
     EXPECT_EQ(s.scaleRadius, 63);
-    EXPECT_EQ(s.centre, wxPoint(100, 118));
+    EXPECT_EQ(s.centre, wxPoint(100, 120));
     EXPECT_EQ(s.knobRadius, 57);
     EXPECT_EQ(s.scaleFont, 7);
 
