@@ -407,11 +407,24 @@ bool Rotary::Enable(bool enable) {
 
 // --- geometry ----------------------------------------------------------------------
 
+namespace {
+
+// Every knob that is laid out draws its caption in the same font; one at no
+// size (a hidden page not laid out yet) gets the least font.
+int CaptionFontFor(int d) { return d / 20 <= 1 ? 2 : Rotary::kCaptionFont; }
+
+// The height the caption takes beyond the twentieth of the knob that the
+// knob's proportions leave for it.
+int CaptionExtra(int d) { return std::max(CaptionFontFor(d) - d / 20, 0); }
+
+}  // namespace
+
 Rotary::Geometry Rotary::ComputeGeometry(int W, int H, int tw) {
     Geometry g;
-    const int need = 26 * W / 40 + 38;
+    const int need = 26 * W / 40 + 38 + CaptionExtra(W);
     if (need > H) {
         g.d = std::max((40 * H - 1520) / 26, 0);
+        g.d = std::max((40 * (H - CaptionExtra(g.d)) - 1520) / 26, 0);
         g.offX = (W - g.d) / 2;
         g.offY = 0;
     } else {
@@ -421,9 +434,7 @@ Rotary::Geometry Rotary::ComputeGeometry(int W, int H, int tw) {
     }
     const int d = g.d;
     g.gap = d / 70 + 2;
-    // The caption grows with the knob from a readable 12 pixels to 14; a
-    // knob at no size (a hidden page not laid out yet) gets the least font.
-    g.captionFont = d / 20 <= 1 ? 2 : std::clamp(d / 20, kLeastCaptionFont, 14);
+    g.captionFont = CaptionFontFor(d);
     g.captionWidth = tw;
     g.caption = wxPoint((d - tw) / 2 + g.offX, g.offY + g.gap);
     const int boxW = d / 6 + 30;

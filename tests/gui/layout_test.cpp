@@ -428,8 +428,8 @@ void ShownKnobs(wxWindow* root, std::vector<Rotary*>& out)
 }
 
 // Every knob caption (the Settings page's LCD knobs, the compressor's and
-// the crossover's) is drawn in the same readable font, 12 to 14 pixels
-// high, at every window size, and fits the box drawn behind it.
+// the crossover's) is drawn in the same readable font at every window size,
+// and fits the box drawn behind it.
 TEST_F(LayoutTest, KnobCaptionsAreReadableAtEverySize)
 {
     ModalAnswers answers(wxID_CANCEL);
@@ -450,9 +450,10 @@ TEST_F(LayoutTest, KnobCaptionsAreReadableAtEverySize)
                 const std::string name = knob->GetLabel().utf8_string() + " on page " + std::to_string(target) +
                                          " at " + std::to_string(size.x) + "x" + std::to_string(size.y);
                 const Rotary::Geometry& g = knob->GetGeometry();
-                EXPECT_GE(g.captionFont, Rotary::kLeastCaptionFont) << name << " (knob " << g.d << " px)";
-                EXPECT_LE(g.captionFont, 14) << name;
+                EXPECT_EQ(g.captionFont, Rotary::kCaptionFont) << name << " (knob " << g.d << " px)";
                 EXPECT_LE(g.captionWidth, g.captionBox.width) << name;
+                // The knob's drawing ends inside the control.
+                EXPECT_LE(g.centre.y + g.scaleRadius, knob->GetClientSize().y) << name;
             }
         }
     }
