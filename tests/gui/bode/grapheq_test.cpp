@@ -683,6 +683,14 @@ TEST_F(GraphEqTest, SmaartListsAndSelection)
     Set(PathSpectrumMeasurementNames, wxString("Left\nRight"));
     EXPECT_EQ(spect->measurementCombo->GetCount(), 2u);
 
+    // A long name is shown whole: the box is as wide as the name needs.
+    Set(PathSpectrumGroupNames, wxString("Sorvani-Desk\nMain"));
+    Set(PathSpectrumSelectedGroup, wxString("Sorvani-Desk"));
+    guitest::Pump();
+    EXPECT_GE(spect->groupCombo->GetSize().x,
+              spect->groupCombo->GetSizeFromTextSize(spect->groupCombo->GetTextExtent("Sorvani-Desk").x).x);
+    Set(PathSpectrumGroupNames, wxString("Main\n\nSecond\n"));
+
     // A selection naming no item selects nothing and writes nothing back.
     Set(PathSpectrumSelectedGroup, wxString("Gone"));
     EXPECT_EQ(spect->groupCombo->GetSelection(), wxNOT_FOUND);
