@@ -27,6 +27,7 @@
 #include "widgets/invisiblebook.h"
 #include "widgets/rotary.h"
 
+#include <wx/checkbox.h>
 #include <wx/scrolwin.h>
 
 #include <chrono>
@@ -457,6 +458,79 @@ TEST_F(LayoutTest, KnobCaptionsAreReadableAtEverySize)
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+void ShownGroupControls(wxWindow* root, std::vector<wxWindow*>& out)
+{
+    for (wxWindow* child : root->GetChildren()) {
+        if (!child->IsShown())
+            continue;
+        if (dynamic_cast<wxCheckBoxBase*>(child))
+            out.push_back(child);
+        else
+            ShownGroupControls(child, out);
+    }
+}
+
+// The View groups beside the output PEQ and crossover graphs in the windows
+// of small laptops: every check box of the model's grid can be scrolled into
+// the area the page shows, by the wheel too, and "Clear" and "As Mix Mtx"
+// show; switching to the other model's grid and scrolling makes the toolkit
+// complain of no hidden box (the harness fails on its criticals).
+TEST_F(LayoutTest, ViewGroupsOfEveryGraphAreReachable)
+{
+    ModalAnswers answers(wxID_CANCEL);
+    StartWithEveryModel();
+    if (HasFatalFailure())
+        return;
+    for (const wxSize size : {wxSize(1024, 700), wxSize(1366, 768)}) {
+        Resize(size);
+        for (int thumb : {0, 1}) {
+            SelectThumb(thumb);
+            std::set<int> seen;
+            for (const auto& [button, target] : FunctionPages()) {
+                auto* graph = FindFirst<GraphEq>(book->GetPage(size_t(target)));
+                if (!graph || graph->mode == 0 || !seen.insert(target).second)
+                    continue;
+                ShowFunction(button, target);
+                const std::string name = book->GetCurrentPageText().utf8_string() + " at " + std::to_string(size.x) +
+                                         "x" + std::to_string(size.y) + " (thumb " + std::to_string(thumb) + ")";
+                graph->ToggleViewGroupsPanel();
+                ASSERT_TRUE(graph->GetSizer()->GetItem(graph->viewGroupsSizer, true)->IsShown()) << name;
+                Settle(frame->GetDashboard());
+                for (const std::string& fault : layoutcheck::Faults(frame->GetDashboard()))
+                    ADD_FAILURE() << name << ": " << fault;
+                for (Button* b : {graph->clearButton, graph->asMixMtxButton})
+                    EXPECT_TRUE(VisibleArea(b->GetParent(), book).Contains(b->GetScreenRect())) << name << ": "
+                                                                                                << b->GetLabel();
+                std::vector<wxWindow*> boxes;
+                ShownGroupControls(graph->viewGroupRows, boxes);
+                EXPECT_EQ(boxes.size(), thumb == 0 ? 18u : 32u) << name;
+                wxScrolled<wxPanel>* rows = graph->viewGroupRows;
+                int unit = 1;
+                rows->GetScrollPixelsPerUnit(nullptr, &unit);
+                for (wxWindow* box : boxes) {
+                    const int y = rows->CalcUnscrolledPosition(box->GetPosition()).y;
+                    rows->Scroll(0, y / std::max(unit, 1));
+                    Settle(graph);
+                    const wxRect visible = VisibleArea(rows, book);
+                    const wxRect rect = box->GetScreenRect();
+                    EXPECT_TRUE(visible.Contains(rect))
+                        << name << ": box at (" << rect.x << "," << rect.y << ") " << rect.width << "x"
+                        << rect.height << ", the area shows (" << visible.x << "," << visible.y << ") "
+                        << visible.width << "x" << visible.height;
+                }
+                rows->Scroll(0, 0);
+                graph->ToggleViewGroupsPanel();
+                Settle(frame->GetDashboard());
+            }
+        }
+    }
+    EXPECT_TRUE(answers.Dialogs().empty());
 }
 
 }  // namespace

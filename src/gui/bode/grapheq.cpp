@@ -21,6 +21,7 @@
 #include "model/gui_paths.h"
 #include "model/names.h"
 #include "widgets/button.h"
+#include "widgets/checkbox.h"
 #include "widgets/resprov.h"
 #include "widgets/statictext.h"
 
@@ -119,11 +120,6 @@ GraphEq::GraphEq(wxWindow* parent, int id, int mode_, double sampleRate, FilterS
     clearButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClearViewGroups(); });
     if (asMixMtxButton)
         asMixMtxButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnViewGroupsAsMixMtx(); });
-    for (int r = 0; r < Rows(); ++r)
-        for (int c = 0; c < Columns(); ++c)
-            groupChecks[r][c]->Bind(wxEVT_CHECKBOX, [this, r, c](wxCommandEvent&) {
-                OnViewGroupCheck(static_cast<unsigned>(r), static_cast<int8_t>(c));
-            });
     canvas->Bind(wxEVT_KEY_DOWN, &GraphEq::OnCanvasKeyDown, this);
     canvas->Bind(wxEVT_KEY_UP, &GraphEq::OnCanvasKeyUp, this);
     // A click gives the canvas the keyboard, so that the modifier keys held
@@ -152,20 +148,28 @@ int GraphEq::LeastHeight() const
     return tallest + 10;
 }
 
+bool GraphEq::FitScrollWidth(wxScrolled<wxPanel>* area)
+{
+    if (!area || !area->IsShown() || !area->GetSizer())
+        return false;
+    const wxSize rows = area->GetSizer()->GetMinSize();
+    const bool scrolls = area->GetSize().y < rows.y;
+    const int width = rows.x + (scrolls ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, area) : 0);
+    if (area->GetMinSize().x == width)
+        return false;
+    // Only the width changes: the height the group gets stays, and so does
+    // whether it scrolls.
+    area->SetMinSize(wxSize(width, area->GetMinSize().y));
+    return true;
+}
+
 bool GraphEq::Layout()
 {
     DecoratedPanel::Layout();
-    if (!viewOptions || !viewOptions->IsShown())
-        return true;
-    const wxSize rows = viewOptions->GetSizer()->GetMinSize();
-    const bool scrolls = viewOptions->GetSize().y < rows.y;
-    const int width = rows.x + (scrolls ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, viewOptions) : 0);
-    if (viewOptions->GetMinSize().x != width) {
-        // Only the width changes: the height the group gets stays, and so
-        // does whether it scrolls.
-        viewOptions->SetMinSize(wxSize(width, viewOptions->GetMinSize().y));
+    const bool options = FitScrollWidth(viewOptions);
+    const bool groups = FitScrollWidth(viewGroupRows);
+    if (options || groups)
         DecoratedPanel::Layout();
-    }
     return true;
 }
 
@@ -316,26 +320,15 @@ void GraphEq::BuildViewGroup()
 void GraphEq::BuildViewGroupsGroup()
 {
     viewGroupsSizer = AddGroup(rowSizer, "View groups", wxLEFT | wxRIGHT | wxTOP);
-    const int border = mode == 0 ? 5 : 3;
-    auto* grid = new wxFlexGridSizer(1 + Columns(), 0, 0);
-    viewGroupsSizer->Add(grid, 0, wxTOP | wxBOTTOM | wxLEFT | wxRIGHT, border);
-    grid->Add(1, 1);
-    for (int c = 0; c < Columns(); ++c) {
-        groupHeaders[c] = new StaticText(this, wxID_ANY, wxString::Format("%d", c + 1));
-        groupHeaders[c]->SetBackgroundColour(m_groupColour);
-        grid->Add(groupHeaders[c], 0, wxALIGN_CENTER_HORIZONTAL);
-    }
-    for (int r = 0; r < Rows(); ++r) {
-        const wxString name = mode == 0 ? wxString::Format("In %c", char('A' + r)) : wxString::Format("Out %u", r + 1);
-        channelLabels[r] = new StaticText(this, wxID_ANY, name, wxDefaultPosition, wxSize(65, -1));
-        channelLabels[r]->SetBackgroundColour(ResProv::GetLightColour(r == 0 ? kRoleSelection : kRoleBackground));
-        grid->Add(channelLabels[r], 0, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, 3);
-        for (int c = 0; c < Columns(); ++c) {
-            groupChecks[r][c] = new wxCheckBox(this, wxID_ANY, wxEmptyString);
-            groupChecks[r][c]->SetBackgroundColour(m_groupColour);
-            grid->Add(groupChecks[r][c], 0, wxLEFT | wxTOP | wxBOTTOM, 3);
-        }
-    }
+    // As the View options: the rows scroll where the graph area is lower
+    // than they are; with room they lie as they would without the scrolled
+    // window, whose background is the group's.
+    viewGroupRows = new wxScrolled<wxPanel>(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                            wxVSCROLL | wxTAB_TRAVERSAL);
+    viewGroupRows->SetBackgroundColour(m_groupColour);
+    viewGroupRows->ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_DEFAULT);
+    viewGroupsSizer->Add(viewGroupRows, 1, wxEXPAND);
+    BuildGroupGrid(Rows(), Columns());
     viewGroupsSizer->AddSpacer(3);
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     viewGroupsSizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, 3);
@@ -347,6 +340,65 @@ void GraphEq::BuildViewGroupsGroup()
         asMixMtxButton->SetBackgroundColour(m_groupColour);
         buttons->Add(asMixMtxButton, 0, wxALL, 2);
     }
+}
+
+void GraphEq::BuildGroupGrid(int rows, int columns)
+{
+    if (rows == m_gridRows && columns == m_gridColumns)
+        return;
+    m_gridRows = rows;
+    m_gridColumns = columns;
+    // The cells of another model go: a hidden window inside a scrolled one
+    // is still moved by every scroll, which the toolkit refuses for hidden
+    // widgets.
+    viewGroupRows->DestroyChildren();
+    for (auto& row : groupChecks)
+        for (CheckBox*& check : row)
+            check = nullptr;
+    for (StaticText*& label : channelLabels)
+        label = nullptr;
+    for (StaticText*& header : groupHeaders)
+        header = nullptr;
+
+    wxWindow* const parent = viewGroupRows;
+    const int border = mode == 0 ? 5 : 3;
+    auto* grid = new wxFlexGridSizer(1 + columns, 0, 0);
+    grid->Add(1, 1);
+    for (int c = 0; c < columns; ++c) {
+        groupHeaders[c] = new StaticText(parent, wxID_ANY, wxString::Format("%d", c + 1));
+        groupHeaders[c]->SetBackgroundColour(m_groupColour);
+        grid->Add(groupHeaders[c], 0, wxALIGN_CENTER_HORIZONTAL);
+    }
+    int rowHeight = 0;
+    for (int r = 0; r < rows; ++r) {
+        const wxString name = mode == 0 ? wxString::Format("In %c", char('A' + r)) : wxString::Format("Out %u", r + 1);
+        channelLabels[r] = new StaticText(parent, wxID_ANY, name, wxDefaultPosition, wxSize(65, -1));
+        channelLabels[r]->SetBackgroundColour(ResProv::GetLightColour(r == 0 ? kRoleSelection : kRoleBackground));
+        grid->Add(channelLabels[r], 0, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, 3);
+        for (int c = 0; c < columns; ++c) {
+            // The program's own check box: the toolkit's hides its empty
+            // label, which a scroll then moves as a hidden widget.
+            auto* check = new CheckBox(parent, wxID_ANY, wxEmptyString);
+            check->SetBackgroundColour(m_groupColour);
+            check->Enable(m_enabled);
+            check->Bind(wxEVT_CHECKBOX, [this, r, c](wxCommandEvent&) {
+                OnViewGroupCheck(static_cast<unsigned>(r), static_cast<int8_t>(c));
+            });
+            grid->Add(check, 0, wxLEFT | wxTOP | wxBOTTOM, 3);
+            groupChecks[r][c] = check;
+            rowHeight = std::max(rowHeight, check->GetBestSize().y + 6);
+        }
+    }
+    auto* outer = new wxBoxSizer(wxVERTICAL);
+    outer->Add(grid, 0, wxALL, border);
+    viewGroupRows->SetSizer(outer, true);
+    // The group is never lower than the headers and one row.
+    viewGroupRows->SetScrollRate(0, std::max(rowHeight / 3, 1));
+    viewGroupRows->SetMinSize(wxSize(outer->GetMinSize().x, 2 * border + 2 * rowHeight));
+    viewGroupRows->FitInside();
+    RefreshViewGroupChecks();
+    if (!gum::LookupVariable(mode == 0 ? kNameSelectedChnIn : kNameSelectedChnOut).Text().empty())
+        HighlightSelectedChannel();
 }
 
 void GraphEq::BuildAnalyserGroup()
@@ -454,9 +506,11 @@ bool GraphEq::Enable(bool enable)
     clearButton->Enable(enable);
     if (asMixMtxButton)
         asMixMtxButton->Enable(enable);
+    m_enabled = enable;
     for (int r = 0; r < Rows(); ++r)
         for (int c = 0; c < Columns(); ++c)
-            groupChecks[r][c]->Enable(enable);
+            if (groupChecks[r][c])
+                groupChecks[r][c]->Enable(enable);
     canvas->Enable(enable);
     return true;
 }
@@ -715,31 +769,19 @@ void GraphEq::RefreshPanels()
     Thaw();
 }
 
-void GraphEq::ShowModelRows(bool show)
+void GraphEq::ShowModelRows(bool)
 {
+    // The two-input, six-output model has two inputs in one group and six
+    // outputs in three; the others the whole grid (a model with four
+    // outputs keeps the rows "Out 5" to "Out 8").
     wxString model;
     gum::Path device = gum::DevicesPath;
     device.Append(kNameSelectedDevice);
     const bool small = GetElementExType(device, model) && model == SmallModelName();
-    const bool value = small ? false : show;
-    if (mode != 0) {
-        for (int r : {6, 7}) {
-            channelLabels[r]->Show(value);
-            for (int c = 0; c < 3; ++c)
-                groupChecks[r][c]->Show(value);
-        }
-        groupHeaders[3]->Show(value);
-        for (int r = 0; r < 8; ++r)
-            groupChecks[r][3]->Show(value);
-    } else {
-        for (int r : {2, 3}) {
-            channelLabels[r]->Show(value);
-            groupChecks[r][0]->Show(value);
-        }
-        groupHeaders[1]->Show(value);
-        for (int r = 0; r < 4; ++r)
-            groupChecks[r][1]->Show(value);
-    }
+    if (mode != 0)
+        BuildGroupGrid(small ? 6 : 8, small ? 3 : 4);
+    else
+        BuildGroupGrid(small ? 2 : 4, small ? 1 : 2);
 }
 
 void GraphEq::RefreshEnable()
@@ -775,10 +817,11 @@ void GraphEq::RefreshViewGroupChecks()
 {
     for (int r = 0; r < Rows(); ++r) {
         for (int c = 0; c < Columns(); ++c)
-            groupChecks[r][c]->SetValue(false);
+            if (groupChecks[r][c])
+                groupChecks[r][c]->SetValue(false);
         int32_t group = -1;
         if (gum::GuardedGet(gum::Tree::Get(), GetLevel(), ChannelGroupPath(r), &gum::Property::GetValue, group) &&
-            group >= 0 && group < Columns())
+            group >= 0 && group < Columns() && groupChecks[r][group])
             groupChecks[r][group]->SetValue(true);
     }
 }
@@ -840,7 +883,8 @@ void GraphEq::OnViewGroupsAsMixMtx()
 void GraphEq::HighlightSelectedChannel()
 {
     for (int r = 0; r < Rows(); ++r)
-        channelLabels[r]->SetBackgroundColour(ResProv::GetLightColour(kRoleBackground));
+        if (channelLabels[r])
+            channelLabels[r]->SetBackgroundColour(ResProv::GetLightColour(kRoleBackground));
     const wxString value = gum::LookupVariable(mode == 0 ? kNameSelectedChnIn : kNameSelectedChnOut).Text();
     if (!value.empty()) {
         const wxUniChar last = value.Last();
@@ -854,7 +898,7 @@ void GraphEq::HighlightSelectedChannel()
             if (n >= 1 && n <= 8)
                 row = n - 1;
         }
-        if (row >= 0)
+        if (row >= 0 && channelLabels[row])
             channelLabels[row]->SetBackgroundColour(ResProv::GetLightColour(kRoleSelection));
     }
     Refresh();
