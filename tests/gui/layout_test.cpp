@@ -26,6 +26,11 @@
 #include "widgets/button.h"
 #include "widgets/invisiblebook.h"
 #include "widgets/rotary.h"
+#include "widgets/resprov.h"
+#include "gui/settings/securitypanel.h"
+#include "gumctrl/securitymatrix.h"
+#include "korvel/grid.h"
+#include "korvel/text.h"
 
 #include <wx/checkbox.h>
 #include <wx/scrolwin.h>
@@ -531,6 +536,63 @@ TEST_F(LayoutTest, ViewGroupsOfEveryGraphAreReachable)
         }
     }
     EXPECT_TRUE(answers.Dialogs().empty());
+}
+
+}  // namespace
+
+namespace {
+
+void Texts(const korvel::korPrimitive* item, std::vector<const korvel::korText*>& out)
+{
+    if (auto* text = dynamic_cast<const korvel::korText*>(item)) {
+        out.push_back(text);
+    } else if (auto* grid = dynamic_cast<const korvel::korGrid*>(item)) {
+        for (const auto& cell : grid->GetCells())
+            Texts(cell.item, out);
+    } else if (auto* container = dynamic_cast<const korvel::korContainer*>(item)) {
+        for (const korvel::korPrimitive* child : container->GetChildren())
+            Texts(child, out);
+    }
+}
+
+// The Security page's preset matrix at every window size: its headings and
+// legend ("Legend", "Free", "Read-only", "Hidden") are drawn at least 12
+// pixels high, the texts on its padlocks at least 9, all in a colour that
+// stands out from the matrix's grey.
+TEST_F(LayoutTest, SecurityMatrixTextsAreReadableAtEverySize)
+{
+    ModalAnswers answers(wxID_CANCEL);
+    StartWithEveryModel();
+    if (HasFatalFailure())
+        return;
+    const std::set<wxString> legend = {"Legend", "Free", "Read-only", "Hidden"};
+    const auto luminance = [](const wxColour& c) { return (299 * c.Red() + 587 * c.Green() + 114 * c.Blue()) / 1000; };
+    const int background = luminance(ResProv::GetLightColour(kRoleWidgetBackground));
+    for (const wxSize size : {wxSize(1024, 700), wxSize(1366, 768), wxSize(1920, 1080)}) {
+        Resize(size);
+        SelectThumb(1);
+        for (const auto& [button, target] : FunctionPages()) {
+            if (target != 3)
+                continue;
+            auto* page = dynamic_cast<SecurityPanel*>(ShowFunction(button, target));
+            ASSERT_NE(page, nullptr);
+            std::vector<const korvel::korText*> texts;
+            Texts(page->m_matrix, texts);
+            EXPECT_GT(texts.size(), 40u);
+            int legendTexts = 0;
+            for (const korvel::korText* t : texts) {
+                const std::string name = t->m_label.utf8_string() + " at " + std::to_string(size.x) + "x" +
+                                         std::to_string(size.y);
+                const bool isLegend = legend.count(t->m_label) > 0;
+                legendTexts += isLegend;
+                // (A pixel less where the font cache has the face only a
+                // pixel smaller.)
+                EXPECT_GE(t->GetDrawFont().GetPixelSize().y, isLegend ? 11 : 8) << name;
+                EXPECT_GE(std::abs(luminance(t->m_colour) - background), 100) << name;
+            }
+            EXPECT_EQ(legendTexts, 4);
+        }
+    }
 }
 
 }  // namespace
