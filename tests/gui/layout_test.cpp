@@ -330,7 +330,11 @@ TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
                         << " pixels, the dashboard shows " << book->GetClientSize().y;
                 }
                 CheckDelayFaders(shown, name);
-                const char* prefix = size == wxSize(1024, 700) ? "small-" : size == wxSize(1600, 1000) ? "large-" : nullptr;
+                const char* prefix = size == wxSize(1024, 700)    ? "small-"
+                                     : size == wxSize(1366, 768)  ? "laptop-"
+                                     : size == wxSize(1600, 1000) ? "large-"
+                                     : size == wxSize(1920, 1080) ? "wide-"
+                                                                  : nullptr;
                 // A picture is taken where the screen holds the window.
                 const bool onScreen = wxRect(wxPoint(0, 0), guitest::ScreenSize()).Contains(frame->GetScreenRect());
                 if (prefix && !onScreen && shots.count(target))

@@ -65,6 +65,10 @@ void Pane::FinishConstruction()
     Enable(false);
     Subscribe(PathDeviceOnline);
     Subscribe(PathGuiMode);
+    // A pane made after a device was selected (the dashboard makes most of
+    // its pages after the window has shown itself) takes the selection in
+    // force as if it had just changed, once its constructors are done.
+    CallAfter([this] { OnVariableChanged(SelectedDeviceVariable()); });
 }
 
 bool Pane::Enable(bool enable)
