@@ -6,13 +6,13 @@
 #include <wx/app.h>
 #include <wx/cmdline.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 
 #include "gui/startup.h"
+#include "widgets/messagebox.h"
 
 namespace {
 
-void PlainBox(const wxString& text) { wxMessageBox(text, "Fatal Error", wxOK | wxICON_ERROR); }
+void PlainBox(const wxString& text) { ShowMessageBox(text, "Fatal Error", wxOK | wxICON_ERROR, nullptr); }
 
 }  // namespace
 

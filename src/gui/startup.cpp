@@ -10,7 +10,6 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/msgout.h>
 #include <wx/snglinst.h>
 #include <wx/utils.h>
@@ -23,6 +22,7 @@
 #include "gum/users.h"
 #include "logic/network.h"
 #include "model/registry.h"
+#include "widgets/messagebox.h"
 #include "widgets/resprov.h"
 
 namespace {
@@ -32,7 +32,7 @@ const char* const kInstanceName = "Sorvani-Desk";
 
 void FatalBox(const wxString& text, const wxString& caption)
 {
-    wxMessageBox(text, caption, wxOK | wxICON_ERROR);
+    ShowMessageBox(text, caption, wxOK | wxICON_ERROR, nullptr);
 }
 
 wxString DisplayName() { return wxTheApp ? wxTheApp->GetAppDisplayName() : wxString("Sorvani-Desk"); }
@@ -345,7 +345,7 @@ bool Startup::RunSteps(const wxArrayString& args, StartupHooks& hooks)
     // Pictures the main window could not find: one box that names where
     // they were looked for (the window goes on with placeholders).
     if (const wxString problem = ResProv::LoadProblem(); !problem.empty())
-        wxMessageBox(problem, name + " - Warning", wxOK | wxICON_WARNING, m_frame);
+        ShowMessageBox(problem, name + " - Warning", wxOK | wxICON_WARNING, m_frame);
     // 11.
     wxLogMessage("Application initialisation succeed");
     return true;

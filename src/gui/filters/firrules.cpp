@@ -1,7 +1,6 @@
 #include "gui/filters/firrules.h"
 
 #include <wx/filename.h>
-#include <wx/msgdlg.h>
 
 #include "gum/guarded.h"
 #include "gum/name.h"
@@ -9,6 +8,7 @@
 #include "gum/proxy.h"
 #include "gum/tree.h"
 #include "gum/utils.h"
+#include "widgets/messagebox.h"
 #include "widgets/textrule.h"
 
 namespace {
@@ -99,16 +99,16 @@ bool CheckFirTaps(const gum::Proxy& caller, const gum::Path& firElement, unsigne
     if (index > 5)
         index = 5;
     if (index > 3) {
-        wxMessageBox("Sorry FIR filter can't be enabled\nFIR filters are not available at " + kRateTexts[index],
-                     "FIR filtering not available", wxOK | wxICON_WARNING);
+        ShowMessageBox("Sorry FIR filter can't be enabled\nFIR filters are not available at " + kRateTexts[index],
+                       "FIR filtering not available", wxOK | wxICON_WARNING, nullptr);
         return false;
     }
     const unsigned limit = FirTapLimit(index);
     const unsigned total = taps + CountOtherOutputTaps(caller, firElement);
     if (total > limit) {
-        wxMessageBox(wxString::Format("Sorry FIR filter can't be enabled\nA maximum of %u taps are allowed at %s",
-                                      limit, kRateTexts[index]),
-                     "Max FIR taps reached", wxOK | wxICON_WARNING);
+        ShowMessageBox(wxString::Format("Sorry FIR filter can't be enabled\nA maximum of %u taps are allowed at %s",
+                                        limit, kRateTexts[index]),
+                       "Max FIR taps reached", wxOK | wxICON_WARNING, nullptr);
         return false;
     }
     return true;

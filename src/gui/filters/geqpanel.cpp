@@ -3,7 +3,6 @@
 #include <memory>
 
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
 #include "gui/pane/clipboard.h"
@@ -12,6 +11,7 @@
 #include "gumctrl/boundcontrols.h"
 #include "model/gui_paths.h"
 #include "model/templates.h"
+#include "widgets/messagebox.h"
 #include "widgets/popupmenu.h"
 #include "widgets/resprov.h"
 #include "widgets/scale.h"
@@ -305,8 +305,8 @@ void GeqPanel::OnFlat(wxCommandEvent&)
 {
     if (m_locked)
         return;
-    if (wxMessageBox("Are you sure you want to reset\nthe graphic EQ to flat ?", "Confirmation",
-                     wxYES_NO | wxICON_QUESTION) != wxYES)
+    if (ShowMessageBox("Are you sure you want to reset\nthe graphic EQ to flat ?", "Confirmation",
+                       wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
         return;
     m_faders->ResetAll();
 }

@@ -6,7 +6,6 @@
 
 #include <wx/laywin.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
 #include "dsp/cascade.h"
@@ -25,6 +24,7 @@
 #include "gumctrl/boundcontrols.h"
 #include "model/gui_paths.h"
 #include "model/templates.h"
+#include "widgets/messagebox.h"
 #include "widgets/popupmenu.h"
 #include "widgets/resprov.h"
 #include "widgets/scale.h"
@@ -305,8 +305,8 @@ bool XOverEditPanel::LoadFile(const wxString& path)
     std::vector<float> coefficients;
     wxString error;
     if (!LoadFirCoefficients(path, coefficients, error)) {
-        wxMessageBox("Could not load the coefficients: " + error + ".\nPlease check the file format.",
-                     "FIR file loading failed", wxOK | wxICON_ERROR);
+        ShowMessageBox("Could not load the coefficients: " + error + ".\nPlease check the file format.",
+                       "FIR file loading failed", wxOK | wxICON_ERROR, nullptr);
         return false;
     }
     gum::Tree* tree = gum::Tree::Get();
