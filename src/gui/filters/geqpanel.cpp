@@ -9,7 +9,9 @@
 #include "gum/tree.h"
 #include "gum/utils.h"
 #include "gumctrl/boundcontrols.h"
+#include "model/device_path.h"
 #include "model/gui_paths.h"
+#include "model/names.h"
 #include "model/templates.h"
 #include "widgets/messagebox.h"
 #include "widgets/popupmenu.h"
@@ -152,7 +154,7 @@ wxEND_EVENT_TABLE()
 
 const gum::Path& GeqPanel::ElementPath()
 {
-    static const gum::Path path = DevicePath("Audio/Inputs/$SELECTED_CHN_IN/GEQ");
+    static const gum::Path path = model::DevicePath::SelectedInput(kNameGeq);
     return path;
 }
 

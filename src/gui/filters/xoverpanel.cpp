@@ -22,7 +22,9 @@
 #include "gum/tree.h"
 #include "gum/utils.h"
 #include "gumctrl/boundcontrols.h"
+#include "model/device_path.h"
 #include "model/gui_paths.h"
+#include "model/names.h"
 #include "model/templates.h"
 #include "widgets/messagebox.h"
 #include "widgets/popupmenu.h"
@@ -60,7 +62,7 @@ const gum::Path& VersionPath()
 
 const gum::Path& CrossoverPath()
 {
-    static const gum::Path path = Pane::DevicePath("Audio/Outputs/$SELECTED_CHN_OUT/X-over");
+    static const gum::Path path = model::DevicePath::SelectedOutput(kNameXOver);
     return path;
 }
 
