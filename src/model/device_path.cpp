@@ -40,6 +40,8 @@ gum::Path DevicePath::SelectedOutput(gum::PathName element)
 
 bool DevicePath::InDevice() const
 {
+    if (m_first == 0)
+        return !m_path.IsRoot();
     const gum::Path& devices = gum::DevicesPath;
     if (m_path.Size() <= devices.Size())
         return false;
@@ -49,12 +51,12 @@ bool DevicePath::InDevice() const
     return true;
 }
 
-bool DevicePath::IsNode() const { return m_path.Size() == kDevice + 1 && m_path.IsElementPath() && InDevice(); }
+bool DevicePath::IsNode() const { return m_path.Size() == m_first + 1 && m_path.IsElementPath() && InDevice(); }
 
 bool DevicePath::InChannel() const
 {
-    return m_path.Size() > kChannel && gum::NamesEqual(Section(), kNameAudio) && (IsInput() || IsOutput() || IsMix()) &&
-           InDevice();
+    return !gum::IsEmptyName(Channel()) && gum::NamesEqual(Section(), kNameAudio) &&
+           (IsInput() || IsOutput() || IsMix()) && InDevice();
 }
 
 bool DevicePath::IsInput() const { return gum::NamesEqual(Area(), kNameInputs); }
@@ -65,16 +67,17 @@ bool DevicePath::IsMix() const { return gum::NamesEqual(Area(), kNameMixMtx); }
 
 gum::Path DevicePath::NodePath() const
 {
-    return InDevice() ? m_path.SubPath(0, static_cast<int>(kDevice + 1)) : gum::Path();
+    return InDevice() ? m_path.SubPath(0, static_cast<int>(m_first + 1)) : gum::Path();
 }
 
 gum::Path DevicePath::With(std::size_t index, gum::PathName name) const
 {
-    if (index >= m_path.Size())
+    const std::size_t at = index - kDevice + m_first;
+    if (at >= m_path.Size())
         return m_path;
     gum::Path out;
     for (std::size_t i = 0; i < m_path.Size(); ++i)
-        out.Append(i == index ? name : m_path.GetComponent(i));
+        out.Append(i == at ? name : m_path.GetComponent(i));
     out.SetProperty(m_path.GetProperty());
     return out;
 }

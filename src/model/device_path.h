@@ -30,8 +30,12 @@ public:
     static constexpr std::size_t kPart = 8;
 
     // A view of `path`, which must outlive it.
-    explicit DevicePath(const gum::Path& path) : m_path(path) {}
+    explicit DevicePath(const gum::Path& path) : m_path(path), m_first(kDevice) {}
     DevicePath(gum::Path&&) = delete;
+    // A view of a path below the devices node ("<device>/Audio/..."), as
+    // gang members are kept; it is in a device's tree when it names one.
+    static DevicePath BelowDevices(const gum::Path& member) { return DevicePath(member, 0); }
+    static DevicePath BelowDevices(gum::Path&&) = delete;
 
     // /Global/Project/Devices/<device>.
     static gum::Path MakeNode(gum::PathName device);
@@ -67,7 +71,8 @@ public:
     bool IsOutput() const;
     bool IsMix() const;
 
-    // The device node of a path in a device's tree; the root otherwise.
+    // The device node of a path in a device's tree (of a path below the
+    // devices node: "<device>"); the root otherwise.
     gum::Path NodePath() const;
     // The same path (property included, not recursive) with another device
     // or another channel; the path unchanged when it does not reach it.
@@ -75,10 +80,17 @@ public:
     gum::Path WithChannel(gum::PathName channel) const { return With(kChannel, channel); }
 
 private:
-    gum::PathName At(std::size_t i) const { return i < m_path.Size() ? m_path.GetComponent(i) : gum::PathName(); }
+    DevicePath(const gum::Path& path, std::size_t first) : m_path(path), m_first(first) {}
+    // The component at position `i` of a full path.
+    gum::PathName At(std::size_t i) const
+    {
+        const std::size_t at = i - kDevice + m_first;
+        return at < m_path.Size() ? m_path.GetComponent(at) : gum::PathName();
+    }
     gum::Path With(std::size_t index, gum::PathName name) const;
 
     const gum::Path& m_path;
+    std::size_t m_first;  // where the device name stands in m_path
 };
 
 }  // namespace model

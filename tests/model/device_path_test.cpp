@@ -107,4 +107,28 @@ TEST(DevicePath, AnotherDeviceOrChannelKeepsTheRest)
     EXPECT_EQ(DevicePath(about).WithChannel(kNameOut[5]), about);
 }
 
+// Gang members are kept below the devices node: "<device>/Audio/...".
+TEST(DevicePath, GangMembersReadLikeFullPaths)
+{
+    const gum::Path channel("12AB/Audio/Outputs/Out 3/Gain", "Gain");
+    const DevicePath member = DevicePath::BelowDevices(channel);
+    EXPECT_TRUE(member.InDevice());
+    EXPECT_FALSE(member.IsNode());
+    EXPECT_TRUE(member.InChannel());
+    EXPECT_TRUE(member.IsOutput());
+    EXPECT_EQ(Text(member.Device()), "12AB");
+    EXPECT_EQ(Text(member.Channel()), "Out 3");
+    EXPECT_EQ(Text(member.Element()), "Gain");
+    EXPECT_TRUE(gum::IsEmptyName(member.Part()));
+    EXPECT_EQ(member.NodePath(), gum::Path("12AB"));
+    EXPECT_EQ(member.WithChannel(kNameOut[4]), gum::Path("12AB/Audio/Outputs/Out 5/Gain", "Gain"));
+
+    const gum::Path device("12AB");
+    EXPECT_TRUE(DevicePath::BelowDevices(device).IsNode());
+    EXPECT_TRUE(gum::IsEmptyName(DevicePath::BelowDevices(device).Channel()));
+    const gum::Path none;
+    EXPECT_FALSE(DevicePath::BelowDevices(none).InDevice());
+    EXPECT_TRUE(gum::IsEmptyName(DevicePath::BelowDevices(none).Device()));
+}
+
 }  // namespace
