@@ -12,6 +12,7 @@
 #include "gum/tree.h"
 #include "gum/utils.h"
 #include "model/device_model.h"
+#include "model/device_path.h"
 #include "model/names.h"
 
 #include <boost/asio/ip/address_v4.hpp>
@@ -184,9 +185,7 @@ wxString Listener::DeviceIdText(uint64_t id)
 
 gum::Path Listener::DevicePath(uint64_t id)
 {
-    gum::Path p = gum::DevicesPath;
-    p.Append(gum::Intern(DeviceName(id)));
-    return p;
+    return model::DevicePath::MakeNode(gum::Intern(DeviceName(id)));
 }
 
 // ------------------------------------------------------------------ thread
@@ -801,8 +800,7 @@ void Listener::QueueCameOnline(const gum::Path& path)
 
 void Listener::PostOfflineResults(Device& device)
 {
-    gum::Path path = gum::DevicesPath;
-    path.Append(device.NodeName());
+    const gum::Path path = model::DevicePath::MakeNode(device.NodeName());
     std::lock_guard<std::mutex> lock(m_results.Mutex());
     auto reset = [&](const gum::Path& element, const char* property, TreeValue type) {
         m_results.QueueFunctor(MakeTreeWrite(element + gum::Path("", property), std::move(type),
