@@ -187,7 +187,9 @@ PresetPanel::PresetPanel(wxWindow* parent)
     Bind(wxEVT_TIMER, &PresetPanel::OnTimer, this);
 
     SetSizer(m_sizer);
-    Enable(false);
+    // Named, not dispatched: while the page is being built its own Enable
+    // is the one that runs either way.
+    PresetPanel::Enable(false);
 
     Subscribe(m_presetsPath.WithProperty(gum::Intern("*")));
     gum::Path subtree = m_presetsPath;
