@@ -168,7 +168,7 @@ void Amplifier::OnRequest(const uint8_t* data, size_t size, const udp::endpoint&
             // channel of the group, and each of them reports it; blocks the
             // amplifier keeps in its own form are stored that way.
             const uint32_t source = from.address().to_v4().to_uint();
-            for (const uint32_t target : GroupedIds(id)) {
+            for (const uint32_t target : GroupedIds(m_props, m_config.model, id)) {
                 if (StoreSetting(target, type, value, source))
                     continue;
                 m_props[target] = value;
@@ -412,8 +412,8 @@ void Amplifier::DoSendDataChanges()
                 if (bytes == 0)
                     continue;
                 std::vector<uint8_t> v(bytes, 0);
-                MeterReading(id, v);
-                PlausibleReductions(id, v);
+                MeterReading(id, m_config.generation, m_rng, v);
+                PlausibleReductions(id, m_config.generation, m_rng, v);
                 m_props[id] = v;
                 m_pending[id] = 0;
             }

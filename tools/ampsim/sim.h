@@ -329,23 +329,15 @@ private:
     // The next beacon, as the amplifier's state gives it now; empty while
     // silent.
     IComm::Packet NextBeacon();
-    void PlausibleReductions(uint32_t id, std::vector<uint8_t>& value);
-    // Fills a meter record with one plausible reading in the layout of the
-    // amplifier's generation: peak, a peak hold at or above it, and a mean
-    // square that is the square of an RMS level at or below it.
-    void MeterReading(uint32_t id, std::vector<uint8_t>& value);
     void DoSendDataChanges();
     void MarkChanged(uint32_t id, uint32_t source);  // under m_mutex
     // The configuration changed: the next `beacons` beacons (at least)
     // each raise the counter. Under m_mutex.
     void ConfigurationChanged(uint32_t beacons = 1);
-    // The ids a set-property of `id` changes: the id, or, for a channel
-    // of a channel group, the same property of every channel of the group
-    // (the mix is never grouped). Under m_mutex.
-    std::vector<uint32_t> GroupedIds(uint32_t id) const;
     // Under m_mutex: a set-property whose value the amplifier keeps in its
     // own form (limiter and delay blocks in its generation's layout, the
-    // humidity as a float); false for any other, which is kept as sent.
+    // humidity as a float; see model.h), each id it sets marked changed;
+    // false for any other, which is kept as sent.
     bool StoreSetting(uint32_t id, uint32_t type, const std::vector<uint8_t>& value, uint32_t source);
     // Under m_mutex: the value bytes of a report of the id, in the
     // generation's layout (`scratch` holds them where they differ from the
