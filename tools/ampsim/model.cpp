@@ -1,8 +1,10 @@
 #include "tools/ampsim/model.h"
 
+#include "protocol/accessflags.h"
 #include "protocol/packet.h"
 #include "protocol/peer.h"
 #include "protocol/propmap.h"
+#include "protocol/setproperty.h"
 
 namespace ampsim {
 
@@ -40,12 +42,12 @@ namespace {
 // Parameter blocks whose layout depends on the protocol generation (the
 // program sends them by firmware version; the amplifier keeps what they
 // set and reports it in its own generation's layout).
-constexpr uint32_t kLimiterFirst = 0x20C2, kLimiterLast = 0x20C9;
-constexpr uint32_t kInDelayFirst = 0x20A6, kInDelayLast = 0x20A9;
-constexpr uint32_t kOutDelayFirst = 0x20AA, kOutDelayLast = 0x20B1;
-constexpr uint32_t kDrvAlignFirst = 0x215B, kDrvAlignLast = 0x2162;
-constexpr size_t kShortLimiter = 20, kLongLimiter = 24;
-constexpr size_t kShortDelay = 24, kLongDelay = 52;
+constexpr uint32_t kLimiterFirst = kIdLimiterOut1, kLimiterLast = kIdLimiterOut1 + 7;
+constexpr uint32_t kInDelayFirst = kIdDelayInA, kInDelayLast = kIdDelayInA + 3;
+constexpr uint32_t kOutDelayFirst = kIdDelayOut1, kOutDelayLast = kIdDelayOut1 + 7;
+constexpr uint32_t kDrvAlignFirst = kIdDrvAlignOut1, kDrvAlignLast = kIdDrvAlignOut1 + 7;
+constexpr size_t kShortLimiter = kShortLimiterBlockSize, kLongLimiter = kLongLimiterBlockSize;
+constexpr size_t kShortDelay = kShortDelayBlockSize, kLongDelay = kLongDelayBlockSize;
 constexpr float kDefaultPeakRelease = 32.0f;
 
 bool In(uint32_t id, uint32_t first, uint32_t last) { return id >= first && id <= last; }
@@ -138,16 +140,16 @@ PropertyStore StartProperties(const Config& config)
         props[kPropCategoryName + c] = TextBytes(u"Category " + std::u16string(1, u'0' + c));
     props[kPropDataChangePeriod] = U32Bytes(0);
     if (config.deviceAccess.empty()) {
-        std::vector<uint8_t> access(72, 0);
-        access[0] = 0x06;  // mute and recall allowed
-        StoreU16(&access[28], 0xFFFF);
-        StoreU16(&access[48], 0xFFFF);
-        props[kPropDeviceAccess] = access;
+        DeviceAccessFlags access;
+        access.flags = 0x06;  // mute and recall allowed
+        access.modify[0] = 0xFFFF;
+        access.erase[0] = 0xFFFF;
+        props[kPropDeviceAccess] = EncodeDeviceAccess(access);
     } else {
         props[kPropDeviceAccess] = config.deviceAccess;
     }
     props[kPropPresetAccess] =
-        config.presetAccess.empty() ? std::vector<uint8_t>(104, 0) : config.presetAccess;
+        config.presetAccess.empty() ? std::vector<uint8_t>(kPresetAccessBlockSize, 0) : config.presetAccess;
     props[0x0002] = TextBytes(u"Simulated");
     for (uint32_t i = 0; i < 4; ++i) {
         props[0x2060 + i] = FloatBytes(1.0f);

@@ -64,44 +64,25 @@ void Amplifier::OnRequest(const uint8_t* data, size_t size, const udp::endpoint&
 {
     Request req;
     const ParseResult r = ParseRequest(data, size, req);
-    ReceivedRequest rec;
-    rec.raw.assign(data, data + size);
-    rec.sender = from.address().to_v4().to_uint();
-    rec.senderPort = from.port();
-    if (r == ParseResult::Ok) {
-        rec.code = req.code;
-        rec.sequence = req.sequence;
-        rec.instance = req.instance;
-        rec.args.assign(req.args, req.args + req.argLength);
-    }
     double loss;
     uint32_t forcedStatus = 0;
     bool forced = false;
     {
+        // Recorded and judged under one lock: faults set once a test has
+        // seen the request do not change what happens to it.
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_requests.push_back(std::move(rec));
-        m_cond.notify_all();
-        loss = m_faults.requestLoss;
-        auto it = m_faults.statusByCode.find(req.code);
-        if (r == ParseResult::Ok && it != m_faults.statusByCode.end()) {
-            forced = true;
-            forcedStatus = it->second;
-        }
-        auto once = m_faults.statusesByCode.find(req.code);
-        if (r == ParseResult::Ok && !forced && once != m_faults.statusesByCode.end() && !once->second.empty()) {
-            forced = true;
-            forcedStatus = once->second.front();
-            once->second.erase(once->second.begin());
-        }
+        m_requestLog.Record(data, size, r == ParseResult::Ok ? &req : nullptr, from);
+        loss = m_faults.Settings().requestLoss;
+        forced = r == ParseResult::Ok && m_faults.ForcedStatus(req.code, forcedStatus);
     }
     if (Lost(loss))
         return;
     if (r != ParseResult::Ok) {
         // Unreadable requests get "Bad header" when their sequence can be read.
         Header h;
-        if (ParseHeader(data, size, h) == ParseResult::Ok && size >= 48) {
+        if (ParseHeader(data, size, h) == ParseResult::Ok && size >= kRequestSequenceOffset + 4) {
             req.header = h;
-            req.sequence = LoadU32(data + 44);
+            req.sequence = LoadU32(data + kRequestSequenceOffset);
             Answer(req, kDeviceBadHeader, {}, from);
         }
         return;
@@ -225,45 +206,26 @@ void Amplifier::OnRequest(const uint8_t* data, size_t size, const udp::endpoint&
 void Amplifier::Answer(const Request& req, uint32_t status, const std::vector<uint8_t>& data,
                        const udp::endpoint& to)
 {
-    uint32_t sequence = req.sequence;
-    uint32_t delayMs = 0;
-    bool oversize, lying;
+    FaultInjector::ReplyFate fate;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_faults.silent)
-            return;
-        if (m_faults.dropReplies > 0) {
-            --m_faults.dropReplies;
-            return;
-        }
-        if (m_faults.wrongSequenceReplies > 0) {
-            --m_faults.wrongSequenceReplies;
-            sequence += 0x10000;
-        }
-        if (m_faults.delayedReplies != 0) {
-            if (m_faults.delayedReplies > 0)
-                --m_faults.delayedReplies;
-            delayMs = m_faults.replyDelayMs;
-        }
-        oversize = m_faults.oversizeReplies;
-        lying = m_faults.lyingReplyLength;
+        fate = m_faults.NextReply();
     }
+    if (fate.dropped)
+        return;
+    const uint32_t sequence = req.sequence + fate.sequenceShift;
+    const uint32_t delayMs = fate.delayMs;
     Header h;
     h.magic = Magic();
     h.format = m_config.format;
     h.generation = m_config.generation;
     h.deviceId = m_config.deviceId;
     Packet p = BuildReply(h, sequence, status, data.data(), static_cast<uint32_t>(data.size()));
-    if (oversize)
-        p.resize(kMaxDatagram + 500, 0);
-    if (lying)
-        StoreU32(&p[48], static_cast<uint32_t>(data.size() + 100));
+    FaultInjector::Damage(p, fate, data.size());
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_faults.holdReplies) {
-            m_heldReplies.emplace_back(std::move(p), to);
+        if (m_faults.Hold(p, to))
             return;
-        }
     }
     if (delayMs == 0) {
         SendTo(std::move(p), to, true);
@@ -284,7 +246,7 @@ void Amplifier::SendTo(Packet datagram, const udp::endpoint& to, bool isReply)
     double loss;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        loss = m_faults.replyLoss;
+        loss = m_faults.Settings().replyLoss;
     }
     if (Lost(loss))
         return;
@@ -352,13 +314,13 @@ Packet Amplifier::NextBeacon()
     Packet packet;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_faults.silent)
+        if (m_faults.Silent())
             return packet;
         // The counter shows each change of the configuration in the
         // beacons after it, one step per beacon.
         if (m_counterSteps > 0) {
             --m_counterSteps;
-            if (!m_faults.fixedCounter)
+            if (!m_faults.FixedCounter())
                 ++m_configCounter;
         }
         BeaconFields f;
@@ -391,8 +353,7 @@ Packet Amplifier::NextBeacon()
             }
         }
         packet = BuildBeacon(f, records);
-        if (m_faults.lyingBeaconLength)
-            StoreU32(&packet[68], static_cast<uint32_t>(records.size() + 64));
+        m_faults.DamageBeacon(packet, records.size());
     }
     return packet;
 }
@@ -402,7 +363,7 @@ void Amplifier::DoSendDataChanges()
     std::vector<Packet> packets;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_faults.silent)
+        if (m_faults.Silent())
             return;
         if (m_config.metering) {
             for (uint32_t id = 0x20D2; id <= 0x20E5; ++id) {

@@ -169,44 +169,43 @@ uint16_t Amplifier::CommandPort() const
 void Amplifier::SetFaults(const Faults& faults)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_faults = faults;
+    m_faults.Settings() = faults;
 }
 
 Faults Amplifier::GetFaults() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_faults;
+    return m_faults.Settings();
 }
 
 void Amplifier::SetSilent(bool silent)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_faults.silent = silent;
+    m_faults.Settings().silent = silent;
 }
 
 std::vector<ReceivedRequest> Amplifier::Requests() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_requests;
+    return m_requestLog.All();
 }
 
 size_t Amplifier::RequestCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_requests.size();
+    return m_requestLog.Count();
 }
 
 void Amplifier::ClearRequests()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_requests.clear();
+    m_requestLog.Clear();
 }
 
 bool Amplifier::WaitForRequests(size_t n, uint32_t timeoutMs) const
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                           [&] { return m_requests.size() >= n; });
+    return m_requestLog.WaitFor(lock, n, timeoutMs);
 }
 
 void Amplifier::SetProperty(uint32_t id, const std::vector<uint8_t>& value) { SetPropertyFrom(id, value, 0); }
@@ -311,8 +310,7 @@ size_t Amplifier::ReleaseReplies()
         std::vector<std::pair<Packet, udp::endpoint>> held;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_faults.holdReplies = false;
-            held.swap(m_heldReplies);
+            held = m_faults.Release();
         }
         for (auto& r : held)
             SendTo(std::move(r.first), r.second, true);
