@@ -2,6 +2,15 @@
 // sockets, for tests and for load runs. One Simulator runs any number of
 // amplifiers on one I/O thread; each amplifier has its own command socket
 // and sends its beacons and data-change packets to the listener's address.
+//
+// The Amplifier is the one object its users know; its parts each do one
+// job: sim.cpp starts and stops it and holds what the tests read and set,
+// protocol.cpp receives and answers requests and sends beacons and data
+// changes, model.{h,cpp} is the amplifier model (start values, generation
+// layouts, meter readings, channel groups), faults.{h,cpp} the fault
+// injection and requestlog.{h,cpp} the record of every request. The
+// storage, preset and settings conversations are in storage.cpp,
+// presets.cpp and catalogue.cpp, the preset formats in presets.h.
 #pragma once
 
 #include "protocol/packet.h"
