@@ -121,7 +121,7 @@ ParseResult ParseBeacon(const uint8_t* data, size_t size, Beacon& out)
     if (h.length >= kBeaconRecordsFromLength) {
         if (size < kBeaconRecordsOffset)
             return ParseResult::TooShort;
-        recordsLength = LoadU32(data + 68);
+        recordsLength = LoadU32(data + kBeaconRecordsLengthOffset);
         r = CheckRecordArea(data, size, kBeaconRecordsOffset, recordsLength);
         if (r != ParseResult::Ok)
             return r;
@@ -192,7 +192,7 @@ void FillRequestHeader(uint8_t* buf, uint32_t magic, uint8_t group, uint32_t id,
     buf[7] = kRequestGeneration;
     StoreU32(buf + 20, argLength + 20);
     StoreU32(buf + 40, CommandCode(group, id));
-    StoreU32(buf + 44, 0);
+    StoreU32(buf + kRequestSequenceOffset, 0);
     buf[48] = instance;
     StoreU32(buf + 52, argLength);
 }
@@ -208,7 +208,7 @@ PacketPtr NewRequest(uint32_t magic, uint8_t group, uint32_t id, uint8_t instanc
 void WriteSequence(uint8_t* request, uint32_t sequence)
 {
     StoreU32(request + 16, sequence);
-    StoreU32(request + 44, sequence);
+    StoreU32(request + kRequestSequenceOffset, sequence);
 }
 
 ParseResult ParseRequest(const uint8_t* data, size_t size, Request& out)
@@ -226,7 +226,7 @@ ParseResult ParseRequest(const uint8_t* data, size_t size, Request& out)
         return ParseResult::BadLength;
     out.header = h;
     out.code = LoadU32(data + 40);
-    out.sequence = LoadU32(data + 44);
+    out.sequence = LoadU32(data + kRequestSequenceOffset);
     out.instance = data[48];
     out.args = data + kRequestHeaderSize;
     out.argLength = argLength;
@@ -274,7 +274,7 @@ ParseResult ParseReply(const uint8_t* data, size_t size, Reply& out)
 {
     if (data == nullptr || size < kReplyDataOffset)
         return ParseResult::TooShort;
-    if (LoadU32(data + 48) > size - kReplyDataOffset)
+    if (LoadU32(data + kReplyDataLengthOffset) > size - kReplyDataOffset)
         return ParseResult::BadLength;
     out = Reply(data, size);
     return ParseResult::Ok;
@@ -291,7 +291,7 @@ Packet BuildReply(const Header& header, uint32_t sequence, uint32_t deviceStatus
     WriteHeader(p.data(), h);
     StoreU32(&p[40], sequence);
     StoreU32(&p[44], deviceStatus);
-    StoreU32(&p[48], dataLength);
+    StoreU32(&p[kReplyDataLengthOffset], dataLength);
     if (dataLength > 0)
         std::memcpy(&p[kReplyDataOffset], data, dataLength);
     return p;
@@ -313,7 +313,7 @@ Packet BuildBeacon(const BeaconFields& f, const Packet& records)
     StoreIPv4(&p[56], f.address);
     StoreU16(&p[64], f.commandPort);
     p[66] = f.locate ? 1 : 0;
-    StoreU32(&p[68], static_cast<uint32_t>(records.size()));
+    StoreU32(&p[kBeaconRecordsLengthOffset], static_cast<uint32_t>(records.size()));
     if (!records.empty())
         std::memcpy(&p[kBeaconRecordsOffset], records.data(), records.size());
     return p;

@@ -32,6 +32,12 @@ constexpr size_t kBeaconFieldsEnd = 67;
 constexpr uint32_t kBeaconRecordsFromLength = 32;
 constexpr uint32_t kDataChangeRecordsFromLength = 16;
 constexpr size_t kRecordHeaderSize = 12;
+// Fields read and written at their place: a request's sequence number (its
+// second copy, after the command code), a reply's data length and a
+// beacon's records length.
+constexpr size_t kRequestSequenceOffset = 44;
+constexpr size_t kReplyDataLengthOffset = 48;
+constexpr size_t kBeaconRecordsLengthOffset = 68;
 constexpr size_t kMaxDatagram = 2048;       // receive buffers; longer is not handled
 
 // The brand word "TOLM" as a little-endian u32, and the same four bytes in
@@ -238,7 +244,7 @@ public:
     size_t Size() const { return m_size; }
     uint32_t Sequence() const { return LoadU32(m_data + 40); }
     uint32_t DeviceStatus() const { return LoadU32(m_data + 44); }
-    uint32_t DataLength() const { return LoadU32(m_data + 48); }
+    uint32_t DataLength() const { return LoadU32(m_data + kReplyDataLengthOffset); }
     const uint8_t* Data() const { return m_data + kReplyDataOffset; }
 
     // Bounds-checked reads at offsets from the start of the datagram.

@@ -2,9 +2,20 @@
 // sockets, for tests and for load runs. One Simulator runs any number of
 // amplifiers on one I/O thread; each amplifier has its own command socket
 // and sends its beacons and data-change packets to the listener's address.
+//
+// The Amplifier is the one object its users know; its parts each do one
+// job: sim.cpp starts and stops it and holds what the tests read and set,
+// protocol.cpp receives and answers requests and sends beacons and data
+// changes, model.{h,cpp} is the amplifier model (start values, generation
+// layouts, meter readings, channel groups), faults.{h,cpp} the fault
+// injection and requestlog.{h,cpp} the record of every request. The
+// storage, preset and settings conversations are in storage.cpp,
+// presets.cpp and catalogue.cpp, the preset formats in presets.h.
 #pragma once
 
 #include "protocol/packet.h"
+#include "tools/ampsim/faults.h"
+#include "tools/ampsim/requestlog.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
@@ -180,60 +191,12 @@ struct CatalogueLog {
     std::vector<FirRequestReceived> firRequests;
 };
 
-struct Faults {
-    int dropReplies = 0;          // the next N replies are not sent
-    int wrongSequenceReplies = 0; // the next N replies carry another sequence number
-    int delayedReplies = 0;       // the next N replies (-1: all) are sent late
-    uint32_t replyDelayMs = 0;
-    std::map<uint32_t, uint32_t> statusByCode;  // device status per command code
-    bool silent = false;          // no beacons, replies or data changes
-    bool oversizeReplies = false; // replies longer than a receive buffer
-    bool lyingReplyLength = false;// data length field beyond the bytes sent
-    bool lyingBeaconLength = false;// records length beyond the bytes sent
-    double requestLoss = 0.0;     // share of requests lost on the way in
-    double replyLoss = 0.0;       // share of replies and reports lost on the way out
-    // Device statuses for the next requests of a code, in order (then the
-    // requests are handled again); such a request is not carried out.
-    std::map<uint32_t, std::vector<uint32_t>> statusesByCode;
-    uint32_t firmwareWrongEchoAtChunk = 0;  // the reply to that file chunk echoes the number before it
-    // The largest update file the amplifier takes (0: its flash's 64 MiB): a
-    // create request for a larger one is refused with "Bad argument value".
-    uint32_t firmwareMaxFileBytes = 0;
-    // The file chunk of that number, counted over the whole update from 1,
-    // is refused with "Bad argument value" each time it comes.
-    uint32_t firmwareRefuseChunk = 0;
-    // When the file chunk of that number (counted as above) arrives the
-    // amplifier stops answering altogether, as a controller that hangs:
-    // no replies, beacons or reports until it is made to speak again.
-    uint32_t firmwareSilentAtChunk = 0;
-    uint32_t presetWrongCountAtChunk = 0;   // the reply to that download chunk (1-based) repeats the count before it
-    uint32_t presetErrorAtChunk = 0;        // that download chunk (1-based) is answered "Busy"
-    uint32_t presetUploadWrongSumAtChunk = 0;  // the reply to that upload chunk (1-based) echoes a wrong sum
-    int presetUploadRefusals = 0;           // the next N upload chunks are not taken (the reply asks for them again)
-    // The configuration counter never moves: registrations and changes are
-    // carried out, but the beacons keep announcing the same counter.
-    bool fixedCounter = false;
-    // Replies wait (requests are carried out) until ReleaseReplies: a reply
-    // still on its way while the amplifier's next datagrams go out.
-    bool holdReplies = false;
-};
-
 // How many beacons after a registration show a new configuration counter:
 // the amplifier's controller takes the new registration on over several
 // beacon periods, each raising the counter. Any other change of the
 // configuration (a heartbeat or data-change period, an accepted property
 // change, a new address) shows in the next beacon.
 constexpr uint32_t kRegistrationBeacons = 3;
-
-struct ReceivedRequest {
-    IComm::Packet raw;
-    uint32_t code = 0;
-    uint32_t sequence = 0;
-    uint8_t instance = 0;
-    std::vector<uint8_t> args;
-    uint32_t sender = 0;          // source address
-    uint16_t senderPort = 0;
-};
 
 // The value bytes of a metering record in the layout of a protocol
 // generation; 0 when that generation does not send the id.
@@ -329,23 +292,15 @@ private:
     // The next beacon, as the amplifier's state gives it now; empty while
     // silent.
     IComm::Packet NextBeacon();
-    void PlausibleReductions(uint32_t id, std::vector<uint8_t>& value);
-    // Fills a meter record with one plausible reading in the layout of the
-    // amplifier's generation: peak, a peak hold at or above it, and a mean
-    // square that is the square of an RMS level at or below it.
-    void MeterReading(uint32_t id, std::vector<uint8_t>& value);
     void DoSendDataChanges();
     void MarkChanged(uint32_t id, uint32_t source);  // under m_mutex
     // The configuration changed: the next `beacons` beacons (at least)
     // each raise the counter. Under m_mutex.
     void ConfigurationChanged(uint32_t beacons = 1);
-    // The ids a set-property of `id` changes: the id, or, for a channel
-    // of a channel group, the same property of every channel of the group
-    // (the mix is never grouped). Under m_mutex.
-    std::vector<uint32_t> GroupedIds(uint32_t id) const;
     // Under m_mutex: a set-property whose value the amplifier keeps in its
     // own form (limiter and delay blocks in its generation's layout, the
-    // humidity as a float); false for any other, which is kept as sent.
+    // humidity as a float; see model.h), each id it sets marked changed;
+    // false for any other, which is kept as sent.
     bool StoreSetting(uint32_t id, uint32_t type, const std::vector<uint8_t>& value, uint32_t source);
     // Under m_mutex: the value bytes of a report of the id, in the
     // generation's layout (`scratch` holds them where they differ from the
@@ -390,10 +345,9 @@ private:
     boost::asio::ip::udp::endpoint m_from;
 
     mutable std::mutex m_mutex;
-    mutable std::condition_variable m_cond;
-    Faults m_faults;
-    std::vector<ReceivedRequest> m_requests;
-    std::vector<std::pair<IComm::Packet, boost::asio::ip::udp::endpoint>> m_heldReplies;
+    // Under m_mutex: the faults and what they do, and every request received.
+    FaultInjector m_faults;
+    RequestLog m_requestLog;
     std::map<uint32_t, std::vector<uint8_t>> m_props;
     std::map<uint32_t, uint32_t> m_pending;  // changed id -> source address
     std::set<uint32_t> m_registered;

@@ -95,11 +95,11 @@ bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vect
         }
         const auto length = static_cast<uint32_t>(std::min<uint64_t>(size, preset.size() - offset));
         uint32_t count = chunk + 1;
-        if (m_faults.presetErrorAtChunk != 0 && count == m_faults.presetErrorAtChunk) {
+        if (m_faults.Settings().presetErrorAtChunk != 0 && count == m_faults.Settings().presetErrorAtChunk) {
             status = kDeviceBusy;
             return true;
         }
-        if (m_faults.presetWrongCountAtChunk != 0 && count == m_faults.presetWrongCountAtChunk) count -= 1;
+        if (m_faults.Settings().presetWrongCountAtChunk != 0 && count == m_faults.Settings().presetWrongCountAtChunk) count -= 1;
         reply = Words({static_cast<uint32_t>(preset.size()), count, 0, length});
         reply.insert(reply.end(), preset.begin() + static_cast<long>(offset),
                      preset.begin() + static_cast<long>(offset + length));
@@ -130,7 +130,7 @@ bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vect
             FirmwareFileReceived file;
             file.version = LoadU32(a + 4);
             file.declaredSize = LoadU32(a + 8);
-            const uint32_t most = m_faults.firmwareMaxFileBytes != 0 ? m_faults.firmwareMaxFileBytes : kMaxFileBytes;
+            const uint32_t most = m_faults.Settings().firmwareMaxFileBytes != 0 ? m_faults.Settings().firmwareMaxFileBytes : kMaxFileBytes;
             if (file.declaredSize > most) {
                 status = kDeviceBadArgValue;
                 return true;
@@ -155,11 +155,11 @@ bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vect
         const uint32_t length = n - 8;
         if (chunk == m_fileChunk + 1) {
             const uint32_t number = m_updateChunks + 1;
-            if (number == m_faults.firmwareSilentAtChunk) {
-                m_faults.silent = true;  // the reply is not sent either
+            if (number == m_faults.Settings().firmwareSilentAtChunk) {
+                m_faults.Settings().silent = true;  // the reply is not sent either
                 return true;
             }
-            if (number == m_faults.firmwareRefuseChunk) {
+            if (number == m_faults.Settings().firmwareRefuseChunk) {
                 status = kDeviceBadArgValue;
                 return true;
             }
@@ -176,7 +176,7 @@ bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vect
             status = kDeviceBadArgValue;  // neither the next chunk nor the last one again
             return true;
         }
-        const uint32_t echo = chunk == m_faults.firmwareWrongEchoAtChunk ? chunk - 1 : chunk;
+        const uint32_t echo = chunk == m_faults.Settings().firmwareWrongEchoAtChunk ? chunk - 1 : chunk;
         reply = Words({echo, m_fileSum});
         return true;
     }
@@ -193,9 +193,9 @@ bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vect
             return true;
         }
         const uint32_t chunk = LoadU32(a);
-        if (m_faults.presetUploadRefusals > 0) {
+        if (m_faults.Settings().presetUploadRefusals > 0) {
             // Not taken: the reply names this chunk again as the next one.
-            --m_faults.presetUploadRefusals;
+            --m_faults.Settings().presetUploadRefusals;
             reply = Words({chunk, chunk == 0 ? 0 : m_factorySum});
             return true;
         }
@@ -236,7 +236,7 @@ bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vect
         }
         m_factoryData.insert(m_factoryData.end(), data, data + length);
         m_factorySum += Sum(data, length);
-        const uint32_t echo = chunk + 1 == m_faults.presetUploadWrongSumAtChunk ? m_factorySum + 1 : m_factorySum;
+        const uint32_t echo = chunk + 1 == m_faults.Settings().presetUploadWrongSumAtChunk ? m_factorySum + 1 : m_factorySum;
         reply = Words({chunk + 1, echo});
         return true;
     }
