@@ -1,25 +1,16 @@
-// The listener's services for the panes and dialogs: access blocks sent
-// when locks change, device lookup by element name, the operations that
-// queue commands on a device, clearing ganging, removing a device, and the
-// blocking chunked preset transfers.
-#include "links/listener.h"
+// The services the panes and dialogs call on a device: the operations
+// that queue commands on it and the blocking chunked preset transfers.
+#include "links/device_services.h"
 
-#include "protocol/clock.h"
 #include "protocol/functors.h"
 #include "protocol/presetrequests.h"
 #include "protocol/setproperty.h"
 #include "protocol/treewrite.h"
-#include "gum/guarded.h"
-#include "gum/pathgroups.h"
-#include "gum/tree.h"
 #include "gum/utils.h"
 #include "model/names.h"
 
-#include <wx/app.h>
-#include <wx/log.h>
-
 #include <algorithm>
-#include <chrono>
+#include <array>
 
 namespace IComm {
 
@@ -103,305 +94,58 @@ private:
 
 }  // namespace
 
-// ------------------------------------------------------------ access flags
-
-std::vector<uint8_t> Listener::GetDeviceAccessFlags(const gum::Path& device)
+DeviceServices::DeviceServices(FunctorQueue& results, gum::Proxy& writer, Hooks hooks)
+    : m_results(results), m_writer(writer), m_hooks(std::move(hooks))
 {
-    return EncodeDeviceAccess(ReadDeviceAccessFlags(*this, device));
-}
-
-std::vector<uint8_t> Listener::GetPresetAccessFlags(const gum::Path& device)
-{
-    return EncodePresetAccess(ReadPresetAccessFlags(*this, device));
-}
-
-void Listener::OnElementChanged(const gum::Path& changed)
-{
-    const gum::Path path = changed.Resolved();
-    const auto& c = path.GetComponents();
-    if (c.size() < 5)
-        return;
-    gum::Path device;
-    for (size_t i = 0; i < 4; ++i)
-        device.Append(c[i]);
-    if (device.WithoutLast() != gum::DevicesPath)
-        return;
-    const wxString area = c[4].Text();
-    if (area == "Audio")
-        QueueAccessBlocks(device, true, false);
-    else if (area == "Security")
-        QueueAccessBlocks(device, false, true);
-    else if (area == "Settings")
-        QueueAccessBlocks(device, path.GetProperty() == gum::Intern("Sample rate"), true);
-}
-
-void Listener::QueueAccessBlocks(const gum::Path& device, bool presetBlock, bool deviceBlock)
-{
-    auto it = std::find_if(m_pendingAccess.begin(), m_pendingAccess.end(),
-                           [&](const PendingAccess& p) { return p.device == device; });
-    if (it == m_pendingAccess.end())
-        it = m_pendingAccess.insert(m_pendingAccess.end(), PendingAccess{device, false, false});
-    it->presetBlock |= presetBlock;
-    it->deviceBlock |= deviceBlock;
-    if (m_accessSendScheduled)
-        return;
-    m_accessSendScheduled = true;
-    std::function<void()> send = [this, alive = std::weak_ptr<char>(m_alive)] {
-        if (!alive.expired())
-            SendPendingAccessBlocks();
-    };
-    if (m_options.callAfter)
-        m_options.callAfter(std::move(send));
-    else if (wxAppConsole* app = wxAppConsole::GetInstance())
-        app->CallAfter(std::move(send));
-    else
-        send();
-}
-
-void Listener::SendPendingAccessBlocks()
-{
-    std::vector<PendingAccess> pending;
-    pending.swap(m_pendingAccess);
-    m_accessSendScheduled = false;
-    for (const PendingAccess& p : pending)
-        SendAccessBlocks(p.device, p.presetBlock, p.deviceBlock);
-}
-
-void Listener::SendAccessBlocks(const gum::Path& device, bool presetBlock, bool deviceBlock)
-{
-    // The blocks are computed whether or not they can be sent.
-    std::vector<uint8_t> preset, access;
-    if (presetBlock)
-        preset = GetPresetAccessFlags(device);
-    if (deviceBlock) {
-        if (m_options.deviceAccessBlock) {
-            if (!m_options.deviceAccessBlock(device, access)) {
-                wxLogError("The security settings of %s were not sent: the access block could not be made",
-                           device.ToResolvedString());
-                deviceBlock = false;
-            }
-        } else {
-            access = GetDeviceAccessFlags(device);
-        }
-    }
-    const uint64_t id = ParseDeviceId(device.GetLast().Text());
-    std::lock_guard<std::mutex> lock(m_mapMutex);
-    const auto it = m_active.find(id);
-    if (it == m_active.end() || !it->second->IsAccepting() || it->second->IsStopping())
-        return;
-    // Until the amplifier's answer is taken in, the blocks it reports
-    // are older than the tree's; after it, the next one is written
-    // even when unchanged, which undoes a lock the amplifier did not
-    // take (RecordDecoder). A block lost on the way keeps that wait
-    // until it has been sent again (AccessBlockEnded).
-    const std::shared_ptr<Device>& d = it->second;
-    auto ended = [this, answers = m_accessAnswers, device = std::weak_ptr<Device>(d)](bool kind) {
-        return [this, answers, device, kind](const AccessOutcome& outcome) {
-            const std::shared_ptr<Device> link = device.lock();
-            if (!link)
-                return;
-            // A device that is stopping may outlive the listener: only
-            // the shared answers are touched then.
-            if (link->IsStopping())
-                answers->Ended(device, kind);
-            else
-                AccessBlockEnded(link, kind, outcome);
-        };
-    };
-    if (presetBlock) {
-        d->AccessBlockSent(false);
-        d->Queue(std::make_unique<setpresetaccess>(kIdPresetAccess, preset, ended(false)));
-    }
-    if (deviceBlock) {
-        d->AccessBlockSent(true);
-        d->Queue(std::make_unique<setdeviceaccess>(kIdDeviceAccess, access, ended(true)));
-    }
-}
-
-namespace {
-// The device's label, or its element name when it has none.
-wxString LabelOf(const gum::Proxy& reader, const gum::Path& device)
-{
-    wxString label;
-    if (!gum::GuardedGet<wxString>(gum::Tree::Get(), reader.GetLevel(), device + gum::Path("About", "Label"),
-                                   &gum::Property::GetValue, label) ||
-        label.empty())
-        label = device.GetLast().Text();
-    return label;
-}
-}  // namespace
-
-void Listener::AccessBlockEnded(const std::shared_ptr<Device>& d, bool deviceBlock, const AccessOutcome& outcome)
-{
-    if (outcome.Lost()) {
-        // Sent again once the amplifier is heard from (its next beacon);
-        // until then the tree keeps the locks set here. Given up at once
-        // when the amplifier is shown offline already (the supervision
-        // gives up those lost later).
-        d->MarkAccessLost(deviceBlock, outcome.commStatus);
-        gum::Path path = gum::DevicesPath;
-        path.Append(d->NodeName());
-        m_results.PostFunctor(std::make_unique<CallFunctor>(
-            path, kFunctorOrdinary, [this, path, device = std::weak_ptr<Device>(d)] {
-                bool online = false;
-                const std::shared_ptr<Device> link = device.lock();
-                if (!link || (gum::GuardedGet<bool>(gum::Tree::Get(), GetLevel(), path + gum::Path("About", "Online"),
-                                                    &gum::Property::GetValue, online) &&
-                              online))
-                    return;
-                if (const unsigned lost = link->TakeAccessLost())
-                    ResendLostAccessBlocks(path, lost, false);
-            }));
-        return;
-    }
-    m_accessAnswers->Ended(d, deviceBlock);
-    if (outcome.Answered())
-        d->SetAccessResends(deviceBlock, 0);
-    if (outcome.Answered() && !outcome.Taken())
-        PostAccessNotice(d->NodeName(), deviceBlock, DeviceStatusText(outcome.deviceStatus));
-}
-
-void Listener::PostAccessNotice(gum::PathName node, bool deviceBlock, const wxString& reason)
-{
-    gum::Path path = gum::DevicesPath;
-    path.Append(node);
-    m_results.PostFunctor(std::make_unique<CallFunctor>(path, kFunctorOrdinary, [this, path, deviceBlock, reason] {
-        // A line in the log and the same in the status bar.
-        wxLogStatus("%s of %s not set: %s", deviceBlock ? "Security settings" : "Preset locks",
-                    LabelOf(*this, path), reason);
-    }));
-}
-
-void Listener::PostChangeNotice(const gum::Path& target, int commStatus)
-{
-    m_results.PostFunctor(std::make_unique<CallFunctor>(target, kFunctorOrdinary, [this, target, commStatus] {
-        const gum::Path resolved = target.Resolved();
-        const auto& c = resolved.GetComponents();
-        if (c.size() < 4)
-            return;
-        gum::Path device;
-        wxString what;
-        for (size_t i = 0; i < c.size(); ++i) {
-            if (i < 4)
-                device.Append(c[i]);
-            else
-                what += (what.empty() ? "" : "/") + c[i].Text();
-        }
-        if (!resolved.GetProperty().Text().empty())
-            what += " \"" + resolved.GetProperty().Text() + "\"";
-        const wxString text =
-            wxString::Format("%s: %s not sent: %s", LabelOf(*this, device), what, CommStatusText(commStatus));
-        const int64_t now = SteadyMicros();
-        if (text == m_lastChangeNotice && now - m_lastChangeNoticeAt < 1'000'000)
-            return;
-        m_lastChangeNotice = text;
-        m_lastChangeNoticeAt = now;
-        // A line in the log and the same in the status bar.
-        wxLogStatus("%s", text);
-    }));
-}
-
-void Listener::QueueLostAccessBlocks(Device& device, bool heard)
-{
-    const unsigned lost = device.TakeAccessLost();
-    if (lost == 0)
-        return;
-    gum::Path path = gum::DevicesPath;
-    path.Append(device.NodeName());
-    m_results.QueueFunctor(std::make_unique<CallFunctor>(path, kFunctorOrdinary, [this, path, lost, heard] {
-        ResendLostAccessBlocks(path, lost, heard);
-    }));
-}
-
-void Listener::ResendLostAccessBlocks(const gum::Path& path, unsigned lost, bool heard)
-{
-    std::shared_ptr<Device> d;
-    {
-        std::lock_guard<std::mutex> lock(m_mapMutex);
-        const auto it = m_active.find(ParseDeviceId(path.GetLast().Text()));
-        if (it != m_active.end())
-            d = it->second;
-    }
-    if (!d)
-        return;
-    for (const bool deviceBlock : {false, true}) {
-        if (!(lost & (deviceBlock ? Peer::kLostDeviceBlock : Peer::kLostPresetBlock)))
-            continue;
-        const int resends = d->AccessResends(deviceBlock);
-        if (d->IsStopping()) {
-            // The link goes (the device is removed, the program ends).
-        } else if (heard && resends < kMaxAccessResends) {
-            // A new block from the tree, which still holds the locks set
-            // here; the lost one's wait ends only after it is on its way.
-            d->SetAccessResends(deviceBlock, resends + 1);
-            SendAccessBlocks(path, !deviceBlock, deviceBlock);
-        } else {
-            // Given up (the amplifier was taken offline, or the block was
-            // lost again and again): its next report shows what it holds.
-            d->SetAccessResends(deviceBlock, 0);
-            PostAccessNotice(d->NodeName(), deviceBlock, CommStatusText(d->AccessLostStatus(deviceBlock)));
-        }
-        m_accessAnswers->Ended(d, deviceBlock);
-    }
-}
-
-// ------------------------------------------------------------------ lookup
-
-std::shared_ptr<Device> Listener::FindDevice(const wxString& name) const
-{
-    gum::Path p;
-    p.Append(gum::Intern(name));
-    const gum::Path resolved = p.Resolved();
-    return FindDevice(ParseDeviceId(resolved.GetLast().Text()));
 }
 
 // ------------------------------------------------------ queueing operations
 
-void Listener::SetDateTime(const wxString& name, const DateTime& when)
+void DeviceServices::SetDateTime(const wxString& name, const DateTime& when)
 {
-    if (auto d = FindDevice(name))
+    if (auto d = m_hooks.findDevice(name))
         d->Queue(std::make_unique<setdatetime>(when));
 }
 
-void Listener::SetSnmpHost(const wxString& name, uint32_t host, bool enable)
+void DeviceServices::SetSnmpHost(const wxString& name, uint32_t host, bool enable)
 {
-    auto d = FindDevice(name);
+    auto d = m_hooks.findDevice(name);
     if (!d)
         return;
     d->Queue(MakeSetU32(kIdSnmpEnable, enable ? 1 : 0));
     d->Queue(std::make_unique<setsnmphost>(host));
 }
 
-void Listener::SetNetwork(const wxString& name, const NetworkConfig& config)
+void DeviceServices::SetNetwork(const wxString& name, const NetworkConfig& config)
 {
-    if (auto d = FindDevice(name))
+    if (auto d = m_hooks.findDevice(name))
         d->Queue(std::make_unique<setnetwork>(config));
 }
 
-void Listener::SetCategoryName(const wxString& name, uint32_t category, const wxString& text)
+void DeviceServices::SetCategoryName(const wxString& name, uint32_t category, const wxString& text)
 {
-    auto d = FindDevice(name);
+    auto d = m_hooks.findDevice(name);
     if (!d)
         return;
     d->Queue(MakeSetText(kIdCategoryName + category, ::ToUtf16(text)));
 }
 
-void Listener::DeletePreset(const wxString& name, uint32_t category, uint32_t preset)
+void DeviceServices::DeletePreset(const wxString& name, uint32_t category, uint32_t preset)
 {
-    if (auto d = FindDevice(name))
+    if (auto d = m_hooks.findDevice(name))
         d->Queue(std::make_unique<delete_preset>(Slot(category, preset)));
 }
 
-void Listener::SavePreset(const wxString& name, uint32_t category, uint32_t preset, const wxString& label,
+void DeviceServices::SavePreset(const wxString& name, uint32_t category, uint32_t preset, const wxString& label,
                           const wxString& description)
 {
-    if (auto d = FindDevice(name))
+    if (auto d = m_hooks.findDevice(name))
         d->Queue(std::make_unique<save_preset>(Slot(category, preset), label, description));
 }
 
-void Listener::RequestFirCoefficients(const gum::Path& devicePath)
+void DeviceServices::RequestFirCoefficients(const gum::Path& devicePath)
 {
-    auto d = FindDevice(devicePath.GetLast().Text());
+    auto d = m_hooks.findDevice(devicePath.GetLast().Text());
     if (!d)
         return;
     auto sink = std::make_shared<FunctorSink>(m_results);
@@ -431,9 +175,9 @@ gum::Path ElementOf(const Device& d)
 
 }  // namespace
 
-void Listener::RequestAllPresetInfo(const wxString& name)
+void DeviceServices::RequestAllPresetInfo(const wxString& name)
 {
-    auto d = FindDevice(name);
+    auto d = m_hooks.findDevice(name);
     if (!d)
         return;
     const gum::Path device = ElementOf(*d);
@@ -451,9 +195,9 @@ void Listener::RequestAllPresetInfo(const wxString& name)
     }
 }
 
-void Listener::RequestPresetInfo(const wxString& name, uint32_t category, uint32_t preset)
+void DeviceServices::RequestPresetInfo(const wxString& name, uint32_t category, uint32_t preset)
 {
-    auto d = FindDevice(name);
+    auto d = m_hooks.findDevice(name);
     if (!d)
         return;
     const gum::Path device = ElementOf(*d);
@@ -463,12 +207,12 @@ void Listener::RequestPresetInfo(const wxString& name, uint32_t category, uint32
                                                sink));
 }
 
-void Listener::RecallPreset(const wxString& name, uint32_t category, uint32_t preset, bool mute)
+void DeviceServices::RecallPreset(const wxString& name, uint32_t category, uint32_t preset, bool mute)
 {
-    auto d = FindDevice(name);
+    auto d = m_hooks.findDevice(name);
     if (!d)
         return;
-    ClearGanging(d);
+    m_hooks.clearGanging(d);
     const uint32_t slot = Slot(category, preset);
     if (mute && (d->FirmwareVersion() & 0x7FFFFFFF) > kRecallMuteAbove) {
         d->Queue(std::make_unique<recall_mute_preset>(slot));
@@ -492,14 +236,14 @@ void Listener::RecallPreset(const wxString& name, uint32_t category, uint32_t pr
         auto m = MakeSetU32(kIdFirstOutputMute + j, 1);
         m->SetReplyTimeoutMs(300);
         if (d->Queue(std::move(m)) && writer && j < static_cast<uint32_t>(d->Outputs()))
-            writer->Write(this, device + kPathOut[j] + kPathMuteMute, true, TreeWriteMode::Set);
+            writer->Write(&m_writer, device + kPathOut[j] + kPathMuteMute, true, TreeWriteMode::Set);
     }
 }
 
-bool Listener::StartFirmwareUpdate(const wxString& name, FirmwareJobDescription job, ProgressCallback progress,
+bool DeviceServices::StartFirmwareUpdate(const wxString& name, FirmwareJobDescription job, ProgressCallback progress,
                                    bool factoryMode)
 {
-    auto d = FindDevice(name);
+    auto d = m_hooks.findDevice(name);
     if (!d)
         return false;
     auto updater = std::make_unique<firmware_updater>(std::move(job), ProgressThroughQueue(m_results, progress),
@@ -509,75 +253,12 @@ bool Listener::StartFirmwareUpdate(const wxString& name, FirmwareJobDescription 
     return d->Queue(std::move(updater));
 }
 
-// ------------------------------------------------------- ganging, removal
-
-void Listener::ClearGanging(const std::shared_ptr<Device>& device)
-{
-    if (!device)
-        return;
-    const gum::PathGroups& groups = m_dispatch->DeviceGangs();
-    gum::Path own;
-    own.Append(device->NodeName());
-    const int32_t g = gum::FindPathGroup(groups, own);
-    if (g < 0) {
-        device->ClearGanging();
-    } else {
-        std::lock_guard<std::mutex> lock(m_mapMutex);
-        for (const gum::Path& member : groups[static_cast<size_t>(g)]) {
-            const auto& c = member.GetComponents();
-            gum::Path first;
-            if (!c.empty())
-                first.Append(c.front());
-            const gum::Path resolved = first.Resolved();
-            const uint64_t id = ParseDeviceId(resolved.GetLast().Text());
-            const auto it = m_active.find(id);
-            if (it != m_active.end())
-                it->second->ClearGanging();
-        }
-    }
-    RefreshGangingPanel(*this);
-}
-
-void Listener::RemoveDevice(const gum::Path& devicePath)
-{
-    const uint64_t id = ParseDeviceId(devicePath.Resolved().GetLast().Text());
-    std::shared_ptr<Device> device;
-    {
-        std::lock_guard<std::mutex> lock(m_mapMutex);
-        const auto it = m_active.find(id);
-        // Only the device of this very element: a virtual device's name may
-        // read as some id too.
-        if (it != m_active.end() && it->second->NodeName() == devicePath.Resolved().GetLast()) {
-            device = it->second;
-            m_active.erase(it);
-        }
-    }
-    // Stopped outside the map's mutex: the listener thread goes on meanwhile
-    // and finds the device gone.
-    if (device)
-        device->Stop();
-    Unsubscribe(devicePath + gum::Path("*", "*", true));
-    if (gum::Tree* tree = gum::Tree::Get())
-        gum::GuardedSet<bool>(tree, GetLevel(), this, devicePath + gum::Path("About", "Online"),
-                              &gum::Property::SetValue, false);
-    RemoveElement(devicePath);
-}
-
-void Listener::ShutdownAllDevices(const std::shared_ptr<StopLatch>& latch)
-{
-    std::lock_guard<std::mutex> lock(m_mapMutex);
-    for (auto& [id, device] : m_active) {
-        latch->Add();
-        device->QueueShutdown(latch);
-    }
-}
-
 // ------------------------------------------------------- preset transfers
 
-std::vector<uint8_t> Listener::GetPresetFile(const wxString& name, uint32_t category, uint32_t preset)
+std::vector<uint8_t> DeviceServices::GetPresetFile(const wxString& name, uint32_t category, uint32_t preset)
 {
     std::vector<uint8_t> result;
-    const std::shared_ptr<Device> device = FindDevice(name);
+    const std::shared_ptr<Device> device = m_hooks.findDevice(name);
     if (!device)
         return result;
     std::lock_guard<std::mutex> transfer(m_transferMutex);
@@ -643,12 +324,12 @@ std::vector<uint8_t> Listener::GetPresetFile(const wxString& name, uint32_t cate
     return result;
 }
 
-bool Listener::PutPresetFile(const wxString& name, uint32_t category, uint32_t preset, const uint8_t* bytes,
+bool DeviceServices::PutPresetFile(const wxString& name, uint32_t category, uint32_t preset, const uint8_t* bytes,
                              size_t count, const std::function<void(int)>& progress)
 {
     if (count == 0 || bytes == nullptr || count > kMaxPresetTransferBytes)
         return false;
-    const std::shared_ptr<Device> device = FindDevice(name);
+    const std::shared_ptr<Device> device = m_hooks.findDevice(name);
     if (!device)
         return false;
     std::lock_guard<std::mutex> transfer(m_transferMutex);
@@ -736,5 +417,6 @@ bool Listener::PutPresetFile(const wxString& name, uint32_t category, uint32_t p
     return !abort && queued && stop->completed && stop->record[0] == kCommSuccess &&
            stop->record[1] == kDeviceOk;
 }
+
 
 }  // namespace IComm

@@ -23,6 +23,8 @@
 #include "links/change_dispatch.h"
 #include "protocol/decode.h"
 #include "links/device.h"
+#include "links/device_services.h"
+#include "links/element_builder.h"
 #include "links/firmwareupdater.h"
 #include "protocol/functor.h"
 #include "protocol/packet.h"
@@ -290,6 +292,76 @@ public:
 
     int64_t NowMicros() const;
 
+    // ---- access flags (listener_access.cpp) and the services for the panes
+    // and dialogs (device_services.h; GUI thread unless said otherwise) ----
+    // The access blocks of a device element as the tree describes them
+    // (72 and 104 bytes), read at the listener's level.
+    std::vector<uint8_t> GetDeviceAccessFlags(const gum::Path& device);
+    std::vector<uint8_t> GetPresetAccessFlags(const gum::Path& device);
+    // A lock changed below a device: a change under "Audio" sends the preset
+    // block, under "Security" the device block; the "Sample rate" levels
+    // (routed here by OnAccessChanged) send both, preset block first. Only
+    // to a device that accepts commands. The blocks go once the event being
+    // handled is done, one of each kind per device, holding the locks the
+    // tree has then: a change of hundreds of locks sends one block.
+    void OnElementChanged(const gum::Path& path) override;
+    // GUI thread: sends the access blocks waiting for the end of the turn
+    // now (the call scheduled through ListenerOptions::callAfter does it).
+    void SendPendingAccessBlocks();
+
+    // The device of an element name: "$SELECTED_DEVICE" and other variables
+    // are resolved first; the name is read as a hexadecimal id (optional
+    // "0x", leading hexadecimal digits only, 0 when there are none). Only
+    // active devices are found.
+    std::shared_ptr<Device> FindDevice(const wxString& name) const;
+
+    // Queueing operations: each finds the device and queues its commands;
+    // nothing happens for a device that is not found.
+    void SetDateTime(const wxString& device, const DateTime& when);
+    // `host` in host order (first octet most significant).
+    void SetSnmpHost(const wxString& device, uint32_t host, bool enable);
+    void SetNetwork(const wxString& device, const NetworkConfig& config);
+    void SetCategoryName(const wxString& device, uint32_t category, const wxString& text);
+    void DeletePreset(const wxString& device, uint32_t category, uint32_t preset);
+    void SavePreset(const wxString& device, uint32_t category, uint32_t preset, const wxString& name,
+                    const wxString& description);
+    // One FIR read per output of the device named by the path's last element.
+    void RequestFirCoefficients(const gum::Path& devicePath);
+    // Every category name and preset slot: 110 reads, which give way to
+    // the changes queued after them (DeviceCommand::GivesWay).
+    void RequestAllPresetInfo(const wxString& device);
+    void RequestPresetInfo(const wxString& device, uint32_t category, uint32_t preset);
+    // Clears the ganging first. With `mute`, firmware above 1.3.1.1 recalls
+    // and mutes in one request; older firmware gets a recall followed by
+    // the eight output mutes.
+    void RecallPreset(const wxString& device, uint32_t category, uint32_t preset, bool mute);
+    // Queues the firmware update; progress arrives through `progress` in
+    // the GUI thread. False, with nothing queued and nothing reported, when
+    // there is no device of that name or it takes no command.
+    bool StartFirmwareUpdate(const wxString& device, FirmwareJobDescription job, ProgressCallback progress,
+                             bool factoryMode);
+
+    // Clears the gang state of the device and of every device of its
+    // inter-device gang, then tells the ganging pane.
+    void ClearGanging(const std::shared_ptr<Device>& device);
+    // Stops and forgets the device of the element at the path (if it has
+    // one: virtual devices have none), then removes the element.
+    void RemoveDevice(const gum::Path& devicePath);
+
+    // Blocking preset transfers, one chunk of at most 1024 bytes at a time.
+    // A download returns the preset's bytes, or nothing when any part of it
+    // failed (never a partly filled preset). An upload returns true when the
+    // device confirmed the whole preset; `progress` gets thousandths (0 to
+    // 1000) after every chunk reply. A chunk the device does not take is
+    // sent again at most twice more.
+    std::vector<uint8_t> GetPresetFile(const wxString& device, uint32_t category, uint32_t preset);
+    bool PutPresetFile(const wxString& device, uint32_t category, uint32_t preset, const uint8_t* bytes,
+                       size_t count, const std::function<void(int)>& progress);
+
+    // Queues a shutdown on every active device (ascending id), each counting
+    // `latch` down when its worker has stopped.
+    void ShutdownAllDevices(const std::shared_ptr<StopLatch>& latch);
+
 private:
     struct Pending {
         std::shared_ptr<Device> device;
@@ -334,11 +406,6 @@ private:
     void PostAddReady();
     // Adds a device found and waiting, with its element in the tree.
     void AddPendingDevice(uint64_t id, const gum::Path& path, const gum::ElementPtr& element);
-    // One of the element builder's threads: builds the elements of devices
-    // found from their models' templates; each is handed on (EnqueueReady)
-    // once those found before it have been.
-    void BuildElements();
-    void StopBuilder();
     void QueueBundle(const std::shared_ptr<Device>& device, const gum::Path& path,
                      uint8_t generation, std::vector<Pending>& commands);
     void QueueAddressWrites(const gum::Path& path, uint32_t address, uint16_t port);
@@ -422,11 +489,11 @@ private:
     bool m_addQueued = false;
     int64_t m_addCostMicros = 0;  // the longest recent device add, decaying (GUI thread)
     // A device's element is built by the element builder, away from the GUI
-    // thread: a thousand amplifiers found at once cost seconds of building
-    // and fresh memory, and the GUI thread then only inserts each element.
-    // With an addElement hook the listener has none.
-    struct Builder;
-    std::unique_ptr<Builder> m_builder;
+    // thread (element_builder.h). With an addElement hook the listener has
+    // none.
+    std::unique_ptr<ElementBuilder> m_builder;
+    // The operations and preset transfers the panes call (forwarded).
+    std::unique_ptr<DeviceServices> m_services;
 
     std::unique_ptr<ChangeDispatcher> m_dispatch;
     std::unique_ptr<Io> m_io;
@@ -434,78 +501,8 @@ private:
     wxEvtHandler* m_target = nullptr;
     std::unique_ptr<TreeWriter> m_installedWriter;  // ours, while installed
 
-    // ---- access flags and services for the panes and dialogs
-    // (listener_services.cpp; GUI thread unless said otherwise) ----
-public:
-    // The access blocks of a device element as the tree describes them
-    // (72 and 104 bytes), read at the listener's level.
-    std::vector<uint8_t> GetDeviceAccessFlags(const gum::Path& device);
-    std::vector<uint8_t> GetPresetAccessFlags(const gum::Path& device);
-    // A lock changed below a device: a change under "Audio" sends the preset
-    // block, under "Security" the device block; the "Sample rate" levels
-    // (routed here by OnAccessChanged) send both, preset block first. Only
-    // to a device that accepts commands. The blocks go once the event being
-    // handled is done, one of each kind per device, holding the locks the
-    // tree has then: a change of hundreds of locks sends one block.
-    void OnElementChanged(const gum::Path& path) override;
-    // GUI thread: sends the access blocks waiting for the end of the turn
-    // now (the call scheduled through ListenerOptions::callAfter does it).
-    void SendPendingAccessBlocks();
-
-    // The device of an element name: "$SELECTED_DEVICE" and other variables
-    // are resolved first; the name is read as a hexadecimal id (optional
-    // "0x", leading hexadecimal digits only, 0 when there are none). Only
-    // active devices are found.
-    std::shared_ptr<Device> FindDevice(const wxString& name) const;
-
-    // Queueing operations: each finds the device and queues its commands;
-    // nothing happens for a device that is not found.
-    void SetDateTime(const wxString& device, const DateTime& when);
-    // `host` in host order (first octet most significant).
-    void SetSnmpHost(const wxString& device, uint32_t host, bool enable);
-    void SetNetwork(const wxString& device, const NetworkConfig& config);
-    void SetCategoryName(const wxString& device, uint32_t category, const wxString& text);
-    void DeletePreset(const wxString& device, uint32_t category, uint32_t preset);
-    void SavePreset(const wxString& device, uint32_t category, uint32_t preset, const wxString& name,
-                    const wxString& description);
-    // One FIR read per output of the device named by the path's last element.
-    void RequestFirCoefficients(const gum::Path& devicePath);
-    // Every category name and preset slot: 110 reads, which give way to
-    // the changes queued after them (DeviceCommand::GivesWay).
-    void RequestAllPresetInfo(const wxString& device);
-    void RequestPresetInfo(const wxString& device, uint32_t category, uint32_t preset);
-    // Clears the ganging first. With `mute`, firmware above 1.3.1.1 recalls
-    // and mutes in one request; older firmware gets a recall followed by
-    // the eight output mutes.
-    void RecallPreset(const wxString& device, uint32_t category, uint32_t preset, bool mute);
-    // Queues the firmware update; progress arrives through `progress` in
-    // the GUI thread. False, with nothing queued and nothing reported, when
-    // there is no device of that name or it takes no command.
-    bool StartFirmwareUpdate(const wxString& device, FirmwareJobDescription job, ProgressCallback progress,
-                             bool factoryMode);
-
-    // Clears the gang state of the device and of every device of its
-    // inter-device gang, then tells the ganging pane.
-    void ClearGanging(const std::shared_ptr<Device>& device);
-    // Stops and forgets the device of the element at the path (if it has
-    // one: virtual devices have none), then removes the element.
-    void RemoveDevice(const gum::Path& devicePath);
-
-    // Blocking preset transfers, one chunk of at most 1024 bytes at a time.
-    // A download returns the preset's bytes, or nothing when any part of it
-    // failed (never a partly filled preset). An upload returns true when the
-    // device confirmed the whole preset; `progress` gets thousandths (0 to
-    // 1000) after every chunk reply. A chunk the device does not take is
-    // sent again at most twice more.
-    std::vector<uint8_t> GetPresetFile(const wxString& device, uint32_t category, uint32_t preset);
-    bool PutPresetFile(const wxString& device, uint32_t category, uint32_t preset, const uint8_t* bytes,
-                       size_t count, const std::function<void(int)>& progress);
-
-    // Queues a shutdown on every active device (ascending id), each counting
-    // `latch` down when its worker has stopped.
-    void ShutdownAllDevices(const std::shared_ptr<StopLatch>& latch);
-
-private:
+    // ---- access blocks and the notices of what was not sent
+    // (listener_access.cpp) ----
     // Marks the blocks of the device element to be sent at the end of the
     // turn (preset block before device block).
     void QueueAccessBlocks(const gum::Path& device, bool presetBlock, bool deviceBlock);
@@ -538,7 +535,6 @@ private:
     // Lives as long as the listener: a call scheduled for the end of the
     // turn does nothing once it has gone.
     std::shared_ptr<char> m_alive = std::make_shared<char>(0);
-    std::mutex m_transferMutex;  // one preset transfer at a time
 };
 
 // The dotted text of an address given as its four bytes in memory order.
