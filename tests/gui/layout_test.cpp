@@ -584,8 +584,10 @@ TEST_F(LayoutTest, ResizedWhileAmplifiersComeOnlineIsLaidOutAtOnce)
         return true;
     };
     int resizes = 0, during = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    // Until every amplifier is online, and a few sizes after.
+    // Until every amplifier is online, and a few sizes after (a sanitizer
+    // build beside a dozen other test programs on two cores brings twelve
+    // amplifiers up in well over half a minute while resized every second).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     for (int after = 0; after < 4 && std::chrono::steady_clock::now() < end; ++resizes) {
         const bool bringingUp = online() < int(ids.size());
         during += bringingUp ? 1 : 0;
