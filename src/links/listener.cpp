@@ -1,3 +1,12 @@
+// The listener's core: its construction, the process-wide instance, the
+// listener thread's receive and timers, the datagram handling and the
+// shut-down. Its other parts:
+//   listener_adapters.cpp  the socket, the multicast group and the adapters
+//   listener_devices.cpp   devices found, added and supervised; removal
+//   element_builder.h      the threads that build the elements of devices found
+//   listener_access.cpp    access blocks sent, resent and refused; notices
+//   dispatch.cpp           tree changes made into device commands
+//   device_services.h      the operations and preset transfers of the panes
 #include "links/listener.h"
 #include "links/listener_io.h"
 
