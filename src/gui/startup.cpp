@@ -25,6 +25,7 @@
 #include "logic/network.h"
 #include "model/registry.h"
 #include "platform/termination.h"
+#include "widgets/dialogfit.h"
 #include "widgets/resprov.h"
 
 namespace {
@@ -306,7 +307,9 @@ bool Startup::RunSteps(const wxArrayString& args, StartupHooks& hooks)
     UserManager::Create();
     if (UserManager* users = UserManager::Get())
         users->AddDefaultUsers();
-    // 8. The main window.
+    // 8. The main window (and, before it, what every dialog gets).
+    if (!m_dialogs)
+        m_dialogs = std::make_unique<DialogKeeper>();
     m_frame = new MainFrame(nullptr, wxID_ANY, name, wxDefaultPosition, wxSize(1024, 780));
     if (platform::TerminationRequested()) {
         TearDown();
@@ -374,6 +377,7 @@ void Startup::TearDown()
     if (UserManager::Get())
         UserManager::Destroy();
     m_checker.reset();
+    m_dialogs.reset();
     if (m_treeBuilt) {
         gum::Shutdown();
         m_treeBuilt = false;
@@ -407,6 +411,7 @@ int Startup::Shutdown()
         if (UserManager::Get())
             UserManager::Destroy();
         m_checker.reset();
+        m_dialogs.reset();
         if (m_treeBuilt) {
             gum::Shutdown();
             m_treeBuilt = false;

@@ -16,6 +16,7 @@
 #include "links/netmanager.h"
 #include "platform/system.h"
 
+class DialogKeeper;
 class MainFrame;
 class wxCmdLineParser;
 class wxSingleInstanceChecker;
@@ -105,6 +106,9 @@ private:
     void TearDown();
 
     std::unique_ptr<wxSingleInstanceChecker> m_checker;
+    // Fits every dialog to its screen and closes it on Escape, for the
+    // program's whole run.
+    std::unique_ptr<DialogKeeper> m_dialogs;
     MainFrame* m_frame = nullptr;
     Switches m_switches;
     ListenerSetting m_listenerSetting;

@@ -133,6 +133,59 @@ void GumComboBox::OnComboBox(wxCommandEvent& event) {
     event.Skip();
 }
 
+// --- choice ----------------------------------------------------------------
+
+GumChoice::GumChoice(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                     const wxArrayString& choices, const wxString& name)
+    : wxChoice(parent, id, pos, size, choices, 0, wxDefaultValidator, name) {
+    Bind(wxEVT_CHOICE, &GumChoice::OnChoice, this);
+}
+
+void GumChoice::RefreshValue() {
+    if (IsHiddenByAccess()) {
+        SetSelection(0);  // the empty placeholder
+        return;
+    }
+    int value = 0;
+    if (!Read(value))
+        return;
+    SetSelection(value >= 0 && unsigned(value) < GetCount() ? value : wxNOT_FOUND);
+    wxCommandEvent event(wxEVT_CHOICE, GetId());
+    event.SetString(GetStringSelection());
+    event.SetInt(GetSelection());
+    TellParent(this, event);
+}
+
+void GumChoice::RefreshAccess() {
+    m_access = ComputeAccess();
+    SetFlag(kLocked, m_access.locked);
+    wxChoice::Enable(ShouldEnable());
+    if (m_access.hidden != IsHiddenByAccess()) {
+        SetFlag(kHidden, m_access.hidden);
+        if (m_access.hidden)
+            Insert(wxString(), 0);
+        else if (GetCount() > 0)
+            Delete(0);
+    }
+}
+
+bool GumChoice::Enable(bool enable) {
+    SetFlag(kEnabledByApp, enable);
+    return wxChoice::Enable(ShouldEnable());
+}
+
+void GumChoice::OnChoice(wxCommandEvent& event) {
+    if (!IsHiddenByAccess() && Write(GetSelection()) == WriteResult::kClamped) {
+        int value = 0;
+        if (Read(value) && value >= 0 && unsigned(value) < GetCount()) {
+            SetSelection(value);
+            event.SetInt(value);
+            event.SetString(GetStringSelection());
+        }
+    }
+    event.Skip();
+}
+
 // --- text field ------------------------------------------------------------
 
 GumTextCtrl::GumTextCtrl(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,

@@ -18,6 +18,7 @@
 // change of the shown value; the control itself does not write on it.
 #pragma once
 
+#include <wx/choice.h>
 #include <wx/combobox.h>
 
 #include "gumctrl/gumctrl.h"
@@ -60,6 +61,21 @@ public:
 
 private:
     void Init();
+};
+
+// A read-only list as the toolkit's choice control, which has no text field
+// (a read-only combo box shows a text caret in its field on some toolkits).
+// Bound as GumComboBox: the selected item is the property's value.
+class GumChoice : public wxChoice, public SecuredGumCtrl, public ToolkitAccessFlags {
+public:
+    GumChoice(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, const wxArrayString& choices,
+              const wxString& name = "choice");
+
+    void RefreshValue() override;
+    void RefreshAccess() override;
+    bool Enable(bool enable = true) override;
+
+    void OnChoice(wxCommandEvent& event);
 };
 
 class GumTextCtrl : public ColorTextCtrl, public SecuredGumCtrl, public ToolkitAccessFlags {

@@ -52,12 +52,23 @@ korCellSpec Spec(unsigned column, unsigned row, korAnchor anchor = korANCHOR_CEN
   return s;
 }
 
-korText* Text(korCanvas* canvas, const wxString& label, int font, korAnchor alignment) {
+// The least pixel heights of the matrix's texts: the headings and legend
+// stay readable where the matrix is drawn small (a 1024 x 700 window), the
+// texts on the padlocks as far as the padlocks leave room.
+constexpr int kLeastTextHeight = 12;
+constexpr int kLeastPadlockTextHeight = 9;
+
+korText* Text(korCanvas* canvas, const wxString& label, int font, korAnchor alignment,
+              int leastHeight = kLeastTextHeight) {
   auto* t = new korText(canvas);
   t->m_label = label;
   t->m_font = ResProv::GetFont(font);
   t->m_alignment = alignment;
-  t->m_colour = ResProv::GetMediumColour(kRoleText);
+  // Dark text on the light matrix and the padlocks: the medium shade was
+  // grey on grey.
+  t->m_colour = ResProv::GetDarkColour(kRoleText);
+  t->m_leastHeight = leastHeight;
+  t->m_ellipsize = false;
   return t;
 }
 
@@ -230,7 +241,7 @@ void SecurityMatrix::Build(int inputs, int outputs) {
     korCellSpec s = Spec(column, row);
     s.top = top;
     s.bottom = bottom;
-    g->AddCell(Text(this, text, 3, korANCHOR_CENTRE), s);
+    g->AddCell(Text(this, text, 3, korANCHOR_CENTRE, kLeastPadlockTextHeight), s);
   };
   // The twelve bands of a channel as a 6 by 2 sub-grid.
   auto bands = [&](unsigned column, unsigned row, int block, int channel, const wxColour& bg) {
@@ -244,7 +255,7 @@ void SecurityMatrix::Build(int inputs, int outputs) {
       s.left = s.right = 0.05;
       s.top = 0.46;
       s.bottom = 0.086;
-      sub->AddCell(Text(this, wxString::Format("%i", b + 1), 3, korANCHOR_CENTRE), s);
+      sub->AddCell(Text(this, wxString::Format("%i", b + 1), 3, korANCHOR_CENTRE, kLeastPadlockTextHeight), s);
     }
   };
   // Three row buttons (Free, Read-only, Hidden) stacked in one cell.

@@ -1,5 +1,7 @@
 #include "korvel/text.h"
 
+#include <algorithm>
+
 #include <wx/control.h>
 #include <wx/dc.h>
 
@@ -26,8 +28,9 @@ void korText::Update() {
   m_ph = ToPixel(H);
   if (H < 1) H = 1;
 
-  // The character height equals the box height.
-  m_drawFont = m_fonts.Get(m_font, m_ph);
+  // The character height equals the box height, or the least height.
+  const int fontHeight = std::max(m_ph, m_leastHeight);
+  m_drawFont = m_fonts.Get(m_font, fontHeight);
   wxDC& dc = MeasuringDC();
   dc.SetFont(m_drawFont);
   // A font too small to draw the ellipsis cannot shorten anything: the
@@ -38,7 +41,7 @@ void korText::Update() {
     m_shownText = m_label;
   wxCoord tw = 0, th = 0, descent = 0;
   dc.GetTextExtent(m_shownText, &tw, &th, &descent);
-  m_clip = tw > W || th > H;
+  m_clip = tw > W || th > std::max(H, double(fontHeight));
   switch (m_alignment) {
     case korANCHOR_CENTRE: m_textX = ToPixel((W - tw) / 2 + X); break;
     case korANCHOR_MIDDLE_RIGHT: m_textX = ToPixel(W + X - tw); break;

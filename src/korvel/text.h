@@ -29,6 +29,10 @@ class korText : public korPrimitive {
   wxColour m_colour = *wxBLACK;
   // Face, weight and style; its pixel size follows the box height.
   wxFont m_font;
+  // The least pixel height of the font (0: none): a box lower than that
+  // still shows a readable text, centred on the box and reaching past its
+  // top and bottom.
+  int m_leastHeight = 0;
   bool m_ellipsize = true;
   // Computed: the text is wider or taller than its box and drawn clipped.
   bool m_clip = false;

@@ -281,6 +281,15 @@ void VertFader::SetStyle(int style) {
     PlaceValueBox();
 }
 
+void VertFader::SetValueFontLimit(int pixels) {
+    if (pixels == m_valueFontLimit)
+        return;
+    m_valueFontLimit = pixels;
+    LayoutFader();
+    Refresh();
+    PlaceValueBox();
+}
+
 int VertFader::RowOfValue(double v) const {
     const Geometry& g = m_geo;
     if (!m_law)
@@ -320,6 +329,8 @@ void VertFader::LayoutFader() {
     g.valueFont = std::min(B / 10 + 6, H / 40 + 6);
     if (g.valueFont > 12)
         g.valueFont = 13;
+    if (m_valueFontLimit > 0)
+        g.valueFont = std::min(g.valueFont, m_valueFontLimit);
     g.scaleFont = std::min(std::min(H / 75 + 4, 11), B / 7 + 4);
     // Made from the theme's fonts each time: the toolkit does not bring a
     // font it shrank back to the size asked for (a fader laid out small on

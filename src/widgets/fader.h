@@ -112,6 +112,10 @@ public:
     int GetStyle() const { return m_style; }
 
     void SetStyle(int style);
+    // The value box's font is at most this many pixels high (0: as the
+    // fader's size gives it); a row of faders of which some are wider
+    // shows its values alike.
+    void SetValueFontLimit(int pixels);
     void SetPrecision(int n);
     bool SetLaw(int type);
     void Redraw();
@@ -217,6 +221,7 @@ private:
     int m_lastY = 0;
     unsigned m_input = 0;
     int m_style = 0;
+    int m_valueFontLimit = 0;
     RepeatAction m_upAction;
     RepeatAction m_downAction;
 };

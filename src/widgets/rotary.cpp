@@ -407,11 +407,24 @@ bool Rotary::Enable(bool enable) {
 
 // --- geometry ----------------------------------------------------------------------
 
+namespace {
+
+// Every knob that is laid out draws its caption in the same font; one at no
+// size (a hidden page not laid out yet) gets the least font.
+int CaptionFontFor(int d) { return d / 20 <= 1 ? 2 : Rotary::kCaptionFont; }
+
+// The height the caption takes beyond the twentieth of the knob that the
+// knob's proportions leave for it.
+int CaptionExtra(int d) { return std::max(CaptionFontFor(d) - d / 20, 0); }
+
+}  // namespace
+
 Rotary::Geometry Rotary::ComputeGeometry(int W, int H, int tw) {
     Geometry g;
-    const int need = 26 * W / 40 + 38;
+    const int need = 26 * W / 40 + 38 + CaptionExtra(W);
     if (need > H) {
         g.d = std::max((40 * H - 1520) / 26, 0);
+        g.d = std::max((40 * (H - CaptionExtra(g.d)) - 1520) / 26, 0);
         g.offX = (W - g.d) / 2;
         g.offY = 0;
     } else {
@@ -421,7 +434,7 @@ Rotary::Geometry Rotary::ComputeGeometry(int W, int H, int tw) {
     }
     const int d = g.d;
     g.gap = d / 70 + 2;
-    g.captionFont = d / 20 <= 1 ? 2 : std::min(d / 20, 14);
+    g.captionFont = CaptionFontFor(d);
     g.captionWidth = tw;
     g.caption = wxPoint((d - tw) / 2 + g.offX, g.offY + g.gap);
     const int boxW = d / 6 + 30;
@@ -433,7 +446,9 @@ Rotary::Geometry Rotary::ComputeGeometry(int W, int H, int tw) {
     const int by = g.centre.y - m / 2;
     g.decrement = wxRect(g.offX + g.gap, by, m, m);
     g.increment = wxRect(g.offX + d - g.gap - m, by, m, m);
-    const int cbW = boxW + 2 * g.gap;
+    // As wide as the value box, or as the caption where that is wider,
+    // within the knob.
+    const int cbW = std::min(std::max(boxW, tw) + 2 * g.gap, std::max(d, boxW + 2 * g.gap));
     g.captionBox = wxRect((d - cbW) / 2 + g.offX, g.offY, cbW, g.centre.y - g.offY);
     g.buttonBand = wxRect(g.offX, by - g.gap, d, m + 2 * g.gap);
     g.centreRadius = 4 * rS / 10;

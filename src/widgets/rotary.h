@@ -123,6 +123,9 @@ public:
     const Geometry& GetGeometry() const { return m_geo; }
     ColorTextCtrl* GetValueBox() const { return m_valueBox; }
     static int RotationDirection(double p, double q);
+    // The caption's font pixel height, the same on every knob that is laid
+    // out.
+    static constexpr int kCaptionFont = 14;
     // Geometry for a client size and caption width (pure, for the layout).
     static Geometry ComputeGeometry(int w, int h, int captionWidth);
 

@@ -120,8 +120,15 @@ void ControlValueBox::Connect(bool on) {
 }
 
 void ControlValueBox::OnChar(wxKeyEvent& event) {
-    // Other characters typed on the control are dropped.
+    // Keys held with Alt or Ctrl and keys that type nothing (F10, arrows)
+    // go on to the toolkit: they open the menus by their letters and run
+    // the menus' shortcuts. Other characters typed on the control are
+    // dropped.
     const int code = event.GetKeyCode();
+    if (event.HasModifiers() || code < ' ' || code >= WXK_START) {
+        event.Skip();
+        return;
+    }
     if (!m_box || !(code == '+' || code == '-' || (code >= '0' && code <= '9')))
         return;
     m_box->SetFocus();

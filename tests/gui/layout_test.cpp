@@ -28,7 +28,14 @@
 #include "tools/ampsim/sim.h"
 #include "widgets/button.h"
 #include "widgets/invisiblebook.h"
+#include "widgets/rotary.h"
+#include "widgets/resprov.h"
+#include "gui/settings/securitypanel.h"
+#include "gumctrl/securitymatrix.h"
+#include "korvel/grid.h"
+#include "korvel/text.h"
 
+#include <wx/checkbox.h>
 #include <wx/scrolwin.h>
 
 #include <dlfcn.h>
@@ -603,6 +610,184 @@ TEST_F(LayoutTest, ResizedWhileAmplifiersComeOnlineIsLaidOutAtOnce)
     // The window was resized while amplifiers came online.
     EXPECT_GT(during, 0);
     EXPECT_TRUE(answers.Dialogs().empty());
+}
+
+}  // namespace
+
+namespace {
+
+void ShownKnobs(wxWindow* root, std::vector<Rotary*>& out)
+{
+    for (wxWindow* child : root->GetChildren()) {
+        if (!child->IsShown())
+            continue;
+        if (auto* knob = dynamic_cast<Rotary*>(child))
+            out.push_back(knob);
+        else
+            ShownKnobs(child, out);
+    }
+}
+
+// Every knob caption (the Settings page's LCD knobs, the compressor's and
+// the crossover's) is drawn in the same readable font at every window size,
+// and fits the box drawn behind it.
+TEST_F(LayoutTest, KnobCaptionsAreReadableAtEverySize)
+{
+    ModalAnswers answers(wxID_CANCEL);
+    StartWithEveryModel();
+    if (HasFatalFailure())
+        return;
+    for (const wxSize size : {wxSize(1024, 700), wxSize(1366, 768), wxSize(1920, 1080)}) {
+        Resize(size);
+        SelectThumb(1);
+        for (const auto& [button, target] : FunctionPages()) {
+            if (target != 1 && target != 12 && target != 17)
+                continue;
+            wxWindow* shown = ShowFunction(button, target);
+            std::vector<Rotary*> knobs;
+            ShownKnobs(shown, knobs);
+            EXPECT_FALSE(knobs.empty()) << "page " << target;
+            for (Rotary* knob : knobs) {
+                const std::string name = knob->GetLabel().utf8_string() + " on page " + std::to_string(target) +
+                                         " at " + std::to_string(size.x) + "x" + std::to_string(size.y);
+                const Rotary::Geometry& g = knob->GetGeometry();
+                EXPECT_EQ(g.captionFont, Rotary::kCaptionFont) << name << " (knob " << g.d << " px)";
+                EXPECT_LE(g.captionWidth, g.captionBox.width) << name;
+                // The knob's drawing ends inside the control.
+                EXPECT_LE(g.centre.y + g.scaleRadius, knob->GetClientSize().y) << name;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+void ShownGroupControls(wxWindow* root, std::vector<wxWindow*>& out)
+{
+    for (wxWindow* child : root->GetChildren()) {
+        if (!child->IsShown())
+            continue;
+        if (dynamic_cast<wxCheckBoxBase*>(child))
+            out.push_back(child);
+        else
+            ShownGroupControls(child, out);
+    }
+}
+
+// The View groups beside the output PEQ and crossover graphs in the windows
+// of small laptops: every check box of the model's grid can be scrolled into
+// the area the page shows, by the wheel too, and "Clear" and "As Mix Mtx"
+// show; switching to the other model's grid and scrolling makes the toolkit
+// complain of no hidden box (the harness fails on its criticals).
+TEST_F(LayoutTest, ViewGroupsOfEveryGraphAreReachable)
+{
+    ModalAnswers answers(wxID_CANCEL);
+    StartWithEveryModel();
+    if (HasFatalFailure())
+        return;
+    for (const wxSize size : {wxSize(1024, 700), wxSize(1366, 768)}) {
+        Resize(size);
+        for (int thumb : {0, 1}) {
+            SelectThumb(thumb);
+            std::set<int> seen;
+            for (const auto& [button, target] : FunctionPages()) {
+                auto* graph = FindFirst<GraphEq>(book->GetPage(size_t(target)));
+                if (!graph || graph->mode == 0 || !seen.insert(target).second)
+                    continue;
+                ShowFunction(button, target);
+                const std::string name = book->GetCurrentPageText().utf8_string() + " at " + std::to_string(size.x) +
+                                         "x" + std::to_string(size.y) + " (thumb " + std::to_string(thumb) + ")";
+                graph->ToggleViewGroupsPanel();
+                ASSERT_TRUE(graph->GetSizer()->GetItem(graph->viewGroupsSizer, true)->IsShown()) << name;
+                Settle(frame->GetDashboard());
+                for (const std::string& fault : layoutcheck::Faults(frame->GetDashboard()))
+                    ADD_FAILURE() << name << ": " << fault;
+                for (Button* b : {graph->clearButton, graph->asMixMtxButton})
+                    EXPECT_TRUE(VisibleArea(b->GetParent(), book).Contains(b->GetScreenRect())) << name << ": "
+                                                                                                << b->GetLabel();
+                std::vector<wxWindow*> boxes;
+                ShownGroupControls(graph->viewGroupRows, boxes);
+                EXPECT_EQ(boxes.size(), thumb == 0 ? 18u : 32u) << name;
+                wxScrolled<wxPanel>* rows = graph->viewGroupRows;
+                int unit = 1;
+                rows->GetScrollPixelsPerUnit(nullptr, &unit);
+                for (wxWindow* box : boxes) {
+                    const int y = rows->CalcUnscrolledPosition(box->GetPosition()).y;
+                    rows->Scroll(0, y / std::max(unit, 1));
+                    Settle(graph);
+                    const wxRect visible = VisibleArea(rows, book);
+                    const wxRect rect = box->GetScreenRect();
+                    EXPECT_TRUE(visible.Contains(rect))
+                        << name << ": box at (" << rect.x << "," << rect.y << ") " << rect.width << "x"
+                        << rect.height << ", the area shows (" << visible.x << "," << visible.y << ") "
+                        << visible.width << "x" << visible.height;
+                }
+                rows->Scroll(0, 0);
+                graph->ToggleViewGroupsPanel();
+                Settle(frame->GetDashboard());
+            }
+        }
+    }
+    EXPECT_TRUE(answers.Dialogs().empty());
+}
+
+}  // namespace
+
+namespace {
+
+void Texts(const korvel::korPrimitive* item, std::vector<const korvel::korText*>& out)
+{
+    if (auto* text = dynamic_cast<const korvel::korText*>(item)) {
+        out.push_back(text);
+    } else if (auto* grid = dynamic_cast<const korvel::korGrid*>(item)) {
+        for (const auto& cell : grid->GetCells())
+            Texts(cell.item, out);
+    } else if (auto* container = dynamic_cast<const korvel::korContainer*>(item)) {
+        for (const korvel::korPrimitive* child : container->GetChildren())
+            Texts(child, out);
+    }
+}
+
+// The Security page's preset matrix at every window size: its headings and
+// legend ("Legend", "Free", "Read-only", "Hidden") are drawn at least 12
+// pixels high, the texts on its padlocks at least 9, all in a colour that
+// stands out from the matrix's grey.
+TEST_F(LayoutTest, SecurityMatrixTextsAreReadableAtEverySize)
+{
+    ModalAnswers answers(wxID_CANCEL);
+    StartWithEveryModel();
+    if (HasFatalFailure())
+        return;
+    const std::set<wxString> legend = {"Legend", "Free", "Read-only", "Hidden"};
+    const auto luminance = [](const wxColour& c) { return (299 * c.Red() + 587 * c.Green() + 114 * c.Blue()) / 1000; };
+    const int background = luminance(ResProv::GetLightColour(kRoleWidgetBackground));
+    for (const wxSize size : {wxSize(1024, 700), wxSize(1366, 768), wxSize(1920, 1080)}) {
+        Resize(size);
+        SelectThumb(1);
+        for (const auto& [button, target] : FunctionPages()) {
+            if (target != 3)
+                continue;
+            auto* page = dynamic_cast<SecurityPanel*>(ShowFunction(button, target));
+            ASSERT_NE(page, nullptr);
+            std::vector<const korvel::korText*> texts;
+            Texts(page->m_matrix, texts);
+            EXPECT_GT(texts.size(), 40u);
+            int legendTexts = 0;
+            for (const korvel::korText* t : texts) {
+                const std::string name = t->m_label.utf8_string() + " at " + std::to_string(size.x) + "x" +
+                                         std::to_string(size.y);
+                const bool isLegend = legend.count(t->m_label) > 0;
+                legendTexts += isLegend;
+                // (A pixel less where the font cache has the face only a
+                // pixel smaller.)
+                EXPECT_GE(t->GetDrawFont().GetPixelSize().y, isLegend ? 11 : 8) << name;
+                EXPECT_GE(std::abs(luminance(t->m_colour) - background), 100) << name;
+            }
+            EXPECT_EQ(legendTexts, 4);
+        }
+    }
 }
 
 }  // namespace

@@ -77,21 +77,27 @@ TEST(RotaryGeometry, WorkedSizes) {
 
     const Rotary::Geometry s = Rotary::ComputeGeometry(200, 200, 0);
     EXPECT_EQ(s.d, 200);
-    EXPECT_EQ(s.offY, 16);
+    // The caption in the same 14 pixels as on the largest knob: the knob
+    // takes 4 pixels more height, the value box and knob below it lie 2
+    // pixels lower than a 10-pixel caption would put them.
+    EXPECT_EQ(s.offY, 14);
     EXPECT_EQ(s.gap, 4);
-    EXPECT_EQ(s.captionFont, 10);
-    EXPECT_EQ(s.valueBox, wxRect(68, 34, 63, 21));
-    EXPECT_EQ(s.decrement, wxRect(4, 101, 35, 35));
-    EXPECT_EQ(s.increment, wxRect(161, 101, 35, 35));
+    EXPECT_EQ(s.captionFont, 14);
+    EXPECT_EQ(s.valueBox, wxRect(68, 36, 63, 21));
+    EXPECT_EQ(s.decrement, wxRect(4, 103, 35, 35));
+    EXPECT_EQ(s.increment, wxRect(161, 103, 35, 35));
     EXPECT_EQ(s.scaleRadius, 63);
-    EXPECT_EQ(s.centre, wxPoint(100, 118));
+    EXPECT_EQ(s.centre, wxPoint(100, 120));
     EXPECT_EQ(s.knobRadius, 57);
     EXPECT_EQ(s.scaleFont, 7);
 
     // Too low for the width: the knob shrinks and is centred; tiny sizes
     // give no negative radii.
     const Rotary::Geometry wide = Rotary::ComputeGeometry(400, 150, 0);
-    EXPECT_EQ(wide.d, (40 * 150 - 1520) / 26);
+    // (less the 6 pixels by which the caption is higher than a twentieth of
+    // the knob that height would allow)
+    EXPECT_EQ(wide.d, (40 * (150 - 6) - 1520) / 26);
+    EXPECT_LE(wide.centre.y + wide.scaleRadius, 150);
     EXPECT_EQ(wide.offX, (400 - wide.d) / 2);
     const Rotary::Geometry tiny = Rotary::ComputeGeometry(10, 10, 0);
     EXPECT_GE(tiny.knobRadius, 0);

@@ -21,6 +21,7 @@
 #include "model/gui_paths.h"
 #include "model/names.h"
 #include "widgets/button.h"
+#include "widgets/checkbox.h"
 #include "widgets/resprov.h"
 #include "widgets/statictext.h"
 
@@ -37,14 +38,6 @@ constexpr int kRoleSelection = 10;
 constexpr int kImageLockMag = 4, kImageLockFreq = 5, kImageLockQ = 6;
 constexpr int kImageView = 7, kImageViewGroups = 8, kImageRta = 9;
 constexpr int kImagePlay = 15, kImageFreeze = 16;
-
-// The model without the third and fourth input and the seventh and eighth
-// output.
-const wxString& SmallModelName()
-{
-    static const wxString name = wxString::FromUTF8("Sorvani-K\u00b2 26");
-    return name;
-}
 
 gum::Path Under(const gum::Path& element, const char* property)
 {
@@ -119,11 +112,6 @@ GraphEq::GraphEq(wxWindow* parent, int id, int mode_, double sampleRate, FilterS
     clearButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClearViewGroups(); });
     if (asMixMtxButton)
         asMixMtxButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnViewGroupsAsMixMtx(); });
-    for (int r = 0; r < Rows(); ++r)
-        for (int c = 0; c < Columns(); ++c)
-            groupChecks[r][c]->Bind(wxEVT_CHECKBOX, [this, r, c](wxCommandEvent&) {
-                OnViewGroupCheck(static_cast<unsigned>(r), static_cast<int8_t>(c));
-            });
     canvas->Bind(wxEVT_KEY_DOWN, &GraphEq::OnCanvasKeyDown, this);
     canvas->Bind(wxEVT_KEY_UP, &GraphEq::OnCanvasKeyUp, this);
     // A click gives the canvas the keyboard, so that the modifier keys held
@@ -152,20 +140,28 @@ int GraphEq::LeastHeight() const
     return tallest + 10;
 }
 
+bool GraphEq::FitScrollWidth(wxScrolled<wxPanel>* area)
+{
+    if (!area || !area->IsShown() || !area->GetSizer())
+        return false;
+    const wxSize rows = area->GetSizer()->GetMinSize();
+    const bool scrolls = area->GetSize().y < rows.y;
+    const int width = rows.x + (scrolls ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, area) : 0);
+    if (area->GetMinSize().x == width)
+        return false;
+    // Only the width changes: the height the group gets stays, and so does
+    // whether it scrolls.
+    area->SetMinSize(wxSize(width, area->GetMinSize().y));
+    return true;
+}
+
 bool GraphEq::Layout()
 {
     DecoratedPanel::Layout();
-    if (!viewOptions || !viewOptions->IsShown())
-        return true;
-    const wxSize rows = viewOptions->GetSizer()->GetMinSize();
-    const bool scrolls = viewOptions->GetSize().y < rows.y;
-    const int width = rows.x + (scrolls ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, viewOptions) : 0);
-    if (viewOptions->GetMinSize().x != width) {
-        // Only the width changes: the height the group gets stays, and so
-        // does whether it scrolls.
-        viewOptions->SetMinSize(wxSize(width, viewOptions->GetMinSize().y));
+    const bool options = FitScrollWidth(viewOptions);
+    const bool groups = FitScrollWidth(viewGroupRows);
+    if (options || groups)
         DecoratedPanel::Layout();
-    }
     return true;
 }
 
@@ -313,42 +309,6 @@ void GraphEq::BuildViewGroup()
     viewOptions->FitInside();
 }
 
-void GraphEq::BuildViewGroupsGroup()
-{
-    viewGroupsSizer = AddGroup(rowSizer, "View groups", wxLEFT | wxRIGHT | wxTOP);
-    const int border = mode == 0 ? 5 : 3;
-    auto* grid = new wxFlexGridSizer(1 + Columns(), 0, 0);
-    viewGroupsSizer->Add(grid, 0, wxTOP | wxBOTTOM | wxLEFT | wxRIGHT, border);
-    grid->Add(1, 1);
-    for (int c = 0; c < Columns(); ++c) {
-        groupHeaders[c] = new StaticText(this, wxID_ANY, wxString::Format("%d", c + 1));
-        groupHeaders[c]->SetBackgroundColour(m_groupColour);
-        grid->Add(groupHeaders[c], 0, wxALIGN_CENTER_HORIZONTAL);
-    }
-    for (int r = 0; r < Rows(); ++r) {
-        const wxString name = mode == 0 ? wxString::Format("In %c", char('A' + r)) : wxString::Format("Out %u", r + 1);
-        channelLabels[r] = new StaticText(this, wxID_ANY, name, wxDefaultPosition, wxSize(65, -1));
-        channelLabels[r]->SetBackgroundColour(ResProv::GetLightColour(r == 0 ? kRoleSelection : kRoleBackground));
-        grid->Add(channelLabels[r], 0, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, 3);
-        for (int c = 0; c < Columns(); ++c) {
-            groupChecks[r][c] = new wxCheckBox(this, wxID_ANY, wxEmptyString);
-            groupChecks[r][c]->SetBackgroundColour(m_groupColour);
-            grid->Add(groupChecks[r][c], 0, wxLEFT | wxTOP | wxBOTTOM, 3);
-        }
-    }
-    viewGroupsSizer->AddSpacer(3);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    viewGroupsSizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, 3);
-    clearButton = new Button(this, wxID_ANY, "Clear");
-    clearButton->SetBackgroundColour(m_groupColour);
-    buttons->Add(clearButton, 0, wxALL, 2);
-    if (mode != 0) {
-        asMixMtxButton = new Button(this, wxID_ANY, "As Mix Mtx");
-        asMixMtxButton->SetBackgroundColour(m_groupColour);
-        buttons->Add(asMixMtxButton, 0, wxALL, 2);
-    }
-}
-
 void GraphEq::BuildAnalyserGroup()
 {
     analyserSizer = AddGroup(rowSizer, "Analyser", wxLEFT | wxRIGHT | wxTOP);
@@ -447,6 +407,9 @@ bool GraphEq::Write(const gum::Path& path, const T& value)
     return gum::GuardedSet<T>(gum::Tree::Get(), GetLevel(), this, path, &gum::Property::SetValue, value);
 }
 
+// The view groups (grapheq_groups.cpp) write the channels' groups.
+template bool GraphEq::Write<int32_t>(const gum::Path& path, const int32_t& value);
+
 // --- window and proxy handlers -----------------------------------------------------
 
 bool GraphEq::Enable(bool enable)
@@ -454,9 +417,11 @@ bool GraphEq::Enable(bool enable)
     clearButton->Enable(enable);
     if (asMixMtxButton)
         asMixMtxButton->Enable(enable);
+    m_enabled = enable;
     for (int r = 0; r < Rows(); ++r)
         for (int c = 0; c < Columns(); ++c)
-            groupChecks[r][c]->Enable(enable);
+            if (groupChecks[r][c])
+                groupChecks[r][c]->Enable(enable);
     canvas->Enable(enable);
     return true;
 }
@@ -715,33 +680,6 @@ void GraphEq::RefreshPanels()
     Thaw();
 }
 
-void GraphEq::ShowModelRows(bool show)
-{
-    wxString model;
-    gum::Path device = gum::DevicesPath;
-    device.Append(kNameSelectedDevice);
-    const bool small = GetElementExType(device, model) && model == SmallModelName();
-    const bool value = small ? false : show;
-    if (mode != 0) {
-        for (int r : {6, 7}) {
-            channelLabels[r]->Show(value);
-            for (int c = 0; c < 3; ++c)
-                groupChecks[r][c]->Show(value);
-        }
-        groupHeaders[3]->Show(value);
-        for (int r = 0; r < 8; ++r)
-            groupChecks[r][3]->Show(value);
-    } else {
-        for (int r : {2, 3}) {
-            channelLabels[r]->Show(value);
-            groupChecks[r][0]->Show(value);
-        }
-        groupHeaders[1]->Show(value);
-        for (int r = 0; r < 4; ++r)
-            groupChecks[r][1]->Show(value);
-    }
-}
-
 void GraphEq::RefreshEnable()
 {
     Freeze();
@@ -762,100 +700,4 @@ void GraphEq::RefreshEnable()
     Layout();
     Refresh();
     Thaw();
-}
-
-// --- view groups -----------------------------------------------------------------------
-
-gum::Path GraphEq::ChannelGroupPath(int row) const
-{
-    return guiSettingsPath.WithProperty(mode == 0 ? kNameIn[row] : kNameOut[row]);
-}
-
-void GraphEq::RefreshViewGroupChecks()
-{
-    for (int r = 0; r < Rows(); ++r) {
-        for (int c = 0; c < Columns(); ++c)
-            groupChecks[r][c]->SetValue(false);
-        int32_t group = -1;
-        if (gum::GuardedGet(gum::Tree::Get(), GetLevel(), ChannelGroupPath(r), &gum::Property::GetValue, group) &&
-            group >= 0 && group < Columns())
-            groupChecks[r][group]->SetValue(true);
-    }
-}
-
-void GraphEq::OnViewGroupCheck(unsigned row, int8_t column)
-{
-    if (row >= static_cast<unsigned>(Rows()))
-        return;
-    const gum::Path path = ChannelGroupPath(static_cast<int>(row));
-    const int32_t current = ReadInt(path, -1);
-    Write<int32_t>(path, current == column ? -1 : int32_t{column});
-    RefreshViewGroupChecks();
-}
-
-void GraphEq::OnClearViewGroups()
-{
-    for (int r = 0; r < Rows(); ++r)
-        Write<int32_t>(ChannelGroupPath(r), -1);
-    RefreshViewGroupChecks();
-}
-
-void GraphEq::OnViewGroupsAsMixMtx()
-{
-    if (mode == 0)
-        return;
-    int counters[4] = {};
-    for (int n = 0; n < 8; ++n) {
-        const gum::Path group = ChannelGroupPath(n);
-        Write<int32_t>(group, -1);
-        for (int j = 0; j < 4; ++j) {
-            gum::Path crosspoint = gum::DevicesPath;
-            crosspoint.Append(kNameSelectedDevice);
-            crosspoint.Append(kNameAudio);
-            crosspoint.Append(kNameMixMtx);
-            crosspoint.Append(kNameOut[n]);
-            crosspoint.Append(kNameIn[j]);
-            crosspoint.SetProperty(kNameRoute);
-            if (ReadBool(crosspoint)) {
-                ++counters[j];
-                Write<int32_t>(group, j);
-                break;
-            }
-        }
-    }
-    // A group never holds a single output.
-    for (int j = 0; j < 4; ++j) {
-        if (counters[j] != 1)
-            continue;
-        for (int n = 0; n < 8; ++n) {
-            if (ReadInt(ChannelGroupPath(n), -1) == j) {
-                Write<int32_t>(ChannelGroupPath(n), -1);
-                break;
-            }
-        }
-    }
-    RefreshViewGroupChecks();
-}
-
-void GraphEq::HighlightSelectedChannel()
-{
-    for (int r = 0; r < Rows(); ++r)
-        channelLabels[r]->SetBackgroundColour(ResProv::GetLightColour(kRoleBackground));
-    const wxString value = gum::LookupVariable(mode == 0 ? kNameSelectedChnIn : kNameSelectedChnOut).Text();
-    if (!value.empty()) {
-        const wxUniChar last = value.Last();
-        int row = -1;
-        if (mode == 0) {
-            const int index = int(last.GetValue()) - 'A';
-            if (index >= 0 && index < 4)
-                row = index;
-        } else {
-            const int n = int(last.GetValue()) - '0';
-            if (n >= 1 && n <= 8)
-                row = n - 1;
-        }
-        if (row >= 0)
-            channelLabels[row]->SetBackgroundColour(ResProv::GetLightColour(kRoleSelection));
-    }
-    Refresh();
 }

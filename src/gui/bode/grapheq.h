@@ -20,6 +20,7 @@
 #include "gumctrl/decoratedpanel.h"
 
 class Button;
+class CheckBox;
 class FilterSystem;
 class GumColourToggleButton;
 class StaticText;
@@ -106,12 +107,16 @@ public:
     StaticText* channelLabels[kMaxRows] = {};
     StaticText* groupHeaders[kMaxColumns] = {};
     StaticText* analyserStatus = nullptr;
-    wxCheckBox* groupChecks[kMaxRows][kMaxColumns] = {};
+    CheckBox* groupChecks[kMaxRows][kMaxColumns] = {};
     wxWindow* tracePanel = nullptr;
     wxBoxSizer* rowSizer = nullptr;
     wxSizer* groupSizer = nullptr;
     wxBoxSizer* viewSizer = nullptr;
     wxScrolled<wxPanel>* viewOptions = nullptr;  // the rows of the view group
+    // The channel rows of the view groups: made for the selected model's
+    // channels and groups (a cell the model lacks has no window), and
+    // scrolled where the graph area is lower than they are.
+    wxScrolled<wxPanel>* viewGroupRows = nullptr;
     wxBoxSizer* viewGroupsSizer = nullptr;
     wxBoxSizer* analyserSizer = nullptr;
     glCanvas* canvas = nullptr;
@@ -126,6 +131,12 @@ private:
     void BuildOptionsGroup(wxSizer* wrap);
     void BuildViewGroup();
     void BuildViewGroupsGroup();
+    // Makes the grid of `rows` channels in `columns` groups (nothing when it
+    // has that shape already).
+    void BuildGroupGrid(int rows, int columns);
+    // Gives a scrolled area the width of a scroll bar beside its rows while
+    // it is lower than they are; true when its width changed.
+    static bool FitScrollWidth(wxScrolled<wxPanel>* area);
     void BuildAnalyserGroup();
     void SubscribeAll();
     Button* MakePictureButton(wxWindow* parent, int image);
@@ -146,5 +157,7 @@ private:
 
     wxColour m_groupColour;
     bool m_rebuildQueued = false;
+    bool m_enabled = true;
+    int m_gridRows = 0, m_gridColumns = 0;
     std::vector<wxWindow*> m_retiredPanels;
 };

@@ -1,5 +1,7 @@
 #include "gui/bode/tracepanels.h"
 
+#include <algorithm>
+
 #include <vector>
 
 #include <wx/tokenzr.h>
@@ -145,6 +147,13 @@ LiveCaptSpectPanel::LiveCaptSpectPanel(wxWindow* parent)
 
 // --- Smaart lists --------------------------------------------------------------
 
+namespace {
+
+// The least width of the group and measurement lists.
+constexpr int kListWidth = 120;
+
+}  // namespace
+
 SmaartLists::SmaartLists(wxWindow* panel, const gum::Path& folder) : m_panel(panel)
 {
     const bool spectrum = folder == PathSpectrum;
@@ -157,12 +166,12 @@ SmaartLists::SmaartLists(wxWindow* panel, const gum::Path& folder) : m_panel(pan
 void SmaartLists::AddLists(GridBag& grid)
 {
     grid.AddLabel("Group");
-    groupCombo = new wxComboBox(m_panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(120, -1), 0, nullptr,
+    groupCombo = new wxComboBox(m_panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(kListWidth, -1), 0, nullptr,
                                 wxCB_READONLY);
     grid.AddCell(groupCombo, wxALIGN_CENTER_VERTICAL, 0, wxGBSpan(1, 2));
     grid.NewRow();
     grid.AddLabel("Meas.");
-    measurementCombo = new wxComboBox(m_panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(120, -1), 0,
+    measurementCombo = new wxComboBox(m_panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(kListWidth, -1), 0,
                                       nullptr, wxCB_READONLY);
     grid.AddCell(measurementCombo, wxALIGN_CENTER_VERTICAL, 0, wxGBSpan(1, 2));
     grid.NewRow();
@@ -191,8 +200,23 @@ void SmaartLists::FillList(const gum::Path& names, wxComboBox* combo)
     if (!gum::GuardedGet(gum::Tree::Get(), GetLevel(), names, &gum::Property::GetValue, text))
         return;
     // One name a line; empty lines are no names.
-    for (const wxString& name : wxStringTokenize(text, "\n", wxTOKEN_STRTOK))
+    int widest = 0;
+    for (const wxString& name : wxStringTokenize(text, "\n", wxTOKEN_STRTOK)) {
         combo->Append(name);
+        widest = std::max(widest, combo->GetTextExtent(name).x);
+    }
+    // 120 pixels, or as wide as the longest name and the drop-down button
+    // need, so that no name is cut.
+    const int width = std::max(kListWidth, combo->GetSizeFromTextSize(widest).x);
+    if (combo->GetMinSize().x != width) {
+        combo->SetMinSize(wxSize(width, -1));
+        m_panel->InvalidateBestSize();
+        for (wxWindow* w = m_panel; w; w = w->GetParent()) {
+            w->Layout();
+            if (w->IsTopLevel())
+                break;
+        }
+    }
 }
 
 void SmaartLists::ShowSelected(const gum::Path& selected, wxComboBox* combo)

@@ -84,6 +84,11 @@ void GeqFdrPanel::PlaceFaders(const wxSize& size)
         m_faders[std::size_t(i)]->SetSize(x, 0, width, size.GetHeight());
         x += width;
     }
+    // The outer faders are wider (their scales) and would give their value
+    // boxes a larger font than the other bands'.
+    const int font = m_faders[1]->GetGeometry().valueFont;
+    for (std::size_t i : {std::size_t{0}, std::size_t{kBands - 1}})
+        m_faders[i]->SetValueFontLimit(font);
 }
 
 void GeqFdrPanel::OnSize(wxSizeEvent& event)

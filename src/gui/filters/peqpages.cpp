@@ -149,8 +149,8 @@ PEQOvwPanel::PEQOvwPanel(wxWindow* parent, GraphEq* graph, int output)
         m_enable[i]->SetPath(at("Enable"));
         m_grid->Add(m_enable[i], wxGBPosition(row, c + 2), wxDefaultSpan, wxALIGN_CENTRE | wxTOP, 5);
 
-        m_type[i] = new GumComboBox(m_rows, wxID_ANY, "Bell-Sym", wxDefaultPosition, wxDefaultSize,
-                                    peq::TypeNames(), wxCB_READONLY);
+        // A read-only list: no text field, so no caret.
+        m_type[i] = new GumChoice(m_rows, wxID_ANY, wxDefaultPosition, wxDefaultSize, peq::TypeNames());
         m_type[i]->SetFont(fieldFont);
         m_type[i]->SetPath(at("Type"));
         m_grid->Add(m_type[i], wxGBPosition(row, c + 3), wxDefaultSpan, wxEXPAND | wxTOP, 5);

@@ -33,7 +33,7 @@
 class Button;
 class GraphEq;
 class GumCheckBox;
-class GumComboBox;
+class GumChoice;
 class GumRotary;
 class GumSpinCtrlDouble;
 class IconStaticText;
@@ -84,7 +84,7 @@ public:
     wxScrollBar* ScrollBar() const { return m_bar; }
 
     const std::array<GumCheckBox*, peq::kBands>& EnableBoxes() const { return m_enable; }
-    const std::array<GumComboBox*, peq::kBands>& TypeBoxes() const { return m_type; }
+    const std::array<GumChoice*, peq::kBands>& TypeBoxes() const { return m_type; }
     const std::array<GumSpinCtrlDouble*, peq::kBands>& FrequencyFields() const { return m_frequency; }
     const std::array<GumSpinCtrlDouble*, peq::kBands>& GainFields() const { return m_gain; }
     const std::array<GumSpinCtrlDouble*, peq::kBands>& QFields() const { return m_q; }
@@ -122,7 +122,7 @@ private:
     bool m_stacked = false;
     int m_offset = 0;
     std::array<GumCheckBox*, peq::kBands> m_enable{};
-    std::array<GumComboBox*, peq::kBands> m_type{};
+    std::array<GumChoice*, peq::kBands> m_type{};
     std::array<GumSpinCtrlDouble*, peq::kBands> m_frequency{};
     std::array<GumSpinCtrlDouble*, peq::kBands> m_gain{};
     std::array<GumSpinCtrlDouble*, peq::kBands> m_q{};

@@ -150,6 +150,9 @@ NetSettingsDialog::NetSettingsDialog(wxWindow* parent, const gum::Path& device)
     m_advanced->Bind(wxEVT_COLLAPSIBLEPANE_CHANGED, [this](wxCollapsiblePaneEvent&) {
         Layout();
         GetSizer()->SetSizeHints(this);
+        // The size hints are the contents' alone: the width the title
+        // needs comes back.
+        FitTitle(this);
     });
     wxWindow* pane = m_advanced->GetPane();
     auto* advancedSizer = new wxBoxSizer(wxVERTICAL);

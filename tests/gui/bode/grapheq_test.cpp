@@ -163,7 +163,7 @@ protected:
         b->SendClickEvent();
         guitest::Pump();
     }
-    void Tick(wxCheckBox* box)
+    void Tick(wxCheckBoxBase* box)
     {
         box->SetValue(!box->GetValue());
         wxCommandEvent ev(wxEVT_CHECKBOX, box->GetId());
@@ -189,7 +189,7 @@ protected:
         int n = 0;
         for (int r = 0; r < g->Rows(); ++r)
             for (int c = 0; c < g->Columns(); ++c)
-                n += g->groupChecks[r][c]->GetValue();
+                n += g->groupChecks[r][c] && g->groupChecks[r][c]->GetValue();
         return n;
     }
     static wxColour Highlight() { return ResProv::GetLightColour(10); }
@@ -463,26 +463,29 @@ TEST_F(GraphEqTest, ModelRowsOfTheSmallestModel)
         Set(PathBodeViewGroupsPanel, true);
         guitest::Pump();
         const bool all = model != kModelK26;
-        EXPECT_EQ(in->channelLabels[2]->IsShown(), all);
-        EXPECT_EQ(in->channelLabels[3]->IsShown(), all);
-        EXPECT_EQ(in->groupHeaders[1]->IsShown(), all);
-        EXPECT_EQ(in->groupChecks[0][1]->IsShown(), all);
-        EXPECT_EQ(in->groupChecks[3][0]->IsShown(), all);
-        EXPECT_TRUE(in->channelLabels[1]->IsShown());
-        EXPECT_TRUE(in->groupChecks[1][0]->IsShown());
-        EXPECT_EQ(out->channelLabels[6]->IsShown(), all);
-        EXPECT_EQ(out->channelLabels[7]->IsShown(), all);
-        EXPECT_EQ(out->groupHeaders[3]->IsShown(), all);
-        EXPECT_EQ(out->groupChecks[0][3]->IsShown(), all);
-        EXPECT_EQ(out->groupChecks[7][2]->IsShown(), all);
-        EXPECT_TRUE(out->channelLabels[5]->IsShown());
-        EXPECT_TRUE(out->groupChecks[5][2]->IsShown());
+        // The cells the model lacks are not made (hidden windows in the
+        // scrolled rows would make the toolkit complain at every scroll).
+        EXPECT_EQ(in->channelLabels[2] != nullptr, all);
+        EXPECT_EQ(in->channelLabels[3] != nullptr, all);
+        EXPECT_EQ(in->groupHeaders[1] != nullptr, all);
+        EXPECT_EQ(in->groupChecks[0][1] != nullptr, all);
+        EXPECT_EQ(in->groupChecks[3][0] != nullptr, all);
+        ASSERT_NE(in->groupChecks[1][0], nullptr);
+        EXPECT_TRUE(in->groupChecks[1][0]->IsShownOnScreen());
+        EXPECT_EQ(out->channelLabels[6] != nullptr, all);
+        EXPECT_EQ(out->channelLabels[7] != nullptr, all);
+        EXPECT_EQ(out->groupHeaders[3] != nullptr, all);
+        EXPECT_EQ(out->groupChecks[0][3] != nullptr, all);
+        EXPECT_EQ(out->groupChecks[7][2] != nullptr, all);
+        ASSERT_NE(out->groupChecks[5][2], nullptr);
+        EXPECT_TRUE(out->groupChecks[5][2]->IsShownOnScreen());
         // Closing and opening again keeps the rule.
         Set(PathBodeViewGroupsPanel, false);
         Set(PathBodeViewGroupsPanel, true);
         guitest::Pump();
-        EXPECT_EQ(out->channelLabels[7]->IsShown(), all);
-        EXPECT_TRUE(out->channelLabels[0]->IsShown());
+        EXPECT_EQ(out->channelLabels[7] != nullptr, all);
+        ASSERT_NE(out->channelLabels[0], nullptr);
+        EXPECT_TRUE(out->channelLabels[0]->IsShownOnScreen());
 
         for (auto& p : panes)
             delete p;
@@ -661,10 +664,10 @@ TEST_F(GraphEqTest, TracePanelFollowsTypeAndMode)
     EXPECT_EQ(out->tracePanel, nullptr);
     EXPECT_FALSE(out->analyserButton->IsShown());
     EXPECT_EQ(x->tracePanel, nullptr);
-    // The old panels are gone from the window tree: the only panel left
-    // is the one the view options scroll in.
+    // The old panels are gone from the window tree: the only panels left
+    // are those the view options and the view groups scroll in.
     for (wxWindow* child : out->GetChildren())
-        EXPECT_TRUE(!dynamic_cast<wxPanel*>(child) || child == out->viewOptions)
+        EXPECT_TRUE(!dynamic_cast<wxPanel*>(child) || child == out->viewOptions || child == out->viewGroupRows)
             << wxString(child->GetClassInfo()->GetClassName()).utf8_string();
 }
 
@@ -682,6 +685,14 @@ TEST_F(GraphEqTest, SmaartListsAndSelection)
     EXPECT_EQ(spect->groupCombo->GetString(1), "Second");
     Set(PathSpectrumMeasurementNames, wxString("Left\nRight"));
     EXPECT_EQ(spect->measurementCombo->GetCount(), 2u);
+
+    // A long name is shown whole: the box is as wide as the name needs.
+    Set(PathSpectrumGroupNames, wxString("Sorvani-Desk\nMain"));
+    Set(PathSpectrumSelectedGroup, wxString("Sorvani-Desk"));
+    guitest::Pump();
+    EXPECT_GE(spect->groupCombo->GetSize().x,
+              spect->groupCombo->GetSizeFromTextSize(spect->groupCombo->GetTextExtent("Sorvani-Desk").x).x);
+    Set(PathSpectrumGroupNames, wxString("Main\n\nSecond\n"));
 
     // A selection naming no item selects nothing and writes nothing back.
     Set(PathSpectrumSelectedGroup, wxString("Gone"));

@@ -258,6 +258,13 @@ TEST_F(GeqPanelTest, FaderLayout)
             const int width = b == 0 || b == 29 ? r.outer : r.inner;
             EXPECT_EQ(rect, wxRect(x, 0, width, r.size.y)) << b;
             x += width;
+            // The outer bands, wider for their scales, show their values in
+            // the font of the others.
+            EXPECT_EQ(faders->Faders()[b]->GetGeometry().valueFont, faders->Faders()[1]->GetGeometry().valueFont)
+                << b;
+            EXPECT_EQ(faders->Faders()[b]->GetValueBox()->GetFont().GetPixelSize().y,
+                      faders->Faders()[1]->GetValueBox()->GetFont().GetPixelSize().y)
+                << b;
         }
     }
     // No room: no fader gets a negative width.

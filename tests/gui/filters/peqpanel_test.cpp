@@ -117,6 +117,8 @@ TEST_F(PeqTest, EveryControlReadsItsProperty)
                 EXPECT_NEAR(ovw->BandwidthFields()[i]->GetValue(), QToBandwidth(0.5 + n), 1e-3);
                 EXPECT_EQ(ovw->EnableBoxes()[i]->GetValue(), n % 2 == 0);
                 EXPECT_EQ(ovw->TypeBoxes()[i]->GetSelection(), n == 4 ? 2 : 1);
+                // A read-only list: no text field to show a caret in.
+                EXPECT_EQ(dynamic_cast<wxTextEntry*>(static_cast<wxWindow*>(ovw->TypeBoxes()[i])), nullptr);
                 const Filter* f = pane->System().GetFilter(int(i));
                 EXPECT_EQ(f->GetType(), n == 4 ? 2 : 1);
                 EXPECT_NEAR(f->GetNormFrequency(), 100.0 * n / 96000.0, 1e-9);

@@ -219,6 +219,8 @@ TEST_F(NetDialogTest, Screenshots)
     dialog->m_snmpHost->SetValue("127.0.0.1");       // red
     guitest::Pump();
     EXPECT_GT(dialog->GetSize().GetHeight(), collapsed.GetHeight());
+    // Opened, the dialog keeps the width its title needs.
+    EXPECT_GE(dialog->GetSize().GetWidth(), collapsed.GetWidth());
     EXPECT_TRUE(dialog->m_port->IsShownOnScreen());
     shot = guitest::Capture(dialog);
     ASSERT_TRUE(shot.IsOk());
