@@ -4,7 +4,7 @@
 //   listener_adapters.cpp  the socket, the multicast group and the adapters
 //   listener_devices.cpp   devices found, added and supervised; removal
 //   element_builder.h      the threads that build the elements of devices found
-//   listener_access.cpp    access blocks sent, resent and refused; notices
+//   access_blocks.h        access blocks sent, resent and refused; notices
 //   dispatch.cpp           tree changes made into device commands
 //   device_services.h      the operations and preset transfers of the panes
 #include "links/listener.h"
