@@ -2,8 +2,12 @@
 // device's preset or device block at the end of the turn; a block lost on
 // the link is sent again when the amplifier is next heard from, and one the
 // amplifier refused, or a change lost on the link, is told to the user.
-#include "links/listener.h"
+#include "links/access_blocks.h"
 
+#include "links/change_dispatch.h"
+#include "preset/accesslocks.h"
+#include "protocol/accessflags.h"
+#include "protocol/decode.h"
 #include "protocol/functors.h"
 #include "protocol/setproperty.h"
 #include "protocol/treewrite.h"
@@ -20,19 +24,24 @@
 
 namespace IComm {
 
+AccessBlocks::AccessBlocks(FunctorQueue& results, std::shared_ptr<AccessAnswers> answers, Hooks hooks)
+    : m_results(results), m_accessAnswers(std::move(answers)), m_hooks(std::move(hooks))
+{
+}
+
 // ------------------------------------------------------------ access flags
 
-std::vector<uint8_t> Listener::GetDeviceAccessFlags(const gum::Path& device)
+std::vector<uint8_t> AccessBlocks::GetDeviceAccessFlags(const gum::Path& device)
 {
-    return EncodeDeviceAccess(ReadDeviceAccessFlags(*this, device));
+    return EncodeDeviceAccess(ReadDeviceAccessFlags(*m_hooks.reader, device));
 }
 
-std::vector<uint8_t> Listener::GetPresetAccessFlags(const gum::Path& device)
+std::vector<uint8_t> AccessBlocks::GetPresetAccessFlags(const gum::Path& device)
 {
-    return EncodePresetAccess(ReadPresetAccessFlags(*this, device));
+    return EncodePresetAccess(ReadPresetAccessFlags(*m_hooks.reader, device));
 }
 
-void Listener::OnElementChanged(const gum::Path& changed)
+void AccessBlocks::OnElementChanged(const gum::Path& changed)
 {
     const gum::Path path = changed.Resolved();
     const auto& c = path.GetComponents();
@@ -52,7 +61,7 @@ void Listener::OnElementChanged(const gum::Path& changed)
         QueueAccessBlocks(device, path.GetProperty() == gum::Intern("Sample rate"), true);
 }
 
-void Listener::QueueAccessBlocks(const gum::Path& device, bool presetBlock, bool deviceBlock)
+void AccessBlocks::QueueAccessBlocks(const gum::Path& device, bool presetBlock, bool deviceBlock)
 {
     auto it = std::find_if(m_pendingAccess.begin(), m_pendingAccess.end(),
                            [&](const PendingAccess& p) { return p.device == device; });
@@ -67,15 +76,15 @@ void Listener::QueueAccessBlocks(const gum::Path& device, bool presetBlock, bool
         if (!alive.expired())
             SendPendingAccessBlocks();
     };
-    if (m_options.callAfter)
-        m_options.callAfter(std::move(send));
+    if (m_hooks.callAfter)
+        m_hooks.callAfter(std::move(send));
     else if (wxAppConsole* app = wxAppConsole::GetInstance())
         app->CallAfter(std::move(send));
     else
         send();
 }
 
-void Listener::SendPendingAccessBlocks()
+void AccessBlocks::SendPendingAccessBlocks()
 {
     std::vector<PendingAccess> pending;
     pending.swap(m_pendingAccess);
@@ -84,15 +93,15 @@ void Listener::SendPendingAccessBlocks()
         SendAccessBlocks(p.device, p.presetBlock, p.deviceBlock);
 }
 
-void Listener::SendAccessBlocks(const gum::Path& device, bool presetBlock, bool deviceBlock)
+void AccessBlocks::SendAccessBlocks(const gum::Path& device, bool presetBlock, bool deviceBlock)
 {
     // The blocks are computed whether or not they can be sent.
     std::vector<uint8_t> preset, access;
     if (presetBlock)
         preset = GetPresetAccessFlags(device);
     if (deviceBlock) {
-        if (m_options.deviceAccessBlock) {
-            if (!m_options.deviceAccessBlock(device, access)) {
+        if (m_hooks.deviceAccessBlock) {
+            if (!m_hooks.deviceAccessBlock(device, access)) {
                 wxLogError("The security settings of %s were not sent: the access block could not be made",
                            device.ToResolvedString());
                 deviceBlock = false;
@@ -102,37 +111,36 @@ void Listener::SendAccessBlocks(const gum::Path& device, bool presetBlock, bool 
         }
     }
     const uint64_t id = ParseDeviceId(device.GetLast().Text());
-    std::lock_guard<std::mutex> lock(m_mapMutex);
-    const auto it = m_active.find(id);
-    if (it == m_active.end() || !it->second->IsAccepting() || it->second->IsStopping())
-        return;
-    // Until the amplifier's answer is taken in, the blocks it reports
-    // are older than the tree's; after it, the next one is written
-    // even when unchanged, which undoes a lock the amplifier did not
-    // take (RecordDecoder). A block lost on the way keeps that wait
-    // until it has been sent again (AccessBlockEnded).
-    const std::shared_ptr<Device>& d = it->second;
-    auto ended = [this, answers = m_accessAnswers, device = std::weak_ptr<Device>(d)](bool kind) {
-        return [this, answers, device, kind](const AccessOutcome& outcome) {
-            const std::shared_ptr<Device> link = device.lock();
-            if (!link)
-                return;
-            // A device that is stopping may outlive the listener: only
-            // the shared answers are touched then.
-            if (link->IsStopping())
-                answers->Ended(device, kind);
-            else
-                AccessBlockEnded(link, kind, outcome);
+    m_hooks.withActiveDevice(id, [&](const std::shared_ptr<Device>& d) {
+        if (!d->IsAccepting() || d->IsStopping())
+            return;
+        // Until the amplifier's answer is taken in, the blocks it reports
+        // are older than the tree's; after it, the next one is written
+        // even when unchanged, which undoes a lock the amplifier did not
+        // take (RecordDecoder). A block lost on the way keeps that wait
+        // until it has been sent again (AccessBlockEnded).
+        auto ended = [this, answers = m_accessAnswers, device = std::weak_ptr<Device>(d)](bool kind) {
+            return [this, answers, device, kind](const AccessOutcome& outcome) {
+                const std::shared_ptr<Device> link = device.lock();
+                if (!link)
+                    return;
+                // A device that is stopping may outlive the listener: only
+                // the shared answers are touched then.
+                if (link->IsStopping())
+                    answers->Ended(device, kind);
+                else
+                    AccessBlockEnded(link, kind, outcome);
+            };
         };
-    };
-    if (presetBlock) {
-        d->AccessBlockSent(false);
-        d->Queue(std::make_unique<setpresetaccess>(kIdPresetAccess, preset, ended(false)));
-    }
-    if (deviceBlock) {
-        d->AccessBlockSent(true);
-        d->Queue(std::make_unique<setdeviceaccess>(kIdDeviceAccess, access, ended(true)));
-    }
+        if (presetBlock) {
+            d->AccessBlockSent(false);
+            d->Queue(std::make_unique<setpresetaccess>(kIdPresetAccess, preset, ended(false)));
+        }
+        if (deviceBlock) {
+            d->AccessBlockSent(true);
+            d->Queue(std::make_unique<setdeviceaccess>(kIdDeviceAccess, access, ended(true)));
+        }
+    });
 }
 
 namespace {
@@ -148,7 +156,7 @@ wxString LabelOf(const gum::Proxy& reader, const gum::Path& device)
 }
 }  // namespace
 
-void Listener::AccessBlockEnded(const std::shared_ptr<Device>& d, bool deviceBlock, const AccessOutcome& outcome)
+void AccessBlocks::AccessBlockEnded(const std::shared_ptr<Device>& d, bool deviceBlock, const AccessOutcome& outcome)
 {
     if (outcome.Lost()) {
         // Sent again once the amplifier is heard from (its next beacon);
@@ -162,7 +170,8 @@ void Listener::AccessBlockEnded(const std::shared_ptr<Device>& d, bool deviceBlo
             path, kFunctorOrdinary, [this, path, device = std::weak_ptr<Device>(d)] {
                 bool online = false;
                 const std::shared_ptr<Device> link = device.lock();
-                if (!link || (gum::GuardedGet<bool>(gum::Tree::Get(), GetLevel(), path + gum::Path("About", "Online"),
+                if (!link || (gum::GuardedGet<bool>(gum::Tree::Get(), m_hooks.reader->GetLevel(),
+                                                    path + gum::Path("About", "Online"),
                                                     &gum::Property::GetValue, online) &&
                               online))
                     return;
@@ -178,18 +187,18 @@ void Listener::AccessBlockEnded(const std::shared_ptr<Device>& d, bool deviceBlo
         PostAccessNotice(d->NodeName(), deviceBlock, DeviceStatusText(outcome.deviceStatus));
 }
 
-void Listener::PostAccessNotice(gum::PathName node, bool deviceBlock, const wxString& reason)
+void AccessBlocks::PostAccessNotice(gum::PathName node, bool deviceBlock, const wxString& reason)
 {
     gum::Path path = gum::DevicesPath;
     path.Append(node);
     m_results.PostFunctor(std::make_unique<CallFunctor>(path, kFunctorOrdinary, [this, path, deviceBlock, reason] {
         // A line in the log and the same in the status bar.
         wxLogStatus("%s of %s not set: %s", deviceBlock ? "Security settings" : "Preset locks",
-                    LabelOf(*this, path), reason);
+                    LabelOf(*m_hooks.reader, path), reason);
     }));
 }
 
-void Listener::PostChangeNotice(const gum::Path& target, int commStatus)
+void AccessBlocks::PostChangeNotice(const gum::Path& target, int commStatus)
 {
     m_results.PostFunctor(std::make_unique<CallFunctor>(target, kFunctorOrdinary, [this, target, commStatus] {
         const gum::Path resolved = target.Resolved();
@@ -207,7 +216,7 @@ void Listener::PostChangeNotice(const gum::Path& target, int commStatus)
         if (!resolved.GetProperty().Text().empty())
             what += " \"" + resolved.GetProperty().Text() + "\"";
         const wxString text =
-            wxString::Format("%s: %s not sent: %s", LabelOf(*this, device), what, CommStatusText(commStatus));
+            wxString::Format("%s: %s not sent: %s", LabelOf(*m_hooks.reader, device), what, CommStatusText(commStatus));
         const int64_t now = SteadyMicros();
         if (text == m_lastChangeNotice && now - m_lastChangeNoticeAt < 1'000'000)
             return;
@@ -218,7 +227,7 @@ void Listener::PostChangeNotice(const gum::Path& target, int commStatus)
     }));
 }
 
-void Listener::QueueLostAccessBlocks(Device& device, bool heard)
+void AccessBlocks::QueueLostAccessBlocks(Device& device, bool heard)
 {
     const unsigned lost = device.TakeAccessLost();
     if (lost == 0)
@@ -230,15 +239,11 @@ void Listener::QueueLostAccessBlocks(Device& device, bool heard)
     }));
 }
 
-void Listener::ResendLostAccessBlocks(const gum::Path& path, unsigned lost, bool heard)
+void AccessBlocks::ResendLostAccessBlocks(const gum::Path& path, unsigned lost, bool heard)
 {
     std::shared_ptr<Device> d;
-    {
-        std::lock_guard<std::mutex> lock(m_mapMutex);
-        const auto it = m_active.find(ParseDeviceId(path.GetLast().Text()));
-        if (it != m_active.end())
-            d = it->second;
-    }
+    m_hooks.withActiveDevice(ParseDeviceId(path.GetLast().Text()),
+                             [&d](const std::shared_ptr<Device>& active) { d = active; });
     if (!d)
         return;
     for (const bool deviceBlock : {false, true}) {

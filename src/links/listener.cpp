@@ -81,6 +81,18 @@ Listener::Listener(ListenerOptions options)
         m_options.deviceOptions.clockMicros = m_options.clockMicros;
     m_recentChanges.SetClock(m_options.clockMicros);
     m_decoder.SetMeteringThinning(kUnselectedMeteringPeriodMicros, m_options.clockMicros);
+    AccessBlocks::Hooks access;
+    access.reader = this;
+    access.withActiveDevice = [this](uint64_t id,
+                                     const std::function<void(const std::shared_ptr<Device>&)>& use) {
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        const auto it = m_active.find(id);
+        if (it != m_active.end())
+            use(it->second);
+    };
+    access.callAfter = m_options.callAfter;
+    access.deviceAccessBlock = m_options.deviceAccessBlock;
+    m_access = std::make_unique<AccessBlocks>(m_results, m_accessAnswers, std::move(access));
     InitDispatch();
     m_decoder.SetCommProxy(&m_commProxy);
     m_decoder.SetSentChanges(m_sentChanges.get());
@@ -429,7 +441,7 @@ void Listener::HandleKnown(const std::shared_ptr<Device>& device, const Header& 
         commands.push_back({device, std::make_unique<get_firmware_version>(path, m_sink)});
     }
     if (isBeacon && device->IsOnline() && device->AccessLost())
-        QueueLostAccessBlocks(*device, true);  // heard again: sent again
+        m_access->QueueLostAccessBlocks(*device, true);  // heard again: sent again
     if (device->IsOnline() && device->IsRegistrationPending())
         QueueBundle(device, path, header.generation, commands);
     if (!device->IsResponding() || device->IsRegistrationPending())
@@ -538,6 +550,22 @@ int Listener::GangGroupOf(const gum::Path& path) const
     name.Append(path.GetLast());
     return m_options.deviceGangGroup(name);
 }
+
+// ------------------------------------------------------------ access flags
+
+std::vector<uint8_t> Listener::GetDeviceAccessFlags(const gum::Path& device)
+{
+    return m_access->GetDeviceAccessFlags(device);
+}
+
+std::vector<uint8_t> Listener::GetPresetAccessFlags(const gum::Path& device)
+{
+    return m_access->GetPresetAccessFlags(device);
+}
+
+void Listener::OnElementChanged(const gum::Path& path) { m_access->OnElementChanged(path); }
+
+void Listener::SendPendingAccessBlocks() { m_access->SendPendingAccessBlocks(); }
 
 // ---------------------------------------------------- services of the panes
 

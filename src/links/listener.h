@@ -19,6 +19,7 @@
 
 #include "protocol/accessflags.h"
 #include "links/adapterwatch.h"
+#include "links/access_blocks.h"
 #include "links/accessanswers.h"
 #include "links/change_dispatch.h"
 #include "protocol/decode.h"
@@ -52,7 +53,6 @@
 namespace IComm {
 
 class TreeWriter;
-struct AccessOutcome;
 
 // Receive buffer of the listener's socket. Hundreds of amplifiers metering
 // every 50 ms send several thousand datagrams a second; this holds about a
@@ -93,10 +93,6 @@ constexpr int64_t kSynchronisingBoundMicros = 8'000'000;
 // a flood of made-up beacons meets it. Beacons of further new devices are
 // dropped (and counted) until the waiting ones have been added.
 constexpr size_t kMaxPendingDevices = 1024;
-
-// An access block lost on the link is sent again when the amplifier is next
-// heard from, at most this many times in a row; then the user is told.
-constexpr int kMaxAccessResends = 3;
 
 struct ListenerOptions {
     uint16_t port = 50000;                     // 0: an ephemeral port (tests)
@@ -445,6 +441,9 @@ private:
     // Changes sent and not yet taken by their amplifiers (shared with the
     // commands, which settle them when they end).
     std::shared_ptr<SentChanges> m_sentChanges = std::make_shared<SentChanges>();
+    // The access blocks sent when locks change, and the notices of blocks
+    // and changes that did not arrive (access_blocks.h).
+    std::unique_ptr<AccessBlocks> m_access;
     void TakeInAccessAnswers();  // listener thread
     std::atomic<uint64_t> m_receivedDatagrams{0};
     std::atomic<bool> m_shuttingDown{false};
@@ -500,41 +499,6 @@ private:
     std::thread m_thread;
     wxEvtHandler* m_target = nullptr;
     std::unique_ptr<TreeWriter> m_installedWriter;  // ours, while installed
-
-    // ---- access blocks and the notices of what was not sent
-    // (listener_access.cpp) ----
-    // Marks the blocks of the device element to be sent at the end of the
-    // turn (preset block before device block).
-    void QueueAccessBlocks(const gum::Path& device, bool presetBlock, bool deviceBlock);
-    struct PendingAccess {
-        gum::Path device;
-        bool presetBlock = false;
-        bool deviceBlock = false;
-    };
-    std::vector<PendingAccess> m_pendingAccess;  // in the order first changed
-    bool m_accessSendScheduled = false;
-    // GUI thread: computes the blocks from the tree and queues them.
-    void SendAccessBlocks(const gum::Path& device, bool presetBlock, bool deviceBlock);
-    // Any thread: a block sent to the device has ended. One lost on the
-    // link is marked to be sent again (Peer::MarkAccessLost); one the
-    // amplifier refused is told to the user.
-    void AccessBlockEnded(const std::shared_ptr<Device>& device, bool deviceBlock, const AccessOutcome& outcome);
-    // Any thread: one line in the log and the status bar (GUI thread).
-    void PostAccessNotice(gum::PathName node, bool deviceBlock, const wxString& reason);
-    // Listener thread, holding the functor queue's mutex: the device's lost
-    // blocks are sent again from the GUI thread when `heard` (a beacon
-    // came), or given up and told (the supervision took it offline).
-    void QueueLostAccessBlocks(Device& device, bool heard);
-    void ResendLostAccessBlocks(const gum::Path& device, unsigned lost, bool heard);
-    // Any thread: a change of the property was lost on the link; one line
-    // in the log and the status bar (GUI thread), the same line not again
-    // within a second (a control dragged while the link is down).
-    void PostChangeNotice(const gum::Path& target, int commStatus);
-    wxString m_lastChangeNotice;        // GUI thread
-    int64_t m_lastChangeNoticeAt = 0;   // steady clock, microseconds
-    // Lives as long as the listener: a call scheduled for the end of the
-    // turn does nothing once it has gone.
-    std::shared_ptr<char> m_alive = std::make_shared<char>(0);
 };
 
 // The dotted text of an address given as its four bytes in memory order.

@@ -250,7 +250,7 @@ void Listener::PostOfflineResults(Device& device)
         reset(channel + gum::Path("Limiter"), "Peak GR", false);
     }
     m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("About", "Locate"), false));
-    QueueLostAccessBlocks(device, false);  // offline: given up
+    m_access->QueueLostAccessBlocks(device, false);  // offline: given up
 }
 
 // ------------------------------------------------------------------ lookup
