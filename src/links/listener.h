@@ -15,6 +15,8 @@
 //
 // Without a tree (or with the hooks of ListenerOptions) the network side
 // runs, and is tested, alone and without a main frame.
+//
+// Its parts are listed at the top of listener.cpp.
 #pragma once
 
 #include "protocol/accessflags.h"
@@ -288,8 +290,9 @@ public:
 
     int64_t NowMicros() const;
 
-    // ---- access flags (listener_access.cpp) and the services for the panes
-    // and dialogs (device_services.h; GUI thread unless said otherwise) ----
+    // ---- access flags (access_blocks.h) and the services for the panes and
+    // dialogs (device_services.h), which the listener forwards to; GUI
+    // thread unless said otherwise ----
     // The access blocks of a device element as the tree describes them
     // (72 and 104 bytes), read at the listener's level.
     std::vector<uint8_t> GetDeviceAccessFlags(const gum::Path& device);
