@@ -7,14 +7,14 @@
 #include <wx/app.h>
 #include <wx/cmdline.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 
 #include "gui/startup.h"
 #include "platform/termination.h"
+#include "widgets/messagebox.h"
 
 namespace {
 
-void PlainBox(const wxString& text) { wxMessageBox(text, "Fatal Error", wxOK | wxICON_ERROR); }
+void PlainBox(const wxString& text) { ShowMessageBox(text, "Fatal Error", wxOK | wxICON_ERROR, nullptr); }
 
 // After a request to end (SIGTERM) the program closes its main window and
 // shuts down as after File > Quit; when it has not ended this long after

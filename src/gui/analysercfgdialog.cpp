@@ -1,7 +1,6 @@
 #include "gui/analysercfgdialog.h"
 
 #include <wx/button.h>
-#include <wx/msgdlg.h>
 #include <wx/odcombo.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -14,6 +13,7 @@
 #include "gum/tree.h"
 #include "gumctrl/boundcontrols.h"
 #include "model/gui_paths.h"
+#include "widgets/messagebox.h"
 #include "widgets/titlefit.h"
 
 AnalyserCfgDialog::AnalyserCfgDialog(wxWindow* parent)
@@ -94,8 +94,8 @@ void AnalyserCfgDialog::OnTypeSelected(wxCommandEvent& event)
     wxString why;
     const bool started = manager && manager->CreateAnalyser(index, &why);
     if (!started && index != 0)
-        wxMessageBox("Analyser bridge initialisation failed !" + (why.empty() ? wxString() : "\n\n" + why), "Error",
-                     wxOK | wxCENTRE);
+        ShowMessageBox("Analyser bridge initialisation failed !" + (why.empty() ? wxString() : "\n\n" + why), "Error",
+                       wxOK | wxCENTRE, nullptr);
     ShowType();
 }
 

@@ -7,7 +7,6 @@
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
@@ -24,6 +23,7 @@
 #include "model/device_model.h"
 #include "preset/presetfile.h"
 #include "preset/virtualdevice.h"
+#include "widgets/messagebox.h"
 #include "widgets/popupmenu.h"
 #include "widgets/resprov.h"
 
@@ -76,7 +76,7 @@ gum::Path AboutProperty(const gum::Path& device, const char* property)
 
 void ErrorBox(wxWindow* parent, const wxString& text)
 {
-    wxMessageBox(text, "Error", wxOK | wxICON_ERROR, parent);
+    ShowMessageBox(text, "Error", wxOK | wxICON_ERROR, parent);
 }
 
 }  // namespace

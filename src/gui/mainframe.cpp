@@ -12,7 +12,6 @@
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
 #include "analyser/analyser.h"
@@ -36,6 +35,7 @@
 #include "platform/system.h"
 #include "preset/presetfile.h"
 #include "widgets/invisiblebook.h"
+#include "widgets/messagebox.h"
 #include "widgets/resprov.h"
 #include "widgets/statusbar.h"
 
@@ -124,8 +124,8 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
             RefreshEditMenu();
         });
     } catch (const std::bad_alloc&) {
-        wxMessageBox("Could not allocate enough memory.\nThe application will terminate immediately !",
-                     wxTheApp->GetAppDisplayName() + " - Fatal Error", wxOK | wxICON_ERROR);
+        ShowMessageBox("Could not allocate enough memory.\nThe application will terminate immediately !",
+                       wxTheApp->GetAppDisplayName() + " - Fatal Error", wxOK | wxICON_ERROR, nullptr);
         Destroy();
     }
 }

@@ -18,7 +18,9 @@
 #include "gui/presets/presetfileui.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
+#include "model/device_path.h"
 #include "model/gui_paths.h"
+#include "model/names.h"
 #include "preset/presetfile.h"
 #include "preset/virtualdevice.h"
 #include "widgets/invisiblebook.h"
@@ -61,12 +63,12 @@ const gum::Path& DeviceAudio()
 }
 const gum::Path& InputChannel()
 {
-    static const gum::Path p(kAudio + wxS("/Inputs/$SELECTED_CHN_IN"));
+    static const gum::Path p = model::DevicePath::MakeChannel(kNameSelectedDevice, kNameInputs, kNameSelectedChnIn);
     return p;
 }
 const gum::Path& OutputChannel()
 {
-    static const gum::Path p(kAudio + wxS("/Outputs/$SELECTED_CHN_OUT"));
+    static const gum::Path p = model::DevicePath::MakeChannel(kNameSelectedDevice, kNameOutputs, kNameSelectedChnOut);
     return p;
 }
 

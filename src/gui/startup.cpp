@@ -11,7 +11,6 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/msgout.h>
 #include <wx/snglinst.h>
 #include <wx/utils.h>
@@ -26,6 +25,7 @@
 #include "model/registry.h"
 #include "platform/termination.h"
 #include "widgets/dialogfit.h"
+#include "widgets/messagebox.h"
 #include "widgets/resprov.h"
 
 namespace {
@@ -35,7 +35,7 @@ const char* const kInstanceName = "Sorvani-Desk";
 
 void FatalBox(const wxString& text, const wxString& caption)
 {
-    wxMessageBox(text, caption, wxOK | wxICON_ERROR);
+    ShowMessageBox(text, caption, wxOK | wxICON_ERROR, nullptr);
 }
 
 wxString DisplayName() { return wxTheApp ? wxTheApp->GetAppDisplayName() : wxString("Sorvani-Desk"); }
@@ -359,7 +359,7 @@ bool Startup::RunSteps(const wxArrayString& args, StartupHooks& hooks)
     // Pictures the main window could not find: one box that names where
     // they were looked for (the window goes on with placeholders).
     if (const wxString problem = ResProv::LoadProblem(); !problem.empty())
-        wxMessageBox(problem, name + " - Warning", wxOK | wxICON_WARNING, m_frame);
+        ShowMessageBox(problem, name + " - Warning", wxOK | wxICON_WARNING, m_frame);
     // 11.
     wxLogMessage("Application initialisation succeed");
     return true;

@@ -10,6 +10,7 @@
 #include "korvel/shapes.h"
 #include "korvel/text.h"
 #include "model/device_model.h"
+#include "model/device_path.h"
 #include "model/gui_paths.h"
 #include "model/names.h"
 #include "widgets/resprov.h"
@@ -451,11 +452,10 @@ bool SecurityMatrix::ToggleCell(const gum::Path& path) {
 
   // Channel-gang companions: the same block of every channel in the
   // clicked channel's gang group.
-  if (path.Size() >= 7 && gum::ResolveName(path.GetComponent(4)).Text() == "Audio" &&
-      gum::ResolveName(path.GetComponent(5)).Text() != "Local IO") {
-    const wxString section = gum::ResolveName(path.GetComponent(5)).Text();
-    const wxString channel = gum::ResolveName(path.GetComponent(6)).Text();
-    const bool input = section == "Inputs";
+  const model::DevicePath clicked(path);
+  if (clicked.InChannel()) {
+    const wxString channel = gum::ResolveName(clicked.Channel()).Text();
+    const bool input = clicked.IsInput();
     int bit = -1;
     if (input && channel.length() >= 4)
       bit = static_cast<int>(channel[3].GetValue()) - 'A';
@@ -481,11 +481,7 @@ bool SecurityMatrix::ToggleCell(const gum::Path& path) {
       if (mask) {
         for (int n = 0; n < channels; ++n) {
           if (!(mask & (1 << n))) continue;
-          gum::Path companion;
-          for (size_t k = 0; k < path.Size(); ++k)
-            companion.Append(k == 6 ? gum::Intern(ChannelName(input, n)) : path.GetComponent(k));
-          companion.SetProperty(path.GetProperty());
-          WriteLevels(companion, nr, nw);
+          WriteLevels(clicked.WithChannel(gum::Intern(ChannelName(input, n))), nr, nw);
         }
         return true;
       }

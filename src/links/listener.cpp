@@ -21,6 +21,7 @@
 #include "gum/tree.h"
 #include "gum/utils.h"
 #include "model/device_model.h"
+#include "model/device_path.h"
 #include "model/names.h"
 
 #include <boost/asio/ip/address_v4.hpp>
@@ -188,9 +189,7 @@ wxString Listener::DeviceIdText(uint64_t id)
 
 gum::Path Listener::DevicePath(uint64_t id)
 {
-    gum::Path p = gum::DevicesPath;
-    p.Append(gum::Intern(DeviceName(id)));
-    return p;
+    return model::DevicePath::MakeNode(gum::Intern(DeviceName(id)));
 }
 
 // ------------------------------------------------------------------ thread

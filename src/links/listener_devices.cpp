@@ -13,6 +13,7 @@
 #include "gum/tree.h"
 #include "gum/utils.h"
 #include "model/device_model.h"
+#include "model/device_path.h"
 #include "model/names.h"
 
 #include <wx/log.h>
@@ -226,8 +227,7 @@ void Listener::QueueCameOnline(const gum::Path& path)
 
 void Listener::PostOfflineResults(Device& device)
 {
-    gum::Path path = gum::DevicesPath;
-    path.Append(device.NodeName());
+    const gum::Path path = model::DevicePath::MakeNode(device.NodeName());
     std::lock_guard<std::mutex> lock(m_results.Mutex());
     auto reset = [&](const gum::Path& element, const char* property, TreeValue type) {
         m_results.QueueFunctor(MakeTreeWrite(element + gum::Path("", property), std::move(type),

@@ -5,6 +5,7 @@
 #include "protocol/requests.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
+#include "model/device_path.h"
 #include "model/names.h"
 
 #include <optional>
@@ -13,17 +14,6 @@ namespace {
 
 const wxString kVirtualPrefix = "Virtual";
 
-// The device node of a path below it: /Global/Project/Devices/<name>.
-gum::Path DeviceNodeOf(const gum::Path& path)
-{
-    const std::size_t depth = gum::DevicesPath.Size() + 1;
-    return path.Size() >= depth ? path.SubPath(0, static_cast<int>(depth)) : gum::Path();
-}
-
-bool IsDeviceNode(const gum::Path& path)
-{
-    return path.Size() == gum::DevicesPath.Size() + 1 && path.IsElementPath();
-}
 
 // A device node is virtual when its name starts with "Virtual".
 bool IsVirtualNode(const gum::Path& deviceNode)
@@ -94,9 +84,7 @@ void RequestFirCoefficients(IComm::Listener& listener, IComm::Device& device,
 
 FirManager::FirManager(IComm::Listener* listener) : m_listener(listener)
 {
-    gum::Path devices = gum::DevicesPath;
-    devices.Append(gum::WildcardName());
-    Subscribe(devices);
+    Subscribe(model::DevicePath::MakeNode(gum::WildcardName()));
 }
 
 FirManager::~FirManager() = default;
@@ -108,19 +96,19 @@ IComm::Listener* FirManager::Listener() const
 
 void FirManager::OnElementAdded(const gum::Path& path)
 {
-    if (IsDeviceNode(path))
+    if (model::DevicePath(path).IsNode())
         Subscribe(WatchedPath(path));
 }
 
 void FirManager::OnElementRemoved(const gum::Path& path)
 {
-    if (IsDeviceNode(path))
+    if (model::DevicePath(path).IsNode())
         Unsubscribe(WatchedPath(path));
 }
 
 void FirManager::OnPropertyChanged(const gum::Path& path)
 {
-    const gum::Path device = DeviceNodeOf(path);
+    const gum::Path device = model::DevicePath(path).NodePath();
     if (device.IsRoot())
         return;
     const gum::PathName property = path.GetProperty();

@@ -1,5 +1,6 @@
 #include "model/virtual_ganging.h"
 
+#include "model/device_path.h"
 #include "model/names.h"
 
 #include "gum/guarded.h"
@@ -80,12 +81,13 @@ void VirtualDeviceGanging::OnElementRemoved(const gum::Path& path)
 void VirtualDeviceGanging::OnPropertyChanged(const gum::Path& path)
 {
     // Global/Project/Devices/<node>/Audio/<Inputs|Outputs>/<channel>/...:property
-    if (path.Size() < 7)
+    const model::DevicePath changed(path);
+    if (!changed.InChannel())
         return;
     if (gum::NamesEqual(path.GetLast(), kNameMute))
         return;
-    const gum::Path device = path.SubPath(0, 4);
-    const bool input = gum::NamesEqual(path.GetComponent(5), kNameInputs);
+    const gum::Path device = changed.NodePath();
+    const bool input = changed.IsInput();
 
     unsigned groups = 0;
     unsigned channels = 0;
@@ -100,7 +102,7 @@ void VirtualDeviceGanging::OnPropertyChanged(const gum::Path& path)
         }
     }
 
-    const int c = ChannelIndex(gum::ResolveName(path.GetComponent(6)).Text(), input);
+    const int c = ChannelIndex(gum::ResolveName(changed.Channel()).Text(), input);
     if (c < 0 || c >= static_cast<int>(channels))
         return;
     const uint32_t bit = 1u << c;
@@ -124,10 +126,6 @@ void VirtualDeviceGanging::OnPropertyChanged(const gum::Path& path)
     for (unsigned i = 0; i < channels; ++i) {
         if (static_cast<int>(i) == c || !(mask & (1u << i)))
             continue;
-        gum::Path target = path.SubPath(0, 6);
-        target.Append(input ? kNameIn[i] : kNameOut[i]);
-        target += path.SubPath(7);
-        target.SetProperty(path.GetProperty());
-        Copy(path, target, nullptr);
+        Copy(path, changed.WithChannel(input ? kNameIn[i] : kNameOut[i]), nullptr);
     }
 }

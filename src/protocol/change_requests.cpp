@@ -6,6 +6,7 @@
 #include "gum/guarded.h"
 #include "gum/property_handle.h"
 #include "gum/utils.h"
+#include "model/device_path.h"
 #include "model/names.h"
 
 #include <wx/log.h>
@@ -202,7 +203,7 @@ ChangeRequestResult BuildChangeRequests(Peer& device, const ChangeRequestInput& 
     const uint32_t firmware = device.FirmwareVersion();
     const gum::Path element = in.changed.ElementPath();
     const gum::Path channel = element.WithoutLast();
-    gum::Path deviceElement = in.changed.SubPath(0, 4);
+    gum::Path deviceElement = model::DevicePath(in.changed).NodePath();
     Reads r(in.level);
     std::vector<CommandPtr> built;
     // Gang words update the device's gang state once the value is known.

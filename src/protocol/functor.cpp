@@ -2,6 +2,7 @@
 
 #include "protocol/clock.h"
 #include "gum/tree.h"
+#include "model/device_path.h"
 
 #include <wx/log.h>
 
@@ -103,15 +104,11 @@ bool FunctorQueue::IsSelectedDeviceName(gum::PathName device) const
 bool FunctorQueue::IsSelectedDevice(const gum::Path& target) const
 {
     // /Global/Project/Devices/<selected>/... with at least one more component.
-    const gum::Path& devices = gum::DevicesPath;
-    const size_t n = devices.Size();
-    if (target.Size() < n + 2)
+    const model::DevicePath path(target);
+    if (!path.InDevice() || gum::IsEmptyName(path.Section()))
         return false;
-    for (size_t i = 0; i < n; ++i)
-        if (target.GetComponent(i) != devices.GetComponent(i))
-            return false;
     std::lock_guard<std::mutex> lock(m_selectedMutex);
-    return !gum::IsEmptyName(m_selected) && target.GetComponent(n) == m_selected;
+    return !gum::IsEmptyName(m_selected) && path.Device() == m_selected;
 }
 
 void FunctorQueue::SetShuttingDown()

@@ -145,6 +145,7 @@ TEST_F(AnalyserCfgDialogTest, ChoosingTheBridge)
         if (s.box) {
             EXPECT_EQ(answers.Dialogs()[0].message, s.box);
             EXPECT_EQ(answers.Dialogs()[0].title, "Error");
+            EXPECT_TRUE(answers.Dialogs()[0].iconShown);
         }
         EXPECT_EQ(dialog->TypeCombo()->GetValue(), s.combo);
         EXPECT_EQ(Type(), s.type);

@@ -205,6 +205,10 @@ TEST_F(DashboardTest, OtherPagesFollowByThemselves)
     writer.SetLevel(7);
     ASSERT_TRUE(gum::GuardedSet<double>(tree, 7, &writer, device + gum::Path("Audio/Outputs/Out 8/Gain", "Gain"),
                                         &gum::Property::SetValue, -12.0));
+    // Online before the pages exist: pages made later enable their controls
+    // without waiting for another change.
+    ASSERT_TRUE(gum::GuardedSet<bool>(tree, 7, &writer, device + gum::Path("About", "Online"),
+                                      &gum::Property::SetValue, true));
 
     fresh->SetSize(panel->GetClientSize());
     EXPECT_TRUE(guitest::WaitFor([&] { return book->GetChildren().size() == book->GetPageCount(); }))
@@ -216,6 +220,8 @@ TEST_F(DashboardTest, OtherPagesFollowByThemselves)
     auto* gains = dynamic_cast<GainOutPanel*>(book->GetPage(21));
     ASSERT_NE(gains, nullptr);
     EXPECT_DOUBLE_EQ(gains->GainFaders()[7]->GetValue(), -12.0);
+    EXPECT_TRUE(guitest::WaitFor([&] { return gains->GainFaders()[7]->IsEnabled(); }))
+        << "a page made after the device came online keeps its controls disabled";
     fresh->Destroy();
     tree->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern(""));
 }

@@ -336,7 +336,7 @@ TEST_F(FwDialogTreeTest, AnEmptyListSaysWhyNoAmplifierIsOffered)
     d->Show();
     ASSERT_TRUE(guitest::WaitFor([&] { return d->IsShownOnScreen() && d->GetSize().x > 0; }));
     guitest::Pump();
-    guitest::SaveShot(guitest::Capture(d.get()), "firmware-manager-empty");
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(d.get()), "firmware-manager-empty"));
 
     // With a row to offer, there is nothing to explain.
     Device("A5", 0, "2.4.0.0");
@@ -675,8 +675,9 @@ TEST_F(FwDialogLoopbackTest, AFailedUpdateSaysWhyInTheDialogAndTheLog)
                     return true;
             return false;
         }));
-        if (std::string(c.what) == "refused chunk")
-            guitest::SaveShot(guitest::Capture(d->get()), "firmware-manager-failed");
+        if (std::string(c.what) == "refused chunk") {
+            EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(d->get()), "firmware-manager-failed"));
+        }
         d->get()->Hide();
     }
 }

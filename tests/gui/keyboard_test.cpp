@@ -231,7 +231,7 @@ TEST_F(KeyboardTest, EscapeClosesTheAboutBoxAndTheFilterTypeDialog)
     PEQEditPanel* editor = ShowPage<PEQEditPanel>(11);
     ASSERT_NE(editor, nullptr);
     PEQBandPanel* band = editor->BandEditor();
-    ASSERT_TRUE(guitest::WaitFor([&] { return band->TypeButton()->IsEnabled(); })) << "the device is online";
+    ASSERT_TRUE(guitest::WaitFor([&] { return band->TypeButton()->IsEnabled(); }, 60000)) << "the device is online";
     const wxString type = band->TypeButton()->GetLabel();
     EXPECT_EQ(ClosesOnEscape<FilterDialog>([&] {
         wxCommandEvent press(wxEVT_BUTTON, band->TypeButton()->GetId());

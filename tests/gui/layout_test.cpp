@@ -330,7 +330,11 @@ TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
                         << " pixels, the dashboard shows " << book->GetClientSize().y;
                 }
                 CheckDelayFaders(shown, name);
-                const char* prefix = size == wxSize(1024, 700) ? "small-" : size == wxSize(1600, 1000) ? "large-" : nullptr;
+                const char* prefix = size == wxSize(1024, 700)    ? "small-"
+                                     : size == wxSize(1366, 768)  ? "laptop-"
+                                     : size == wxSize(1600, 1000) ? "large-"
+                                     : size == wxSize(1920, 1080) ? "wide-"
+                                                                  : nullptr;
                 // A picture is taken where the screen holds the window.
                 const bool onScreen = wxRect(wxPoint(0, 0), guitest::ScreenSize()).Contains(frame->GetScreenRect());
                 if (prefix && !onScreen && shots.count(target))
@@ -788,6 +792,69 @@ TEST_F(LayoutTest, SecurityMatrixTextsAreReadableAtEverySize)
             EXPECT_EQ(legendTexts, 4);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The bound controls below `root` that are on screen, with their paths.
+void ShownBindings(wxWindow* root, std::vector<std::pair<wxWindow*, gum::Path>>& out)
+{
+    for (wxWindow* child : root->GetChildren()) {
+        if (child->IsTopLevel() || !child->IsShownOnScreen())
+            continue;
+        if (auto* bound = dynamic_cast<GumCtrl*>(child))
+            out.emplace_back(child, bound->GetPath());
+        ShownBindings(child, out);
+    }
+}
+
+// Every control a page shows is bound to a property that the device tree
+// of the shown model holds (the tree the device link builds for it from the
+// model's templates), on every page of every model: a path spelt wrong, or
+// one that only some models have, would leave a control blank and its
+// writes refused without a word.
+TEST_F(LayoutTest, EveryBoundPathExistsInTheTreeOfEveryModel)
+{
+    ModalAnswers answers(wxID_CANCEL);
+    StartWithEveryModel();
+    if (HasFatalFailure())
+        return;
+    for (int thumb = 0; thumb < 6; ++thumb) {
+        SelectThumb(thumb);
+        const std::string model = selector->GetThumbs()[size_t(thumb)]->GetPath().GetLast().Text().utf8_string();
+        std::set<int> pages;
+        size_t checked = 0;
+        const auto check = [&](const std::string& where) {
+            std::vector<std::pair<wxWindow*, gum::Path>> bindings;
+            ShownBindings(frame, bindings);
+            for (const auto& [control, path] : bindings) {
+                if (path.IsRoot() && path.IsElementPath())
+                    continue;  // not bound (yet)
+                ++checked;
+                // Padlocks are bound to an element, the other controls to
+                // a property.
+                gum::Error err;
+                const bool exists = path.IsElementPath() ? gum::Tree::Get()->ElementExists(path, &err)
+                                                         : gum::Tree::Get()->PropertyExists(path, &err);
+                EXPECT_TRUE(exists)
+                    << model << ", " << where << ": " << wxString(control->GetClassInfo()->GetClassName()).utf8_string()
+                    << " bound to " << path.ToString().utf8_string() << " ("
+                    << path.Resolved().ToString().utf8_string() << "): " << err.GetMessage().utf8_string();
+            }
+        };
+        check("overview");
+        for (const auto& [button, target] : FunctionPages()) {
+            if (!pages.insert(target).second)
+                continue;
+            ShowFunction(button, target);
+            check(book->GetCurrentPageText().utf8_string() + " (page " + std::to_string(target) + ")");
+        }
+        EXPECT_GE(pages.size(), 10u) << model;
+        EXPECT_GT(checked, 100u) << model << ": the pages show hardly any bound control";
+    }
+    EXPECT_TRUE(answers.Dialogs().empty());
 }
 
 }  // namespace

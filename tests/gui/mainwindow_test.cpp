@@ -603,6 +603,8 @@ TEST_F(ResourceStartupTest, MissingPicturesAreOneBoxNamingTheFoldersLookedIn)
     ASSERT_NE(Start(), nullptr);
     ASSERT_EQ(answers.Dialogs().size(), 1u);
     EXPECT_EQ(answers.Dialogs()[0].title, "Sorvani-Desk - Warning");
+    EXPECT_EQ(answers.Dialogs()[0].style & wxICON_MASK, wxICON_WARNING);
+    EXPECT_TRUE(answers.Dialogs()[0].iconShown);
     EXPECT_TRUE(answers.Dialogs()[0].message.Contains(nowhere)) << answers.Dialogs()[0].message;
     EXPECT_TRUE(answers.Dialogs()[0].message.Contains(empty)) << answers.Dialogs()[0].message;
     EXPECT_TRUE(IsPlaceholder(ResProv::GetImage(19)));

@@ -335,6 +335,8 @@ TEST_F(CommandTest, RefusedPresetShowsAMessage)
     ASSERT_EQ(answers.Dialogs().size(), 2u);
     EXPECT_EQ(answers.Dialogs()[1].title, "Error");
     EXPECT_EQ(answers.Dialogs()[1].message, "Could not load the preset file: " + a);
+    EXPECT_EQ(answers.Dialogs()[1].style & wxICON_MASK, wxICON_ERROR);
+    EXPECT_TRUE(answers.Dialogs()[1].iconShown);
     EXPECT_EQ(Value<wxString>(About(v, "Preset source")), "none");
 }
 

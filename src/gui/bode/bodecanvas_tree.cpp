@@ -24,6 +24,7 @@
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gum/utils.h"
+#include "model/device_path.h"
 #include "model/gui_paths.h"
 #include "model/names.h"
 #include "widgets/law.h"
@@ -318,10 +319,11 @@ void glCanvas::OnPropertyChanged(const gum::Path& path) {
         SetSampleRate(SampleRateFromIndex(index));
         Refresh(false);
     } else if (path.Matches(allBandsPath)) {
-        if (path.Size() < 9)
+        const model::DevicePath band(path);
+        if (gum::IsEmptyName(band.Part()))
             return;
-        const gum::PathName chnName = gum::ResolveName(path.GetComponent(6));
-        const gum::PathName bandName = gum::ResolveName(path.GetComponent(8));
+        const gum::PathName chnName = gum::ResolveName(band.Channel());
+        const gum::PathName bandName = gum::ResolveName(band.Part());
         const gum::Path element = path.ElementPath();
         if (mode == 0) {
             int chn = -1;
@@ -341,21 +343,22 @@ void glCanvas::OnPropertyChanged(const gum::Path& path) {
         }
         Update();
     } else if (!allSiblingPath.IsRoot() && path.Matches(allSiblingPath)) {
-        if (path.Size() < 8)
+        const model::DevicePath sibling(path);
+        if (gum::IsEmptyName(sibling.Element()))
             return;
-        const gum::PathName chnName = gum::ResolveName(path.GetComponent(6));
+        const gum::PathName chnName = gum::ResolveName(sibling.Channel());
         if (mode == 0) {
             int chn = -1;
             for (int i = 0; i < 4; ++i)
                 if (chnName == kNameIn[i])
                     chn = i;
             ApplyGeq(path.ElementPath(), chn, showSibling);
-        } else if (path.Size() >= 9) {
+        } else if (!gum::IsEmptyName(sibling.Part())) {
             int chn = -1;
             for (int i = 0; i < 8; ++i)
                 if (chnName == kNameOut[i])
                     chn = i;
-            const gum::PathName pos = gum::ResolveName(path.GetComponent(8));
+            const gum::PathName pos = gum::ResolveName(sibling.Part());
             ApplyCrossover(path.ElementPath(), chn, pos == kNameHighPass ? 0 : 1, 12, showSibling);
         }
         Update();

@@ -5,7 +5,9 @@
 #include "gui/chain/compgraph.h"
 #include "gumctrl/boundcontrols.h"
 #include "gumctrl/boundmeters.h"
+#include "model/device_path.h"
 #include "model/gui_paths.h"
+#include "model/names.h"
 #include "widgets/resprov.h"
 #include "widgets/scale.h"
 #include "widgets/sidebysidesizer.h"
@@ -38,7 +40,7 @@ wxBEGIN_EVENT_TABLE(CompPanel, Pane)
     EVT_CONTEXT_MENU(CompPanel::OnContextMenu)
 wxEND_EVENT_TABLE()
 
-gum::Path CompPanel::ElementPath() { return DevicePath("Audio/Inputs/$SELECTED_CHN_IN/Compressor"); }
+gum::Path CompPanel::ElementPath() { return model::DevicePath::SelectedInput(kNameCompressor); }
 
 CompPanel::CompPanel(wxWindow* parent, wxWindowID id) : Pane(parent, id)
 {

@@ -9,7 +9,9 @@
 #include "gumctrl/boundcontrols.h"
 #include "gumctrl/boundmeters.h"
 #include "model/firmware_version.h"
+#include "model/device_path.h"
 #include "model/gui_paths.h"
+#include "model/names.h"
 #include "widgets/resprov.h"
 #include "widgets/scale.h"
 #include "widgets/statictext.h"
@@ -61,7 +63,7 @@ wxBEGIN_EVENT_TABLE(LimiterPanel, Pane)
     EVT_CONTEXT_MENU(LimiterPanel::OnContextMenu)
 wxEND_EVENT_TABLE()
 
-gum::Path LimiterPanel::ElementPath() { return DevicePath("Audio/Outputs/$SELECTED_CHN_OUT/Limiter"); }
+gum::Path LimiterPanel::ElementPath() { return model::DevicePath::SelectedOutput(kNameLimiter); }
 
 double LimiterPanel::DbfsToVolts(double dbfs) { return 0.775 * std::pow(10.0, (dbfs + 56.5) / 20.0); }
 

@@ -6,7 +6,6 @@
 
 #include <wx/button.h>
 #include <wx/clipbrd.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
@@ -21,6 +20,7 @@
 #include "gum/property.h"
 #include "gum/tree.h"
 #include "gum/utils.h"
+#include "widgets/messagebox.h"
 #include "widgets/textrule.h"
 
 namespace {
@@ -49,7 +49,10 @@ bool Finite(const std::vector<float>& values)
     return true;
 }
 
-void ErrorBox(const wxString& text, const wxString& caption) { wxMessageBox(text, caption, wxOK | wxICON_ERROR); }
+void ErrorBox(const wxString& text, const wxString& caption)
+{
+    ShowMessageBox(text, caption, wxOK | wxICON_ERROR, nullptr);
+}
 
 }  // namespace
 

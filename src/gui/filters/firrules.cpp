@@ -1,7 +1,6 @@
 #include "gui/filters/firrules.h"
 
 #include <wx/filename.h>
-#include <wx/msgdlg.h>
 
 #include "gum/guarded.h"
 #include "gum/name.h"
@@ -9,14 +8,13 @@
 #include "gum/proxy.h"
 #include "gum/tree.h"
 #include "gum/utils.h"
+#include "model/device_path.h"
+#include "model/names.h"
+#include "widgets/messagebox.h"
 #include "widgets/textrule.h"
 
 namespace {
 
-// Components of a FIR element path: ".../Devices/<device>/Audio/Outputs/<output>/FIR filter".
-constexpr std::size_t kDeviceComponent = 3;
-constexpr std::size_t kOutputComponent = 6;
-constexpr std::size_t kFirComponents = 8;
 
 const wxString kRateTexts[] = {"44.1 kHz", "48 kHz", "88.2 kHz", "96 kHz", "176.4 kHz", "192 kHz"};
 
@@ -26,12 +24,15 @@ bool ReadAt(const gum::Proxy& caller, const gum::Path& path, T& value)
     return gum::GuardedGet<T>(gum::Tree::Get(), caller.GetLevel(), path, &gum::Property::GetValue, value);
 }
 
-// The device element of a FIR element path (resolved), or the root.
+// The device element of a FIR element path
+// (".../Devices/<device>/Audio/Outputs/<output>/FIR filter"), resolved, or
+// the root.
 gum::Path DeviceOf(const gum::Path& firElement)
 {
-    if (firElement.Size() < kFirComponents)
+    const model::DevicePath fir(firElement);
+    if (gum::IsEmptyName(fir.Element()))
         return gum::Path();
-    return ResolvedPath(firElement.SubPath(0, int(kDeviceComponent + 1)));
+    return ResolvedPath(fir.NodePath());
 }
 
 }  // namespace
@@ -44,7 +45,7 @@ unsigned FirTapLimit(int index)
 
 const gum::Path& SelectedFirElement()
 {
-    static const gum::Path path("/Global/Project/Devices/$SELECTED_DEVICE/Audio/Outputs/$SELECTED_CHN_OUT/FIR filter");
+    static const gum::Path path = model::DevicePath::SelectedOutput(kNameFirFilter);
     return path;
 }
 
@@ -62,17 +63,14 @@ unsigned CountOtherOutputTaps(const gum::Proxy& caller, const gum::Path& firElem
     const gum::Path device = DeviceOf(firElement);
     if (device.IsRoot())
         return 0;
-    const gum::PathName own = gum::ResolveName(firElement.GetComponent(kOutputComponent));
+    const gum::PathName own = gum::ResolveName(model::DevicePath(firElement).Channel());
     unsigned total = 0;
     for (int i = 1; i <= 8; ++i) {
         const gum::PathName name = gum::Intern(wxString::Format("Out %i", i));
         if (gum::NamesEqual(name, own))
             continue;
-        gum::Path element = device;
-        element.Append(gum::Intern("Audio"));
-        element.Append(gum::Intern("Outputs"));
-        element.Append(name);
-        element.Append(gum::Intern("FIR filter"));
+        const gum::Path element =
+            model::DevicePath::MakeElement(model::DevicePath(device).Device(), kNameOutputs, name, kNameFirFilter);
         bool enable = false;
         if (!ReadAt(caller, element.WithProperty(gum::Intern("Enable")), enable) || !enable)
             continue;
@@ -99,16 +97,16 @@ bool CheckFirTaps(const gum::Proxy& caller, const gum::Path& firElement, unsigne
     if (index > 5)
         index = 5;
     if (index > 3) {
-        wxMessageBox("Sorry FIR filter can't be enabled\nFIR filters are not available at " + kRateTexts[index],
-                     "FIR filtering not available", wxOK | wxICON_WARNING);
+        ShowMessageBox("Sorry FIR filter can't be enabled\nFIR filters are not available at " + kRateTexts[index],
+                       "FIR filtering not available", wxOK | wxICON_WARNING, nullptr);
         return false;
     }
     const unsigned limit = FirTapLimit(index);
     const unsigned total = taps + CountOtherOutputTaps(caller, firElement);
     if (total > limit) {
-        wxMessageBox(wxString::Format("Sorry FIR filter can't be enabled\nA maximum of %u taps are allowed at %s",
-                                      limit, kRateTexts[index]),
-                     "Max FIR taps reached", wxOK | wxICON_WARNING);
+        ShowMessageBox(wxString::Format("Sorry FIR filter can't be enabled\nA maximum of %u taps are allowed at %s",
+                                        limit, kRateTexts[index]),
+                       "Max FIR taps reached", wxOK | wxICON_WARNING, nullptr);
         return false;
     }
     return true;

@@ -3,15 +3,17 @@
 #include <memory>
 
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
 #include "gui/pane/clipboard.h"
 #include "gum/tree.h"
 #include "gum/utils.h"
 #include "gumctrl/boundcontrols.h"
+#include "model/device_path.h"
 #include "model/gui_paths.h"
+#include "model/names.h"
 #include "model/templates.h"
+#include "widgets/messagebox.h"
 #include "widgets/popupmenu.h"
 #include "widgets/resprov.h"
 #include "widgets/scale.h"
@@ -157,7 +159,7 @@ wxEND_EVENT_TABLE()
 
 const gum::Path& GeqPanel::ElementPath()
 {
-    static const gum::Path path = DevicePath("Audio/Inputs/$SELECTED_CHN_IN/GEQ");
+    static const gum::Path path = model::DevicePath::SelectedInput(kNameGeq);
     return path;
 }
 
@@ -310,8 +312,8 @@ void GeqPanel::OnFlat(wxCommandEvent&)
 {
     if (m_locked)
         return;
-    if (wxMessageBox("Are you sure you want to reset\nthe graphic EQ to flat ?", "Confirmation",
-                     wxYES_NO | wxICON_QUESTION) != wxYES)
+    if (ShowMessageBox("Are you sure you want to reset\nthe graphic EQ to flat ?", "Confirmation",
+                       wxYES_NO | wxICON_QUESTION, nullptr) != wxYES)
         return;
     m_faders->ResetAll();
 }

@@ -17,6 +17,7 @@
 #include "gum/tree.h"
 #include "gumctrl/boundcontrols.h"
 #include "gumctrl/boundmeters.h"
+#include "model/device_path.h"
 #include "model/gui_paths.h"
 #include "model/names.h"
 #include "model/templates.h"
@@ -39,7 +40,7 @@ const wxArrayString& TypeNames()
 
 gum::Path PeqPath(int output)
 {
-    return Pane::DevicePath(output ? "Audio/Outputs/$SELECTED_CHN_OUT/PEQ" : "Audio/Inputs/$SELECTED_CHN_IN/PEQ");
+    return output ? model::DevicePath::SelectedOutput(kNamePeq) : model::DevicePath::SelectedInput(kNamePeq);
 }
 
 gum::Path SelectedBandPath(int output)

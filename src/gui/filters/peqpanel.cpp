@@ -155,6 +155,8 @@ PEQEditPanel::PEQEditPanel(wxWindow* parent, GraphEq* graph, int output)
     Subscribe(m_bandsPath);
     // Disables both pages and the selector, subscribes "Online" and the mode.
     FinishConstruction();
+    // The band chosen before the page was made is shown as one chosen now.
+    CallAfter([this] { OnVariableChanged(BandVariable()); });
 }
 
 PEQEditPanel::~PEQEditPanel() = default;

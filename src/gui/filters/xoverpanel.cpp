@@ -6,7 +6,6 @@
 
 #include <wx/laywin.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
 #include "dsp/cascade.h"
@@ -23,8 +22,11 @@
 #include "gum/tree.h"
 #include "gum/utils.h"
 #include "gumctrl/boundcontrols.h"
+#include "model/device_path.h"
 #include "model/gui_paths.h"
+#include "model/names.h"
 #include "model/templates.h"
+#include "widgets/messagebox.h"
 #include "widgets/popupmenu.h"
 #include "widgets/resprov.h"
 #include "widgets/scale.h"
@@ -60,7 +62,7 @@ const gum::Path& VersionPath()
 
 const gum::Path& CrossoverPath()
 {
-    static const gum::Path path = Pane::DevicePath("Audio/Outputs/$SELECTED_CHN_OUT/X-over");
+    static const gum::Path path = model::DevicePath::SelectedOutput(kNameXOver);
     return path;
 }
 
@@ -305,8 +307,8 @@ bool XOverEditPanel::LoadFile(const wxString& path)
     std::vector<float> coefficients;
     wxString error;
     if (!LoadFirCoefficients(path, coefficients, error)) {
-        wxMessageBox("Could not load the coefficients: " + error + ".\nPlease check the file format.",
-                     "FIR file loading failed", wxOK | wxICON_ERROR);
+        ShowMessageBox("Could not load the coefficients: " + error + ".\nPlease check the file format.",
+                       "FIR file loading failed", wxOK | wxICON_ERROR, nullptr);
         return false;
     }
     gum::Tree* tree = gum::Tree::Get();

@@ -19,6 +19,7 @@
 
 #include "links/device.h"
 #include "gl/glutil.h"
+#include "model/device_path.h"
 #include "widgets/resprov.h"
 
 using namespace gang;
@@ -586,22 +587,24 @@ void GangPanel::DrawLinks(bool input)
         const int f = input ? selectedInputFunction : selectedOutputFunction;
         const bool mixFn = function && !input && f == 0;
         for (const gum::Path& m : group) {
-            if (m.Size() < 4)
+            const model::DevicePath member = model::DevicePath::BelowDevices(m);
+            if (gum::IsEmptyName(member.Channel()))
                 continue;
-            const gum::PathName area = m.GetComponent(2);
+            const gum::PathName area = member.Area();
             if (mixFn ? area != mix : area != side)
                 continue;
+            const gum::PathName element = member.Element();
             if (function && !mixFn &&
-                (m.Size() < 5 || gum::ResolveName(m.GetComponent(4)).Text() != FunctionElement(input, f)))
+                (gum::IsEmptyName(element) || gum::ResolveName(element).Text() != FunctionElement(input, f)))
                 continue;
-            if (!function && m.Size() != 4)
+            if (!function && !gum::IsEmptyName(element))
                 continue;
             int row = -1;
             for (int r = 0; r < rowCount; ++r)
-                if (gum::NamesEqual(items[static_cast<size_t>(r)].elementName, m.GetComponent(0)))
+                if (gum::NamesEqual(items[static_cast<size_t>(r)].elementName, member.Device()))
                     row = r;
-            const int c = m.Size() >= 4 ? [&] {
-                const wxString n = gum::ResolveName(m.GetComponent(3)).Text();
+            const int c = !gum::IsEmptyName(member.Channel()) ? [&] {
+                const wxString n = gum::ResolveName(member.Channel()).Text();
                 if (n.StartsWith("In ") && n.length() == 4)
                     return static_cast<int>(n[3] - 'A');
                 if (n.StartsWith("Out ") && n.length() == 5)

@@ -16,6 +16,7 @@
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "model/device_model.h"
+#include "model/device_path.h"
 #include "model/gui_paths.h"
 #include "model/names.h"
 #include "preset/accesslocks.h"
@@ -38,9 +39,10 @@ wxString ChannelElementName(bool input, int c)
 // Channel of a member path (/{device}/Audio/{Inputs|Outputs|Mix Mtx}/{In x|Out n}...).
 int MemberChannel(const gum::Path& p)
 {
-    if (p.Size() < 4)
+    const gum::PathName channel = model::DevicePath::BelowDevices(p).Channel();
+    if (gum::IsEmptyName(channel))
         return -1;
-    const wxString n = gum::ResolveName(p.GetComponent(3)).Text();
+    const wxString n = gum::ResolveName(channel).Text();
     if (n.length() == 4 && n.StartsWith("In "))
         return n[3] - 'A';
     if (n.length() == 5 && n.StartsWith("Out "))
@@ -430,7 +432,8 @@ std::vector<GangLinkStep> GangPanel::LinkAcrossDevices(uint32_t source, uint32_t
     // The member of a group on a row's device, or null.
     auto memberOn = [&](const gum::PathGroup& group, int row) -> const gum::Path* {
         for (const gum::Path& m : group)
-            if (m.Size() > 0 && gum::NamesEqual(m.GetComponent(0), items[static_cast<size_t>(row)].elementName))
+            if (gum::NamesEqual(model::DevicePath::BelowDevices(m).Device(),
+                                items[static_cast<size_t>(row)].elementName))
                 return &m;
         return nullptr;
     };
@@ -484,7 +487,7 @@ std::vector<GangLinkStep> GangPanel::LinkAcrossDevices(uint32_t source, uint32_t
         gum::PathGroup& gS = table[static_cast<size_t>(gs)];
         const gum::PathGroup gT = table[static_cast<size_t>(gt)];
         for (const gum::Path& m : gT) {
-            const int row = RowOfName(m.GetComponent(0));
+            const int row = RowOfName(model::DevicePath::BelowDevices(m).Device());
             if (row >= 0)
                 if (const gum::Path* e = memberOn(gS, row)) {
                     steps.push_back({row, MemberChannel(*e), MemberChannel(m)});

@@ -8,6 +8,7 @@
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gumctrl/boundcontrols.h"
+#include "model/device_path.h"
 #include "model/gui_paths.h"
 #include "model/names.h"
 #include "widgets/popupmenu.h"
@@ -65,6 +66,10 @@ void Pane::FinishConstruction()
     Enable(false);
     Subscribe(PathDeviceOnline);
     Subscribe(PathGuiMode);
+    // A pane made after a device was selected (the dashboard makes most of
+    // its pages after the window has shown itself) takes the selection in
+    // force as if it had just changed, once its constructors are done.
+    CallAfter([this] { OnVariableChanged(SelectedDeviceVariable()); });
 }
 
 bool Pane::Enable(bool enable)
@@ -109,7 +114,7 @@ void Pane::OnPropertyChanged(const gum::Path& path)
 
 gum::Path Pane::DevicePath(const wxString& relative, const wxString& property)
 {
-    return gum::Path("/Global/Project/Devices/$SELECTED_DEVICE/" + relative, property);
+    return model::DevicePath::MakeNode(kNameSelectedDevice) + gum::Path(relative, property);
 }
 
 wxString Pane::InputName(int index) { return wxString::Format("In %c", char('A' + index)); }

@@ -1,8 +1,7 @@
 #include "gui/presets/presetfileui.h"
 
 #include "gui/pane/filedialog.h"
-
-#include <wx/msgdlg.h>
+#include "widgets/messagebox.h"
 
 bool WxPresetFileUi::ChooseFileToOpen(wxString& path)
 {
@@ -17,6 +16,5 @@ bool WxPresetFileUi::ChooseFileToOpen(wxString& path)
 
 void WxPresetFileUi::ShowMessage(const wxString& text, const wxString& caption, Icon icon)
 {
-    wxMessageDialog box(m_parent, text, caption, wxOK | (icon == Icon::Error ? wxICON_ERROR : wxICON_INFORMATION));
-    box.ShowModal();
+    ShowMessageDialog(m_parent, text, caption, wxOK | (icon == Icon::Error ? wxICON_ERROR : wxICON_INFORMATION));
 }

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include <wx/log.h>
-#include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 
 #include "links/listener.h"
@@ -22,6 +21,7 @@
 #include "preset/presetfile.h"
 #include "preset/presetformat.h"
 #include "preset/virtualdevice.h"
+#include "widgets/messagebox.h"
 
 namespace {
 
@@ -46,8 +46,7 @@ bool AcceptsPresetUploads(uint32_t word)
 
 int Ask(wxWindow* parent, const wxString& text, const wxString& caption, long style)
 {
-    wxMessageDialog box(parent, text, caption, style);
-    return box.ShowModal();
+    return ShowMessageDialog(parent, text, caption, style);
 }
 
 IComm::Listener* Listener() { return IComm::Listener::Instance(); }

@@ -7,7 +7,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/collpane.h>
-#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -20,6 +19,7 @@
 #include "links/listener.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
+#include "widgets/messagebox.h"
 #include "widgets/resprov.h"
 #include "widgets/titlefit.h"
 
@@ -274,7 +274,7 @@ bool NetSettingsDialog::TransferDataToWindow()
 
 bool NetSettingsDialog::Refuse(const wxString& reason)
 {
-    wxMessageBox(reason + "\nNothing has been sent to the device.", "Error", wxOK | wxICON_ERROR, this);
+    ShowMessageBox(reason + "\nNothing has been sent to the device.", "Error", wxOK | wxICON_ERROR, this);
     return false;
 }
 

@@ -171,6 +171,8 @@ TEST_F(GeqPanelTest, FlatAsksThenResetsInOneBatch)
         ASSERT_EQ(answers.Dialogs().size(), 1u);
         EXPECT_EQ(answers.Dialogs()[0].title, "Confirmation");
         EXPECT_EQ(answers.Dialogs()[0].message, "Are you sure you want to reset\nthe graphic EQ to flat ?");
+        EXPECT_EQ(answers.Dialogs()[0].style & wxICON_MASK, wxICON_QUESTION);
+        EXPECT_TRUE(answers.Dialogs()[0].iconShown) << "the question icon is asked for and must be seen";
     }
     guitest::Pump();
     EXPECT_TRUE(recorder.deliveries.empty());

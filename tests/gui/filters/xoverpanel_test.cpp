@@ -678,6 +678,8 @@ TEST_F(XOverTest, LoadingAFile)
         ASSERT_TRUE(ed->LoadFile(files.Taps("big.txt", 600)));
         ASSERT_EQ(answers.Dialogs().size(), 1u);
         EXPECT_EQ(answers.Dialogs()[0].title, "Max FIR taps reached");
+        EXPECT_EQ(answers.Dialogs()[0].style & wxICON_MASK, wxICON_WARNING);
+        EXPECT_TRUE(answers.Dialogs()[0].iconShown) << "the warning icon is asked for and must be seen";
     }
     EXPECT_EQ(record.writes, (std::vector<wxString>{"Out 1:Enable=off", "Out 1:Label", "Out 1:Coefficients"}));
     EXPECT_EQ(Read<gum::FloatVector>(Dev("DEV", kOut1 + "/FIR filter", "Coefficients")).size(), 600u);
@@ -691,6 +693,8 @@ TEST_F(XOverTest, LoadingAFile)
         EXPECT_EQ(answers.Dialogs()[0].title, "FIR file loading failed");
         EXPECT_EQ(answers.Dialogs()[0].message,
                   "Could not load the coefficients: failed to parse the file.\nPlease check the file format.");
+        EXPECT_EQ(answers.Dialogs()[0].style & wxICON_MASK, wxICON_ERROR);
+        EXPECT_TRUE(answers.Dialogs()[0].iconShown) << "the error icon is asked for and must be seen";
     }
     EXPECT_TRUE(record.writes.empty());
 

@@ -481,6 +481,9 @@ TEST_F(PresetLoopbackTest, EraseAsksThenShowsTheEmptySlotAtOnceAndDeletesIt)
         ASSERT_EQ(answers.Dialogs().size(), 1u);
         EXPECT_EQ(answers.Dialogs()[0].title, "Confirmation");
         EXPECT_EQ(answers.Dialogs()[0].message, "Erase preset \"Old\"?");
+        // No icon named: the question icon of a Yes/No box, shown.
+        EXPECT_EQ(answers.Dialogs()[0].style & wxICON_MASK, wxICON_QUESTION);
+        EXPECT_TRUE(answers.Dialogs()[0].iconShown);
     }
     EXPECT_EQ(Cell(page->m_presetList, 4, 2), "Old");
     ReceivedSoFar();

@@ -461,6 +461,9 @@ TEST_F(SecurityEditorTest, PresetLibraryListsCategoriesOneToNine)
             infos += r.code == 0x07000002;
         return infos == 100;
     }));
+    // Their answers are taken in before the test writes a slot's owner: the
+    // answer for an empty slot clears its owner in the tree.
+    Settle(amp);
     wxVariant v;
     EXPECT_TRUE(WaitFor([&] {
         model->GetValue(v, model->CategoryItem(9), 0);

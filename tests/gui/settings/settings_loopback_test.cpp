@@ -233,6 +233,8 @@ TEST_F(SettingsLoopbackTest, ApplyRefusesAndSendsNothing)
         ASSERT_EQ(answers.Dialogs().size(), seen + 1);
         EXPECT_EQ(answers.Dialogs().back().title, "Error");
         EXPECT_EQ(answers.Dialogs().back().message, c.message);
+        EXPECT_EQ(answers.Dialogs().back().style & wxICON_MASK, wxICON_ERROR);
+        EXPECT_TRUE(answers.Dialogs().back().iconShown);
         EXPECT_TRUE(ReceivedBeforeNow().empty());
         dialog->Destroy();
         guitest::Pump();
