@@ -1,3 +1,12 @@
+// The listener's core: its construction, the process-wide instance, the
+// listener thread's receive and timers, the datagram handling and the
+// shut-down. Its other parts:
+//   listener_adapters.cpp  the socket, the multicast group and the adapters
+//   listener_devices.cpp   devices found, added and supervised; removal
+//   element_builder.h      the threads that build the elements of devices found
+//   access_blocks.h        access blocks sent, resent and refused; notices
+//   dispatch.cpp           tree changes made into device commands
+//   device_services.h      the operations and preset transfers of the panes
 #include "links/listener.h"
 #include "links/listener_io.h"
 
@@ -42,27 +51,6 @@ wxString FormatIPv4Bytes(const uint8_t bytes[4])
     return wxString::Format("%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
 }
 
-// The element builder: a queue of devices found, worked off by a few
-// threads; the elements built are handed on in the order the devices came.
-struct Listener::Builder {
-    static constexpr int kThreads = 3;
-    struct Job {
-        uint64_t serial;
-        uint64_t id;
-        gum::Path path;
-        ModelType model;
-    };
-    std::mutex mutex;
-    std::condition_variable cond;
-    std::deque<Job> jobs;
-    uint64_t nextSerial = 0;
-    // Built out of turn, waiting for the ones found before them.
-    std::map<uint64_t, Ready> built;
-    uint64_t nextHandedOn = 0;
-    bool stopping = false;
-    std::vector<std::thread> threads;
-};
-
 Listener::CommProxy::CommProxy() { SetLevel(kLevel); }
 Listener::CommProxy::~CommProxy() = default;
 
@@ -94,6 +82,18 @@ Listener::Listener(ListenerOptions options)
         m_options.deviceOptions.clockMicros = m_options.clockMicros;
     m_recentChanges.SetClock(m_options.clockMicros);
     m_decoder.SetMeteringThinning(kUnselectedMeteringPeriodMicros, m_options.clockMicros);
+    AccessBlocks::Hooks access;
+    access.reader = this;
+    access.withActiveDevice = [this](uint64_t id,
+                                     const std::function<void(const std::shared_ptr<Device>&)>& use) {
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        const auto it = m_active.find(id);
+        if (it != m_active.end())
+            use(it->second);
+    };
+    access.callAfter = m_options.callAfter;
+    access.deviceAccessBlock = m_options.deviceAccessBlock;
+    m_access = std::make_unique<AccessBlocks>(m_results, m_accessAnswers, std::move(access));
     InitDispatch();
     m_decoder.SetCommProxy(&m_commProxy);
     m_decoder.SetSentChanges(m_sentChanges.get());
@@ -116,11 +116,15 @@ Listener::Listener(ListenerOptions options)
                 ArmFlush();
         });
     });
-    if (!m_options.addElement) {
-        m_builder = std::make_unique<Builder>();
-        for (int i = 0; i < Builder::kThreads; ++i)
-            m_builder->threads.emplace_back([this] { BuildElements(); });
-    }
+    DeviceServices::Hooks services;
+    services.findDevice = [this](const wxString& name) { return FindDevice(name); };
+    services.clearGanging = [this](const std::shared_ptr<Device>& device) { ClearGanging(device); };
+    m_services = std::make_unique<DeviceServices>(m_results, *this, std::move(services));
+    if (!m_options.addElement)
+        m_builder = std::make_unique<ElementBuilder>(
+            [this](uint64_t id, const gum::Path& path, gum::ElementPtr element) {
+                EnqueueReady(id, path, std::move(element));
+            });
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -397,95 +401,12 @@ bool Listener::HandleNew(const Header& header, const uint8_t* data, size_t size)
         device->Stop();  // its worker holds a reference of its own
         return false;
     }
-    if (m_builder) {
-        {
-            std::lock_guard<std::mutex> lock(m_builder->mutex);
-            m_builder->jobs.push_back({m_builder->nextSerial++, header.deviceId, path, model});
-        }
-        m_builder->cond.notify_one();
-    } else {
+    if (m_builder)
+        m_builder->Add(header.deviceId, path, model);
+    else
         EnqueueReady(header.deviceId, path, nullptr);
-    }
     return true;
 }
-
-void Listener::BuildElements()
-{
-    platform::SetCurrentThreadName("sd-elements");
-    std::unique_lock<std::mutex> lock(m_builder->mutex);
-    for (;;) {
-        m_builder->cond.wait(lock, [this] { return m_builder->stopping || !m_builder->jobs.empty(); });
-        if (m_builder->stopping)
-            return;
-        Builder::Job job = std::move(m_builder->jobs.front());
-        m_builder->jobs.pop_front();
-        lock.unlock();
-        // The templates are only read, so a copy may be made on any thread;
-        // the element is the tree's once the GUI thread has inserted it.
-        gum::ElementPtr element;
-        if (job.model >= 0 && job.model < static_cast<int>(model::kDeviceModelCount))
-            element = gum::Tree::CreateElement(job.path.GetLast().Text(),
-                                               wxString::FromUTF8(model::kDeviceModels[job.model].key));
-        lock.lock();
-        if (m_builder->stopping)
-            return;
-        m_builder->built.emplace(job.serial, Ready{job.id, job.path, std::move(element)});
-        for (auto it = m_builder->built.begin();
-             it != m_builder->built.end() && it->first == m_builder->nextHandedOn;
-             it = m_builder->built.erase(it), ++m_builder->nextHandedOn)
-            EnqueueReady(it->second.id, it->second.path, std::move(it->second.element));
-    }
-}
-
-void Listener::StopBuilder()
-{
-    if (!m_builder)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(m_builder->mutex);
-        m_builder->stopping = true;
-        m_builder->jobs.clear();
-    }
-    m_builder->cond.notify_all();
-    for (std::thread& t : m_builder->threads)
-        if (t.joinable())
-            t.join();
-    m_builder->built.clear();
-}
-
-namespace {
-// Adds a device found: expected to take as long as the longest recent add.
-// Adds the devices ready: expected to take as long as the longest recent add.
-class AddDeviceCall : public CallFunctor {
-public:
-    AddDeviceCall(const int64_t& cost, std::function<void()> call)
-        : CallFunctor(gum::DevicesPath, kFunctorFirst, std::move(call)), m_cost(cost) {}
-    int64_t ExpectedMicros() const override { return m_cost; }
-
-private:
-    const int64_t& m_cost;  // the listener's, read in the GUI thread
-};
-}  // namespace
-
-void Listener::EnqueueReady(uint64_t id, const gum::Path& path, gum::ElementPtr element)
-{
-    bool post = false;
-    {
-        std::lock_guard<std::mutex> lock(m_readyMutex);
-        m_ready.push_back({id, path, std::move(element)});
-        post = !m_addQueued;
-        m_addQueued = true;
-    }
-    if (post)
-        PostAddReady();
-}
-
-FunctorPtr Listener::MakeAddReady()
-{
-    return std::make_unique<AddDeviceCall>(m_addCostMicros, [this] { AddReadyDevices(); });
-}
-
-void Listener::PostAddReady() { m_results.PostFunctor(MakeAddReady()); }
 
 void Listener::QueueAddressWrites(const gum::Path& path, uint32_t address, uint16_t port)
 {
@@ -519,7 +440,7 @@ void Listener::HandleKnown(const std::shared_ptr<Device>& device, const Header& 
         commands.push_back({device, std::make_unique<get_firmware_version>(path, m_sink)});
     }
     if (isBeacon && device->IsOnline() && device->AccessLost())
-        QueueLostAccessBlocks(*device, true);  // heard again: sent again
+        m_access->QueueLostAccessBlocks(*device, true);  // heard again: sent again
     if (device->IsOnline() && device->IsRegistrationPending())
         QueueBundle(device, path, header.generation, commands);
     if (!device->IsResponding() || device->IsRegistrationPending())
@@ -629,201 +550,81 @@ int Listener::GangGroupOf(const gum::Path& path) const
     return m_options.deviceGangGroup(name);
 }
 
-// ------------------------------------------------------------- GUI thread
+// ------------------------------------------------------------ access flags
 
-void Listener::AddReadyDevices()
+std::vector<uint8_t> Listener::GetDeviceAccessFlags(const gum::Path& device)
 {
-    // Within a part of a batch, a bounded number of devices is added; the
-    // rest wait for the next parts and batches, in the order they came. The
-    // part's time is checked before each device with room for one more:
-    // the first device of a part is added unless the part has spent its
-    // time already, each further one only when the longest recent add still
-    // fits.
-    const bool bounded = m_results.ExecutingBatch() != 0;
-    for (int added = 0;; ++added) {
-        Ready next;
-        {
-            std::lock_guard<std::mutex> lock(m_readyMutex);
-            if (m_ready.empty()) {
-                m_addQueued = false;
-                return;
-            }
-            const int64_t spent = SteadyMicros() - m_results.ExecutingSinceMicros();
-            const int64_t cost = added == 0 ? 0 : m_addCostMicros;
-            if (bounded && (added >= kMaxNewDevicesPerBatch || spent + cost >= kNewDevicesMicrosPerBatch))
-                break;
-            next = std::move(m_ready.front());
-            m_ready.pop_front();
-        }
-        const int64_t start = SteadyMicros();
-        AddPendingDevice(next.id, next.path, next.element);
-        // The longest recent add, forgotten slowly (an eighth a device).
-        const int64_t cost = SteadyMicros() - start;
-        m_addCostMicros = std::max(cost, m_addCostMicros - m_addCostMicros / 8);
-    }
-    // More are ready: the next part of this batch goes on, or the next
-    // batch when this one is done (the result stays queued). The devices
-    // waiting have no results yet, so adding them ahead of the rest of the
-    // batch reorders nothing.
-    m_results.PostToNextPart(MakeAddReady());
+    return m_access->GetDeviceAccessFlags(device);
 }
 
-void Listener::AddPendingDevice(uint64_t id, const gum::Path& path, const gum::ElementPtr& element)
+std::vector<uint8_t> Listener::GetPresetAccessFlags(const gum::Path& device)
 {
-    std::shared_ptr<Device> device;
-    {
-        std::lock_guard<std::mutex> lock(m_mapMutex);
-        const auto it = m_pending.find(id);
-        if (it == m_pending.end())
-            return;
-        device = it->second;
-        m_active[id] = device;
-        m_pending.erase(it);
-        WakeSupervision();
-        device->SetOnline(true);
-        device->Touch();
-        device->Queue(std::make_unique<get_firmware_version>(path, m_sink));
-    }
-    bool added = false;
-    if (m_options.addElement) {
-        added = m_options.addElement(id, path, device->Model());
-    } else if (element) {
-        // An element left under that name (a device seen before) is reused.
-        gum::Tree* tree = gum::Tree::Get();
-        added = tree && (tree->InsertElement(GetLevel(), this, path.WithoutLast().ElementPath(), element) ||
-                         ElementExists(path));
-    } else {
-        added = AddDeviceElement(path, device->Model());
-    }
-    if (!added)
-        return;
-    // Written through the listener itself: its own change handling does
-    // not hear them.
-    if (TreeWriter* w = GetTreeWriter()) {
-        w->Write(this, path + gum::Path("About", "Device ID"), DeviceIdText(id),
-                 TreeWriteMode::Set);
-        w->Write(this, path + gum::Path("Settings/Network", "IP address"),
-                 FormatIPv4(device->Address()), TreeWriteMode::Set);
-        w->Write(this, path + gum::Path("Settings/Network", "P2P RX port"),
-                 int(device->CommandPort()), TreeWriteMode::Set);
-    }
-    if (!m_options.addElement)
-        Subscribe(path + gum::Path("*", "*", true));
+    return m_access->GetPresetAccessFlags(device);
 }
 
-bool Listener::AddDeviceElement(const gum::Path& path, ModelType model)
+void Listener::OnElementChanged(const gum::Path& path) { m_access->OnElementChanged(path); }
+
+void Listener::SendPendingAccessBlocks() { m_access->SendPendingAccessBlocks(); }
+
+// ---------------------------------------------------- services of the panes
+
+void Listener::SetDateTime(const wxString& device, const DateTime& when) { m_services->SetDateTime(device, when); }
+
+void Listener::SetSnmpHost(const wxString& device, uint32_t host, bool enable)
 {
-    if (model < 0 || model >= static_cast<int>(model::kDeviceModelCount))
-        return false;
-    // An element left under that name (a device seen before) is reused.
-    return AddElement(path, wxString::FromUTF8(model::kDeviceModels[model].key)) ||
-           ElementExists(path);
+    m_services->SetSnmpHost(device, host, enable);
 }
 
-std::shared_ptr<Device> Listener::FindDevice(uint64_t id) const
+void Listener::SetNetwork(const wxString& device, const NetworkConfig& config)
 {
-    std::lock_guard<std::mutex> lock(m_mapMutex);
-    const auto it = m_active.find(id);
-    return it == m_active.end() ? nullptr : it->second;
+    m_services->SetNetwork(device, config);
 }
 
-bool Listener::IsPending(uint64_t id) const
+void Listener::SetCategoryName(const wxString& device, uint32_t category, const wxString& text)
 {
-    std::lock_guard<std::mutex> lock(m_mapMutex);
-    return m_pending.count(id) != 0;
+    m_services->SetCategoryName(device, category, text);
 }
 
-size_t Listener::ActiveCount() const
+void Listener::DeletePreset(const wxString& device, uint32_t category, uint32_t preset)
 {
-    std::lock_guard<std::mutex> lock(m_mapMutex);
-    return m_active.size();
+    m_services->DeletePreset(device, category, preset);
 }
 
-size_t Listener::PendingCount() const
+void Listener::SavePreset(const wxString& device, uint32_t category, uint32_t preset, const wxString& name,
+                          const wxString& description)
 {
-    std::lock_guard<std::mutex> lock(m_mapMutex);
-    return m_pending.size();
+    m_services->SavePreset(device, category, preset, name, description);
 }
 
-// ------------------------------------------------------------- supervision
+void Listener::RequestFirCoefficients(const gum::Path& devicePath) { m_services->RequestFirCoefficients(devicePath); }
 
-void Listener::Supervise()
+void Listener::RequestAllPresetInfo(const wxString& device) { m_services->RequestAllPresetInfo(device); }
+
+void Listener::RequestPresetInfo(const wxString& device, uint32_t category, uint32_t preset)
 {
-    std::lock_guard<std::mutex> lock(m_mapMutex);
-    const int64_t now = NowMicros();
-    for (const auto& [id, device] : m_active) {
-        EndOverdueSynchronising(id, *device, now);
-        if (device->IsUpdateInProgress())
-            continue;
-        if (!device->IsOnline() && device->IsResponding())
-            continue;
-        const int64_t silence = now - device->LastHeard();
-        if (silence < kOfflineAfterMicros)
-            continue;  // also a last-heard time in the future
-        PostOfflineResults(*device);
-        device->SetOnline(false);
-        device->SetResponding(false);
-    }
+    m_services->RequestPresetInfo(device, category, preset);
 }
 
-void Listener::EndOverdueSynchronising(uint64_t id, Device& device, int64_t now)
+void Listener::RecallPreset(const wxString& device, uint32_t category, uint32_t preset, bool mute)
 {
-    // An amplifier whose beacons never show the configuration change that
-    // ends its synchronisation would stay in its first initialisation, its
-    // reports unread, for as long as it runs: some time after it answered
-    // its registration it is taken online as if they had.
-    const int64_t answered = device.BundleAnsweredAt();
-    if (!device.IsOnline() || !device.IsSynchronising() || answered == Device::kNotAnswered ||
-        now - answered < m_options.synchronisingBoundMicros)
-        return;
-    std::lock_guard<std::mutex> lock(m_results.Mutex());
-    if (!device.EndSynchronising())
-        return;
-    QueueCameOnline(DevicePath(id));
-    wxLogWarning("Device %s showed no configuration change within %d s of its registration: taken online",
-                 DeviceName(id), static_cast<int>(m_options.synchronisingBoundMicros / 1'000'000));
+    m_services->RecallPreset(device, category, preset, mute);
 }
 
-void Listener::QueueCameOnline(const gum::Path& path)
+bool Listener::StartFirmwareUpdate(const wxString& device, FirmwareJobDescription job, ProgressCallback progress,
+                                   bool factoryMode)
 {
-    m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("About", "Online"), true));
-    m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("About", "First init"), false));
-    // After its reports of this synchronisation: the gang values changed
-    // while it was away go to it.
-    const uint64_t id = ParseDeviceId(path.GetLast().Text());
-    m_results.QueueFunctor(std::make_unique<CallFunctor>(path.WithProperty(gum::Intern("Gang catch-up")),
-                                                         kFunctorOrdinary, [this, id] {
-                                                             if (m_dispatch)
-                                                                 m_dispatch->DeviceBack(id);
-                                                         }));
+    return m_services->StartFirmwareUpdate(device, std::move(job), std::move(progress), factoryMode);
 }
 
-void Listener::PostOfflineResults(Device& device)
+std::vector<uint8_t> Listener::GetPresetFile(const wxString& device, uint32_t category, uint32_t preset)
 {
-    const gum::Path path = model::DevicePath::MakeNode(device.NodeName());
-    std::lock_guard<std::mutex> lock(m_results.Mutex());
-    auto reset = [&](const gum::Path& element, const char* property, TreeValue type) {
-        m_results.QueueFunctor(MakeTreeWrite(element + gum::Path("", property), std::move(type),
-                                             TreeWriteMode::Reset));
-    };
-    m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("About", "Online"), false));
-    for (int i = 0; i < device.Inputs(); ++i) {
-        const gum::Path channel =
-            path + gum::Path(wxString::Format("Audio/Inputs/In %c", char('A' + i)));
-        for (const char* p : {"RMS", "Peak hold", "Peak"})
-            reset(channel + gum::Path("Meter"), p, 0.0);
-        for (const char* p : {"Meter In", "Meter Out", "Meter GR"})
-            reset(channel + gum::Path("Compressor"), p, 0.0);
-    }
-    for (int o = 0; o < device.Outputs(); ++o) {
-        const gum::Path channel = path + gum::Path(wxString::Format("Audio/Outputs/Out %d", o + 1));
-        for (const char* p : {"RMS", "Peak hold", "Peak"})
-            reset(channel + gum::Path("Meter"), p, 0.0);
-        reset(channel + gum::Path("Limiter"), "Meter GR", 0.0);
-        reset(channel + gum::Path("Limiter"), "Peak GR", false);
-    }
-    m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("About", "Locate"), false));
-    QueueLostAccessBlocks(device, false);  // offline: given up
+    return m_services->GetPresetFile(device, category, preset);
+}
+
+bool Listener::PutPresetFile(const wxString& device, uint32_t category, uint32_t preset, const uint8_t* bytes,
+                             size_t count, const std::function<void(int)>& progress)
+{
+    return m_services->PutPresetFile(device, category, preset, bytes, count, progress);
 }
 
 // ---------------------------------------------------------------- shutdown
@@ -832,7 +633,8 @@ void Listener::Shutdown()
 {
     m_shuttingDown.store(true);
     m_accessAnswers->SetWake({});  // the I/O service goes with the listener
-    StopBuilder();
+    if (m_builder)
+        m_builder->Stop();
     m_results.SetShuttingDown();
     // Every device, pending ones included, takes its shutdown; one latch
     // counts them down, and the wait is bounded.

@@ -15,14 +15,19 @@
 //
 // Without a tree (or with the hooks of ListenerOptions) the network side
 // runs, and is tested, alone and without a main frame.
+//
+// Its parts are listed at the top of listener.cpp.
 #pragma once
 
 #include "protocol/accessflags.h"
 #include "links/adapterwatch.h"
+#include "links/access_blocks.h"
 #include "links/accessanswers.h"
 #include "links/change_dispatch.h"
 #include "protocol/decode.h"
 #include "links/device.h"
+#include "links/device_services.h"
+#include "links/element_builder.h"
 #include "links/firmwareupdater.h"
 #include "protocol/functor.h"
 #include "protocol/packet.h"
@@ -50,7 +55,6 @@
 namespace IComm {
 
 class TreeWriter;
-struct AccessOutcome;
 
 // Receive buffer of the listener's socket. Hundreds of amplifiers metering
 // every 50 ms send several thousand datagrams a second; this holds about a
@@ -91,10 +95,6 @@ constexpr int64_t kSynchronisingBoundMicros = 8'000'000;
 // a flood of made-up beacons meets it. Beacons of further new devices are
 // dropped (and counted) until the waiting ones have been added.
 constexpr size_t kMaxPendingDevices = 1024;
-
-// An access block lost on the link is sent again when the amplifier is next
-// heard from, at most this many times in a row; then the user is told.
-constexpr int kMaxAccessResends = 3;
 
 struct ListenerOptions {
     uint16_t port = 50000;                     // 0: an ephemeral port (tests)
@@ -290,153 +290,9 @@ public:
 
     int64_t NowMicros() const;
 
-private:
-    struct Pending {
-        std::shared_ptr<Device> device;
-        CommandPtr command;
-    };
-
-    // ---- the listener thread's start and its adapters
-    // (listener_adapters.cpp) ----
-    void Run();
-    void SetState(State state);
-    // Opens and binds the socket, joins the group on the adapters to join
-    // and starts the receive and the timers. False (nothing open) when the
-    // socket cannot be opened or bound.
-    bool StartSocket();
-    bool OpenSocket();
-    void JoinMulticastGroup();
-    void LeaveMulticastGroup();
-    // One look at the adapters (the watch timer), and what follows from it.
-    void ArmAdapterWatch();
-    void ApplyAdapters(const AdapterSurvey& survey);
-    void TellAdapterNotice(const wxString& notice);
-    wxString m_adapterNotice;          // the last one told (listener thread)
-    bool m_socketFailureLogged = false;  // listener thread
-    void StartReceive();
-    void ArmFlush();
-    void ArmSupervision();
-    // Caller holds m_mapMutex: a device entered the active map; arms the
-    // supervision if it sleeps for want of devices.
-    void WakeSupervision();
-    void Shutdown();
-    void HandleKnown(const std::shared_ptr<Device>& device, const Header& header,
-                     const uint8_t* data, size_t size, const gum::Path& path,
-                     std::vector<Pending>& commands);
-    // False when the datagram creates no device.
-    bool HandleNew(const Header& header, const uint8_t* data, size_t size);
-    // A found device is ready to be added, with its element built
-    // beforehand (or none: then the GUI thread makes it). Any thread.
-    void EnqueueReady(uint64_t id, const gum::Path& path, gum::ElementPtr element);
-    // The result that adds the ready devices (kind 0, first in a batch),
-    // and posting it.
-    FunctorPtr MakeAddReady();
-    void PostAddReady();
-    // Adds a device found and waiting, with its element in the tree.
-    void AddPendingDevice(uint64_t id, const gum::Path& path, const gum::ElementPtr& element);
-    // One of the element builder's threads: builds the elements of devices
-    // found from their models' templates; each is handed on (EnqueueReady)
-    // once those found before it have been.
-    void BuildElements();
-    void StopBuilder();
-    void QueueBundle(const std::shared_ptr<Device>& device, const gum::Path& path,
-                     uint8_t generation, std::vector<Pending>& commands);
-    void QueueAddressWrites(const gum::Path& path, uint32_t address, uint16_t port);
-    void PostOfflineResults(Device& device);
-    // Takes a device online whose synchronisation has not ended within the
-    // bound after its registration was answered. Caller holds the device
-    // map's mutex.
-    void EndOverdueSynchronising(uint64_t id, Device& device, int64_t now);
-    // Queues the writes that show a device online after its first
-    // initialisation (About "Online" true, "First init" false). Caller holds
-    // the functor queue's mutex.
-    void QueueCameOnline(const gum::Path& path);
-    // The change handling: turns a value another client changed below a
-    // device element, or an inter-device gang, into device commands.
-    void DispatchChange(const gum::Path& path);
-    void InitDispatch();
-    // Adds the device element from the model's template and subscribes.
-    bool AddDeviceElement(const gum::Path& path, ModelType model);
-    // Decodes a record area; device commands it makes are appended to
-    // `commands` (queued once the functor-queue mutex is released).
-    void Decode(uint64_t id, const std::shared_ptr<Device>& device, const gum::Path& path,
-                const uint8_t* records, size_t length, uint16_t protocolWord, int group,
-                bool initial, std::vector<Pending>& commands);
-    int GangGroupOf(const gum::Path& path) const;
-
-    struct Io;
-    CommProxy m_commProxy;
-    ListenerOptions m_options;
-    std::vector<AdapterChoice> m_adapterCopy;
-    FunctorQueue m_results;
-    SinkPtr m_sink;  // the reads' results, as functors on m_results
-    RecentChanges m_recentChanges;
-    RecordDecoder m_decoder{m_results, m_recentChanges, nullptr};
-    // The amplifiers' answers to access blocks sent from here, taken into
-    // the decoding once the reports sent before them are decoded.
-    std::shared_ptr<AccessAnswers> m_accessAnswers = std::make_shared<AccessAnswers>();
-    // Changes sent and not yet taken by their amplifiers (shared with the
-    // commands, which settle them when they end).
-    std::shared_ptr<SentChanges> m_sentChanges = std::make_shared<SentChanges>();
-    void TakeInAccessAnswers();  // listener thread
-    std::atomic<uint64_t> m_receivedDatagrams{0};
-    std::atomic<bool> m_shuttingDown{false};
-    std::atomic<State> m_state{State::Starting};
-    std::mutex m_stateMutex;
-    std::condition_variable m_stateCond;
-    std::atomic<uint16_t> m_boundPort{0};
-    std::atomic<uint64_t> m_droppedDatagrams{0};
-    std::atomic<uint64_t> m_refusedDevices{0};
-    bool m_refusalLogged = false;  // listener thread
-    mutable std::mutex m_addressMutex;
-    std::vector<uint32_t> m_multicastAdapters;
-    std::vector<uint32_t> m_ownAddresses;
-    // Counts the changes of m_ownAddresses; the datagram handling keeps its
-    // own copy and refreshes it only when this has moved on.
-    std::atomic<uint64_t> m_ownAddressesVersion{0};
-    std::vector<uint32_t> m_decodingAddresses;  // datagram handling only
-    uint64_t m_decodingAddressesVersion = 0;
-
-    mutable std::mutex m_mapMutex;
-    std::map<uint64_t, std::shared_ptr<Device>> m_active;
-    // The supervision found no device and is not armed (guarded by
-    // m_mapMutex).
-    bool m_supervisionAsleep = false;
-    // Ticks of the flush and supervision timers so far (diagnostics).
-    std::atomic<uint64_t> m_flushTicks{0};
-    std::atomic<uint64_t> m_supervisionTicks{0};
-    std::map<uint64_t, std::shared_ptr<Device>> m_pending;
-    // Element paths of the devices that have sent datagrams since they
-    // were added (listener thread only).
-    std::unordered_map<uint64_t, gum::Path> m_knownPaths;
-
-    // Devices ready to be added, in the order found, and whether a result
-    // that adds them is queued (one at a time, so that the order holds).
-    struct Ready {
-        uint64_t id;
-        gum::Path path;
-        gum::ElementPtr element;
-    };
-    std::mutex m_readyMutex;
-    std::deque<Ready> m_ready;
-    bool m_addQueued = false;
-    int64_t m_addCostMicros = 0;  // the longest recent device add, decaying (GUI thread)
-    // A device's element is built by the element builder, away from the GUI
-    // thread: a thousand amplifiers found at once cost seconds of building
-    // and fresh memory, and the GUI thread then only inserts each element.
-    // With an addElement hook the listener has none.
-    struct Builder;
-    std::unique_ptr<Builder> m_builder;
-
-    std::unique_ptr<ChangeDispatcher> m_dispatch;
-    std::unique_ptr<Io> m_io;
-    std::thread m_thread;
-    wxEvtHandler* m_target = nullptr;
-    std::unique_ptr<TreeWriter> m_installedWriter;  // ours, while installed
-
-    // ---- access flags and services for the panes and dialogs
-    // (listener_services.cpp; GUI thread unless said otherwise) ----
-public:
+    // ---- access flags (access_blocks.h) and the services for the panes and
+    // dialogs (device_services.h), which the listener forwards to; GUI
+    // thread unless said otherwise ----
     // The access blocks of a device element as the tree describes them
     // (72 and 104 bytes), read at the listener's level.
     std::vector<uint8_t> GetDeviceAccessFlags(const gum::Path& device);
@@ -506,39 +362,146 @@ public:
     void ShutdownAllDevices(const std::shared_ptr<StopLatch>& latch);
 
 private:
-    // Marks the blocks of the device element to be sent at the end of the
-    // turn (preset block before device block).
-    void QueueAccessBlocks(const gum::Path& device, bool presetBlock, bool deviceBlock);
-    struct PendingAccess {
-        gum::Path device;
-        bool presetBlock = false;
-        bool deviceBlock = false;
+    struct Pending {
+        std::shared_ptr<Device> device;
+        CommandPtr command;
     };
-    std::vector<PendingAccess> m_pendingAccess;  // in the order first changed
-    bool m_accessSendScheduled = false;
-    // GUI thread: computes the blocks from the tree and queues them.
-    void SendAccessBlocks(const gum::Path& device, bool presetBlock, bool deviceBlock);
-    // Any thread: a block sent to the device has ended. One lost on the
-    // link is marked to be sent again (Peer::MarkAccessLost); one the
-    // amplifier refused is told to the user.
-    void AccessBlockEnded(const std::shared_ptr<Device>& device, bool deviceBlock, const AccessOutcome& outcome);
-    // Any thread: one line in the log and the status bar (GUI thread).
-    void PostAccessNotice(gum::PathName node, bool deviceBlock, const wxString& reason);
-    // Listener thread, holding the functor queue's mutex: the device's lost
-    // blocks are sent again from the GUI thread when `heard` (a beacon
-    // came), or given up and told (the supervision took it offline).
-    void QueueLostAccessBlocks(Device& device, bool heard);
-    void ResendLostAccessBlocks(const gum::Path& device, unsigned lost, bool heard);
-    // Any thread: a change of the property was lost on the link; one line
-    // in the log and the status bar (GUI thread), the same line not again
-    // within a second (a control dragged while the link is down).
-    void PostChangeNotice(const gum::Path& target, int commStatus);
-    wxString m_lastChangeNotice;        // GUI thread
-    int64_t m_lastChangeNoticeAt = 0;   // steady clock, microseconds
-    // Lives as long as the listener: a call scheduled for the end of the
-    // turn does nothing once it has gone.
-    std::shared_ptr<char> m_alive = std::make_shared<char>(0);
-    std::mutex m_transferMutex;  // one preset transfer at a time
+
+    // ---- the listener thread's start and its adapters
+    // (listener_adapters.cpp) ----
+    void Run();
+    void SetState(State state);
+    // Opens and binds the socket, joins the group on the adapters to join
+    // and starts the receive and the timers. False (nothing open) when the
+    // socket cannot be opened or bound.
+    bool StartSocket();
+    bool OpenSocket();
+    void JoinMulticastGroup();
+    void LeaveMulticastGroup();
+    // One look at the adapters (the watch timer), and what follows from it.
+    void ArmAdapterWatch();
+    void ApplyAdapters(const AdapterSurvey& survey);
+    void TellAdapterNotice(const wxString& notice);
+    wxString m_adapterNotice;          // the last one told (listener thread)
+    bool m_socketFailureLogged = false;  // listener thread
+    void StartReceive();
+    void ArmFlush();
+    void ArmSupervision();
+    // Caller holds m_mapMutex: a device entered the active map; arms the
+    // supervision if it sleeps for want of devices.
+    void WakeSupervision();
+    void Shutdown();
+    void HandleKnown(const std::shared_ptr<Device>& device, const Header& header,
+                     const uint8_t* data, size_t size, const gum::Path& path,
+                     std::vector<Pending>& commands);
+    // False when the datagram creates no device.
+    bool HandleNew(const Header& header, const uint8_t* data, size_t size);
+    // A found device is ready to be added, with its element built
+    // beforehand (or none: then the GUI thread makes it). Any thread.
+    void EnqueueReady(uint64_t id, const gum::Path& path, gum::ElementPtr element);
+    // The result that adds the ready devices (kind 0, first in a batch),
+    // and posting it.
+    FunctorPtr MakeAddReady();
+    void PostAddReady();
+    // Adds a device found and waiting, with its element in the tree.
+    void AddPendingDevice(uint64_t id, const gum::Path& path, const gum::ElementPtr& element);
+    void QueueBundle(const std::shared_ptr<Device>& device, const gum::Path& path,
+                     uint8_t generation, std::vector<Pending>& commands);
+    void QueueAddressWrites(const gum::Path& path, uint32_t address, uint16_t port);
+    void PostOfflineResults(Device& device);
+    // Takes a device online whose synchronisation has not ended within the
+    // bound after its registration was answered. Caller holds the device
+    // map's mutex.
+    void EndOverdueSynchronising(uint64_t id, Device& device, int64_t now);
+    // Queues the writes that show a device online after its first
+    // initialisation (About "Online" true, "First init" false). Caller holds
+    // the functor queue's mutex.
+    void QueueCameOnline(const gum::Path& path);
+    // The change handling: turns a value another client changed below a
+    // device element, or an inter-device gang, into device commands.
+    void DispatchChange(const gum::Path& path);
+    void InitDispatch();
+    // Adds the device element from the model's template and subscribes.
+    bool AddDeviceElement(const gum::Path& path, ModelType model);
+    // Decodes a record area; device commands it makes are appended to
+    // `commands` (queued once the functor-queue mutex is released).
+    void Decode(uint64_t id, const std::shared_ptr<Device>& device, const gum::Path& path,
+                const uint8_t* records, size_t length, uint16_t protocolWord, int group,
+                bool initial, std::vector<Pending>& commands);
+    int GangGroupOf(const gum::Path& path) const;
+
+    struct Io;
+    CommProxy m_commProxy;
+    ListenerOptions m_options;
+    std::vector<AdapterChoice> m_adapterCopy;
+    FunctorQueue m_results;
+    SinkPtr m_sink;  // the reads' results, as functors on m_results
+    RecentChanges m_recentChanges;
+    RecordDecoder m_decoder{m_results, m_recentChanges, nullptr};
+    // The amplifiers' answers to access blocks sent from here, taken into
+    // the decoding once the reports sent before them are decoded.
+    std::shared_ptr<AccessAnswers> m_accessAnswers = std::make_shared<AccessAnswers>();
+    // Changes sent and not yet taken by their amplifiers (shared with the
+    // commands, which settle them when they end).
+    std::shared_ptr<SentChanges> m_sentChanges = std::make_shared<SentChanges>();
+    // The access blocks sent when locks change, and the notices of blocks
+    // and changes that did not arrive (access_blocks.h).
+    std::unique_ptr<AccessBlocks> m_access;
+    void TakeInAccessAnswers();  // listener thread
+    std::atomic<uint64_t> m_receivedDatagrams{0};
+    std::atomic<bool> m_shuttingDown{false};
+    std::atomic<State> m_state{State::Starting};
+    std::mutex m_stateMutex;
+    std::condition_variable m_stateCond;
+    std::atomic<uint16_t> m_boundPort{0};
+    std::atomic<uint64_t> m_droppedDatagrams{0};
+    std::atomic<uint64_t> m_refusedDevices{0};
+    bool m_refusalLogged = false;  // listener thread
+    mutable std::mutex m_addressMutex;
+    std::vector<uint32_t> m_multicastAdapters;
+    std::vector<uint32_t> m_ownAddresses;
+    // Counts the changes of m_ownAddresses; the datagram handling keeps its
+    // own copy and refreshes it only when this has moved on.
+    std::atomic<uint64_t> m_ownAddressesVersion{0};
+    std::vector<uint32_t> m_decodingAddresses;  // datagram handling only
+    uint64_t m_decodingAddressesVersion = 0;
+
+    mutable std::mutex m_mapMutex;
+    std::map<uint64_t, std::shared_ptr<Device>> m_active;
+    // The supervision found no device and is not armed (guarded by
+    // m_mapMutex).
+    bool m_supervisionAsleep = false;
+    // Ticks of the flush and supervision timers so far (diagnostics).
+    std::atomic<uint64_t> m_flushTicks{0};
+    std::atomic<uint64_t> m_supervisionTicks{0};
+    std::map<uint64_t, std::shared_ptr<Device>> m_pending;
+    // Element paths of the devices that have sent datagrams since they
+    // were added (listener thread only).
+    std::unordered_map<uint64_t, gum::Path> m_knownPaths;
+
+    // Devices ready to be added, in the order found, and whether a result
+    // that adds them is queued (one at a time, so that the order holds).
+    struct Ready {
+        uint64_t id;
+        gum::Path path;
+        gum::ElementPtr element;
+    };
+    std::mutex m_readyMutex;
+    std::deque<Ready> m_ready;
+    bool m_addQueued = false;
+    int64_t m_addCostMicros = 0;  // the longest recent device add, decaying (GUI thread)
+    // A device's element is built by the element builder, away from the GUI
+    // thread (element_builder.h). With an addElement hook the listener has
+    // none.
+    std::unique_ptr<ElementBuilder> m_builder;
+    // The operations and preset transfers the panes call (forwarded).
+    std::unique_ptr<DeviceServices> m_services;
+
+    std::unique_ptr<ChangeDispatcher> m_dispatch;
+    std::unique_ptr<Io> m_io;
+    std::thread m_thread;
+    wxEvtHandler* m_target = nullptr;
+    std::unique_ptr<TreeWriter> m_installedWriter;  // ours, while installed
 };
 
 // The dotted text of an address given as its four bytes in memory order.
