@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
-#include <wx/module.h>
 
 #include "widgets/drawing.h"
 #include "widgets/focus.h"
 #include "widgets/gesture.h"
+#include "widgets/paintcache.h"
 #include "widgets/resprov.h"
 #include "widgets/valuebox.h"
 
@@ -19,25 +18,22 @@ wxDEFINE_EVENT(EVT_ROTARY, RotaryEvent);
 
 namespace {
 
-// The value arcs drawn lately, shared by all knobs. Making one (a bitmap,
-// two memory DCs and a mask) was a good part of a knob's paint, and a page
-// repainted for another device and back, or for hover and focus, draws the
-// same arcs again. At most kArcsKept (a few pages' knobs at two values) are
-// kept, the least recently drawn going first; the toolkit's shut-down
-// empties the list (ArcCacheModule).
+// What a value arc's picture is drawn from.
 struct ArcKey {
     int radius, inner;
     double start, end;
     wxUint32 colour;
     bool operator==(const ArcKey&) const = default;
 };
-struct CachedArc {
-    ArcKey key;
-    wxBitmap bitmap;
-};
+
+// The value arcs drawn lately, shared by all knobs. Making one (a bitmap,
+// two memory DCs and a mask) was a good part of a knob's paint, and a page
+// repainted for another device and back, or for hover and focus, draws the
+// same arcs again. At most kArcsKept (a few pages' knobs at two values) are
+// kept, the least recently drawn going first.
 constexpr size_t kArcsKept = 64;
-std::deque<CachedArc>& Arcs() {
-    static std::deque<CachedArc> arcs;
+SharedPictures<ArcKey>& Arcs() {
+    static SharedPictures<ArcKey> arcs(kArcsKept);
     return arcs;
 }
 
@@ -67,38 +63,7 @@ wxBitmap MakeArc(const ArcKey& k, const wxColour& colour) {
     return bmp;
 }
 
-// The arc for `key`, made when not kept.
-const wxBitmap& Arc(const ArcKey& key, const wxColour& colour) {
-    std::deque<CachedArc>& arcs = Arcs();
-    const auto it = std::find_if(arcs.begin(), arcs.end(), [&](const CachedArc& a) { return a.key == key; });
-    if (it != arcs.end()) {
-        if (it != arcs.begin()) {
-            CachedArc found = std::move(*it);
-            arcs.erase(it);
-            arcs.push_front(std::move(found));
-        }
-        return arcs.front().bitmap;
-    }
-    if (arcs.size() >= kArcsKept)
-        arcs.pop_back();
-    arcs.push_front({key, MakeArc(key, colour)});
-    return arcs.front().bitmap;
-}
 
-}  // namespace
-
-// Bitmaps must go before the toolkit does.
-class ArcCacheModule : public wxModule {
-public:
-    bool OnInit() override { return true; }
-    void OnExit() override { Arcs().clear(); }
-
-private:
-    wxDECLARE_DYNAMIC_CLASS(ArcCacheModule);
-};
-wxIMPLEMENT_DYNAMIC_CLASS(ArcCacheModule, wxModule);
-
-namespace {
 constexpr unsigned kHoverBits = Rotary::IncrementHover | Rotary::DecrementHover | Rotary::RingHover | Rotary::CentreHover;
 constexpr unsigned kLookBits = 0x7E;  // the hover and held bits
 }  // namespace
@@ -698,7 +663,8 @@ void Rotary::Render(wxDC& dc) {
         double start, end;
         const int r = g.knobRadius - 2;
         if (r > 0 && ArcAngles(a, start, end)) {
-            const wxBitmap& bmp = Arc({r, g.arcInner, start, end, indicator.GetRGBA()}, indicator);
+            const ArcKey key{r, g.arcInner, start, end, indicator.GetRGBA()};
+            const wxBitmap& bmp = Arcs().Get(key, [&] { return MakeArc(key, indicator); });
             if (!bmp.IsOk())
                 return;
             dc.DrawBitmap(bmp, cx - r, cy - r, true);
