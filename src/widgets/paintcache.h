@@ -176,25 +176,26 @@ public:
                Draw&& draw)
     {
         const double scale = dc.GetContentScaleFactor();
-        auto it = std::find_if(m_kept.begin(), m_kept.end(),
-                               [&](const Entry& k) { return k.scale == scale && k.key == key; });
-        if (it == m_kept.end()) {
-            if (m_kept.size() >= m_most)
-                m_kept.erase(m_kept.begin());
-            Entry kept{key, scale, wxBitmap()};
-            kept.bitmap.CreateWithDIPSize(size, scale, 24);
+        const wxBitmap& bitmap = Find(key, scale, [&] {
+            wxBitmap made;
+            made.CreateWithDIPSize(size, scale, 24);
             {
-                wxMemoryDC memory(kept.bitmap);
+                wxMemoryDC memory(made);
                 memory.SetBackground(wxBrush(background));
                 memory.Clear();
                 draw(static_cast<wxDC&>(memory));
             }
-            ++m_drawn;
-            m_kept.push_back(std::move(kept));
-        } else if (it + 1 != m_kept.end()) {
-            std::rotate(it, it + 1, m_kept.end());  // the most recently used last
-        }
-        dc.DrawBitmap(m_kept.back().bitmap, x, y, false);
+            return made;
+        });
+        dc.DrawBitmap(bitmap, x, y, false);
+    }
+    // The bitmap kept for `key`; when none is, `make()` makes it (one the
+    // caller draws itself, a masked one for instance, at its own
+    // resolution). A store serves either Paint or Get, not both.
+    template <typename Make>
+    const wxBitmap& Get(const Key& key, Make&& make)
+    {
+        return Find(key, 1.0, make);
     }
     // Pictures drawn so far, and kept (for tests).
     size_t Drawn() const { return m_drawn; }
@@ -207,6 +208,23 @@ private:
         double scale = 1.0;
         wxBitmap bitmap;
     };
+    // The bitmap of `key` at `scale`, made by `make()` when none is kept,
+    // now the most recently used.
+    template <typename Make>
+    const wxBitmap& Find(const Key& key, double scale, Make&& make)
+    {
+        auto it = std::find_if(m_kept.begin(), m_kept.end(),
+                               [&](const Entry& k) { return k.scale == scale && k.key == key; });
+        if (it == m_kept.end()) {
+            if (m_kept.size() >= m_most)
+                m_kept.erase(m_kept.begin());
+            m_kept.push_back(Entry{key, scale, make()});
+            ++m_drawn;
+        } else if (it + 1 != m_kept.end()) {
+            std::rotate(it, it + 1, m_kept.end());  // the most recently used last
+        }
+        return m_kept.back().bitmap;
+    }
     std::vector<Entry> m_kept;
     size_t m_most;
     size_t m_drawn = 0;

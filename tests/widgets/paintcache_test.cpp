@@ -332,4 +332,39 @@ TEST_F(PaintCache, AButtonsBodyFollowsItsState) {
     }
 }
 
+// A store of bitmaps the caller makes itself (the knobs' masked arcs):
+// each key is made once and the same bitmap handed out again; once full,
+// the key used longest ago is made again while the others stay kept.
+TEST_F(PaintCache, SharedBitmapsAreMadeOncePerKeyAndTheOldestGoesFirst) {
+    SharedPictures<int> store(3);
+    std::vector<int> made;
+    auto get = [&](int key) -> const wxBitmap& {
+        return store.Get(key, [&] {
+            made.push_back(key);
+            wxBitmap b(4 + key, 4);
+            b.SetMask(new wxMask(b, *wxBLACK));
+            return b;
+        });
+    };
+    EXPECT_EQ(get(1).GetWidth(), 5);
+    EXPECT_EQ(get(2).GetWidth(), 6);
+    EXPECT_EQ(get(3).GetWidth(), 7);
+    const wxBitmap& one = get(1);  // 1 is now the most recently used
+    EXPECT_EQ(one.GetWidth(), 5);
+    EXPECT_NE(one.GetMask(), nullptr) << "the bitmap as made, mask and all";
+    EXPECT_EQ(made, (std::vector<int>{1, 2, 3}));
+    get(4);  // full: 2, used longest ago, goes
+    EXPECT_EQ(store.Kept(), 3u);
+    get(1);
+    get(3);
+    EXPECT_EQ(made, (std::vector<int>{1, 2, 3, 4}));
+    get(2);
+    EXPECT_EQ(made, (std::vector<int>{1, 2, 3, 4, 2}));
+    EXPECT_EQ(store.Drawn(), 5u);
+    store.Clear();
+    get(1);
+    EXPECT_EQ(made.back(), 1);
+    EXPECT_EQ(store.Drawn(), 6u);
+}
+
 }  // namespace
