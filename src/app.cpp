@@ -14,7 +14,10 @@
 
 namespace {
 
-void PlainBox(const wxString& text) { ShowMessageBox(text, "Fatal Error", wxOK | wxICON_ERROR, nullptr); }
+void PlainBox(const wxString& text)
+{
+    ShowMessageBox(text, "Fatal Error", wxOK | wxICON_ERROR, nullptr);
+}
 
 // After a request to end (SIGTERM) the program closes its main window and
 // shuts down as after File > Quit; when it has not ended this long after
@@ -91,7 +94,10 @@ public:
     // GUI thread.
     void EndOnRequest() { m_startup.EndOnRequest(); }
 
-    void OnFatalException() override { PlainBox("Sorry, the program has crashed and\nwill terminate immediately !"); }
+    void OnFatalException() override
+    {
+        PlainBox("Sorry, the program has crashed and\nwill terminate immediately !");
+    }
 
     void OnInitCmdLine(wxCmdLineParser& parser) override { Startup::DescribeCommandLine(parser); }
 

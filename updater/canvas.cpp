@@ -6,7 +6,8 @@
 
 namespace updater {
 
-void RectDeflate(Rect& rect, int n) {
+void RectDeflate(Rect& rect, int n)
+{
     if (rect.width > 2 * n) {
         rect.x += n;
         rect.width -= 2 * n;
@@ -19,7 +20,8 @@ void RectDeflate(Rect& rect, int n) {
 
 // ---------------------------------------------------------------- Bitmap8
 
-Bitmap8::Bitmap8(int width, int height) : width_(std::max(width, 0)), height_(std::max(height, 0)) {
+Bitmap8::Bitmap8(int width, int height) : width_(std::max(width, 0)), height_(std::max(height, 0))
+{
     if (width_ > 0 && height_ > 0)
         data_.reset(new uint8_t[size_t(width_) * size_t(height_)]);
     else
@@ -30,17 +32,28 @@ Bitmap8::~Bitmap8() = default;
 
 // ---------------------------------------------------------------- Canvas: origin and clip
 
-void Canvas::PushOrigin(Point p) { origins_.push_back(p); }
-void Canvas::PushOrigin(int x, int y) { origins_.push_back(Point{x, y}); }
+void Canvas::PushOrigin(Point p)
+{
+    origins_.push_back(p);
+}
+void Canvas::PushOrigin(int x, int y)
+{
+    origins_.push_back(Point{x, y});
+}
 
-void Canvas::PopOrigin() {
+void Canvas::PopOrigin()
+{
     if (!origins_.empty())
         origins_.pop_back();
 }
 
-void Canvas::ClearOrigins() { origins_.clear(); }
+void Canvas::ClearOrigins()
+{
+    origins_.clear();
+}
 
-Point Canvas::GetOrigin() const {
+Point Canvas::GetOrigin() const
+{
     Point sum;
     for (const Point& p : origins_) {
         sum.x += p.x;
@@ -49,47 +62,63 @@ Point Canvas::GetOrigin() const {
     return sum;
 }
 
-void Canvas::GetOrigin(Point& p) const { p = GetOrigin(); }
+void Canvas::GetOrigin(Point& p) const
+{
+    p = GetOrigin();
+}
 
-void Canvas::GetOrigin(int& x, int& y) const {
+void Canvas::GetOrigin(int& x, int& y) const
+{
     const Point o = GetOrigin();
     x = o.x;
     y = o.y;
 }
 
-void Canvas::Translate(Point& p) const { Translate(p.x, p.y); }
+void Canvas::Translate(Point& p) const
+{
+    Translate(p.x, p.y);
+}
 
-void Canvas::Translate(int& x, int& y) const {
+void Canvas::Translate(int& x, int& y) const
+{
     const Point o = GetOrigin();
     x += o.x;
     y += o.y;
 }
 
-void Canvas::Translate(Point* p) const {
+void Canvas::Translate(Point* p) const
+{
     if (p)
         Translate(p->x, p->y);
 }
 
-void Canvas::PushClip(int x, int y, int width, int height) {
+void Canvas::PushClip(int x, int y, int width, int height)
+{
     Translate(x, y);
     clips_.push_back(Rect{x, y, width, height});
     clipStale_ = true;
 }
 
-void Canvas::PushClip(const Rect& rect) { PushClip(rect.x, rect.y, rect.width, rect.height); }
+void Canvas::PushClip(const Rect& rect)
+{
+    PushClip(rect.x, rect.y, rect.width, rect.height);
+}
 
-void Canvas::PopClip() {
+void Canvas::PopClip()
+{
     if (!clips_.empty())
         clips_.pop_back();
     clipStale_ = true;
 }
 
-void Canvas::ClearClips() {
+void Canvas::ClearClips()
+{
     clips_.clear();
     clipStale_ = true;
 }
 
-const Rect& Canvas::Clip() {
+const Rect& Canvas::Clip()
+{
     if (!clipStale_)
         return clip_;
     clipStale_ = false;
@@ -112,9 +141,13 @@ const Rect& Canvas::Clip() {
     return clip_;
 }
 
-void Canvas::GetClip(Rect& rect) { rect = Clip(); }
+void Canvas::GetClip(Rect& rect)
+{
+    rect = Clip();
+}
 
-void Canvas::GetClip(int& x, int& y, int& width, int& height) {
+void Canvas::GetClip(int& x, int& y, int& width, int& height)
+{
     const Rect& c = Clip();
     x = c.x;
     y = c.y;
@@ -124,56 +157,68 @@ void Canvas::GetClip(int& x, int& y, int& width, int& height) {
 
 // ---------------------------------------------------------------- BitmapCanvas
 
-BitmapCanvas::BitmapCanvas(int width, int height) : Canvas(width, height), Bitmap8(width, height) {
+BitmapCanvas::BitmapCanvas(int width, int height) : Canvas(width, height), Bitmap8(width, height)
+{
     canvasWidth_ = Bitmap8::width_;
     canvasHeight_ = Bitmap8::height_;
 }
 
-BitmapCanvas::~BitmapCanvas() {
+BitmapCanvas::~BitmapCanvas()
+{
     for (auto& [id, font] : fonts_)
         font->Close();
     fonts_.clear();
     pictures_.clear();
 }
 
-bool BitmapCanvas::SetFont(int id, std::unique_ptr<Font> font) {
+bool BitmapCanvas::SetFont(int id, std::unique_ptr<Font> font)
+{
     if (!font || fonts_.count(id))
         return false;
     fonts_[id] = std::move(font);
     return true;
 }
 
-Font* BitmapCanvas::GetFont(int id) {
+Font* BitmapCanvas::GetFont(int id)
+{
     auto it = fonts_.find(id);
     return it == fonts_.end() ? nullptr : it->second.get();
 }
 
-bool BitmapCanvas::SetPicture(int id, std::unique_ptr<Bitmap8> picture) {
+bool BitmapCanvas::SetPicture(int id, std::unique_ptr<Bitmap8> picture)
+{
     if (!picture || pictures_.count(id))
         return false;
     pictures_[id] = std::move(picture);
     return true;
 }
 
-void BitmapCanvas::Plot(int x, int y, uint8_t grey) {
+void BitmapCanvas::Plot(int x, int y, uint8_t grey)
+{
     if (x < 0 || y < 0 || x >= width_ || y >= height_ || !Clip().Contains(x, y))
         return;
     data_[size_t(y) * size_t(width_) + size_t(x)] = grey;
 }
 
-void BitmapCanvas::Clear(Colour colour) {
+void BitmapCanvas::Clear(Colour colour)
+{
     if (data_)
         std::memset(data_.get(), colour.Grey(), size_t(width_) * size_t(height_));
 }
 
-void BitmapCanvas::SetPixel(Point p, Colour colour) { SetPixel(p.x, p.y, colour); }
+void BitmapCanvas::SetPixel(Point p, Colour colour)
+{
+    SetPixel(p.x, p.y, colour);
+}
 
-void BitmapCanvas::SetPixel(int x, int y, Colour colour) {
+void BitmapCanvas::SetPixel(int x, int y, Colour colour)
+{
     Translate(x, y);
     Plot(x, y, colour.Grey());
 }
 
-void BitmapCanvas::Line(int x1, int y1, int x2, int y2, uint8_t grey) {
+void BitmapCanvas::Line(int x1, int y1, int x2, int y2, uint8_t grey)
+{
     const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
     const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
     int err = dx + dy;
@@ -193,11 +238,13 @@ void BitmapCanvas::Line(int x1, int y1, int x2, int y2, uint8_t grey) {
     }
 }
 
-void BitmapCanvas::DrawLine(Point a, Point b, Colour colour, int width) {
+void BitmapCanvas::DrawLine(Point a, Point b, Colour colour, int width)
+{
     DrawLine(a.x, a.y, b.x, b.y, colour, width);
 }
 
-void BitmapCanvas::DrawLine(int x1, int y1, int x2, int y2, Colour colour, int width) {
+void BitmapCanvas::DrawLine(int x1, int y1, int x2, int y2, Colour colour, int width)
+{
     if (width < 1)
         return;
     Translate(x1, y1);
@@ -241,11 +288,13 @@ void BitmapCanvas::DrawLine(int x1, int y1, int x2, int y2, Colour colour, int w
     }
 }
 
-void BitmapCanvas::DrawPolyline(const std::vector<Point>& points, Colour colour, bool closed) {
+void BitmapCanvas::DrawPolyline(const std::vector<Point>& points, Colour colour, bool closed)
+{
     DrawPolyline(points.data(), static_cast<int>(points.size()), colour, closed);
 }
 
-void BitmapCanvas::DrawPolyline(const Point* points, int count, Colour colour, bool closed) {
+void BitmapCanvas::DrawPolyline(const Point* points, int count, Colour colour, bool closed)
+{
     if (!points || count < 2)
         return;
     for (int i = 1; i < count; ++i)
@@ -254,11 +303,13 @@ void BitmapCanvas::DrawPolyline(const Point* points, int count, Colour colour, b
         DrawLine(points[count - 1], points[0], colour, 1);
 }
 
-void BitmapCanvas::FillRect(const Rect& rect, Colour colour) {
+void BitmapCanvas::FillRect(const Rect& rect, Colour colour)
+{
     FillRect(rect.x, rect.y, rect.width, rect.height, colour);
 }
 
-void BitmapCanvas::FillRect(int x, int y, int width, int height, Colour colour) {
+void BitmapCanvas::FillRect(int x, int y, int width, int height, Colour colour)
+{
     if (width <= 0 || height <= 0)
         return;
     Translate(x, y);
@@ -270,27 +321,33 @@ void BitmapCanvas::FillRect(int x, int y, int width, int height, Colour colour) 
             Plot(col, row, grey);
 }
 
-void BitmapCanvas::FrameRect(const Rect& rect, Colour colour) {
+void BitmapCanvas::FrameRect(const Rect& rect, Colour colour)
+{
     FrameRect(rect.x, rect.y, rect.width, rect.height, colour);
 }
 
-void BitmapCanvas::FrameRect(int x, int y, int width, int height, Colour colour) {
-    const Point corners[4] = {{x, y}, {x + width - 1, y}, {x + width - 1, y + height - 1}, {x, y + height - 1}};
+void BitmapCanvas::FrameRect(int x, int y, int width, int height, Colour colour)
+{
+    const Point corners[4] = {
+        {x, y}, {x + width - 1, y}, {x + width - 1, y + height - 1}, {x, y + height - 1}};
     DrawPolyline(corners, 4, colour, true);
 }
 
-void BitmapCanvas::FrameAndFill(const Rect& rect, Colour frame, Colour fill) {
+void BitmapCanvas::FrameAndFill(const Rect& rect, Colour frame, Colour fill)
+{
     FrameRect(rect, frame);
     Rect inside = rect;
     RectDeflate(inside, 1);
     FillRect(inside, fill);
 }
 
-void BitmapCanvas::FrameAndFill(int x, int y, int width, int height, Colour frame, Colour fill) {
+void BitmapCanvas::FrameAndFill(int x, int y, int width, int height, Colour frame, Colour fill)
+{
     FrameAndFill(Rect{x, y, width, height}, frame, fill);
 }
 
-void BitmapCanvas::FillPolygon(const Point* points, int count, Colour colour) {
+void BitmapCanvas::FillPolygon(const Point* points, int count, Colour colour)
+{
     if (!points || count < 2)
         return;
     std::vector<Point> p(points, points + count);
@@ -321,15 +378,18 @@ void BitmapCanvas::FillPolygon(const Point* points, int count, Colour colour) {
     }
 }
 
-void BitmapCanvas::FillCircle(int cx, int cy, int radius, Colour colour) {
+void BitmapCanvas::FillCircle(int cx, int cy, int radius, Colour colour)
+{
     Translate(cx, cy);
     if (radius < 0)
         return;
     const uint8_t grey = colour.Grey();
     const int64_t r2 = int64_t(radius) * radius;
     // Only the part that can land in the bitmap is walked.
-    const int64_t iFrom = std::max<int64_t>(-radius, -int64_t(cy)), iTo = std::min<int64_t>(radius, int64_t(height_) - 1 - cy);
-    const int64_t jFrom = std::max<int64_t>(-radius, -int64_t(cx)), jTo = std::min<int64_t>(radius, int64_t(width_) - 1 - cx);
+    const int64_t iFrom = std::max<int64_t>(-radius, -int64_t(cy)),
+                  iTo = std::min<int64_t>(radius, int64_t(height_) - 1 - cy);
+    const int64_t jFrom = std::max<int64_t>(-radius, -int64_t(cx)),
+                  jTo = std::min<int64_t>(radius, int64_t(width_) - 1 - cx);
     for (int64_t i = iFrom; i <= iTo; ++i)
         for (int64_t j = jFrom; j <= jTo; ++j)
             if (i * i + j * j <= r2)
@@ -343,8 +403,12 @@ namespace {
 struct GradientStep {
     int red, green, blue;
     GradientStep(Colour from, Colour to, int steps)
-        : red((to.red - from.red) / steps), green((to.green - from.green) / steps), blue((to.blue - from.blue) / steps) {}
-    void Advance(Colour& c) const {
+        : red((to.red - from.red) / steps),
+          green((to.green - from.green) / steps),
+          blue((to.blue - from.blue) / steps)
+    {}
+    void Advance(Colour& c) const
+    {
         c.red = static_cast<uint8_t>(c.red + red);
         c.green = static_cast<uint8_t>(c.green + green);
         c.blue = static_cast<uint8_t>(c.blue + blue);
@@ -353,7 +417,8 @@ struct GradientStep {
 
 }  // namespace
 
-void BitmapCanvas::FillGradientH(int x, int y, int width, int height, Colour from, Colour to) {
+void BitmapCanvas::FillGradientH(int x, int y, int width, int height, Colour from, Colour to)
+{
     if (width <= 0)
         return;
     const GradientStep step(from, to, width);
@@ -365,7 +430,8 @@ void BitmapCanvas::FillGradientH(int x, int y, int width, int height, Colour fro
     FillRect(x + width - 1, y, 1, height, to);
 }
 
-void BitmapCanvas::FillGradientV(int x, int y, int width, int height, Colour from, Colour to) {
+void BitmapCanvas::FillGradientV(int x, int y, int width, int height, Colour from, Colour to)
+{
     if (height <= 0)
         return;
     const GradientStep step(from, to, height);
@@ -377,7 +443,8 @@ void BitmapCanvas::FillGradientV(int x, int y, int width, int height, Colour fro
     FillRect(x, y + height - 1, width, 1, to);
 }
 
-void BitmapCanvas::MeasureText(const char* text, int fontId, int& width, int& height) {
+void BitmapCanvas::MeasureText(const char* text, int fontId, int& width, int& height)
+{
     Font* font = GetFont(fontId);
     if (!font) {
         width = 0;
@@ -387,7 +454,8 @@ void BitmapCanvas::MeasureText(const char* text, int fontId, int& width, int& he
     font->TextWidth(text, width, height);
 }
 
-void BitmapCanvas::DrawText(const char* text, int x, int y, int fontId, Colour colour) {
+void BitmapCanvas::DrawText(const char* text, int x, int y, int fontId, Colour colour)
+{
     Font* font = GetFont(fontId);
     if (!font)
         return;
@@ -395,7 +463,9 @@ void BitmapCanvas::DrawText(const char* text, int x, int y, int fontId, Colour c
     RenderText(*font, text, x, y + font->BaselineOffset(), colour.Grey());
 }
 
-void BitmapCanvas::DrawTextInRect(const char* text, const Rect& rect, int alignment, int fontId, Colour colour) {
+void BitmapCanvas::DrawTextInRect(const char* text, const Rect& rect, int alignment, int fontId,
+                                  Colour colour)
+{
     Font* font = GetFont(fontId);
     if (!font)
         return;
@@ -417,7 +487,8 @@ void BitmapCanvas::DrawTextInRect(const char* text, const Rect& rect, int alignm
     RenderText(*font, text, x, y + font->BaselineOffset(), colour.Grey());
 }
 
-void BitmapCanvas::RenderText(Font& font, const char* text, int x, int baseline, uint8_t grey) {
+void BitmapCanvas::RenderText(Font& font, const char* text, int x, int baseline, uint8_t grey)
+{
     FT_Face face = font.Face();
     if (!face || !text || !data_)
         return;
@@ -461,7 +532,8 @@ void BitmapCanvas::RenderText(Font& font, const char* text, int x, int baseline,
     }
 }
 
-void BitmapCanvas::DrawPicture(int pictureId, int x, int y) {
+void BitmapCanvas::DrawPicture(int pictureId, int x, int y)
+{
     auto it = pictures_.find(pictureId);
     if (it == pictures_.end() || !data_)
         return;
@@ -474,7 +546,8 @@ void BitmapCanvas::DrawPicture(int pictureId, int x, int y) {
         for (int col = 0; col < picture.Width(); ++col) {
             const int px = x + col;
             if (px >= 0 && px < width_)
-                data_[size_t(py) * size_t(width_) + size_t(px)] = picture.Data()[size_t(row) * picture.Width() + col];
+                data_[size_t(py) * size_t(width_) + size_t(px)] =
+                    picture.Data()[size_t(row) * picture.Width() + col];
         }
     }
 }

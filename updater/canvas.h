@@ -33,8 +33,12 @@ void RectDeflate(Rect& rect, int n);
 
 // Text alignment in a rectangle: bits 0-1 horizontal, bits 2-3 vertical.
 enum Align : int {
-    kAlignLeft = 0, kAlignHCentre = 1, kAlignRight = 2,
-    kAlignTop = 0, kAlignVCentre = 4, kAlignBottom = 8,
+    kAlignLeft = 0,
+    kAlignHCentre = 1,
+    kAlignRight = 2,
+    kAlignTop = 0,
+    kAlignVCentre = 4,
+    kAlignBottom = 8,
     kAlignCentre = kAlignHCentre | kAlignVCentre,
 };
 
@@ -82,7 +86,8 @@ public:
     virtual void FillGradientV(int x, int y, int width, int height, Colour from, Colour to) = 0;
     virtual void MeasureText(const char* text, int fontId, int& width, int& height) = 0;
     virtual void DrawText(const char* text, int x, int y, int fontId, Colour colour) = 0;
-    virtual void DrawTextInRect(const char* text, const Rect& rect, int alignment, int fontId, Colour colour) = 0;
+    virtual void DrawTextInRect(const char* text, const Rect& rect, int alignment, int fontId,
+                                Colour colour) = 0;
     virtual void DrawPicture(int pictureId, int x, int y) = 0;
 
     virtual void PushOrigin(Point p);
@@ -151,7 +156,8 @@ public:
     void FillGradientV(int x, int y, int width, int height, Colour from, Colour to) override;
     void MeasureText(const char* text, int fontId, int& width, int& height) override;
     void DrawText(const char* text, int x, int y, int fontId, Colour colour) override;
-    void DrawTextInRect(const char* text, const Rect& rect, int alignment, int fontId, Colour colour) override;
+    void DrawTextInRect(const char* text, const Rect& rect, int alignment, int fontId,
+                        Colour colour) override;
     void DrawPicture(int pictureId, int x, int y) override;
 
 private:

@@ -7,13 +7,15 @@
 
 namespace updater {
 
-bool IsSafeEntryName(std::u16string_view name) {
+bool IsSafeEntryName(std::u16string_view name)
+{
     if (name.empty())
         return false;
     size_t start = 0;
     while (true) {
         const size_t slash = name.find(u'/', start);
-        const std::u16string_view part = name.substr(start, slash == std::u16string_view::npos ? std::u16string_view::npos : slash - start);
+        const std::u16string_view part = name.substr(
+            start, slash == std::u16string_view::npos ? std::u16string_view::npos : slash - start);
         if (part.empty() || part == u"..")
             return false;
         for (char16_t c : part)
@@ -29,8 +31,10 @@ namespace {
 
 // Creates the folders of a relative entry name below the mount point, so
 // that entries of sub-folders can be written.
-void CreateParentFolders(std::u16string_view name) {
-    for (size_t slash = name.find(u'/'); slash != std::u16string_view::npos; slash = name.find(u'/', slash + 1)) {
+void CreateParentFolders(std::u16string_view name)
+{
+    for (size_t slash = name.find(u'/'); slash != std::u16string_view::npos;
+         slash = name.find(u'/', slash + 1)) {
         std::u16string folder(ce::kMountPoint);
         folder += u'/';
         folder += name.substr(0, slash);
@@ -39,7 +43,8 @@ void CreateParentFolders(std::u16string_view name) {
 }
 
 // Writes one entry's bytes to its output file; a result code.
-int WriteEntry(const std::u16string& outputPath, const std::u16string& name, const uint8_t* data, size_t size) {
+int WriteEntry(const std::u16string& outputPath, const std::u16string& name, const uint8_t* data, size_t size)
+{
     // A name that would lead outside the mount point is never opened.
     const bool refused = !IsSafeEntryName(name) || outputPath.size() >= ce::kMaxPath;
     if (!refused)
@@ -63,7 +68,8 @@ int WriteEntry(const std::u16string& outputPath, const std::u16string& name, con
 
 }  // namespace
 
-bool ExtractUpdateArchive(UpdateStatus& status, const std::u16string& archivePath) {
+bool ExtractUpdateArchive(UpdateStatus& status, const std::u16string& archivePath)
+{
     ce::File file;
     if (!file.Open(archivePath, ce::File::Mode::ReadExisting)) {
         ce::DebugPrint("  Error: failed to open %s\r\n", ce::ToUtf8(archivePath).c_str());

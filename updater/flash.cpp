@@ -10,18 +10,21 @@ namespace updater {
 
 namespace {
 
-void PutU32(uint8_t* p, uint32_t v) {
+void PutU32(uint8_t* p, uint32_t v)
+{
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-uint32_t GetU32(const uint8_t* p) {
+uint32_t GetU32(const uint8_t* p)
+{
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 }  // namespace
 
-bool EraseBlocks(UpdateStatus& status, uint32_t first, uint32_t count) {
+bool EraseBlocks(UpdateStatus& status, uint32_t first, uint32_t count)
+{
     if (count == 0) {
         ce::DebugPrint("  Error: nothing to erase\r\n");
         return false;
@@ -41,7 +44,8 @@ bool EraseBlocks(UpdateStatus& status, uint32_t first, uint32_t count) {
 namespace {
 
 // Opens an image file and takes its size, refusing one larger than limit.
-bool OpenImageFile(const std::u16string& path, uint32_t limit, ce::File& file, uint64_t& size) {
+bool OpenImageFile(const std::u16string& path, uint32_t limit, ce::File& file, uint64_t& size)
+{
     const std::string name = ce::ToUtf8(path);
     if (!file.Open(path, ce::File::Mode::ReadExisting)) {
         ce::DebugPrint("  Could not open file %s\r\n", name.c_str());
@@ -60,7 +64,8 @@ bool OpenImageFile(const std::u16string& path, uint32_t limit, ce::File& file, u
 
 }  // namespace
 
-bool CheckImageFile(const std::u16string& path, uint32_t limit) {
+bool CheckImageFile(const std::u16string& path, uint32_t limit)
+{
     ce::File file;
     uint64_t size = 0;
     if (!OpenImageFile(path, limit, file, size))
@@ -74,7 +79,8 @@ bool CheckImageFile(const std::u16string& path, uint32_t limit) {
 }
 
 bool ProgramFile(UpdateStatus& status, const std::u16string& path, uint32_t start, uint32_t limit,
-                 bool patchVector6) {
+                 bool patchVector6)
+{
     status.SetProgress(0.0f);
     const std::string name = ce::ToUtf8(path);
     ce::File file;
@@ -123,11 +129,13 @@ bool ProgramFile(UpdateStatus& status, const std::u16string& path, uint32_t star
     }
 }
 
-uint32_t EbootConfigCrc(const EbootConfig& config) {
+uint32_t EbootConfigCrc(const EbootConfig& config)
+{
     return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), config.bytes.data(), EbootConfig::kCrcOffset));
 }
 
-EbootConfigState ReadEbootConfig(EbootConfig& config) {
+EbootConfigState ReadEbootConfig(EbootConfig& config)
+{
     uint8_t page[kPageSize];
     uint32_t address = kEbootConfigAddress;
     if (!NANDFlash_DirectRead(address, page, kPageSize, &address))
@@ -138,22 +146,27 @@ EbootConfigState ReadEbootConfig(EbootConfig& config) {
     return EbootConfigState::kValid;
 }
 
-void ReportEbootConfigError(EbootConfigState state) {
+void ReportEbootConfigError(EbootConfigState state)
+{
     switch (state) {
     case EbootConfigState::kValid: break;
     case EbootConfigState::kReadFailed: ce::DebugPrint("  Error: failed to read Eboot config\r\n"); break;
-    case EbootConfigState::kWrongCrc: ce::DebugPrint("  Error: failed to load Eboot config, wrong CRC\r\n"); break;
+    case EbootConfigState::kWrongCrc:
+        ce::DebugPrint("  Error: failed to load Eboot config, wrong CRC\r\n");
+        break;
     }
 }
 
-bool LoadEbootConfig(UpdateStatus& status, EbootConfig& config) {
+bool LoadEbootConfig(UpdateStatus& status, EbootConfig& config)
+{
     ce::DebugPrint("  Loading Eboot configuration\r\n");
     const EbootConfigState state = ReadEbootConfig(config);
     ReportEbootConfigError(state);
     return state == EbootConfigState::kValid;
 }
 
-void PrepareEbootConfig(EbootConfig& config) {
+void PrepareEbootConfig(EbootConfig& config)
+{
     uint8_t* p = config.bytes.data();
     PutU32(p + 20, 95);
     PutU32(p + 24, 1);
@@ -165,7 +178,8 @@ void PrepareEbootConfig(EbootConfig& config) {
     PutU32(p + EbootConfig::kCrcOffset, EbootConfigCrc(config));
 }
 
-bool SaveEbootConfig(UpdateStatus& status, const EbootConfig& config) {
+bool SaveEbootConfig(UpdateStatus& status, const EbootConfig& config)
+{
     uint8_t page[kPageSize];
     std::memset(page, 0xFF, kPageSize);
     std::memcpy(page, config.bytes.data(), EbootConfig::kSize);

@@ -13,14 +13,16 @@ std::mutex g_libraryMutex;
 FT_Library g_library = nullptr;
 int g_fontCount = 0;
 
-void Say(const char* message) {
+void Say(const char* message)
+{
     std::printf("%s\n", message);
     std::fflush(stdout);
 }
 
 }  // namespace
 
-Font::Font(const std::string& path, int size) {
+Font::Font(const std::string& path, int size)
+{
     {
         std::lock_guard<std::mutex> lock(g_libraryMutex);
         if (g_fontCount == 0 && FT_Init_FreeType(&g_library) != 0) {
@@ -32,9 +34,13 @@ Font::Font(const std::string& path, int size) {
     Load(path, size);
 }
 
-Font::~Font() { Close(); }
+Font::~Font()
+{
+    Close();
+}
 
-bool Font::Load(const std::string& path, int size) {
+bool Font::Load(const std::string& path, int size)
+{
     if (face_) {
         FT_Done_Face(face_);
         face_ = nullptr;
@@ -63,7 +69,8 @@ bool Font::Load(const std::string& path, int size) {
     return true;
 }
 
-void Font::Close() {
+void Font::Close()
+{
     if (closed_)
         return;
     closed_ = true;
@@ -79,15 +86,20 @@ void Font::Close() {
     }
 }
 
-int Font::Descender() const {
+int Font::Descender() const
+{
     if (!loaded_ || !face_ || !face_->size)
         return 0;
     return static_cast<int>(face_->size->metrics.descender >> 6);
 }
 
-int Font::BaselineOffset() const { return loaded_ ? size_ + Descender() : 0; }
+int Font::BaselineOffset() const
+{
+    return loaded_ ? size_ + Descender() : 0;
+}
 
-void Font::TextWidth(const char* text, int& width, int& height) const {
+void Font::TextWidth(const char* text, int& width, int& height) const
+{
     width = 0;
     height = size_;
     if (!face_ || !text)

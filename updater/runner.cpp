@@ -12,7 +12,8 @@
 
 namespace updater {
 
-const char* RunnerUsage() {
+const char* RunnerUsage()
+{
     return "usage: Updater --root DIR --nand FILE [--frames DIR] [--real-time]\n"
            "  --root DIR     folder that stands for /NandFlash (holds 33685504/UpdateData.7z and the fonts)\n"
            "  --nand FILE    NAND flash image (created when missing; erased bytes read 0xFF)\n"
@@ -24,7 +25,8 @@ const char* RunnerUsage() {
            "exit status: 0 update succeeded, 1 update failed, 2 usage error\n";
 }
 
-bool ParseRunnerArgs(const std::vector<std::string>& args, RunnerOptions& options, std::string& error) {
+bool ParseRunnerArgs(const std::vector<std::string>& args, RunnerOptions& options, std::string& error)
+{
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::filesystem::path& out) {
@@ -58,7 +60,8 @@ bool ParseRunnerArgs(const std::vector<std::string>& args, RunnerOptions& option
             const std::string number = at == std::string::npos ? std::string() : text.substr(at + 1);
             const unsigned long address = std::strtoul(number.c_str(), &end, 0);
             if (number.empty() || *end != 0 || address > 0xFFFFFFFFul ||
-                (fault.op != "erase" && fault.op != "write" && fault.op != "read" && fault.op != "corrupt-read")) {
+                (fault.op != "erase" && fault.op != "write" && fault.op != "read" &&
+                 fault.op != "corrupt-read")) {
                 error = "bad --nand-fault " + text;
                 return false;
             }
@@ -81,7 +84,8 @@ bool ParseRunnerArgs(const std::vector<std::string>& args, RunnerOptions& option
     return true;
 }
 
-int RunHost(const RunnerOptions& options) {
+int RunHost(const RunnerOptions& options)
+{
     auto nand = std::make_unique<nand::NandSim>(options.nand);
     if (!nand->Ok()) {
         std::fprintf(stderr, "Updater: cannot open or create the flash image %s\n", options.nand.c_str());

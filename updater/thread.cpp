@@ -2,14 +2,16 @@
 
 namespace updater {
 
-Thread::~Thread() {
+Thread::~Thread()
+{
     // A derived object must stop its body before it goes; this only waits
     // for a body that is ending on its own.
     if (handle_)
         handle_->Wait(1000);
 }
 
-bool Thread::Start() {
+bool Thread::Start()
+{
     {
         ce::Lock lock(lock_);
         if (running_)
@@ -28,7 +30,8 @@ bool Thread::Start() {
     return true;
 }
 
-uint32_t Thread::ThreadProc(void* self) {
+uint32_t Thread::ThreadProc(void* self)
+{
     auto* thread = static_cast<Thread*>(self);
     thread->Run();
     ce::Lock lock(thread->lock_);
@@ -37,14 +40,16 @@ uint32_t Thread::ThreadProc(void* self) {
     return 0;
 }
 
-bool Thread::KeepRunning() {
+bool Thread::KeepRunning()
+{
     if (!stop_.IsSet())
         return true;
     stop_.Reset();
     return false;
 }
 
-bool Thread::Stop(uint32_t timeoutMs) {
+bool Thread::Stop(uint32_t timeoutMs)
+{
     if (!handle_)
         return true;
     if (IsRunning())
@@ -55,12 +60,14 @@ bool Thread::Stop(uint32_t timeoutMs) {
     return true;
 }
 
-bool Thread::IsRunning() {
+bool Thread::IsRunning()
+{
     ce::Lock lock(lock_);
     return running_;
 }
 
-int Thread::ThreadId() {
+int Thread::ThreadId()
+{
     ce::Lock lock(lock_);
     return threadId_;
 }

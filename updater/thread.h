@@ -34,7 +34,10 @@ protected:
     // Waits up to timeoutMs until a stop is asked for or the other event is
     // set: a real wait, not one the sleep hook skips. Consumes nothing; the
     // body checks KeepRunning next.
-    void WaitForStopOr(const ce::Event& other, uint32_t timeoutMs) { ce::WaitForEvents({&stop_, &other}, timeoutMs); }
+    void WaitForStopOr(const ce::Event& other, uint32_t timeoutMs)
+    {
+        ce::WaitForEvents({&stop_, &other}, timeoutMs);
+    }
 
 private:
     static uint32_t ThreadProc(void* self);

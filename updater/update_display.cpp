@@ -20,7 +20,8 @@ constexpr Colour kWhite{255, 255, 255};
 constexpr Colour kBlack{0, 0, 0};
 constexpr Colour kGrey{160, 160, 160};
 
-uint32_t ModeAckWord(uint8_t mode) {
+uint32_t ModeAckWord(uint8_t mode)
+{
     switch (mode) {
     case 0: return 0xEFBEADDEu;
     case 1: return 0xADBEB2CAu;
@@ -29,14 +30,16 @@ uint32_t ModeAckWord(uint8_t mode) {
 }
 
 // The host path of a font file under the mount point (empty when refused).
-std::string FontFile(std::u16string_view devicePath) {
+std::string FontFile(std::u16string_view devicePath)
+{
     auto host = ce::HostPath(devicePath);
     return host ? host->string() : std::string();
 }
 
 }  // namespace
 
-const char* StatusLineText(int result) {
+const char* StatusLineText(int result)
+{
     switch (result) {
     case kSucceeded: return "Update succeeded, please power-cycle the unit";
     case kFailed: return "Update failed, please contact your reseller !";
@@ -44,19 +47,22 @@ const char* StatusLineText(int result) {
     }
 }
 
-UpdateDisplay::UpdateDisplay(UpdateStatus& status) : status_(status), canvas_(kWidth, kHeight) {
+UpdateDisplay::UpdateDisplay(UpdateStatus& status) : status_(status), canvas_(kWidth, kHeight)
+{
     // A font that fails to load stays registered and draws nothing.
     canvas_.SetFont(0, std::make_unique<Font>(FontFile(kFontPath), 10));
     canvas_.SetFont(1, std::make_unique<Font>(FontFile(kBoldFontPath), 10));
 }
 
-UpdateDisplay::~UpdateDisplay() {
+UpdateDisplay::~UpdateDisplay()
+{
     if (!Stop(5000))
         ce::DebugPrint("Display thread did not stop\r\n");
     ClosePanel();
 }
 
-bool UpdateDisplay::ConnectFrontPanel() {
+bool UpdateDisplay::ConnectFrontPanel()
+{
     if (!panel_.Open(kPanelDevice)) {
         ce::DebugPrint("Failed to connect to FFB\r\n");
         return false;
@@ -72,7 +78,8 @@ bool UpdateDisplay::ConnectFrontPanel() {
     return true;
 }
 
-bool UpdateDisplay::ResetLcd() {
+bool UpdateDisplay::ResetLcd()
+{
     if (!panel_.IsOpen())
         return false;
     command_.fill(0);
@@ -85,7 +92,8 @@ bool UpdateDisplay::ResetLcd() {
     return true;
 }
 
-bool UpdateDisplay::SetLcdMode(uint8_t mode) {
+bool UpdateDisplay::SetLcdMode(uint8_t mode)
+{
     if (!panel_.IsOpen())
         return false;
     command_.fill(0);
@@ -108,19 +116,25 @@ bool UpdateDisplay::SetLcdMode(uint8_t mode) {
     return false;
 }
 
-bool UpdateDisplay::SendLcdConfig() {
+bool UpdateDisplay::SendLcdConfig()
+{
     command_.fill(0);
     // Bits 0, 2 and 4 set, 1, 3 and 5 clear; bits 6 and 7 stay as they are (0).
     command_[21] = static_cast<uint8_t>((command_[21] & 0xC0) | 0x15);
     command_[22] = static_cast<uint8_t>((command_[22] & 0xC0) | 0x15);
     command_[26] = 0xFF;
     command_[0] = kCmdConfig;
-    return panel_.IoControl(kIoCommand, command_.data(), static_cast<uint32_t>(command_.size()), nullptr, 0, nullptr);
+    return panel_.IoControl(kIoCommand, command_.data(), static_cast<uint32_t>(command_.size()), nullptr, 0,
+                            nullptr);
 }
 
-bool UpdateDisplay::ClosePanel() { return panel_.Close(); }
+bool UpdateDisplay::ClosePanel()
+{
+    return panel_.Close();
+}
 
-void UpdateDisplay::DrawUpdateScreen() {
+void UpdateDisplay::DrawUpdateScreen()
+{
     canvas_.Clear(kWhite);
     canvas_.FillRect(0, 0, 240, 12, kBlack);
     canvas_.DrawText("First stage OS updater", 5, 1, 1, kWhite);
@@ -139,10 +153,12 @@ void UpdateDisplay::DrawUpdateScreen() {
     bar.width = static_cast<int>(product * 0.01f);
     canvas_.FillRect(bar, kGrey);
 
-    canvas_.DrawTextInRect(StatusLineText(status_.GetResult()), Rect{0, 50, 240, 10}, kAlignCentre, 0, kBlack);
+    canvas_.DrawTextInRect(StatusLineText(status_.GetResult()), Rect{0, 50, 240, 10}, kAlignCentre, 0,
+                           kBlack);
 }
 
-bool UpdateDisplay::SendFrame() {
+bool UpdateDisplay::SendFrame()
+{
     uint8_t* pixels = canvas_.Data();
     for (uint32_t i = 0; i < kFrameBytes; ++i)
         pixels[i] = static_cast<uint8_t>(~pixels[i]);
@@ -154,7 +170,8 @@ bool UpdateDisplay::SendFrame() {
     return true;
 }
 
-void UpdateDisplay::Run() {
+void UpdateDisplay::Run()
+{
     // Connecting comes before the stop check, so that a stop asked for while
     // the panel was being set up still gets the final frame.
     while (!panel_.IsOpen()) {

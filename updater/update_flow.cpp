@@ -8,7 +8,8 @@
 
 namespace updater {
 
-const std::vector<ImageEntry>& ImageTable() {
+const std::vector<ImageEntry>& ImageTable()
+{
     static const std::vector<ImageEntry> table = {
         {4, 252, u"WinCE", u"/NandFlash/NK.nb0", false},
     };
@@ -17,7 +18,8 @@ const std::vector<ImageEntry>& ImageTable() {
 
 namespace {
 
-bool Finish(UpdateStatus& status, bool succeeded) {
+bool Finish(UpdateStatus& status, bool succeeded)
+{
     status.SetProgress(100.0f);
     status.SetResult(succeeded ? kSucceeded : kFailed);
     status.SetStepText(u"Update complete");
@@ -28,7 +30,8 @@ bool Finish(UpdateStatus& status, bool succeeded) {
     return succeeded;
 }
 
-bool ProgramImage(UpdateStatus& status, const ImageEntry& image) {
+bool ProgramImage(UpdateStatus& status, const ImageEntry& image)
+{
     const std::u16string step = u"Over-writing " + image.name;
     status.SetStepText(step);
     ce::DebugPrint("\r\n%s\r\n", ce::ToUtf8(step).c_str());
@@ -46,11 +49,13 @@ bool ProgramImage(UpdateStatus& status, const ImageEntry& image) {
         return false;
     const std::string name = ce::ToUtf8(image.name);
     for (int attempt = 0; attempt < kProgramAttempts; ++attempt) {
-        ce::DebugPrint("  Erasing block %u to %u\r\n", image.firstBlock, image.firstBlock + image.blockCount - 1);
+        ce::DebugPrint("  Erasing block %u to %u\r\n", image.firstBlock,
+                       image.firstBlock + image.blockCount - 1);
         bool ok = EraseBlocks(status, image.firstBlock, image.blockCount);
         if (ok) {
             ce::DebugPrint("  Programming file %s\r\n", file.c_str());
-            ok = ProgramFile(status, image.file, image.firstBlock * kBlockSize, regionSize, image.patchVector6);
+            ok = ProgramFile(status, image.file, image.firstBlock * kBlockSize, regionSize,
+                             image.patchVector6);
         }
         if (ok)
             return true;
@@ -61,7 +66,8 @@ bool ProgramImage(UpdateStatus& status, const ImageEntry& image) {
 
 }  // namespace
 
-bool RunUpdate(UpdateStatus& status) {
+bool RunUpdate(UpdateStatus& status)
+{
     // The update ends by rewriting the boot record, which needs a readable,
     // valid record to start from: without one nothing is changed at all. The
     // record is read again when it is rewritten.
@@ -107,7 +113,8 @@ bool RunUpdate(UpdateStatus& status) {
     return Finish(status, true);
 }
 
-void PrintBanner() {
+void PrintBanner()
+{
     static const char kLine[] =
         "\n-------------------------------------------------------------------------------\n";
     std::printf("%s", kLine);
@@ -116,7 +123,8 @@ void PrintBanner() {
     std::fflush(stdout);
 }
 
-bool UpdaterMain(bool untilPowerOff) {
+bool UpdaterMain(bool untilPowerOff)
+{
     PrintBanner();
     UpdateStatus status;
     UpdateDisplay display(status);

@@ -4,7 +4,8 @@
 
 namespace updater {
 
-void UpdateStatus::SetStepText(std::u16string_view text) {
+void UpdateStatus::SetStepText(std::u16string_view text)
+{
     bool changed;
     {
         ce::Lock lock(lock_);
@@ -15,12 +16,14 @@ void UpdateStatus::SetStepText(std::u16string_view text) {
         changed_.Set();
 }
 
-void UpdateStatus::GetStepText(std::u16string& out) {
+void UpdateStatus::GetStepText(std::u16string& out)
+{
     ce::Lock lock(lock_);
     out = stepText_;
 }
 
-void UpdateStatus::SetProgress(float percent) {
+void UpdateStatus::SetProgress(float percent)
+{
     bool changed;
     {
         ce::Lock lock(lock_);
@@ -31,12 +34,14 @@ void UpdateStatus::SetProgress(float percent) {
         changed_.Set();
 }
 
-float UpdateStatus::GetProgress() {
+float UpdateStatus::GetProgress()
+{
     ce::Lock lock(lock_);
     return progress_;
 }
 
-void UpdateStatus::SetResult(int result) {
+void UpdateStatus::SetResult(int result)
+{
     bool changed;
     {
         ce::Lock lock(lock_);
@@ -47,7 +52,8 @@ void UpdateStatus::SetResult(int result) {
         changed_.Set();
 }
 
-int UpdateStatus::GetResult() {
+int UpdateStatus::GetResult()
+{
     ce::Lock lock(lock_);
     return result_;
 }

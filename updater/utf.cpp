@@ -6,12 +6,19 @@ namespace updater {
 
 namespace {
 
-bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool IsHigh(char16_t u)
+{
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool IsLow(char16_t u)
+{
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 }  // namespace
 
-size_t Utf16ToUtf8(const char16_t* source, char* buffer, size_t capacity, bool replace) {
+size_t Utf16ToUtf8(const char16_t* source, char* buffer, size_t capacity, bool replace)
+{
     if (!buffer || capacity == 0)
         return 0;
     size_t written = 0;
@@ -58,7 +65,8 @@ size_t Utf16ToUtf8(const char16_t* source, char* buffer, size_t capacity, bool r
     return written;
 }
 
-size_t CodePointCount(const char16_t* text) {
+size_t CodePointCount(const char16_t* text)
+{
     size_t count = 0;
     for (const char16_t* p = text; p && *p; ++count)
         p += IsHigh(*p) && IsLow(p[1]) ? 2 : 1;

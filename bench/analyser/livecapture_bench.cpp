@@ -55,7 +55,8 @@ void BM_LiveCaptureTransferEvent(benchmark::State& state)
         if (!analyser::AnalyserManager::Get()->CreateAnalyser(analyser::kTypeLiveCapture)) {
             state.SkipWithError("the simulated library did not load");
         } else {
-            auto* bridge = dynamic_cast<analyser::LiveCaptureAnalyser*>(analyser::AnalyserManager::Get()->GetAnalyser());
+            auto* bridge =
+                dynamic_cast<analyser::LiveCaptureAnalyser*>(analyser::AnalyserManager::Get()->GetAnalyser());
             auto set = Control<void (*)(const char*, double)>(library, "SIM_Set");
             set("connected", 1);
             set("tfnChannel", 1);
@@ -77,6 +78,6 @@ void BM_LiveCaptureTransferEvent(benchmark::State& state)
 }
 BENCHMARK(BM_LiveCaptureTransferEvent)->Arg(4096)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 #endif

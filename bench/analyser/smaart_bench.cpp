@@ -42,7 +42,10 @@ std::vector<uint8_t> TransferReply(int points)
         Put(body, uint32_t(points * 4));
         for (int i = 0; i < points; ++i) {
             const float f = 20.0f * std::pow(1000.0f, float(i) / float(points - 1));
-            const float v = id == 1 ? f : id == 2 ? std::sin(float(i)) * 6 : id == 4 ? float(i % 360) - 180 : 0.9f;
+            const float v = id == 1   ? f
+                            : id == 2 ? std::sin(float(i)) * 6
+                            : id == 4 ? float(i % 360) - 180
+                                      : 0.9f;
             uint32_t bits;
             std::memcpy(&bits, &v, 4);
             Put(body, bits);
@@ -65,8 +68,8 @@ void BM_TransferReplyToTree(benchmark::State& state)
         gum::Proxy bridge;
         bridge.AddElement(PathAnalyser, wxS("Folder"));
         bridge.AddElement(PathTransfer, wxS("Folder"));
-        for (const gum::Path* p : {&PathTransferFrequency, &PathTransferMagnitude, &PathTransferPhase,
-                                   &PathTransferCoherence})
+        for (const gum::Path* p :
+             {&PathTransferFrequency, &PathTransferMagnitude, &PathTransferPhase, &PathTransferCoherence})
             bridge.AddProperty(*p, gum::kTypeVectorFloat32);
         bridge.AddProperty(PathTransferAveraging, gum::kTypeInt32);
         bridge.AddProperty(PathTransferDelay, gum::kTypeFloat32);
@@ -83,7 +86,8 @@ void BM_TransferReplyToTree(benchmark::State& state)
             const bool running = reply.Get("State") == "1";
             const auto avg = ParseWholeInt(reply.Get("Avg"));
             const auto delay = ParseLeadingNumber(reply.Get("Delay"));
-            auto data = DecodeTransfer(reply.Data(), reply.DataSize(), ParseWholeNumber(reply.Get("Invalid")));
+            auto data =
+                DecodeTransfer(reply.Data(), reply.DataSize(), ParseWholeNumber(reply.Get("Invalid")));
             if (!running || !data)
                 state.SkipWithError("unusable reply");
             // A value that changes each round, so every write is notified.
@@ -97,13 +101,13 @@ void BM_TransferReplyToTree(benchmark::State& state)
             write(PathTransferAutoDelay, false);
             benchmark::DoNotOptimize(pane.changes);
         }
-        state.counters["points kept"] = double(DecodeTransfer(bytes.data() + 24 + 39, bytes.size() - 24 - 39,
-                                                               std::nullopt)->frequency.size());
+        state.counters["points kept"] = double(
+            DecodeTransfer(bytes.data() + 24 + 39, bytes.size() - 24 - 39, std::nullopt)->frequency.size());
     }
     gum::Shutdown();
 }
 BENCHMARK(BM_TransferReplyToTree)->Arg(2048)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -49,14 +49,17 @@ struct Setup {
     std::unique_ptr<bodetest::Page> secondPage;
 
     template <typename T>
-    void Set(const gum::Path& p, const T& v) {
+    void Set(const gum::Path& p, const T& v)
+    {
         gum::GuardedSet<T>(gum::Tree::Get(), 8, shell.get(), p, &gum::Property::SetValue, v);
     }
-    static gum::Path Dev(const wxString& rel, const char* prop) {
+    static gum::Path Dev(const wxString& rel, const char* prop)
+    {
         return gum::Path("/Global/Project/Devices/1234ABCD/" + rel, prop);
     }
 
-    explicit Setup(int mode) {
+    explicit Setup(int mode)
+    {
         gum::Init();
         model::RegisterTemplates();
         shell = std::make_unique<gum::Proxy>();
@@ -70,7 +73,8 @@ struct Setup {
             shell->AddProperty(PathTransfer.ElementPath(), gum::kTypeVectorFloat32, name, wxString());
 
         gum::Tree* tree = gum::Tree::Get();
-        const gum::ElementPtr device = gum::Tree::CreateElement("1234ABCD", wxString::FromUTF8("Sorvani-K\u00b2 48"));
+        const gum::ElementPtr device =
+            gum::Tree::CreateElement("1234ABCD", wxString::FromUTF8("Sorvani-K\u00b2 48"));
         gum::Tree::InsertElement(*tree->GetElement(gum::DevicesPath), device);
         tree->SetVariable(kNameSelectedDevice, gum::Intern("1234ABCD"));
         tree->SetVariable(kNameSelectedChnIn, kNameIn[0]);
@@ -117,8 +121,8 @@ struct Setup {
                 Set(Dev(chn + "/X-over/Low-pass", "Enable"), true);
                 Set(Dev(chn + "/X-over/Low-pass", "Type"), int32_t(9));
             }
-            Set(Dev(in ? "Audio/GUI/In Bode" : "Audio/GUI/Out Bode", in ? kNameIn[c].Text().utf8_str()
-                                                                       : kNameOut[c].Text().utf8_str()),
+            Set(Dev(in ? "Audio/GUI/In Bode" : "Audio/GUI/Out Bode",
+                    in ? kNameIn[c].Text().utf8_str() : kNameOut[c].Text().utf8_str()),
                 int8_t(1));
         }
         for (const char* view : {"Phase", "Group delay"})
@@ -150,7 +154,8 @@ struct Setup {
         canvas->MakeCurrent();
     }
 
-    ~Setup() {
+    ~Setup()
+    {
         frame->Destroy();
         wxbench::Pump();
         page.reset();
@@ -160,16 +165,19 @@ struct Setup {
     }
 };
 
-void BM_Computation(benchmark::State& state) {
+void BM_Computation(benchmark::State& state)
+{
     Setup s(static_cast<int>(state.range(0)));
     for (auto _ : state)
         s.canvas->ComputeFrame();
-    state.SetLabel(state.range(0) == 1 ? "a: outputs; target: one frame, 16 ms" : "b: inputs; target: one frame, 16 ms");
+    state.SetLabel(state.range(0) == 1 ? "a: outputs; target: one frame, 16 ms"
+                                       : "b: inputs; target: one frame, 16 ms");
 }
 
 // Every filter of every system evaluated again (as after a sample-rate
 // change): the worst case of a frame's computation.
-void BM_ComputationAllChanged(benchmark::State& state) {
+void BM_ComputationAllChanged(benchmark::State& state)
+{
     Setup s(static_cast<int>(state.range(0)));
     bool high = false;
     for (auto _ : state) {
@@ -180,10 +188,12 @@ void BM_ComputationAllChanged(benchmark::State& state) {
         high = !high;
         s.canvas->ComputeFrame();
     }
-    state.SetLabel(state.range(0) == 1 ? "a: outputs; target: one frame, 16 ms" : "b: inputs; target: one frame, 16 ms");
+    state.SetLabel(state.range(0) == 1 ? "a: outputs; target: one frame, 16 ms"
+                                       : "b: inputs; target: one frame, 16 ms");
 }
 
-void BM_Drawing(benchmark::State& state) {
+void BM_Drawing(benchmark::State& state)
+{
     Setup s(static_cast<int>(state.range(0)));
     if (!s.canvas->HasPainted()) {
         state.SkipWithError("no OpenGL frame");
@@ -198,10 +208,12 @@ void BM_Drawing(benchmark::State& state) {
         s.canvas->DrawFrame();
         glFinish();
     }
-    state.SetLabel(state.range(0) == 1 ? "a: outputs; target: one frame, 16 ms" : "b: inputs; target: one frame, 16 ms");
+    state.SetLabel(state.range(0) == 1 ? "a: outputs; target: one frame, 16 ms"
+                                       : "b: inputs; target: one frame, 16 ms");
 }
 
-void BM_WholeFrame(benchmark::State& state) {
+void BM_WholeFrame(benchmark::State& state)
+{
     Setup s(static_cast<int>(state.range(0)));
     if (!s.canvas->HasPainted()) {
         state.SkipWithError("no OpenGL frame");
@@ -212,10 +224,12 @@ void BM_WholeFrame(benchmark::State& state) {
         s.canvas->Render();
         glFinish();
     }
-    state.SetLabel(state.range(0) == 1 ? "a: outputs; target: one frame, 16 ms" : "b: inputs; target: one frame, 16 ms");
+    state.SetLabel(state.range(0) == 1 ? "a: outputs; target: one frame, 16 ms"
+                                       : "b: inputs; target: one frame, 16 ms");
 }
 
-void BM_DragStep(benchmark::State& state) {
+void BM_DragStep(benchmark::State& state)
+{
     Setup s(1);
     // The pages' refreshes would make the canvas's Update() paint and
     // rasterise inside the step; the step is measured without that.

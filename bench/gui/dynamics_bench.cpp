@@ -54,7 +54,8 @@ struct Setup {
         writer->SetLevel(7);
         model::BuildGuiSettings(*writer);
         gum::Tree* tree = gum::Tree::Get();
-        const gum::ElementPtr device = gum::Tree::CreateElement("DEV", wxString::FromUTF8("Sorvani-K\u00b2 48"));
+        const gum::ElementPtr device =
+            gum::Tree::CreateElement("DEV", wxString::FromUTF8("Sorvani-K\u00b2 48"));
         gum::Tree::InsertElement(*tree->GetElement(gum::DevicesPath), device);
         tree->NotifyProxies(nullptr, gum::DevicesPath + gum::Path("DEV"), &gum::Proxy::OnElementAdded);
         const wxString audio = "/Global/Project/Devices/DEV/Audio/";
@@ -99,7 +100,8 @@ struct Setup {
         const double level = -60.0 + (report++ % 40);
         tree->BeginUpdate();
         for (std::size_t i = 0; i < paths.size(); ++i)
-            gum::GuardedSet<double>(tree, 7, writer.get(), paths[i], &gum::Property::SetValue, level - 2.0 * i);
+            gum::GuardedSet<double>(tree, 7, writer.get(), paths[i], &gum::Property::SetValue,
+                                    level - 2.0 * i);
         tree->EndUpdate(writer.get());
     }
     unsigned MeterFrames() const
@@ -119,7 +121,10 @@ struct Setup {
 
 Setup* g_setup = nullptr;
 
-void MakeSetup() { g_setup = new Setup; }
+void MakeSetup()
+{
+    g_setup = new Setup;
+}
 void DropSetup()
 {
     delete g_setup;

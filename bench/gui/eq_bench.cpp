@@ -71,7 +71,8 @@ struct EqPages {
         for (int n = 1; n <= 12; ++n)
             gum::GuardedSet<bool>(
                 tree, 7, &writer,
-                gum::Path(wxString::Format("/Global/Project/Devices/DEV/Audio/Inputs/In A/PEQ/Band %d", n), "Enable"),
+                gum::Path(wxString::Format("/Global/Project/Devices/DEV/Audio/Inputs/In A/PEQ/Band %d", n),
+                          "Enable"),
                 &gum::Property::SetValue, true);
         frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1240, 760));
         geq = new GeqPanel(frame, wxID_ANY);
@@ -136,10 +137,16 @@ void KnobSteps(benchmark::State& state, bool draw)
              draw);
 }
 
-void BM_PeqKnobStep(benchmark::State& state) { KnobSteps(state, false); }
+void BM_PeqKnobStep(benchmark::State& state)
+{
+    KnobSteps(state, false);
+}
 BENCHMARK(BM_PeqKnobStep)->Unit(benchmark::kMillisecond)->Iterations(100);
 
-void BM_PeqKnobStepDrawn(benchmark::State& state) { KnobSteps(state, true); }
+void BM_PeqKnobStepDrawn(benchmark::State& state)
+{
+    KnobSteps(state, true);
+}
 BENCHMARK(BM_PeqKnobStepDrawn)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void BM_GeqFlat(benchmark::State& state)
@@ -175,7 +182,8 @@ struct XoverPage {
             gum::GuardedSet<bool>(tree, 7, w, gum::Path(x + f, "Enable"), &gum::Property::SetValue, true);
         fir = gum::Path("/Global/Project/Devices/DEV/Audio/Outputs/Out 1/FIR filter");
         SetFir(taps, 0.0f);
-        gum::GuardedSet<bool>(tree, 7, w, fir.WithProperty(gum::Intern("Enable")), &gum::Property::SetValue, true);
+        gum::GuardedSet<bool>(tree, 7, w, fir.WithProperty(gum::Intern("Enable")), &gum::Property::SetValue,
+                              true);
         frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1240, 760));
         pane = new XOverPanel(frame);
         pane->SetSize(frame->GetClientSize());
@@ -195,7 +203,8 @@ struct XoverPage {
         for (std::size_t i = 0; i < c.size(); ++i)
             c[i] = float(std::pow(0.5 + tilt, double(i))) * 0.5f;
         gum::GuardedSet<gum::FloatVector>(gum::Tree::Get(), 7, &writer,
-                                          fir.WithProperty(gum::Intern("Coefficients")), &gum::Property::SetValue, c);
+                                          fir.WithProperty(gum::Intern("Coefficients")),
+                                          &gum::Property::SetValue, c);
     }
 };
 
@@ -206,10 +215,16 @@ void XoverKnobSteps(benchmark::State& state, bool draw)
     StepKnob(state, page.pane->Graph()->canvas, page.pane->Editor()->HighPassFrequency(), 40, 400, draw);
 }
 
-void BM_XoverKnobStep(benchmark::State& state) { XoverKnobSteps(state, false); }
+void BM_XoverKnobStep(benchmark::State& state)
+{
+    XoverKnobSteps(state, false);
+}
 BENCHMARK(BM_XoverKnobStep)->Unit(benchmark::kMillisecond)->Iterations(100);
 
-void BM_XoverKnobStepDrawn(benchmark::State& state) { XoverKnobSteps(state, true); }
+void BM_XoverKnobStepDrawn(benchmark::State& state)
+{
+    XoverKnobSteps(state, true);
+}
 BENCHMARK(BM_XoverKnobStepDrawn)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_FirArrives(benchmark::State& state)

@@ -34,11 +34,13 @@ struct Setup {
     GangPanel* panel = nullptr;
 
     template <typename T>
-    void Set(const gum::Path& p, const T& v) {
+    void Set(const gum::Path& p, const T& v)
+    {
         gum::GuardedSet<T>(gum::Tree::Get(), 8, shell.get(), p, &gum::Property::SetValue, v);
     }
 
-    Setup() {
+    Setup()
+    {
         gum::Init();
         model::RegisterTemplates();
         shell = std::make_unique<gum::Proxy>();
@@ -49,7 +51,8 @@ struct Setup {
         wxString inter, links;
         for (int r = 0; r < kRows; ++r) {
             const wxString name = wxString::Format("0x%x", 0x1000 + r);
-            gum::Tree::InsertElement(*devices, gum::Tree::CreateElement(name, wxString::FromUTF8("Sorvani-K\u00b2 48")));
+            gum::Tree::InsertElement(
+                *devices, gum::Tree::CreateElement(name, wxString::FromUTF8("Sorvani-K\u00b2 48")));
             const gum::Path d = gum::DevicesPath + gum::Path(name);
             Set<wxString>(d + kPathAboutLabel, wxString::Format("Amplifier %d", r));
             Set(d + kPathAboutOnline, true);
@@ -83,7 +86,8 @@ struct Setup {
         panel->MakeCurrent();
     }
 
-    ~Setup() {
+    ~Setup()
+    {
         frame->Destroy();
         wxbench::Pump();
         shell.reset();
@@ -91,7 +95,8 @@ struct Setup {
     }
 };
 
-void BM_Rebuild(benchmark::State& state) {
+void BM_Rebuild(benchmark::State& state)
+{
     Setup s;
     for (auto _ : state)
         s.panel->Rebuild();
@@ -99,7 +104,8 @@ void BM_Rebuild(benchmark::State& state) {
 }
 
 // After "Refresh ganging panel" (locks changed): every device's locks read again.
-void BM_RebuildAfterLockChange(benchmark::State& state) {
+void BM_RebuildAfterLockChange(benchmark::State& state)
+{
     Setup s;
     for (auto _ : state) {
         s.shell->TriggerProperty(PathTriggerRefreshGanging);
@@ -108,7 +114,8 @@ void BM_RebuildAfterLockChange(benchmark::State& state) {
     state.SetLabel("256 rows, locks read again; target: one frame, 16 ms");
 }
 
-void BM_Draw(benchmark::State& state) {
+void BM_Draw(benchmark::State& state)
+{
     Setup s;
     if (!s.panel->HasPainted()) {
         state.SkipWithError("no OpenGL frame");
@@ -123,7 +130,8 @@ void BM_Draw(benchmark::State& state) {
     state.SetLabel("256 rows, scene only; target: one frame, 16 ms");
 }
 
-void BM_WholeFrame(benchmark::State& state) {
+void BM_WholeFrame(benchmark::State& state)
+{
     Setup s;
     if (!s.panel->HasPainted()) {
         state.SkipWithError("no OpenGL frame");
@@ -137,7 +145,8 @@ void BM_WholeFrame(benchmark::State& state) {
     state.SetLabel("256 rows, with swap and rasterisation; target: one frame, 16 ms");
 }
 
-void BM_Pick(benchmark::State& state) {
+void BM_Pick(benchmark::State& state)
+{
     Setup s;
     if (!s.panel->HasPainted()) {
         state.SkipWithError("no OpenGL frame");
@@ -147,7 +156,8 @@ void BM_Pick(benchmark::State& state) {
     uint32_t found = 0;
     for (auto _ : state)
         found = s.panel->PickAt(at.x, at.y);
-    state.SetLabel(found == gang::OutputPick(200, 3) ? "256 rows, hit; target: one frame, 16 ms" : "256 rows, MISSED");
+    state.SetLabel(found == gang::OutputPick(200, 3) ? "256 rows, hit; target: one frame, 16 ms"
+                                                     : "256 rows, MISSED");
 }
 
 BENCHMARK(BM_Rebuild)->Unit(benchmark::kMillisecond);

@@ -125,13 +125,15 @@ struct Setup {
         writer->SetLevel(7);
         model::BuildGuiSettings(*writer);
         gum::Tree* tree = gum::Tree::Get();
-        const gum::ElementPtr device = gum::Tree::CreateElement("DEV", wxString::FromUTF8("Sorvani-K\u00b2 48"));
+        const gum::ElementPtr device =
+            gum::Tree::CreateElement("DEV", wxString::FromUTF8("Sorvani-K\u00b2 48"));
         gum::Tree::InsertElement(*tree->GetElement(gum::DevicesPath), device);
         tree->NotifyProxies(nullptr, gum::DevicesPath + gum::Path("DEV"), &gum::Proxy::OnElementAdded);
         gum::GuardedSet<bool>(tree, 7, writer.get(), gum::Path("/Global/Project/Devices/DEV/About", "Online"),
                               &gum::Property::SetValue, true);
         for (int o = 1; o <= 8; ++o) {
-            const wxString meter = wxString::Format("/Global/Project/Devices/DEV/Audio/Outputs/Out %d/Meter", o);
+            const wxString meter =
+                wxString::Format("/Global/Project/Devices/DEV/Audio/Outputs/Out %d/Meter", o);
             peak.emplace_back(meter, "Peak");
             hold.emplace_back(meter, "Peak hold");
             rms.emplace_back(meter, "RMS");
@@ -187,7 +189,8 @@ struct MixSetup {
     MixSetup()
     {
         gum::Tree* tree = gum::Tree::Get();
-        const gum::ElementPtr other = gum::Tree::CreateElement("SRC", wxString::FromUTF8("Sorvani-K\u00b2 48"));
+        const gum::ElementPtr other =
+            gum::Tree::CreateElement("SRC", wxString::FromUTF8("Sorvani-K\u00b2 48"));
         gum::Tree::InsertElement(*tree->GetElement(gum::DevicesPath), other);
         Clipboard::Init();
         frame = new wxFrame(nullptr, wxID_ANY, "mix", wxPoint(0, 0), wxSize(1240, 640));
@@ -210,7 +213,8 @@ struct MixSetup {
         ++step;
         for (int o = 1; o <= 8; ++o)
             for (char i = 'A'; i <= 'D'; ++i) {
-                const wxString element = wxString::Format("/Global/Project/Devices/SRC/Audio/Mix Mtx/Out %d/In %c", o, i);
+                const wxString element =
+                    wxString::Format("/Global/Project/Devices/SRC/Audio/Mix Mtx/Out %d/In %c", o, i);
                 gum::GuardedSet<double>(tree, 7, g_setup->writer.get(), gum::Path(element, "Level"),
                                         &gum::Property::SetValue, -double((o + i + step) % 40));
                 gum::GuardedSet<bool>(tree, 7, g_setup->writer.get(), gum::Path(element, "Route"),
@@ -267,7 +271,8 @@ void BM_MixPaste(benchmark::State& state)
         Paste(drawn);
     }
     state.counters["properties"] = 64;
-    state.counters["reads/paste"] = double(mix.pane->CrosspointRefreshes() - reads) / double(state.iterations());
+    state.counters["reads/paste"] =
+        double(mix.pane->CrosspointRefreshes() - reads) / double(state.iterations());
 }
 BENCHMARK(BM_MixPaste)->Name("BM_MixPaste")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_MixPaste)->Name("BM_MixPasteDrawn")->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(100);
@@ -296,7 +301,11 @@ void BM_MixFaderStep(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MixFaderStep)->Name("BM_MixFaderStep")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(BM_MixFaderStep)->Name("BM_MixFaderStepDrawn")->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_MixFaderStep)
+    ->Name("BM_MixFaderStepDrawn")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
 
 void BM_MeterReport(benchmark::State& state)
 {
@@ -504,9 +513,11 @@ struct OverviewSetup {
             gum::GuardedSet<double>(tree, 7, writer, strips[k].peak, &gum::Property::SetValue, level);
             gum::GuardedSet<double>(tree, 7, writer, strips[k].hold, &gum::Property::SetValue, level + 3);
             gum::GuardedSet<double>(tree, 7, writer, strips[k].rms, &gum::Property::SetValue, level - 8);
-            gum::GuardedSet<double>(tree, 7, writer, strips[k].reduction, &gum::Property::SetValue, -0.5 * swing);
+            gum::GuardedSet<double>(tree, 7, writer, strips[k].reduction, &gum::Property::SetValue,
+                                    -0.5 * swing);
             if (strips[k].lamp.Size())
-                gum::GuardedSet<bool>(tree, 7, writer, strips[k].lamp, &gum::Property::SetValue, swing > 20.0);
+                gum::GuardedSet<bool>(tree, 7, writer, strips[k].lamp, &gum::Property::SetValue,
+                                      swing > 20.0);
         }
         tree->EndUpdate(writer);
     }
@@ -656,7 +667,8 @@ struct PresetSetup {
                 const wxString slot = category + wxString::Format("/Preset %d", p);
                 auto set = [&](const char* property, const auto& value) {
                     using T = std::decay_t<decltype(value)>;
-                    gum::GuardedSet<T>(tree, 7, writer, gum::Path(slot, property), &gum::Property::SetValue, value);
+                    gum::GuardedSet<T>(tree, 7, writer, gum::Path(slot, property), &gum::Property::SetValue,
+                                       value);
                 };
                 tree->BeginUpdate();
                 set("Label", wxString("Preset") + tag);

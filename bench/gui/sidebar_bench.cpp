@@ -32,7 +32,10 @@ namespace {
 
 constexpr int kDevices = 256, kBatch = 16;
 
-wxString DeviceName(int i) { return wxString::Format("%08X", 0x10000000 + i); }
+wxString DeviceName(int i)
+{
+    return wxString::Format("%08X", 0x10000000 + i);
+}
 
 // Puts the device element into the tree, as the device link does, without
 // telling anybody yet (building the element is the tree's work, not the
@@ -99,7 +102,8 @@ void BM_Build256Thumbnails(benchmark::State& state)
     // A rebuild follows a command or a drag (sorting, removing, reordering).
     state.SetLabel("target: six frames, 100 ms");
     SideBar s;
-    for (int i = 0; i < kDevices; ++i) AddDevice(i);
+    for (int i = 0; i < kDevices; ++i)
+        AddDevice(i);
     RunPending();
     for (auto _ : state) {
         state.PauseTiming();
@@ -121,9 +125,11 @@ void BM_AddInBatchesOf16(benchmark::State& state)
             SideBar s;
             for (int b = 0; b < kDevices / kBatch; ++b) {
                 std::vector<gum::Path> batch;
-                for (int i = 0; i < kBatch; ++i) batch.push_back(InsertDevice(b * kBatch + i));
+                for (int i = 0; i < kBatch; ++i)
+                    batch.push_back(InsertDevice(b * kBatch + i));
                 state.ResumeTiming();
-                for (const gum::Path& p : batch) Announce(p);
+                for (const gum::Path& p : batch)
+                    Announce(p);
                 RunPending();
                 state.PauseTiming();
             }
@@ -138,15 +144,18 @@ void BM_LastBatchOf16(benchmark::State& state)
 {
     state.SetLabel("target: one frame, 16 ms");
     SideBar s;
-    for (int i = 0; i < kDevices - kBatch; ++i) AddDevice(i);
+    for (int i = 0; i < kDevices - kBatch; ++i)
+        AddDevice(i);
     RunPending();
     gum::Tree* tree = gum::Tree::Get();
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<gum::Path> batch;
-        for (int i = kDevices - kBatch; i < kDevices; ++i) batch.push_back(InsertDevice(i));
+        for (int i = kDevices - kBatch; i < kDevices; ++i)
+            batch.push_back(InsertDevice(i));
         state.ResumeTiming();
-        for (const gum::Path& p : batch) Announce(p);
+        for (const gum::Path& p : batch)
+            Announce(p);
         RunPending();
         state.PauseTiming();
         for (int i = kDevices - kBatch; i < kDevices; ++i)
@@ -161,7 +170,8 @@ void BM_RepaintScrolledToMiddle(benchmark::State& state)
 {
     state.SetLabel("target: one frame, 16 ms");
     SideBar s;
-    for (int i = 0; i < kDevices; ++i) AddDevice(i);
+    for (int i = 0; i < kDevices; ++i)
+        AddDevice(i);
     RunPending();
     s.bar->Scroll(0, kDevices / 2);
     // The window paints only once the display has mapped it: wait for a
@@ -175,7 +185,8 @@ void BM_RepaintScrolledToMiddle(benchmark::State& state)
         state.SkipWithError("the side bar never painted");
         return;
     }
-    for (auto _ : state) s.bar->Redraw();
+    for (auto _ : state)
+        s.bar->Redraw();
     state.counters["thumbs_drawn"] = s.bar->LastDrawnThumbs();
 }
 BENCHMARK(BM_RepaintScrolledToMiddle)->Unit(benchmark::kMillisecond);
@@ -186,9 +197,11 @@ BENCHMARK(BM_RepaintScrolledToMiddle)->Unit(benchmark::kMillisecond);
 // bar's handling of the changes alone).
 void BM_MeterTrafficPerTick(benchmark::State& state)
 {
-    state.SetLabel(state.range(0) ? "target: under 10 ms of a 100 ms tick" : "reference: the tree writes alone");
+    state.SetLabel(state.range(0) ? "target: under 10 ms of a 100 ms tick"
+                                  : "reference: the tree writes alone");
     std::unique_ptr<SideBar> s;
-    if (state.range(0)) s = std::make_unique<SideBar>();
+    if (state.range(0))
+        s = std::make_unique<SideBar>();
     std::vector<gum::Path> meters;  // 12 per device, device 0 (selected) first
     for (int i = 0; i < kDevices; ++i) {
         const gum::Path d = AddDevice(i);
@@ -197,10 +210,12 @@ void BM_MeterTrafficPerTick(benchmark::State& state)
             gum::Path p = d;
             if (c < 4) {
                 p += gum::Path(wxString::Format("Audio/Inputs/In %c/Meter", char('A' + c)), "Peak");
-                if (c >= info.inputs) p = gum::Path();
+                if (c >= info.inputs)
+                    p = gum::Path();
             } else {
                 p += gum::Path(wxString::Format("Audio/Outputs/Out %u/Meter", c - 3), "Peak");
-                if (c - 4 >= info.outputs) p = gum::Path();
+                if (c - 4 >= info.outputs)
+                    p = gum::Path();
             }
             meters.push_back(p);
         }
@@ -208,9 +223,11 @@ void BM_MeterTrafficPerTick(benchmark::State& state)
     RunPending();
     gum::Tree* tree = gum::Tree::Get();
     for (int i = 0; i < kDevices; ++i)
-        gum::GuardedSet<bool>(tree, 8, nullptr, gum::DevicesPath + gum::Path(DeviceName(i) + "/About", "Online"),
+        gum::GuardedSet<bool>(tree, 8, nullptr,
+                              gum::DevicesPath + gum::Path(DeviceName(i) + "/About", "Online"),
                               &gum::Property::SetValue, true);
-    if (s) s->bar->Tick();
+    if (s)
+        s->bar->Tick();
     long tick = 0;
     long values = 0;
     for (auto _ : state) {
@@ -224,19 +241,24 @@ void BM_MeterTrafficPerTick(benchmark::State& state)
                     ++values;
                 }
         for (int i = 1; i < kDevices; ++i) {
-            if ((i + tick) % 2) continue;
+            if ((i + tick) % 2)
+                continue;
             for (unsigned c = 0; c < 12; ++c) {
                 const gum::Path& p = meters[i * 12 + c];
-                if (p.IsRoot()) continue;
-                gum::GuardedSet<double>(tree, 8, nullptr, p, &gum::Property::SetValue, -50.0 + (tick + c) % 40);
+                if (p.IsRoot())
+                    continue;
+                gum::GuardedSet<double>(tree, 8, nullptr, p, &gum::Property::SetValue,
+                                        -50.0 + (tick + c) % 40);
                 ++values;
             }
         }
-        if (s && state.range(0) == 1) s->bar->Tick();
+        if (s && state.range(0) == 1)
+            s->bar->Tick();
         ++tick;
     }
     state.counters["values_per_tick"] = benchmark::Counter(double(values) / tick);
-    if (!s) ClearDevices();
+    if (!s)
+        ClearDevices();
 }
 BENCHMARK(BM_MeterTrafficPerTick)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

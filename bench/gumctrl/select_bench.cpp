@@ -54,11 +54,13 @@ namespace {
 
 constexpr int kControls = 1000, kPages = 23;
 
-gum::Path Sel(const wxString& element, const wxString& property) {
+gum::Path Sel(const wxString& element, const wxString& property)
+{
     return gum::Path("/Global/Project/Devices/$SELECTED_DEVICE/" + element, property);
 }
 
-bool AddDevice(const wxString& name) {
+bool AddDevice(const wxString& name)
+{
     gum::Tree* tree = gum::Tree::Get();
     const gum::ElementPtr device = gum::Tree::CreateElement(name, wxString::FromUTF8("Sorvani-K\u00b2 48"));
     const gum::ElementPtr devices = tree->GetElement(gum::DevicesPath);
@@ -74,7 +76,8 @@ struct Setup {
     std::vector<std::pair<int, GumCtrl*>> controls;  // kind, control
     int built = 0;
 
-    Setup() {
+    Setup()
+    {
         gum::Init();
         model::RegisterTemplates();
         UserManager::Create();
@@ -86,7 +89,8 @@ struct Setup {
         writer.SetLevel(7);
         auto set = [&](const wxString& dev, const wxString& el, const wxString& prop, auto value) {
             gum::Path p("/Global/Project/Devices/" + dev + "/" + el, prop);
-            gum::GuardedSet<decltype(value)>(gum::Tree::Get(), 7, &writer, p, &gum::Property::SetValue, value);
+            gum::GuardedSet<decltype(value)>(gum::Tree::Get(), 7, &writer, p, &gum::Property::SetValue,
+                                             value);
         };
         // DEV3 holds DEV1's values.
         for (const wxString dev : {"DEV1", "DEV2", "DEV3"}) {
@@ -145,7 +149,8 @@ struct Setup {
                 path = Sel("Audio/Local IO/Inputs", "Max level");
                 break;
             case 5:
-                c = new GumSpinCtrlDouble(page, wxID_ANY, "", at, wxSize(110, -1), wxSP_ARROW_KEYS, 0, 600, 0, 0.1);
+                c = new GumSpinCtrlDouble(page, wxID_ANY, "", at, wxSize(110, -1), wxSP_ARROW_KEYS, 0, 600, 0,
+                                          0.1);
                 path = Sel(in + "/Delay", "Distance");
                 break;
             case 6: {
@@ -175,7 +180,8 @@ struct Setup {
         frame->Show();
         wxbench::Pump();
     }
-    ~Setup() {
+    ~Setup()
+    {
         frame->Destroy();
         wxbench::Pump();
         UserManager::Destroy();
@@ -185,12 +191,14 @@ struct Setup {
 
 Setup* g_setup = nullptr;
 
-void Toggle(int& n) {
+void Toggle(int& n)
+{
     gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern(n & 1 ? "DEV1" : "DEV2"));
     ++n;
 }
 
-void BM_SelectDevice(benchmark::State& state) {
+void BM_SelectDevice(benchmark::State& state)
+{
     state.SetLabel("target: one frame, 16 ms");
     int n = 0;
     for (auto _ : state) {
@@ -203,7 +211,8 @@ void BM_SelectDevice(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectDevice)->Unit(benchmark::kMillisecond)->Iterations(40);
 
-void BM_SelectDeviceFrame(benchmark::State& state) {
+void BM_SelectDeviceFrame(benchmark::State& state)
+{
     state.SetLabel("target: one frame, 16 ms");
     int n = 0;
     for (auto _ : state) {
@@ -218,7 +227,8 @@ BENCHMARK(BM_SelectDeviceFrame)->Unit(benchmark::kMillisecond)->Iterations(40);
 // change they missed. BM_ShowPageAfterSelect leaves the page's own paint to
 // the event loop; BM_ShowPageFrame times it too (a control that paints from
 // kept pictures of its looks draws a new picture at its first paint).
-void ShowNextPage(benchmark::State& state, bool withPaints) {
+void ShowNextPage(benchmark::State& state, bool withPaints)
+{
     state.SetLabel("target: one frame, 16 ms");
     int n = 0, page = 0;
     for (auto _ : state) {
@@ -238,19 +248,27 @@ void ShowNextPage(benchmark::State& state, bool withPaints) {
             state.ResumeTiming();
     }
 }
-void BM_ShowPageAfterSelect(benchmark::State& state) { ShowNextPage(state, false); }
+void BM_ShowPageAfterSelect(benchmark::State& state)
+{
+    ShowNextPage(state, false);
+}
 BENCHMARK(BM_ShowPageAfterSelect)->Unit(benchmark::kMillisecond)->Iterations(46);
-void BM_ShowPageFrame(benchmark::State& state) { ShowNextPage(state, true); }
+void BM_ShowPageFrame(benchmark::State& state)
+{
+    ShowNextPage(state, true);
+}
 BENCHMARK(BM_ShowPageFrame)->Unit(benchmark::kMillisecond)->Iterations(46);
 
-void BM_SelectAlikeDeviceFrame(benchmark::State& state) {
+void BM_SelectAlikeDeviceFrame(benchmark::State& state)
+{
     state.SetLabel("target: one frame, 16 ms");
     gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern("DEV1"));
     g_setup->frame->Update();
     wxbench::Pump();
     int n = 0;
     for (auto _ : state) {
-        gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern(n++ & 1 ? "DEV1" : "DEV3"));
+        gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"),
+                                      gum::Intern(n++ & 1 ? "DEV1" : "DEV3"));
         g_setup->frame->Update();
         wxbench::Pump();
     }
@@ -259,13 +277,16 @@ BENCHMARK(BM_SelectAlikeDeviceFrame)->Unit(benchmark::kMillisecond)->Iterations(
 
 // Where the time goes: the refresh of each kind of control (access, then
 // value) after a device change, summed over its controls, shown or not.
-void PrintBreakdown() {
-    static const char* const kinds[] = {"rotary", "vertical fader", "meter", "check box", "combo box",
-                                        "spin field", "segments", "toggle button", "lamp", "static text"};
+void PrintBreakdown()
+{
+    static const char* const kinds[] = {"rotary",    "vertical fader", "meter",    "check box",
+                                        "combo box", "spin field",     "segments", "toggle button",
+                                        "lamp",      "static text"};
     double total[10] = {};
     int count[10] = {};
     for (int round = 0; round < 10; ++round) {
-        gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern(round & 1 ? "DEV1" : "DEV2"));
+        gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"),
+                                      gum::Intern(round & 1 ? "DEV1" : "DEV2"));
         wxbench::Pump();
         for (auto& [kind, c] : g_setup->controls) {
             wxStopWatch watch;
@@ -291,7 +312,8 @@ void PrintBreakdown() {
         const std::clock_t start = std::clock();
         for (int round = 0; round < kRounds; ++round) {
             for (auto& [kind, c] : g_setup->controls)
-                if (auto* w = dynamic_cast<wxWindow*>(c); kind == k && w && w->GetParent() == g_setup->pages[0]) {
+                if (auto* w = dynamic_cast<wxWindow*>(c);
+                    kind == k && w && w->GetParent() == g_setup->pages[0]) {
                     w->Refresh();
                     shown += round == 0;
                 }

@@ -126,6 +126,6 @@ void BM_CloneOneDevice4x8(benchmark::State& state)
 }
 BENCHMARK(BM_CloneOneDevice4x8)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

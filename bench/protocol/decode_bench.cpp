@@ -167,8 +167,14 @@ void MeteringOfAnAmplifier(benchmark::State& state, bool first)
         }
     }
 }
-void BM_FirstMeteringOfAnAmplifier(benchmark::State& state) { MeteringOfAnAmplifier(state, true); }
-void BM_LaterMeteringOfAnAmplifier(benchmark::State& state) { MeteringOfAnAmplifier(state, false); }
+void BM_FirstMeteringOfAnAmplifier(benchmark::State& state)
+{
+    MeteringOfAnAmplifier(state, true);
+}
+void BM_LaterMeteringOfAnAmplifier(benchmark::State& state)
+{
+    MeteringOfAnAmplifier(state, false);
+}
 BENCHMARK(BM_FirstMeteringOfAnAmplifier)->Iterations(1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LaterMeteringOfAnAmplifier)->Iterations(1024)->Unit(benchmark::kMicrosecond);
 

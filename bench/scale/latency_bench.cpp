@@ -199,7 +199,8 @@ Figures Run(int count, int samples)
     auto allOnline = [&] {
         for (auto& amp : amps) {
             auto d = listener->FindDevice(amp->DeviceId());
-            if (!d || !d->IsOnline() || !d->IsResponding() || d->IsRegistrationPending() || d->IsSynchronising())
+            if (!d || !d->IsOnline() || !d->IsResponding() || d->IsRegistrationPending() ||
+                d->IsSynchronising())
                 return false;
         }
         return true;
@@ -215,7 +216,8 @@ Figures Run(int count, int samples)
 
     const std::shared_ptr<Device> device = listener->FindDevice(amps[0]->DeviceId());
     watchedPort.store(device ? device->CommandPort() : 0);
-    const gum::Path gain = Listener::DevicePath(amps[0]->DeviceId()) + gum::Path("Audio/Outputs/Out 1/Gain", "Gain");
+    const gum::Path gain =
+        Listener::DevicePath(amps[0]->DeviceId()) + gum::Path("Audio/Outputs/Out 1/Gain", "Gain");
     Loopback loopback;
     for (int i = 0; i < samples; ++i) {
         fig.roundTrip.push_back(loopback.RoundTrip());
@@ -228,7 +230,8 @@ Figures Run(int count, int samples)
         const int64_t t = NowNanos();
         const int64_t cpu = ThreadCpuNanos();
         const float db = -float(i % 2 ? 10 : 20) - float(i % 7) * 0.5f;
-        if (!gum::GuardedSet<float>(gum::Tree::Get(), gum::kLevelGui, &gui, gain, &gum::Property::SetValue, db)) {
+        if (!gum::GuardedSet<float>(gum::Tree::Get(), gum::kLevelGui, &gui, gain, &gum::Property::SetValue,
+                                    db)) {
             ++fig.missed;
             continue;
         }
@@ -272,9 +275,9 @@ void ChangeLatency(benchmark::State& state)
                 "                                 the datagram may leave before it ends)\n"
                 "  loopback round trip (72 B)     p50 %7.1f us, p99 %7.1f us\n"
                 "  ratio                          p50 %7.2f,    p99 %7.2f\n\n",
-                f.amps, f.online ? "" : " (not all online)", LoadAverage(), f.change.size(), f.missed, c50, c99,
-                Percentile(f.gui, 50), Percentile(f.gui, 99),
-                r50, r99, r50 > 0 ? c50 / r50 : 0.0, r99 > 0 ? c99 / r99 : 0.0);
+                f.amps, f.online ? "" : " (not all online)", LoadAverage(), f.change.size(), f.missed, c50,
+                c99, Percentile(f.gui, 50), Percentile(f.gui, 99), r50, r99, r50 > 0 ? c50 / r50 : 0.0,
+                r99 > 0 ? c99 / r99 : 0.0);
 }
 
 }  // namespace

@@ -91,18 +91,27 @@ thread_local bool t_inBatch = false;
 // free() below and warns of a mismatch; both are this file's own pair.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace {
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
 
 struct Figures {
     int amps = 0;
     double onlineSeconds = -1;
-    double listenerCpu = 0;      // share of one core in the steady run
+    double listenerCpu = 0;  // share of one core in the steady run
     double listenerCpuBringUp = 0;
     struct Batches {
         size_t count = 0;
@@ -110,7 +119,7 @@ struct Figures {
         size_t over5ms = 0;
     };
     Batches bringUp, steady, recovery;  // wall time per part
-    Batches bringUpCpu, steadyCpu;  // the GUI thread's processor time per part
+    Batches bringUpCpu, steadyCpu;      // the GUI thread's processor time per part
     // From a result's decoding to the end of the part that executed it.
     Batches bringUpWait, steadyWait, recoveryWait;
     // Results a part left to a later part of its batch (a result left by
@@ -123,16 +132,16 @@ struct Figures {
     uint64_t meteringShedSteady = 0;
     uint64_t overflowEpisodes = 0;
     int guiBusyPercent = 0;
-    double metersMovingMean = 0;    // share of amplifiers whose meters changed within a second
+    double metersMovingMean = 0;  // share of amplifiers whose meters changed within a second
     double metersMovingLowest = 0;
     uint64_t replaced = 0;
     size_t changesSent = 0;
     size_t parametersLost = 0;
     double kibPerDevice = 0;
     double simKibPerAmp = 0;
-    uint64_t results = 0;      // results made in the steady run (executed, shed or replaced)
-    uint64_t allocations = 0;  // by the listener thread in the steady run
-    uint64_t executedSteady = 0;  // results executed by the GUI thread in the steady run
+    uint64_t results = 0;           // results made in the steady run (executed, shed or replaced)
+    uint64_t allocations = 0;       // by the listener thread in the steady run
+    uint64_t executedSteady = 0;    // results executed by the GUI thread in the steady run
     uint64_t batchAllocations = 0;  // by the GUI thread's batches in the steady run
     double steadySeconds = 0;
 };
@@ -154,7 +163,8 @@ Figures::Batches Summary(const std::vector<double>& times)
     b.p50 = Percentile(times, 50);
     b.p99 = Percentile(times, 99);
     b.max = times.empty() ? 0 : *std::max_element(times.begin(), times.end());
-    b.over5ms = static_cast<size_t>(std::count_if(times.begin(), times.end(), [](double t) { return t > 5.0; }));
+    b.over5ms =
+        static_cast<size_t>(std::count_if(times.begin(), times.end(), [](double t) { return t > 5.0; }));
     return b;
 }
 
@@ -263,15 +273,14 @@ Figures Run(int count)
     std::vector<double>* waits = &bringUpWaits;
     uint64_t* deferred = &fig.deferredBringUp;
     auto loop = [&](double seconds, const std::function<bool()>& done) {
-        const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                            std::chrono::duration<double>(seconds));
+        const auto end = Clock::now() +
+                         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
         while (Clock::now() < end) {
             otherEvents();
             std::unique_ptr<FunctorBatch> batch;
             {
                 std::unique_lock<std::mutex> lock(batchMutex);
-                batchCond.wait_for(lock, std::chrono::milliseconds(5),
-                                   [&] { return !batches.empty(); });
+                batchCond.wait_for(lock, std::chrono::milliseconds(5), [&] { return !batches.empty(); });
                 if (!batches.empty()) {
                     batch = std::move(batches.front());
                     batches.pop_front();
@@ -339,18 +348,19 @@ Figures Run(int count)
             syncing += d->IsSynchronising();
             if (std::getenv("SD_SCALE_DEBUG") && !d->IsResponding()) {
                 const auto reqs = amp->Requests();
-                std::printf("  %llx: online %d, heard %.1f s ago, port %u/%u, %zu requests received, last code %u\n",
-                            (unsigned long long)amp->DeviceId(), int(d->IsOnline()),
-                            double(listener->NowMicros() - d->LastHeard()) / 1e6, unsigned(d->CommandPort()),
-                            unsigned(amp->CommandPort()), reqs.size(), reqs.empty() ? 0u : unsigned(reqs.back().code));
+                std::printf(
+                    "  %llx: online %d, heard %.1f s ago, port %u/%u, %zu requests received, last code %u\n",
+                    (unsigned long long)amp->DeviceId(), int(d->IsOnline()),
+                    double(listener->NowMicros() - d->LastHeard()) / 1e6, unsigned(d->CommandPort()),
+                    unsigned(amp->CommandPort()), reqs.size(),
+                    reqs.empty() ? 0u : unsigned(reqs.back().code));
             }
         }
         std::printf("not online: %d not added, %d offline, %d not responding, %d awaiting "
                     "registration, %d synchronising\n",
                     missing, offline, silent, pending, syncing);
     }
-    fig.listenerCpuBringUp =
-        double(listenerCpu.load() - cpu0) / 1e6 / Seconds(Clock::now() - t0);
+    fig.listenerCpuBringUp = double(listenerCpu.load() - cpu0) / 1e6 / Seconds(Clock::now() - t0);
     loop(1.0, {});  // let the last registrations and their results settle
     const uint64_t rssOnline = platform::ResidentBytes();
     fig.kibPerDevice = double(rssOnline - rssAmps) / 1024.0 / count;
@@ -371,8 +381,8 @@ Figures Run(int count)
             const float db = -float(rng() % 600) / 10.0f;
             const gum::Path path = Listener::DevicePath(amps[a]->DeviceId()) +
                                    gum::Path(wxString::Format("Audio/Outputs/Out %d/Gain", out + 1), "Gain");
-            if (gum::GuardedSet<float>(gum::Tree::Get(), gum::kLevelGui, &gui, path,
-                                       &gum::Property::SetValue, db)) {
+            if (gum::GuardedSet<float>(gum::Tree::Get(), gum::kLevelGui, &gui, path, &gum::Property::SetValue,
+                                       db)) {
                 expected[{a, out}] = db;
                 ++fig.changesSent;
             }
@@ -396,8 +406,8 @@ Figures Run(int count)
         return double(changed) / double(amps.size());
     };
     auto steady = [&](double seconds, std::vector<double>* shares) {
-        const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                            std::chrono::duration<double>(seconds));
+        const auto end = Clock::now() +
+                         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
         auto nextSample = Clock::now();
         bool first = true;
         while (Clock::now() < end) {
@@ -529,15 +539,18 @@ void LoadRun(benchmark::State& state)
                 f.listenerCpuBringUp * 100);
     // The GUI thread's load: how long results wait, how many wait for a
     // later part, and how long each part holds the thread.
-    auto phase = [](const char* name, const Figures::Batches& wait, uint64_t deferred, const Figures::Batches& part) {
-        std::printf("    %-9s decoded to executed p50 %6.1f ms, p99 %6.1f ms (%zu results); %llu left to a "
-                    "later part\n"
-                    "              part wall time p50 %.2f ms, p99 %.2f ms, longest %.2f ms, %zu of %zu over 5 ms\n",
-                    name, wait.p50, wait.p99, wait.count, (unsigned long long)deferred, part.p50, part.p99,
-                    part.max, part.over5ms, part.count);
+    auto phase = [](const char* name, const Figures::Batches& wait, uint64_t deferred,
+                    const Figures::Batches& part) {
+        std::printf(
+            "    %-9s decoded to executed p50 %6.1f ms, p99 %6.1f ms (%zu results); %llu left to a "
+            "later part\n"
+            "              part wall time p50 %.2f ms, p99 %.2f ms, longest %.2f ms, %zu of %zu over 5 ms\n",
+            name, wait.p50, wait.p99, wait.count, (unsigned long long)deferred, part.p50, part.p99, part.max,
+            part.over5ms, part.count);
     };
-    std::printf("  GUI thread load           (targets, steady run: decoded to executed p50 under 50 ms and p99\n"
-                "                            under 250 ms, part wall time p99 under 5 ms, no metering shed)\n");
+    std::printf(
+        "  GUI thread load           (targets, steady run: decoded to executed p50 under 50 ms and p99\n"
+        "                            under 250 ms, part wall time p99 under 5 ms, no metering shed)\n");
     phase("bring-up", f.bringUpWait, f.deferredBringUp, f.bringUp);
     phase("steady", f.steadyWait, f.deferredSteady, f.steady);
     phase("recovery", f.recoveryWait, f.deferredRecovery, f.recovery);
@@ -559,8 +572,9 @@ void LoadRun(benchmark::State& state)
         f.batchMaxMs, f.bringUpCpu.p50, f.bringUpCpu.p99, f.steadyCpu.p50, f.steadyCpu.p99, f.guiBusyPercent,
         f.metersMovingMean * 100, f.metersMovingLowest * 100, (unsigned long long)f.meteringShedSteady,
         (unsigned long long)f.replacedSteady, (unsigned long long)f.meteringShed,
-        (unsigned long long)f.overflowEpisodes, (unsigned long long)f.replaced, f.parametersLost, f.changesSent,
-        f.kibPerDevice, f.simKibPerAmp, f.steadySeconds > 0 ? double(f.allocations) / f.steadySeconds : 0.0,
+        (unsigned long long)f.overflowEpisodes, (unsigned long long)f.replaced, f.parametersLost,
+        f.changesSent, f.kibPerDevice, f.simKibPerAmp,
+        f.steadySeconds > 0 ? double(f.allocations) / f.steadySeconds : 0.0,
         f.results ? double(f.allocations) / double(f.results) : 0.0, (unsigned long long)f.results,
         f.executedSteady ? double(f.batchAllocations) / double(f.executedSteady) : 0.0,
         (unsigned long long)f.executedSteady);

@@ -35,7 +35,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double LoadAverage()
 {
@@ -78,8 +81,8 @@ Window ClientOf(Display* dpy, Window w, pid_t pid, Atom pidAtom)
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(dpy, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
         data) {
         const bool ours = items == 1 && format == 32 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
         XFree(data);
@@ -110,7 +113,10 @@ struct Start {
     int status = 0;
 };
 
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+int IgnoreErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 Start RunOnce(const std::string& program, const std::string& folder)
 {
@@ -279,9 +285,10 @@ int main(int argc, char** argv)
     const auto m = range(mapped), a = range(answered), i = range(idle), e = range(ended);
     std::printf("\nmedians of %d starts (fastest - slowest), load average %.1f before, %.1f after:\n", runs,
                 loadBefore, LoadAverage());
-    std::printf("  exec to main window mapped   %6.0f ms (%.0f - %.0f)  target: under 1000 ms\n", Median(mapped),
-                m.first, m.second);
-    std::printf("  exec to first ping answered  %6.0f ms (%.0f - %.0f)\n", Median(answered), a.first, a.second);
+    std::printf("  exec to main window mapped   %6.0f ms (%.0f - %.0f)  target: under 1000 ms\n",
+                Median(mapped), m.first, m.second);
+    std::printf("  exec to first ping answered  %6.0f ms (%.0f - %.0f)\n", Median(answered), a.first,
+                a.second);
     std::printf("  exec to first idle           %6.0f ms (%.0f - %.0f)\n", Median(idle), i.first, i.second);
     std::printf("  SIGTERM to ended             %6.0f ms (%.0f - %.0f)\n", Median(ended), e.first, e.second);
     return 0;

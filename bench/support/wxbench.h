@@ -38,5 +38,6 @@ bool ShowAndSettle(wxWindow* top, const std::function<bool()>& ready = nullptr);
 
 }  // namespace wxbench
 
-#define SD_WXBENCH_HOOKS(setup, teardown) \
-    [[maybe_unused]] static const bool sd_wxbench_hooks_registered = ::wxbench::Register({(setup), (teardown)})
+#define SD_WXBENCH_HOOKS(setup, teardown)                                                                    \
+    [[maybe_unused]] static const bool sd_wxbench_hooks_registered =                                         \
+        ::wxbench::Register({(setup), (teardown)})

@@ -95,10 +95,12 @@ namespace {
 // An assertion of the toolkit or of the program ends the run with its
 // message: a benchmark that went on would measure a failed path, and the
 // toolkit's own handler would wait on a dialog nobody answers.
-void AssertEnds(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
+void AssertEnds(const wxString& file, int line, const wxString& func, const wxString& cond,
+                const wxString& msg)
 {
     std::fprintf(stderr, "assertion failed at %s:%d in %s(): %s%s%s\n", file.utf8_str().data(), line,
-                 func.utf8_str().data(), cond.utf8_str().data(), msg.empty() ? "" : ": ", msg.utf8_str().data());
+                 func.utf8_str().data(), cond.utf8_str().data(), msg.empty() ? "" : ": ",
+                 msg.utf8_str().data());
     std::fflush(stderr);
     std::_Exit(3);
 }

@@ -33,7 +33,8 @@ constexpr uint32_t kRecordAddress = 0x60000;
 
 // Bytes that compress about as well as an operating-system image (about 1:4):
 // words of a small random vocabulary.
-std::vector<uint8_t> ImageBytes() {
+std::vector<uint8_t> ImageBytes()
+{
     std::vector<uint8_t> out;
     out.reserve(kImageSize);
     uint32_t x = 12345;
@@ -60,7 +61,8 @@ std::vector<uint8_t> ImageBytes() {
 struct Device {
     fs::path dir, root, nand, seed;
 
-    Device() {
+    Device()
+    {
         std::string pattern = (fs::temp_directory_path() / "update-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             std::abort();
@@ -80,14 +82,17 @@ struct Device {
         const uint32_t crc = crc32(0, flash.data() + kRecordAddress, 66);
         for (int i = 0; i < 4; ++i)
             flash[kRecordAddress + 66 + i] = static_cast<uint8_t>(crc >> (8 * i));
-        std::ofstream(seed, std::ios::binary).write(reinterpret_cast<const char*>(flash.data()), flash.size());
+        std::ofstream(seed, std::ios::binary)
+            .write(reinterpret_cast<const char*>(flash.data()), flash.size());
     }
-    ~Device() {
+    ~Device()
+    {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
 
-    static void WriteArchive(const fs::path& file) {
+    static void WriteArchive(const fs::path& file)
+    {
         const std::vector<uint8_t> image = ImageBytes();
         archive* a = archive_write_new();
         archive_write_set_format_7zip(a);
@@ -108,7 +113,8 @@ struct Device {
     }
 };
 
-void BM_Update32MbNoWait(benchmark::State& state) {
+void BM_Update32MbNoWait(benchmark::State& state)
+{
     static Device device;
     updater::RunnerOptions options;
     options.root = device.root;
@@ -146,7 +152,11 @@ void BM_Update32MbNoWait(benchmark::State& state) {
     state.counters["cpu/wall"] = wall > 0 ? cpu / wall : 0;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kImageSize));
 }
-BENCHMARK(BM_Update32MbNoWait)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(BM_Update32MbNoWait)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Iterations(3);
 
 }  // namespace
 

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (std::optional<double> invalid : {std::optional<double>(), std::optional<double>(100.0)}) {
         if (auto t = DecodeTransfer(bytes.data(), bytes.size(), invalid)) {
             const size_t m = t->frequency.size();
-            if (m == 0 || t->magnitude.size() != m || t->phase.size() != m || t->coherence.size() != m || m * 4 > size)
+            if (m == 0 || t->magnitude.size() != m || t->phase.size() != m || t->coherence.size() != m ||
+                m * 4 > size)
                 __builtin_trap();
         }
     }

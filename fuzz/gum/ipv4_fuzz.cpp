@@ -13,7 +13,8 @@
 
 namespace {
 
-uint32_t Reference(const std::wstring& s) {
+uint32_t Reference(const std::wstring& s)
+{
     static const std::wregex pattern(L"([0-9]+).([0-9]+).([0-9]+).([0-9]+)", std::regex::extended);
     std::wsmatch m;
     if (s.empty() || !std::regex_search(s, m, pattern))
@@ -33,7 +34,8 @@ uint32_t Reference(const std::wstring& s) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     // Every byte one character (Latin-1), so that any input is some text.
     std::wstring text(size, L' ');
     for (size_t i = 0; i < size; ++i)

@@ -13,7 +13,8 @@
 #include <cstdlib>
 #include <memory>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     static const bool quiet = [] {
         wxLog::EnableLogging(false);  // the group-mask warning would flood the output
         return true;
@@ -24,11 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const PresetFileReadResult file = ParsePresetFile({data, size});
     if (file.status == PresetFileStatus::Ok) {
         int inputs = 0, outputs = 0;
-        if (!PresetModelChannels(file.data.model, inputs, outputs)) std::abort();
+        if (!PresetModelChannels(file.data.model, inputs, outputs))
+            std::abort();
         ResetPresetImage(*image, inputs);
-        if (!ConvertDevicePreset(*image, file.data.bytes, file.data.model, file.data.format)) std::abort();
+        if (!ConvertDevicePreset(*image, file.data.bytes, file.data.model, file.data.format))
+            std::abort();
         const PresetFileData again = BuildPresetFileData(*image, file.data.model);
-        if (again.size() != PresetImageSize(file.data.model)) std::abort();
+        if (again.size() != PresetImageSize(file.data.model))
+            std::abort();
     }
 
     if (size >= 2) {

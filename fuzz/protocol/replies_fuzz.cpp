@@ -22,7 +22,10 @@ public:
     void SetFloat(const gum::Path&, float) override { ++n; }
     void SetFloats(const gum::Path&, const std::vector<float>& v) override { n += v.size(); }
     void SetCategoryName(const gum::Path&, uint32_t, const wxString& t) override { n += t.length(); }
-    void SetPresetInfo(const gum::Path&, uint32_t, const std::vector<uint8_t>& v, bool) override { n += v.size(); }
+    void SetPresetInfo(const gum::Path&, uint32_t, const std::vector<uint8_t>& v, bool) override
+    {
+        n += v.size();
+    }
     void ClearPresetInfo(const gum::Path&, uint32_t) override { ++n; }
     size_t n = 0;
 };

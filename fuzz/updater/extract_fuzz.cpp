@@ -16,13 +16,15 @@ namespace fs = std::filesystem;
 // gigabytes) and handles a refused allocation as an error. The controller
 // has far less memory than that, so such requests fail there: let them fail
 // here too (above 1 GiB) instead of aborting.
-extern "C" const char* __asan_default_options() {
+extern "C" const char* __asan_default_options()
+{
     return "allocator_may_return_null=1:max_allocation_size_mb=1024";
 }
 
 namespace {
 
-const fs::path& Root() {
+const fs::path& Root()
+{
     static const fs::path root = [] {
         std::string pattern = (fs::temp_directory_path() / "updater-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
@@ -38,7 +40,8 @@ const fs::path& Root() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     const fs::path& root = Root();
     {
         const fs::path archive = root / "33685504" / "UpdateData.7z";

@@ -13,11 +13,16 @@
 namespace {
 
 // True when text is well-formed UTF-8 (the conversion must never produce less).
-bool WellFormed(const unsigned char* p, size_t n) {
+bool WellFormed(const unsigned char* p, size_t n)
+{
     size_t i = 0;
     while (i < n) {
         const unsigned char b = p[i];
-        const size_t follow = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 9;
+        const size_t follow = b < 0x80             ? 0
+                              : (b & 0xE0) == 0xC0 ? 1
+                              : (b & 0xF0) == 0xE0 ? 2
+                              : (b & 0xF8) == 0xF0 ? 3
+                                                   : 9;
         if (follow == 9)
             return false;
         for (size_t k = 1; k <= follow; ++k)
@@ -28,7 +33,8 @@ bool WellFormed(const unsigned char* p, size_t n) {
     return true;
 }
 
-updater::BitmapCanvas& Canvas() {
+updater::BitmapCanvas& Canvas()
+{
     static updater::BitmapCanvas* canvas = [] {
         auto* c = new updater::BitmapCanvas(240, 64);
         c->SetFont(0, std::make_unique<updater::Font>(
@@ -40,7 +46,8 @@ updater::BitmapCanvas& Canvas() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     if (size < 1)
         return 0;
     const size_t capacity = data[0];
@@ -50,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<char> buffer(4 * updater::CodePointCount(text.c_str()) + 1);
     const size_t n = updater::Utf16ToUtf8(text.c_str(), buffer.data(), buffer.size(), true);
-    if (n >= buffer.size() || buffer[n] != 0 || !WellFormed(reinterpret_cast<const unsigned char*>(buffer.data()), n))
+    if (n >= buffer.size() || buffer[n] != 0 ||
+        !WellFormed(reinterpret_cast<const unsigned char*>(buffer.data()), n))
         abort();
 
     std::vector<char> small(capacity + 1);

@@ -113,6 +113,6 @@ typedef void (*AciCallback)(int32_t kind, int32_t channel, int32_t value);
 constexpr int kAciFunctionCount = 88;
 
 // One function-pointer type per library function: ACI_GetVersion_fn, ...
-#define SD_ACI_POINTER_TYPE(name, result, params, args) extern "C" typedef result (*name##_fn) params;
+#define SD_ACI_POINTER_TYPE(name, result, params, args) extern "C" typedef result(*name##_fn) params;
 SD_ACI_FUNCTIONS(SD_ACI_POINTER_TYPE)
 #undef SD_ACI_POINTER_TYPE

@@ -55,7 +55,7 @@ void Add(gum::Proxy& proxy, const gum::Path& path, int type, std::initializer_li
     proxy.SetPropertyDescription(path, wxString::FromUTF8(description));
 }
 
-} // namespace
+}  // namespace
 
 AnalyserManager* AnalyserManager::s_instance = nullptr;
 
@@ -113,7 +113,8 @@ void AnalyserManager::BuildTree()
     Add(*this, PathAnalyserName, gum::kTypeString, {}, "Analyser name");
     Add(*this, PathAnalyserVersion, gum::kTypeString, {}, "API/DLL version");
     Add(*this, PathAnalyserIpAddress, gum::kTypeString, {}, "Server IP address");
-    Add(*this, PathAnalyserStatus, gum::kTypeEnum, {"Not connected", "Connected", "Ready"}, "Analyser status");
+    Add(*this, PathAnalyserStatus, gum::kTypeEnum, {"Not connected", "Connected", "Ready"},
+        "Analyser status");
     Add(*this, PathAnalyserSampleRate, gum::kTypeEnum, {"44.1 kHz", "48 kHz", "88.2 kHz", "96 kHz"},
         "Analyser sample rate");
     Add(*this, PathAnalyserMode, gum::kTypeEnum, {"Spectrum", "Transfer function"}, "Analyser mode");
@@ -166,4 +167,4 @@ bool AnalyserManager::FindDelay()
     return m_analyser && m_analyser->FindDelay();
 }
 
-} // namespace analyser
+}  // namespace analyser

@@ -91,4 +91,4 @@ private:
     static AnalyserManager* s_instance;
 };
 
-} // namespace analyser
+}  // namespace analyser

@@ -16,9 +16,12 @@ constexpr const char* kLibraryName = "AudioClient.dll";
 // last), so the exit-time termination still finds the library mapped.
 std::unique_ptr<platform::DynamicLibrary> s_module;
 
-constexpr bool IsTerminate(std::string_view name) { return name == "ACI_Terminate"; }
+constexpr bool IsTerminate(std::string_view name)
+{
+    return name == "ACI_Terminate";
+}
 
-} // namespace
+}  // namespace
 
 CAudioClientCFn& CAudioClientCFn::Instance()
 {
@@ -32,14 +35,14 @@ CAudioClientCFn::~CAudioClientCFn()
         ACI_Terminate();
 }
 
-#define SD_ACI_OPERATION(name, result, params, args)         \
-    result CAudioClientCFn::name params                       \
-    {                                                         \
-        if constexpr (IsTerminate(#name)) {                   \
-            if (!m_loaded)                                    \
-                return result();                              \
-        }                                                     \
-        return m_##name args;                                 \
+#define SD_ACI_OPERATION(name, result, params, args)                                                         \
+    result CAudioClientCFn::name params                                                                      \
+    {                                                                                                        \
+        if constexpr (IsTerminate(#name)) {                                                                  \
+            if (!m_loaded)                                                                                   \
+                return result();                                                                             \
+        }                                                                                                    \
+        return m_##name args;                                                                                \
     }
 SD_ACI_FUNCTIONS(SD_ACI_OPERATION)
 #undef SD_ACI_OPERATION
@@ -52,7 +55,10 @@ void CAudioClientCFn::Clear()
 #undef SD_ACI_CLEAR
 }
 
-bool CAudioClientCFn::IsLoaded() { return Instance().m_loaded; }
+bool CAudioClientCFn::IsLoaded()
+{
+    return Instance().m_loaded;
+}
 
 IAudioClient* CAudioClientCFn::Load(AciCallback callback, std::string* why)
 {
@@ -69,19 +75,20 @@ IAudioClient* CAudioClientCFn::Load(AciCallback callback, std::string* why)
     if (!s_module && why) {
         const std::string folder = platform::ProgramFolder();
         std::error_code ignored;
-        if (!folder.empty() && !std::filesystem::exists(std::filesystem::path(folder) / kLibraryName, ignored))
+        if (!folder.empty() &&
+            !std::filesystem::exists(std::filesystem::path(folder) / kLibraryName, ignored))
             *why = "LiveCapture's client library " + std::string(kLibraryName) +
                    " is missing: it is looked for only in the program's folder, " + folder;
         else
             *why = std::string(kLibraryName) + " could not be loaded: " + error;
     }
     bool complete = s_module != nullptr;
-#define SD_ACI_RESOLVE(name, result, params, args)                                   \
-    if (complete) {                                                                  \
-        client.m_##name = reinterpret_cast<name##_fn>(s_module->Symbol(#name));     \
-        complete = client.m_##name != nullptr;                                       \
-        if (!complete && why)                                                        \
-            *why = std::string(kLibraryName) + " lacks the function " #name;         \
+#define SD_ACI_RESOLVE(name, result, params, args)                                                           \
+    if (complete) {                                                                                          \
+        client.m_##name = reinterpret_cast<name##_fn>(s_module->Symbol(#name));                              \
+        complete = client.m_##name != nullptr;                                                               \
+        if (!complete && why)                                                                                \
+            *why = std::string(kLibraryName) + " lacks the function " #name;                                 \
     }
     SD_ACI_FUNCTIONS(SD_ACI_RESOLVE)
 #undef SD_ACI_RESOLVE
@@ -103,4 +110,4 @@ void CAudioClientCFn::Release()
     s_module.reset();
 }
 
-} // namespace analyser
+}  // namespace analyser

@@ -59,4 +59,4 @@ private:
 #undef SD_ACI_POINTER
 };
 
-} // namespace analyser
+}  // namespace analyser

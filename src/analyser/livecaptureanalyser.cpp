@@ -28,8 +28,8 @@ namespace {
 std::mutex s_targetMutex;
 std::atomic<long> s_handled{0};
 
-const char* const kSpecAveraging[] = {"None", "2", "4", "8", "16", "32", "64", "128", "256", "Fast", "Slow",
-                                      "Infinite"};
+const char* const kSpecAveraging[] = {"None", "2",   "4",   "8",    "16",   "32",
+                                      "64",   "128", "256", "Fast", "Slow", "Infinite"};
 const char* const kWeighting[] = {"A", "B", "C", "D", "U", "AU", "Z (Flat)", "ITU-R 468"};
 const char* const kPointsPerOctave[] = {"1", "2", "3", "6", "9", "12", "18", "24", "36", "48"};
 const char* const kFftSize[] = {"8k", "16k", "32k", "64k", "128k", "256k", "512k"};
@@ -48,7 +48,10 @@ std::optional<int32_t> IndexOf(const int32_t (&values)[N], int32_t value)
     return std::nullopt;
 }
 
-wxString Text(const char* utf8) { return wxString::FromUTF8(utf8); }
+wxString Text(const char* utf8)
+{
+    return wxString::FromUTF8(utf8);
+}
 
 template <typename T>
 void SetField(gum::Proxy& proxy, const gum::Path& path, gum::PropertySetter<T> setter, const T& value)
@@ -56,12 +59,14 @@ void SetField(gum::Proxy& proxy, const gum::Path& path, gum::PropertySetter<T> s
     gum::GuardedSet<T>(gum::Tree::Get(), proxy.GetLevel(), &proxy, path, setter, value);
 }
 
-} // namespace
+}  // namespace
 
 LiveCaptureEvent::LiveCaptureEvent(int32_t kind, int32_t channel, int32_t value)
-    : wxThreadEvent(EVT_LIVECAPTURE, wxID_ANY), kind(kind), channel(channel), value(value)
-{
-}
+    : wxThreadEvent(EVT_LIVECAPTURE, wxID_ANY),
+      kind(kind),
+      channel(channel),
+      value(value)
+{}
 
 void QueueLiveCaptureEvent(int32_t kind, int32_t channel, int32_t value)
 {
@@ -72,7 +77,10 @@ void QueueLiveCaptureEvent(int32_t kind, int32_t channel, int32_t value)
         target->QueueEvent(new LiveCaptureEvent(kind, channel, value));
 }
 
-long LiveCaptureAnalyser::HandledEvents() { return s_handled; }
+long LiveCaptureAnalyser::HandledEvents()
+{
+    return s_handled;
+}
 
 LiveCaptureAnalyser::LiveCaptureAnalyser()
 {
@@ -202,7 +210,8 @@ void LiveCaptureAnalyser::BuildTree()
     if (ElementExists(PathSpectrum))
         RemoveElement(PathSpectrum);
     AddElement(PathSpectrum, wxS("Folder"));
-    floatProperty(PathSpectrumScaleTop, std::pair(50.0f, 150.0f), 120.0f, "dBspl", "Spectrum analyser scale top");
+    floatProperty(PathSpectrumScaleTop, std::pair(50.0f, 150.0f), 120.0f, "dBspl",
+                  "Spectrum analyser scale top");
     enumProperty(PathSpectrumAveraging, kSpecAveraging, "Spectrum analyser averaging");
     enumProperty(PathSpectrumWeighting, kWeighting, "Spectrum analyser frequency weighting");
     enumProperty(PathSpectrumPointsPerOctave, kPointsPerOctave, "Spectrum analyser frequency resolution");
@@ -212,7 +221,8 @@ void LiveCaptureAnalyser::BuildTree()
     if (ElementExists(PathTransfer))
         RemoveElement(PathTransfer);
     AddElement(PathTransfer, wxS("Folder"));
-    floatProperty(PathTransferScaleRef, std::pair(-30.0f, 30.0f), 0.0f, "dB", "Transfer function reference level");
+    floatProperty(PathTransferScaleRef, std::pair(-30.0f, 30.0f), 0.0f, "dB",
+                  "Transfer function reference level");
     boolProperty(PathTransferInvert, "Enable/disable the transfer function inversion");
     enumProperty(PathTransferFftSize, kFftSize, "Transfer function FFT size");
     enumProperty(PathTransferAveraging, kTfnAveraging, "Transfer function averaging");
@@ -229,16 +239,17 @@ void LiveCaptureAnalyser::BuildTree()
     vectorProperty(PathTransferPhase, "rad", "Transfer function phase data");
     vectorProperty(PathTransferGroupDelay, "s", "Transfer function group delay data");
     vectorProperty(PathTransferCoherence, "%", "Transfer function coherence data");
-    floatProperty(PathTransferCoherenceThreshold, std::nullopt, 30.0f, "%", "Transfer function coherence threshold");
+    floatProperty(PathTransferCoherenceThreshold, std::nullopt, 30.0f, "%",
+                  "Transfer function coherence threshold");
 }
 
 void LiveCaptureAnalyser::ClearData()
 {
     Write(PathAnalyserRun, false);
     Write(PathAnalyserFreeze, false);
-    for (const gum::Path* p : {&PathSpectrumFrequency, &PathSpectrumMagnitude, &PathTransferFrequency,
-                               &PathTransferMagnitude, &PathTransferPhase, &PathTransferGroupDelay,
-                               &PathTransferCoherence})
+    for (const gum::Path* p :
+         {&PathSpectrumFrequency, &PathSpectrumMagnitude, &PathTransferFrequency, &PathTransferMagnitude,
+          &PathTransferPhase, &PathTransferGroupDelay, &PathTransferCoherence})
         Write(*p, gum::FloatVector{});
 }
 
@@ -313,9 +324,7 @@ void LiveCaptureAnalyser::OnLiveCaptureEvent(LiveCaptureEvent& event)
     ++s_handled;
     IAudioClient& c = *m_client;
     switch (event.kind) {
-    case 0:
-        UpdateState();
-        break;
+    case 0: UpdateState(); break;
     case 1: {
         if (event.channel != c.ACI_GetRTAActiveChannel())
             return;
@@ -352,14 +361,16 @@ void LiveCaptureAnalyser::OnLiveCaptureEvent(LiveCaptureEvent& event)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
 // --- setting handlers ------------------------------------------------------------------------------
 
-bool LiveCaptureAnalyser::Connected() const { return m_client && m_client->ACI_IsConnected() != 0; }
+bool LiveCaptureAnalyser::Connected() const
+{
+    return m_client && m_client->ACI_IsConnected() != 0;
+}
 
 void LiveCaptureAnalyser::RunChanged()
 {
@@ -470,7 +481,7 @@ void RegisterLiveCaptureBridge()
     AnalyserManager::RegisterBridge(kTypeLiveCapture, [] { return std::make_unique<LiveCaptureAnalyser>(); });
 }
 
-} // namespace analyser
+}  // namespace analyser
 
 extern "C" void LiveCaptureCallback(int32_t kind, int32_t channel, int32_t value)
 {

@@ -86,7 +86,7 @@ private:
 // Makes the LiveCapture bridge the one the manager creates for type 1.
 void RegisterLiveCaptureBridge();
 
-} // namespace analyser
+}  // namespace analyser
 
 // The callback given to the library.
 extern "C" void LiveCaptureCallback(int32_t kind, int32_t channel, int32_t value);

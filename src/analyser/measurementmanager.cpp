@@ -34,7 +34,7 @@ wxString Join(const std::vector<wxString>& names)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 MeasurementManager::MeasurementManager(const gum::Path& folder)
     : m_groupNamesPath(folder.WithProperty(gum::Intern(wxS("Group names")))),
@@ -127,7 +127,8 @@ void MeasurementManager::ParseLists(const wxString& lists, const wxString& previ
             defaultGroup = o;
         for (int i = 1; fields.HasMoreTokens(); ++i) {
             const wxString field = fields.GetNextToken();
-            if (defaultMeasurement == -1 && (defaultGroup == -1 || defaultGroup == o) && field == kProgramName) {
+            if (defaultMeasurement == -1 && (defaultGroup == -1 || defaultGroup == o) &&
+                field == kProgramName) {
                 defaultMeasurement = i - 1;
                 defaultGroup = o;
             }
@@ -195,4 +196,4 @@ void MeasurementManager::WriteStatus()
                              HasSelection() ? kStatusReady : kStatusConnected);
 }
 
-} // namespace analyser
+}  // namespace analyser

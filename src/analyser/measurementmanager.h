@@ -37,7 +37,8 @@ public:
     // and measurement when they still exist, else a group or measurement
     // named "Sorvani-Desk", else the first group and its first measurement.
     // The same text as last time changes nothing.
-    void ParseLists(const wxString& lists, const wxString& previousGroup, const wxString& previousMeasurement);
+    void ParseLists(const wxString& lists, const wxString& previousGroup,
+                    const wxString& previousMeasurement);
 
     const std::vector<Group>& Groups() const { return m_groups; }
     int SelectedGroup() const { return m_selected; }
@@ -66,4 +67,4 @@ private:
     int m_selected = -1;
 };
 
-} // namespace analyser
+}  // namespace analyser

@@ -20,16 +20,23 @@ namespace {
 
 wxDEFINE_EVENT(EVT_SMAART_LINK, wxThreadEvent);
 
-const char* const kAveraging[] = {"None",  "2",     "4",     "8",     "16",     "1 sec", "2 sec", "3 sec", "4 sec",
-                                  "5 sec", "6 sec", "7 sec", "8 sec", "9 sec", "10 sec", "Fast",  "Slow",  "Infinite"};
+const char* const kAveraging[] = {"None",  "2",     "4",      "8",     "16",    "1 sec",
+                                  "2 sec", "3 sec", "4 sec",  "5 sec", "6 sec", "7 sec",
+                                  "8 sec", "9 sec", "10 sec", "Fast",  "Slow",  "Infinite"};
 
-wxString Text(const char* utf8) { return wxString::FromUTF8(utf8); }
+wxString Text(const char* utf8)
+{
+    return wxString::FromUTF8(utf8);
+}
 
 // The smoothing code of the data requests for a "Smoothing" index: 0 none,
 // else 1 (1/3 octave) to 5 (1/48 octave).
-int SmoothingCodeOf(int index) { return index == 0 ? 0 : 6 - index; }
+int SmoothingCodeOf(int index)
+{
+    return index == 0 ? 0 : 6 - index;
+}
 
-} // namespace
+}  // namespace
 
 SmaartEvent::SmaartEvent(int code) : wxThreadEvent(EVT_SMAART), m_code(code) {}
 
@@ -38,9 +45,12 @@ class SmaartAnalyser::LinkEvent : public wxThreadEvent {
 public:
     enum Kind { kConnected, kReply, kWaited };
     LinkEvent(uint64_t ticket, Kind kind, int result, std::vector<uint8_t> body = {})
-        : wxThreadEvent(EVT_SMAART_LINK), ticket(ticket), kind(kind), result(result), body(std::move(body))
-    {
-    }
+        : wxThreadEvent(EVT_SMAART_LINK),
+          ticket(ticket),
+          kind(kind),
+          result(result),
+          body(std::move(body))
+    {}
     wxEvent* Clone() const override { return new LinkEvent(*this); }
     uint64_t ticket;
     Kind kind;
@@ -173,20 +183,22 @@ private:
     gum::Proxy& m_proxy;
 };
 
-} // namespace
+}  // namespace
 
 void SmaartAnalyser::BuildTree()
 {
     FolderBuilder b(*this);
     static const char* const kPointsPerOctave[] = {"1", "3", "6", "12", "24", "48"};
-    static const char* const kSmoothing[] = {"None", "1/48 oct", "1/24 oct", "1/12 oct", "1/6 oct", "1/3 oct"};
+    static const char* const kSmoothing[] = {"None",     "1/48 oct", "1/24 oct",
+                                             "1/12 oct", "1/6 oct",  "1/3 oct"};
 
     if (ElementExists(PathSpectrum))
         RemoveElement(PathSpectrum);
     AddElement(PathSpectrum, wxS("Folder"));
     b.Lists(PathSpectrumGroupNames, PathSpectrumMeasurementNames, PathSpectrumSelectedGroup,
             PathSpectrumSelectedMeasurement);
-    b.Float(PathSpectrumScaleTop, std::pair(-100.0f, 0.0f), 0.0f, 0.0f, "dBFS", "Spectrum analyser scale top");
+    b.Float(PathSpectrumScaleTop, std::pair(-100.0f, 0.0f), 0.0f, 0.0f, "dBFS",
+            "Spectrum analyser scale top");
     b.Enum(PathSpectrumAveraging, kAveraging, 15, "Spectrum analyser averaging");
     b.Enum(PathSpectrumPointsPerOctave, kPointsPerOctave, 3, "Spectrum analyser frequency resolution");
     b.Vector(PathSpectrumFrequency, "Hz", "Spectrum analyser frequency data");
@@ -197,9 +209,11 @@ void SmaartAnalyser::BuildTree()
     AddElement(PathTransfer, wxS("Folder"));
     b.Lists(PathTransferGroupNames, PathTransferMeasurementNames, PathTransferSelectedGroup,
             PathTransferSelectedMeasurement);
-    b.Float(PathTransferScaleRef, std::pair(-30.0f, 30.0f), 0.0f, 0.0f, "dB", "Transfer function reference level");
+    b.Float(PathTransferScaleRef, std::pair(-30.0f, 30.0f), 0.0f, 0.0f, "dB",
+            "Transfer function reference level");
     b.Bool(PathTransferInvert, "Enable/disable the transfer function inversion");
-    b.Float(PathTransferCoherenceThreshold, std::nullopt, 30.0f, 30.0f, "%", "Transfer function coherence threshold");
+    b.Float(PathTransferCoherenceThreshold, std::nullopt, 30.0f, 30.0f, "%",
+            "Transfer function coherence threshold");
     b.Enum(PathTransferAveraging, kAveraging, 15, "Transfer function averaging");
     b.Enum(PathTransferSmoothing, kSmoothing, 0, "Transfer function smoothing");
     b.Float(PathTransferDelay, std::nullopt, 0.0f, std::nullopt, "ms", "Transfer function delay");
@@ -433,9 +447,7 @@ void SmaartAnalyser::OnLinkEvent(LinkEvent& event)
         return;  // superseded
     m_outstanding = Outstanding::None;
     switch (event.kind) {
-    case LinkEvent::kConnected:
-        OnConnected(event.result);
-        break;
+    case LinkEvent::kConnected: OnConnected(event.result); break;
     case LinkEvent::kReply: {
         ReplyStep step = std::move(m_replyStep);
         m_replyStep = nullptr;
@@ -563,14 +575,14 @@ void SmaartAnalyser::OnSmaartEvent(SmaartEvent& event)
         Write(PathAnalyserRun, false);
         ClearData();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 void RegisterSmaartBridge(SmaartAnalyser::Options options)
 {
-    AnalyserManager::RegisterBridge(kTypeSmaart, [options] { return std::make_unique<SmaartAnalyser>(options); });
+    AnalyserManager::RegisterBridge(kTypeSmaart,
+                                    [options] { return std::make_unique<SmaartAnalyser>(options); });
 }
 
-} // namespace analyser
+}  // namespace analyser

@@ -55,9 +55,10 @@ public:
 class SmaartInitialized : public SmaartEvent {
 public:
     SmaartInitialized(const wxString& spectrum, const wxString& transfer)
-        : SmaartEvent(2), spectrum(spectrum), transfer(transfer)
-    {
-    }
+        : SmaartEvent(2),
+          spectrum(spectrum),
+          transfer(transfer)
+    {}
     wxEvent* Clone() const override { return new SmaartInitialized(*this); }
     wxString spectrum;
     wxString transfer;
@@ -83,9 +84,9 @@ class SmaartAnalyser : public Analyser, public wxEvtHandler {
 public:
     struct Options {
         SmaartLinkOptions link;
-        std::chrono::milliseconds pollInterval{300};   // idle polling
-        std::chrono::milliseconds initRetry{300};      // a failed listing
-        std::chrono::milliseconds runRetry{100};       // a failed data request
+        std::chrono::milliseconds pollInterval{300};  // idle polling
+        std::chrono::milliseconds initRetry{300};     // a failed listing
+        std::chrono::milliseconds runRetry{100};      // a failed data request
         std::chrono::milliseconds requestTimeout{1000};
         std::chrono::milliseconds autoDelayTimeout{20000};
     };
@@ -242,4 +243,4 @@ private:
 // Makes the Smaart bridge the one the manager creates for type 2.
 void RegisterSmaartBridge(SmaartAnalyser::Options options);
 
-} // namespace analyser
+}  // namespace analyser

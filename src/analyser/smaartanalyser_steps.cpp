@@ -29,7 +29,10 @@ wxString Abbreviated(const wxString& name)
     return wxString::Format(wxS("%s... (%d characters)"), name.Left(kShown), int(name.length()));
 }
 
-wxString ListsName(int type) { return type == 0 ? wxS("spectrum") : wxS("transfer-function"); }
+wxString ListsName(int type)
+{
+    return type == 0 ? wxS("spectrum") : wxS("transfer-function");
+}
 
 // Whether the requests that name a group (its listing, its selection for a
 // run) fit the request's text area.
@@ -57,7 +60,8 @@ bool MeasurementSendable(int type, const wxString& group, const wxString& measur
         texts.push_back(wxString::Format(wxS("Type:1\nMeas:%s\nTrack:%d"), measurement, n));
         texts.push_back(wxString::Format(wxS("Meas:%s\nAuto:%d"), measurement, n));
     }
-    return std::all_of(texts.begin(), texts.end(), [](const wxString& t) { return smaart::Request::Fits(t); });
+    return std::all_of(texts.begin(), texts.end(),
+                       [](const wxString& t) { return smaart::Request::Fits(t); });
 }
 
 }  // namespace
@@ -154,19 +158,23 @@ bool SmaartAnalyser::SendIdleSetting()
     if (m_idleSpectrumAveraging) {
         m_idleSpectrumAveraging = false;
         SendRequest(300,
-                    wxString::Format(wxS("Type:0\nMeas:%s\nAvg:%d"), m_spectrumLists->SelectedMeasurementName(),
-                                     m_spectrumAveraging),
+                    wxString::Format(wxS("Type:0\nMeas:%s\nAvg:%d"),
+                                     m_spectrumLists->SelectedMeasurementName(), m_spectrumAveraging),
                     then);
     } else if (m_idleTransferAveraging) {
         m_idleTransferAveraging = false;
-        SendRequest(300, wxString::Format(wxS("Type:1\nMeas:%s\nAvg:%d"), tfnMeasurement, m_transferAveraging), then);
+        SendRequest(
+            300, wxString::Format(wxS("Type:1\nMeas:%s\nAvg:%d"), tfnMeasurement, m_transferAveraging), then);
     } else if (m_idleDelay) {
         m_idleDelay = false;
-        SendRequest(400, wxS("Type:1\nMeas:") + tfnMeasurement + wxS("\nDelay:") + smaart::FormatDelay(m_delay), then);
+        SendRequest(400,
+                    wxS("Type:1\nMeas:") + tfnMeasurement + wxS("\nDelay:") + smaart::FormatDelay(m_delay),
+                    then);
     } else if (m_idleTracking) {
         m_idleTracking = false;
-        SendRequest(402, wxString::Format(wxS("Type:1\nMeas:%s\nTrack:%d"), tfnMeasurement, m_delayTracking ? 1 : 0),
-                    then);
+        SendRequest(
+            402, wxString::Format(wxS("Type:1\nMeas:%s\nTrack:%d"), tfnMeasurement, m_delayTracking ? 1 : 0),
+            then);
     } else {
         return false;
     }
@@ -440,10 +448,8 @@ void SmaartAnalyser::SendAutoDelay()
         Poll();
         return;
     }
-    SendRequest(
-        401, wxString::Format(wxS("Meas:%s\nAuto:%d"), measurement, 4),
-        ThenOrStop(&SmaartAnalyser::RequestData),
-        m_options.autoDelayTimeout);
+    SendRequest(401, wxString::Format(wxS("Meas:%s\nAuto:%d"), measurement, 4),
+                ThenOrStop(&SmaartAnalyser::RequestData), m_options.autoDelayTimeout);
 }
 
 }  // namespace analyser

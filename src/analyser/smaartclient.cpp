@@ -13,9 +13,9 @@
 namespace analyser {
 
 namespace asio = boost::asio;
-using boost::system::error_code;
 using asio::ip::tcp;
 using asio::ip::udp;
+using boost::system::error_code;
 
 namespace {
 
@@ -28,7 +28,7 @@ bool IsConnectionGone(const error_code& ec)
            ec == asio::error::shut_down;
 }
 
-} // namespace
+}  // namespace
 
 // --- SmaartDiscovery -------------------------------------------------------------
 
@@ -191,7 +191,8 @@ void SmaartClient::Connect(Callback callback)
         m_discovery.reset();
         try {
             m_discovery = std::make_unique<SmaartDiscovery>(
-                m_io, m_options, [this, callback](const tcp::endpoint& endpoint) { OnDiscovered(callback, endpoint); });
+                m_io, m_options,
+                [this, callback](const tcp::endpoint& endpoint) { OnDiscovered(callback, endpoint); });
             m_discoveryPort = m_discovery->ListenerPort();
         } catch (const boost::system::system_error& e) {
             // No socket to announce with now: try again after a while.
@@ -318,44 +319,45 @@ void SmaartClient::DoSend(std::shared_ptr<smaart::Request> request, ReplyCallbac
         Finish(smaart::kTimeout);
     });
 
-    asio::async_write(m_socket, asio::buffer(request->Data(), request->Size()),
-                      [this, op](const error_code& ec, std::size_t) {
-        if (op != m_operation || ec == asio::error::operation_aborted)
-            return;
-        if (ec) {
-            const bool gone = IsConnectionGone(ec);
-            CloseConnection();
-            Finish(gone ? smaart::kClosed : smaart::kSendError);
-            return;
-        }
-        asio::async_read(m_socket, asio::buffer(m_header), [this, op](const error_code& ec, std::size_t) {
+    asio::async_write(
+        m_socket, asio::buffer(request->Data(), request->Size()),
+        [this, op](const error_code& ec, std::size_t) {
             if (op != m_operation || ec == asio::error::operation_aborted)
                 return;
-            uint32_t length = 0;
-            if (ec || smaart::ParseReplyHeader(m_header, length) != smaart::kSuccess) {
-                const bool gone = ec && IsConnectionGone(ec);
-                // Framing is lost after a bad header: the connection goes.
+            if (ec) {
+                const bool gone = IsConnectionGone(ec);
                 CloseConnection();
-                Finish(gone ? smaart::kClosed : smaart::kReceiveError);
+                Finish(gone ? smaart::kClosed : smaart::kSendError);
                 return;
             }
-            if (m_buffer.size() < length)
-                m_buffer.resize(length);
-            asio::async_read(m_socket, asio::buffer(m_buffer.data(), length),
-                             [this, op, length](const error_code& ec, std::size_t got) {
+            asio::async_read(m_socket, asio::buffer(m_header), [this, op](const error_code& ec, std::size_t) {
                 if (op != m_operation || ec == asio::error::operation_aborted)
                     return;
-                if (ec) {
-                    const bool gone = IsConnectionGone(ec);
+                uint32_t length = 0;
+                if (ec || smaart::ParseReplyHeader(m_header, length) != smaart::kSuccess) {
+                    const bool gone = ec && IsConnectionGone(ec);
+                    // Framing is lost after a bad header: the connection goes.
                     CloseConnection();
                     Finish(gone ? smaart::kClosed : smaart::kReceiveError);
                     return;
                 }
-                m_received = got < length ? got : length;
-                Finish(smaart::kSuccess);
+                if (m_buffer.size() < length)
+                    m_buffer.resize(length);
+                asio::async_read(m_socket, asio::buffer(m_buffer.data(), length),
+                                 [this, op, length](const error_code& ec, std::size_t got) {
+                                     if (op != m_operation || ec == asio::error::operation_aborted)
+                                         return;
+                                     if (ec) {
+                                         const bool gone = IsConnectionGone(ec);
+                                         CloseConnection();
+                                         Finish(gone ? smaart::kClosed : smaart::kReceiveError);
+                                         return;
+                                     }
+                                     m_received = got < length ? got : length;
+                                     Finish(smaart::kSuccess);
+                                 });
             });
         });
-    });
 }
 
 void SmaartClient::Finish(Result result)
@@ -373,4 +375,4 @@ void SmaartClient::Finish(Result result)
         callback(result, std::move(body));
 }
 
-} // namespace analyser
+}  // namespace analyser

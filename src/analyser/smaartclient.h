@@ -137,4 +137,4 @@ private:
     std::thread m_thread;
 };
 
-} // namespace analyser
+}  // namespace analyser

@@ -171,7 +171,7 @@ constexpr char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 
                                 0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-} // namespace
+}  // namespace
 
 std::string ToCp1252(const wxString& text)
 {
@@ -219,7 +219,8 @@ std::string FormatDelay(double ms)
     if (negative)
         thousandths = -thousandths;
     char buf[48];
-    std::snprintf(buf, sizeof buf, "%s%lld.%03lld", negative ? "-" : "", thousandths / 1000, thousandths % 1000);
+    std::snprintf(buf, sizeof buf, "%s%lld.%03lld", negative ? "-" : "", thousandths / 1000,
+                  thousandths % 1000);
     return buf;
 }
 
@@ -248,7 +249,7 @@ std::optional<double> ParseNumber(const std::string& s, std::size_t start, bool 
     return value;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<double> ParseWholeNumber(const wxString& text)
 {
@@ -310,7 +311,7 @@ inline float FloatAt(const uint8_t* p, std::size_t i)
     return f;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<SpectrumData> DecodeSpectrum(const uint8_t* data, std::size_t size)
 {
@@ -333,7 +334,8 @@ std::optional<SpectrumData> DecodeSpectrum(const uint8_t* data, std::size_t size
     return out;
 }
 
-std::optional<TransferData> DecodeTransfer(const uint8_t* data, std::size_t size, std::optional<double> invalid)
+std::optional<TransferData> DecodeTransfer(const uint8_t* data, std::size_t size,
+                                           std::optional<double> invalid)
 {
     const auto blocks = ReadBlocks(data, size, 4);
     if (!blocks)
@@ -384,8 +386,7 @@ std::optional<TransferData> DecodeTransfer(const uint8_t* data, std::size_t size
             for (std::size_t i = 0; i < m; ++i)
                 out.coherence[i] = FloatAt(b.floats, first + i) * 100.0f;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (invalid)
@@ -395,4 +396,4 @@ std::optional<TransferData> DecodeTransfer(const uint8_t* data, std::size_t size
     return out;
 }
 
-} // namespace analyser::smaart
+}  // namespace analyser::smaart

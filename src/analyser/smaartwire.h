@@ -40,7 +40,7 @@ constexpr uint32_t kBlockCoherence = 8;
 // Outcome of a request on the link.
 enum Result : int {
     kSuccess = 0,
-    kClosed = 1,        // the connection is gone (or was never made)
+    kClosed = 1,  // the connection is gone (or was never made)
     kTimeout = 2,
     kSendError = 3,     // also: a request text that does not fit
     kReceiveError = 4,  // also: a wrong reply magic or an oversized body
@@ -136,7 +136,7 @@ struct SpectrumData {
 struct TransferData {
     std::vector<float> frequency;
     std::vector<float> magnitude;
-    std::vector<float> phase;  // rad
+    std::vector<float> phase;      // rad
     std::vector<float> coherence;  // %
 };
 
@@ -149,4 +149,4 @@ std::optional<SpectrumData> DecodeSpectrum(const uint8_t* data, std::size_t size
 std::optional<TransferData> DecodeTransfer(const uint8_t* data, std::size_t size,
                                            std::optional<double> invalid);
 
-} // namespace analyser::smaart
+}  // namespace analyser::smaart

@@ -81,10 +81,12 @@ void FilterIIRCascade::AddSection(std::vector<double> numerator, std::vector<dou
 
 FilterButterworthLinkwitzRiley::FilterButterworthLinkwitzRiley(const FilterParams& params, int xoverType,
                                                                bool linkwitzRiley, bool highPass, int order)
-    : FilterIIRCascade(params), m_xoverType(xoverType), m_linkwitzRiley(linkwitzRiley), m_highPass(highPass),
+    : FilterIIRCascade(params),
+      m_xoverType(xoverType),
+      m_linkwitzRiley(linkwitzRiley),
+      m_highPass(highPass),
       m_order(order)
-{
-}
+{}
 
 void FilterButterworthLinkwitzRiley::Design()
 {
@@ -163,9 +165,11 @@ constexpr Pole kBesselPoles[8][4] = {
 }  // namespace
 
 FilterBessel::FilterBessel(const FilterParams& params, int xoverType, bool highPass, int order)
-    : FilterIIRCascade(params), m_xoverType(xoverType), m_highPass(highPass), m_order(std::clamp(order, 1, 8))
-{
-}
+    : FilterIIRCascade(params),
+      m_xoverType(xoverType),
+      m_highPass(highPass),
+      m_order(std::clamp(order, 1, 8))
+{}
 
 void FilterBessel::Design()
 {

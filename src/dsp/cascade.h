@@ -53,8 +53,8 @@ public:
     int GetOrder() const { return m_order; }
     void Design() override;
 
-    FilterButterworthLinkwitzRiley(const FilterParams& params, int xoverType, bool linkwitzRiley, bool highPass,
-                                   int order);
+    FilterButterworthLinkwitzRiley(const FilterParams& params, int xoverType, bool linkwitzRiley,
+                                   bool highPass, int order);
 
 private:
     int m_xoverType;
@@ -67,16 +67,14 @@ class FilterButterworth : public FilterButterworthLinkwitzRiley {
 public:
     FilterButterworth(const FilterParams& params, int xoverType, bool highPass, int order)
         : FilterButterworthLinkwitzRiley(params, xoverType, false, highPass, order)
-    {
-    }
+    {}
 };
 
 class FilterLinkwitzRiley : public FilterButterworthLinkwitzRiley {
 public:
     FilterLinkwitzRiley(const FilterParams& params, int xoverType, bool highPass, int order)
         : FilterButterworthLinkwitzRiley(params, xoverType, true, highPass, order)
-    {
-    }
+    {}
 };
 
 // Bessel filter, -3 dB at its frequency: the bilinear transform, pre-warped to

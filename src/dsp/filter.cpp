@@ -6,9 +6,11 @@
 // ---------------------------------------------------------------- Filter
 
 Filter::Filter(const FilterParams& params)
-    : m_enabled(params.enabled), m_normFrequency(params.normFrequency), m_gainDb(params.gainDb), m_q(params.q)
-{
-}
+    : m_enabled(params.enabled),
+      m_normFrequency(params.normFrequency),
+      m_gainDb(params.gainDb),
+      m_q(params.q)
+{}
 
 void Filter::SetFrequency(double normFrequency)
 {
@@ -49,9 +51,10 @@ void Filter::DesignIfNeeded()
 // ------------------------------------------------------- FilterIIRSingle
 
 FilterIIRSingle::FilterIIRSingle(const FilterParams& params)
-    : Filter(params), m_denominator(3, 0.0), m_numerator(3, 0.0)
-{
-}
+    : Filter(params),
+      m_denominator(3, 0.0),
+      m_numerator(3, 0.0)
+{}
 
 void FilterIIRSingle::SetCoefficients(std::vector<double> numerator, std::vector<double> denominator)
 {
@@ -169,7 +172,10 @@ Terms MakeTerms(const Filter& f)
 }
 
 // The denominator (1 + k, -2 c2, 1 - k) shared by the equaliser kinds.
-std::vector<double> Resonator(double k, double c2) { return {1.0 + k, -2.0 * c2, 1.0 - k}; }
+std::vector<double> Resonator(double k, double c2)
+{
+    return {1.0 + k, -2.0 * c2, 1.0 - k};
+}
 }  // namespace
 
 void FilterBandpass2::Design()
@@ -207,13 +213,19 @@ void FilterBellSymm::Design()
 }
 
 namespace {
-std::vector<double> LowpassNumerator(const Terms& t) { return {t.s * t.s, 2.0 * t.s * t.s, t.s * t.s}; }
+std::vector<double> LowpassNumerator(const Terms& t)
+{
+    return {t.s * t.s, 2.0 * t.s * t.s, t.s * t.s};
+}
 std::vector<double> HighpassNumerator(const Terms& t)
 {
     const double h = (1.0 + t.c2) / 2.0;
     return {h, -(1.0 + t.c2), h};
 }
-std::vector<double> PassDenominator(const Terms& t, double alpha) { return Resonator(alpha, t.c2); }
+std::vector<double> PassDenominator(const Terms& t, double alpha)
+{
+    return Resonator(alpha, t.c2);
+}
 }  // namespace
 
 void FilterLowpass2VariQ::Design()

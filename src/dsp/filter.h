@@ -140,15 +140,15 @@ private:
 };
 
 // The sixteen single-section kinds of the device's equaliser bands.
-#define SD_DECLARE_SECTION(Name, gain, q, slope, id)                                   \
-    class Name : public FilterIIRSingle {                                              \
-    public:                                                                            \
-        explicit Name(const FilterParams& params = {}) : FilterIIRSingle(params) {}    \
-        bool HasGain() const override { return gain; }                                 \
-        bool HasQ() const override { return q; }                                       \
-        int GetType() const override { return id; }                                   \
-        double GetSlopeFactor() const override { return slope; }                       \
-        void Design() override;                                                        \
+#define SD_DECLARE_SECTION(Name, gain, q, slope, id)                                                         \
+    class Name : public FilterIIRSingle {                                                                    \
+    public:                                                                                                  \
+        explicit Name(const FilterParams& params = {}) : FilterIIRSingle(params) {}                          \
+        bool HasGain() const override { return gain; }                                                       \
+        bool HasQ() const override { return q; }                                                             \
+        int GetType() const override { return id; }                                                          \
+        double GetSlopeFactor() const override { return slope; }                                             \
+        void Design() override;                                                                              \
     }
 
 SD_DECLARE_SECTION(FilterBellSymm, true, true, 0.0, kFilterBellSymm);

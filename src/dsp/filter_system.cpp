@@ -76,8 +76,8 @@ void FilterSystem::SetBand(int index, double normFrequency, double gainDb, doubl
     SetEnabled(index, enabled);
 }
 
-void FilterSystem::SetBandFilter(int index, std::unique_ptr<Filter> filter, double normFrequency, double gainDb,
-                                 double q, bool enabled)
+void FilterSystem::SetBandFilter(int index, std::unique_ptr<Filter> filter, double normFrequency,
+                                 double gainDb, double q, bool enabled)
 {
     SetFilter(index, std::move(filter));
     SetBand(index, normFrequency, gainDb, q, enabled);

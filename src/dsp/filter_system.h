@@ -40,8 +40,8 @@ public:
     void SetParams(int index, double normFrequency, double gainDb, double q);
     void SetEnabled(int index, bool enabled);
     void SetBand(int index, double normFrequency, double gainDb, double q, bool enabled);
-    void SetBandFilter(int index, std::unique_ptr<Filter> filter, double normFrequency, double gainDb, double q,
-                       bool enabled);
+    void SetBandFilter(int index, std::unique_ptr<Filter> filter, double normFrequency, double gainDb,
+                       double q, bool enabled);
 
     // The same, applied to the selected filter; nothing without a selection.
     void SetSelectedFrequency(double normFrequency);

@@ -13,7 +13,10 @@ namespace {
 // A number token longer than this is not a coefficient.
 constexpr std::size_t kMaxTokenLength = 256;
 
-bool IsBlank(char32_t ch) { return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f'; }
+bool IsBlank(char32_t ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f';
+}
 
 // Decimal exponent m of a decimal number text (its value is 0.d... * 10^m):
 // tells whether a value out of range overflowed (m > 0) or underflowed.
@@ -242,7 +245,8 @@ wxString FirTextReader::Message(Status status)
     case Status::ReadError: return "failed to read the file";
     case Status::ParseError: return "failed to parse the file";
     case Status::NotFinite: return "the file holds a coefficient that is not a finite number";
-    case Status::TooManyTaps: return wxString::Format("the file holds more than %zu coefficients", kMaxFirTaps);
+    case Status::TooManyTaps:
+        return wxString::Format("the file holds more than %zu coefficients", kMaxFirTaps);
     }
     return "failed to read the file";
 }

@@ -40,7 +40,11 @@ public:
 private:
     enum class Encoding { Undecided, Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE };
 
-    void Fail(Status status) { if (m_status == Status::Ok) m_status = status; }
+    void Fail(Status status)
+    {
+        if (m_status == Status::Ok)
+            m_status = status;
+    }
     bool DetectEncoding(bool final);
     void DecodePending(bool final);
     void Char(char32_t ch);
@@ -52,7 +56,7 @@ private:
     std::vector<std::uint8_t> m_pending;  // bytes of an incomplete code unit or of the mark
     std::vector<float> m_taps;
     std::string m_token;
-    bool m_afterToken = false;    // blanks followed the number on this line
+    bool m_afterToken = false;  // blanks followed the number on this line
     bool m_lastWasCR = false;
     std::size_t m_blankLines = 0;  // empty lines not yet followed by a number
 };

@@ -5,9 +5,9 @@
 #include <cstring>
 
 FilterFIR::FilterFIR(const FilterParams& params, std::vector<double> coefficients)
-    : Filter(params), m_coefficients(std::move(coefficients))
-{
-}
+    : Filter(params),
+      m_coefficients(std::move(coefficients))
+{}
 
 void FilterFIR::SetCoefficients(std::vector<double> coefficients)
 {
@@ -67,7 +67,8 @@ constexpr std::size_t kBlock = 16;
 // the program starts.
 typedef double Lane __attribute__((vector_size(32)));
 constexpr std::size_t kLanes = 4;
-#if !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) &&                          \
+    !defined(__SANITIZE_THREAD__)
 #define SD_FIR_KERNEL_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif
 #else

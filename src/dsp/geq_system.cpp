@@ -64,7 +64,8 @@ void GEQSystem::EnableAll(bool enabled)
         SetEnabled(i, enabled);
 }
 
-void GEQSystem::SetAll(double sampleRate, bool enabled, int qMode, const std::array<double, kBandCount>& gains)
+void GEQSystem::SetAll(double sampleRate, bool enabled, int qMode,
+                       const std::array<double, kBandCount>& gains)
 {
     m_sampleRate = sampleRate;
     m_qMode = qMode;

@@ -26,8 +26,8 @@ std::complex<double> EvalPolynomial(const std::vector<double>& coefficients, std
     return acc;
 }
 
-std::complex<double> EvalRational(const std::vector<double>& numerator, const std::vector<double>& denominator,
-                                  std::complex<double> z)
+std::complex<double> EvalRational(const std::vector<double>& numerator,
+                                  const std::vector<double>& denominator, std::complex<double> z)
 {
     const std::complex<double> d = EvalPolynomial(denominator, z);
     if (std::norm(d) == 0.0)

@@ -22,7 +22,10 @@ ComplexVector MakeGridPoints(const std::vector<double>& frequencies, double samp
 // True for the Nyquist point that MakeGridPoints makes of frequencies at or
 // above fs/2. A point strictly below fs/2 never has an imaginary part of
 // exactly 0, so the comparison is exact.
-inline bool IsNyquistPoint(std::complex<double> z) { return z.real() == -1.0 && z.imag() == 0.0; }
+inline bool IsNyquistPoint(std::complex<double> z)
+{
+    return z.real() == -1.0 && z.imag() == 0.0;
+}
 
 // One Horner step acc * z + c, written out in real arithmetic: the library's
 // complex product checks every result for NaN and infinity, which makes long
@@ -40,8 +43,8 @@ std::complex<double> EvalPolynomial(const std::vector<double>& coefficients, std
 // numerator(z) / denominator(z) for two coefficient vectors of equal length
 // (so the ratio equals sum b_i z^-i / sum a_i z^-i). A denominator of exactly
 // zero gives (NaN, +infinity).
-std::complex<double> EvalRational(const std::vector<double>& numerator, const std::vector<double>& denominator,
-                                  std::complex<double> z);
+std::complex<double> EvalRational(const std::vector<double>& numerator,
+                                  const std::vector<double>& denominator, std::complex<double> z);
 void EvalRationalGrid(const std::vector<double>& numerator, const std::vector<double>& denominator,
                       const ComplexVector& grid, ComplexVector& out);
 

@@ -63,7 +63,12 @@ void glDrawableWithList::Draw()
 // --- glLine --------------------------------------------------------------------
 
 glLine::glLine(double x1_, double y1_, double x2_, double y2_, double width_, const wxColour& colour_)
-    : x1(x1_), y1(y1_), x2(x2_), y2(y2_), width(width_), colour(colour_)
+    : x1(x1_),
+      y1(y1_),
+      x2(x2_),
+      y2(y2_),
+      width(width_),
+      colour(colour_)
 {
     glColourToRGBA(rgba, colour);
 }
@@ -115,8 +120,12 @@ void glLine::DrawContent()
 
 // --- glCurve -------------------------------------------------------------------
 
-glCurve::glCurve(const std::vector<double>* xs_, const std::vector<double>* ys_, double width_, const wxColour& colour_)
-    : xs(xs_), ys(ys_), width(width_), colour(colour_)
+glCurve::glCurve(const std::vector<double>* xs_, const std::vector<double>* ys_, double width_,
+                 const wxColour& colour_)
+    : xs(xs_),
+      ys(ys_),
+      width(width_),
+      colour(colour_)
 {
     glColourToRGBA(rgba, colour);
     fillColour = wxColour(colour.Red(), colour.Green(), colour.Blue(), colour.Alpha() / 5);
@@ -281,7 +290,12 @@ void glCurve::DrawContent()
 
 // --- glBackground ----------------------------------------------------------------
 
-glBackground::glBackground(double x0_, double y0_, double x1_, double y1_) : x0(x0_), y0(y0_), x1(x1_), y1(y1_) {}
+glBackground::glBackground(double x0_, double y0_, double x1_, double y1_)
+    : x0(x0_),
+      y0(y0_),
+      x1(x1_),
+      y1(y1_)
+{}
 
 void glBackground::Init()
 {
@@ -322,9 +336,9 @@ void glStateRestorer::Draw()
 // --- glCustomRenderer --------------------------------------------------------------
 
 glCustomRenderer::glCustomRenderer(std::function<void()> draw, std::function<void()> init)
-    : drawFunction(std::move(draw)), initFunction(std::move(init))
-{
-}
+    : drawFunction(std::move(draw)),
+      initFunction(std::move(init))
+{}
 
 void glCustomRenderer::Init()
 {

@@ -76,7 +76,8 @@ public:
 // marker mode the whole curve is the thin line.
 class glCurve : public glDrawableWithList {
 public:
-    glCurve(const std::vector<double>* xs, const std::vector<double>* ys, double width, const wxColour& colour);
+    glCurve(const std::vector<double>* xs, const std::vector<double>* ys, double width,
+            const wxColour& colour);
 
     // Stores the pointers and always records again: callers call it after
     // changing the data in place.

@@ -55,9 +55,9 @@ private:
 }  // namespace
 
 glFontCache::glFontCache(const wxString& fileName, glPanel* owner_)
-    : fontFile(GetFontFilePath(fileName)), owner(owner_)
-{
-}
+    : fontFile(GetFontFilePath(fileName)),
+      owner(owner_)
+{}
 
 glFontCache::~glFontCache()
 {

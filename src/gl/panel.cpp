@@ -275,9 +275,9 @@ unsigned glPanel::DrainGLErrors()
 // --- glGraph -----------------------------------------------------------------
 
 glGraph::glGraph(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : glPanel(parent, id, pos, size), fonts("arial.ttf", this)
-{
-}
+    : glPanel(parent, id, pos, size),
+      fonts("arial.ttf", this)
+{}
 
 glGraph::~glGraph() = default;
 

@@ -43,10 +43,11 @@ wxFont Arial(int points, wxFontWeight weight)
     return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, weight, false, "Arial");
 }
 
-} // namespace
+}  // namespace
 
 AboutDialog::AboutDialog(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, "About...", wxDefaultPosition, wxSize(410, 550), wxDEFAULT_DIALOG_STYLE, "dialog")
+    : wxDialog(parent, wxID_ANY, "About...", wxDefaultPosition, wxSize(410, 550), wxDEFAULT_DIALOG_STYLE,
+               "dialog")
 {
     SetBackgroundColour(ResProv::GetLightColour(kRoleWindowBackground));
 
@@ -57,7 +58,8 @@ AboutDialog::AboutDialog(wxWindow* parent)
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
             wxImage::AddHandler(new wxPNGHandler);
         if (image.LoadFile(picture, wxBITMAP_TYPE_PNG))
-            new wxStaticBitmap(this, wxID_ANY, wxBitmap(image), wxPoint(0, 0), wxDefaultSize, 0, "staticBitmap");
+            new wxStaticBitmap(this, wxID_ANY, wxBitmap(image), wxPoint(0, 0), wxDefaultSize, 0,
+                               "staticBitmap");
     }
 
     // The toolkit's generic link: the native one ignores the link colours.
@@ -85,8 +87,8 @@ AboutDialog::AboutDialog(wxWindow* parent)
     if (notesFile.FileExists())
         notes->LoadFile(notesFile);
 
-    Text(this, wxString::FromUTF8("\u00a9 Morvek Acoustics. All rights reserved."), wxPoint(15, 478), wxDefaultSize,
-         Arial(7, wxFONTWEIGHT_NORMAL), ResProv::GetLightColour(kRoleText));
+    Text(this, wxString::FromUTF8("\u00a9 Morvek Acoustics. All rights reserved."), wxPoint(15, 478),
+         wxDefaultSize, Arial(7, wxFONTWEIGHT_NORMAL), ResProv::GetLightColour(kRoleText));
 
     auto* close = new Button(this, kIdClose, "Close", wxPoint(323, 468), wxSize(70, 32));
     close->SetFocus();

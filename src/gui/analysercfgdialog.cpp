@@ -21,7 +21,8 @@ AnalyserCfgDialog::AnalyserCfgDialog(wxWindow* parent)
                wxDEFAULT_DIALOG_STYLE)
 {
     SetLevel(gum::kLevelGui);
-    auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE);
+    auto* panel =
+        new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE);
     auto* column = new wxBoxSizer(wxVERTICAL);
 
     auto* typeRow = new wxBoxSizer(wxHORIZONTAL);
@@ -30,8 +31,8 @@ AnalyserCfgDialog::AnalyserCfgDialog(wxWindow* parent)
     // The list draws its own items: it reports every choice, also that of
     // the item already shown, which restarts that bridge (a native combo
     // box reports only changes).
-    m_typeCombo = new wxOwnerDrawnComboBox(panel, wxID_ANY, "None", wxDefaultPosition, wxDefaultSize, 3, types,
-                                           wxCB_READONLY);
+    m_typeCombo = new wxOwnerDrawnComboBox(panel, wxID_ANY, "None", wxDefaultPosition, wxDefaultSize, 3,
+                                           types, wxCB_READONLY);
     m_typeCombo->Bind(wxEVT_COMBOBOX, &AnalyserCfgDialog::OnTypeSelected, this);
     typeRow->Add(m_typeCombo, 1, wxALL, 5);
     column->Add(typeRow, 0, wxEXPAND);
@@ -52,8 +53,8 @@ AnalyserCfgDialog::AnalyserCfgDialog(wxWindow* parent)
     bound("Name:", PathAnalyserName);
     bound("API/DLL version:", PathAnalyserVersion);
     grid->Add(new wxStaticText(box->GetStaticBox(), wxID_STATIC, "Status:"), 0, labelFlags);
-    m_statusText = new wxStaticText(box->GetStaticBox(), wxID_ANY, wxString(), wxDefaultPosition, wxSize(120, -1),
-                                    wxST_NO_AUTORESIZE);
+    m_statusText = new wxStaticText(box->GetStaticBox(), wxID_ANY, wxString(), wxDefaultPosition,
+                                    wxSize(120, -1), wxST_NO_AUTORESIZE);
     grid->Add(m_statusText, 0, wxALIGN_CENTER_VERTICAL);
     bound("IP address:", PathAnalyserIpAddress);
     box->Add(grid, 0, wxALL, 5);
@@ -76,9 +77,15 @@ AnalyserCfgDialog::AnalyserCfgDialog(wxWindow* parent)
     Subscribe(PathAnalyserStatus);
 }
 
-AnalyserCfgDialog::~AnalyserCfgDialog() { UnsubscribeAll(); }
+AnalyserCfgDialog::~AnalyserCfgDialog()
+{
+    UnsubscribeAll();
+}
 
-void AnalyserCfgDialog::OnPropertyChanged(const gum::Path&) { UpdateStatus(); }
+void AnalyserCfgDialog::OnPropertyChanged(const gum::Path&)
+{
+    UpdateStatus();
+}
 
 void AnalyserCfgDialog::ShowType()
 {
@@ -94,8 +101,8 @@ void AnalyserCfgDialog::OnTypeSelected(wxCommandEvent& event)
     wxString why;
     const bool started = manager && manager->CreateAnalyser(index, &why);
     if (!started && index != 0)
-        ShowMessageBox("Analyser bridge initialisation failed !" + (why.empty() ? wxString() : "\n\n" + why), "Error",
-                       wxOK | wxCENTRE, nullptr);
+        ShowMessageBox("Analyser bridge initialisation failed !" + (why.empty() ? wxString() : "\n\n" + why),
+                       "Error", wxOK | wxCENTRE, nullptr);
     ShowType();
 }
 

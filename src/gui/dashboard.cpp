@@ -20,7 +20,8 @@
 #include <wx/sizer.h>
 
 DashboardPanel::DashboardPanel(wxWindow* parent)
-    : DecoratedPanel(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle, "DecoratedPanel")
+    : DecoratedPanel(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle,
+                     "DecoratedPanel")
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     // A page larger than the pane keeps its size and scrolls.

@@ -33,4 +33,3 @@ public:
     // The pages; owned by the toolkit as a child window of the dashboard.
     InvisibleBook* m_book = nullptr;
 };
-

@@ -115,8 +115,8 @@ bool ElementSelector::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos
     Bind(wxEVT_KEY_UP, &ElementSelector::OnKeyUp, this);
     Bind(wxEVT_SET_FOCUS, &ElementSelector::OnSetFocus, this);
     Bind(wxEVT_KILL_FOCUS, &ElementSelector::OnKillFocus, this);
-    for (const wxEventTypeTag<wxMouseEvent>& t :
-         {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
+    for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP,
+                                                  wxEVT_RIGHT_DOWN, wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
         Bind(t, &ElementSelector::OnMouse, this);
     Bind(wxEVT_MENU, &ElementSelector::OnAddVirtualDevice, this, kIdAddFirst, kIdAddLast);
     Bind(wxEVT_MENU, &ElementSelector::OnRemoveDevice, this, kIdRemove);
@@ -213,7 +213,8 @@ void ElementSelector::RebuildThumbs()
             const std::size_t place = m_thumbs.size();
             // A device that kept its place keeps its thumbnail (same
             // rectangle, same subscriptions).
-            if (place < old.size() && old[place] && oldKinds[place] == kind && old[place]->GetPath() == device) {
+            if (place < old.size() && old[place] && oldKinds[place] == kind &&
+                old[place]->GetPath() == device) {
                 m_thumbs.push_back(std::move(old[place]));
                 m_kinds.push_back(kind);
                 m_nextY += kPitch;
@@ -366,7 +367,8 @@ void ElementSelector::PaintTo(wxDC& dc)
         double x, y;
         double tw, th;
         // The body is the first item of the group.
-        const korvel::korPrimitive* body = group->GetChildren().empty() ? nullptr : group->GetChildren().front();
+        const korvel::korPrimitive* body =
+            group->GetChildren().empty() ? nullptr : group->GetChildren().front();
         if (!body)
             continue;
         body->GetPosition(&x, &y);
@@ -398,7 +400,10 @@ void ElementSelector::Redraw()
     wxWindow::Update();
 }
 
-void ElementSelector::OnTimer(wxTimerEvent&) { Tick(); }
+void ElementSelector::OnTimer(wxTimerEvent&)
+{
+    Tick();
+}
 
 void ElementSelector::SetRedrawNeeded()
 {
@@ -463,7 +468,8 @@ void ElementSelector::OnKeyDown(wxKeyEvent& event)
     switch (event.GetKeyCode()) {
     case WXK_TAB:
         if (parent)
-            parent->Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+            parent->Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward
+                                               : wxNavigationKeyEvent::IsForward);
         return;
     case WXK_LEFT:
         if (parent)
@@ -492,8 +498,7 @@ void ElementSelector::OnKeyDown(wxKeyEvent& event)
             m_flags |= kKeyHeld;
         }
         return;
-    default:
-        event.Skip();
+    default: event.Skip();
     }
 }
 
@@ -502,11 +507,8 @@ void ElementSelector::OnKeyUp(wxKeyEvent& event)
     switch (event.GetKeyCode()) {
     case WXK_RETURN:
     case WXK_SPACE:
-    case WXK_NUMPAD_ENTER:
-        m_flags &= ~kKeyHeld;
-        return;
-    default:
-        event.Skip();
+    case WXK_NUMPAD_ENTER: m_flags &= ~kKeyHeld; return;
+    default: event.Skip();
     }
 }
 

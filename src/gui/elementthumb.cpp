@@ -15,10 +15,14 @@
 
 namespace {
 
-gum::PathName Name(const char* text) { return gum::Intern(text); }
+gum::PathName Name(const char* text)
+{
+    return gum::Intern(text);
+}
 
 // The device path followed by element names, with a property.
-gum::Path Below(const gum::Path& device, std::initializer_list<gum::PathName> elements, gum::PathName property)
+gum::Path Below(const gum::Path& device, std::initializer_list<gum::PathName> elements,
+                gum::PathName property)
 {
     gum::Path p = device.ElementPath();
     for (gum::PathName e : elements)
@@ -29,7 +33,10 @@ gum::Path Below(const gum::Path& device, std::initializer_list<gum::PathName> el
 
 constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
 
-double Headroom(double peak, double threshold) { return std::clamp(peak - threshold, -80.0, 0.0); }
+double Headroom(double peak, double threshold)
+{
+    return std::clamp(peak - threshold, -80.0, 0.0);
+}
 
 }  // namespace
 
@@ -39,8 +46,8 @@ bool ThumbSorvaniK::Read(const gum::Path& path, T& value) const
     return gum::GuardedGet<T>(gum::Tree::Get(), GetLevel(), path, &gum::Property::GetValue, value);
 }
 
-ThumbSorvaniK::ThumbSorvaniK(ElementSelector* owner, const gum::Path& devicePath, int modelImage, unsigned inputs,
-                             unsigned outputs, double x, double y, double w, double h)
+ThumbSorvaniK::ThumbSorvaniK(ElementSelector* owner, const gum::Path& devicePath, int modelImage,
+                             unsigned inputs, unsigned outputs, double x, double y, double w, double h)
     : ElementThumb(devicePath),
       m_inputs(std::min(inputs, kMaxInputs)),
       m_outputs(std::min(outputs, kMaxOutputs)),
@@ -227,7 +234,10 @@ ThumbSorvaniK::~ThumbSorvaniK()
     }
 }
 
-void ThumbSorvaniK::Add(korvel::korPrimitive* item) { m_group->Add(item); }
+void ThumbSorvaniK::Add(korvel::korPrimitive* item)
+{
+    m_group->Add(item);
+}
 
 void ThumbSorvaniK::Changed()
 {
@@ -235,7 +245,10 @@ void ThumbSorvaniK::Changed()
         m_owner->SetRedrawNeeded();
 }
 
-wxString ThumbSorvaniK::GetLabel() const { return m_name ? m_name->m_label : wxString(); }
+wxString ThumbSorvaniK::GetLabel() const
+{
+    return m_name ? m_name->m_label : wxString();
+}
 
 void ThumbSorvaniK::SetLabel(const wxString& text)
 {
@@ -246,7 +259,10 @@ void ThumbSorvaniK::SetLabel(const wxString& text)
     Changed();
 }
 
-int ThumbSorvaniK::GetImage() const { return m_picture ? m_picture->GetImage() : -1; }
+int ThumbSorvaniK::GetImage() const
+{
+    return m_picture ? m_picture->GetImage() : -1;
+}
 
 void ThumbSorvaniK::SetImage(int imageId)
 {
@@ -256,7 +272,10 @@ void ThumbSorvaniK::SetImage(int imageId)
     Changed();
 }
 
-bool ThumbSorvaniK::IsHovered() const { return m_frame && m_frame->IsHovered(); }
+bool ThumbSorvaniK::IsHovered() const
+{
+    return m_frame && m_frame->IsHovered();
+}
 
 void ThumbSorvaniK::SetHovered(bool on)
 {
@@ -267,7 +286,10 @@ void ThumbSorvaniK::SetHovered(bool on)
     Changed();
 }
 
-bool ThumbSorvaniK::IsFocused() const { return m_frame && m_frame->IsFocused(); }
+bool ThumbSorvaniK::IsFocused() const
+{
+    return m_frame && m_frame->IsFocused();
+}
 
 void ThumbSorvaniK::SetFocused(bool on)
 {
@@ -278,7 +300,10 @@ void ThumbSorvaniK::SetFocused(bool on)
     Changed();
 }
 
-int ThumbSorvaniK::GetColourRole() const { return m_frame ? m_frame->m_colourRole : -1; }
+int ThumbSorvaniK::GetColourRole() const
+{
+    return m_frame ? m_frame->m_colourRole : -1;
+}
 
 void ThumbSorvaniK::SetColourRole(const int& role)
 {
@@ -450,36 +475,47 @@ void ThumbSorvaniK::OnPropertyChanged(const gum::Path& path)
     }
 }
 
-bool ThumbSorvaniK::OfflineShown() const { return m_offline && m_offline->IsShown(); }
-bool ThumbSorvaniK::VirtualShown() const { return m_virtualText && m_virtualText->IsShown(); }
+bool ThumbSorvaniK::OfflineShown() const
+{
+    return m_offline && m_offline->IsShown();
+}
+bool ThumbSorvaniK::VirtualShown() const
+{
+    return m_virtualText && m_virtualText->IsShown();
+}
 
 bool ThumbSorvaniK::MuteShown(bool output, unsigned c) const
 {
-    const korvel::korRectangle* mark = output ? (c < m_outputs ? m_outMute[c] : nullptr) : (c < m_inputs ? m_inMute[c] : nullptr);
+    const korvel::korRectangle* mark =
+        output ? (c < m_outputs ? m_outMute[c] : nullptr) : (c < m_inputs ? m_inMute[c] : nullptr);
     return mark && mark->IsShown();
 }
 
 wxColour ThumbSorvaniK::ChannelLabelColour(bool output, unsigned c) const
 {
-    const korvel::korText* t = output ? (c < m_outputs ? m_outLabel[c] : nullptr) : (c < m_inputs ? m_inLabel[c] : nullptr);
+    const korvel::korText* t =
+        output ? (c < m_outputs ? m_outLabel[c] : nullptr) : (c < m_inputs ? m_inLabel[c] : nullptr);
     return t ? t->m_colour : wxColour();
 }
 
 bool ThumbSorvaniK::MeterShown(bool output, unsigned c) const
 {
-    const korvel::korVertMeter* m = output ? (c < m_outputs ? m_outMeter[c] : nullptr) : (c < m_inputs ? m_inMeter[c] : nullptr);
+    const korvel::korVertMeter* m =
+        output ? (c < m_outputs ? m_outMeter[c] : nullptr) : (c < m_inputs ? m_inMeter[c] : nullptr);
     return m && m->IsShown();
 }
 
 double ThumbSorvaniK::MeterLevel(bool output, unsigned c) const
 {
-    const korvel::korVertMeter* m = output ? (c < m_outputs ? m_outMeter[c] : nullptr) : (c < m_inputs ? m_inMeter[c] : nullptr);
+    const korvel::korVertMeter* m =
+        output ? (c < m_outputs ? m_outMeter[c] : nullptr) : (c < m_inputs ? m_inMeter[c] : nullptr);
     return m ? m->m_level : kMinusInfinity;
 }
 
 double ThumbSorvaniK::ColumnX(bool output, unsigned c) const
 {
-    const korvel::korRectangle* mark = output ? (c < m_outputs ? m_outMute[c] : nullptr) : (c < m_inputs ? m_inMute[c] : nullptr);
+    const korvel::korRectangle* mark =
+        output ? (c < m_outputs ? m_outMute[c] : nullptr) : (c < m_inputs ? m_inMute[c] : nullptr);
     double x = -1, y = 0;
     if (mark)
         mark->GetPosition(&x, &y);

@@ -91,14 +91,14 @@ void FwUpdateDialog::CreateControls()
     // Each column starts at its least width; FitColumns widens it to its
     // heading and texts (the model names are the longest: cut, every model
     // showed as "Tolm Sorvani-K" and none could be told apart).
-    m_list->AppendToggleColumn("Select", wxDATAVIEW_CELL_ACTIVATABLE, kLeastColumnWidths[kColSelect], wxALIGN_CENTER,
-                               0);
+    m_list->AppendToggleColumn("Select", wxDATAVIEW_CELL_ACTIVATABLE, kLeastColumnWidths[kColSelect],
+                               wxALIGN_CENTER, 0);
     const char* const titles[] = {"Model", "Label", "Firmware", "Update to", "Status"};
     for (int c = kColModel; c <= kColStatus; ++c)
-        m_list->AppendTextColumn(titles[c - kColModel], wxDATAVIEW_CELL_INERT, kLeastColumnWidths[c], wxALIGN_LEFT,
-                                 wxDATAVIEW_COL_RESIZABLE);
-    m_list->AppendProgressColumn("Progress", wxDATAVIEW_CELL_INERT, kLeastColumnWidths[kColProgress], wxALIGN_LEFT,
-                                 wxDATAVIEW_COL_RESIZABLE);
+        m_list->AppendTextColumn(titles[c - kColModel], wxDATAVIEW_CELL_INERT, kLeastColumnWidths[c],
+                                 wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
+    m_list->AppendProgressColumn("Progress", wxDATAVIEW_CELL_INERT, kLeastColumnWidths[kColProgress],
+                                 wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
     FitColumns();
     top->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 5);
 
@@ -148,8 +148,9 @@ void FwUpdateDialog::FitColumns()
     m_columnWidths.resize(m_list->GetColumnCount(), 0);
     for (unsigned c = 0; c < m_list->GetColumnCount(); ++c) {
         wxDataViewColumn* column = m_list->GetColumn(c);
-        int width = std::max({m_columnWidths[c], c < std::size(kLeastColumnWidths) ? kLeastColumnWidths[c] : 0,
-                              ColumnTextWidth(column->GetTitle())});
+        int width =
+            std::max({m_columnWidths[c], c < std::size(kLeastColumnWidths) ? kLeastColumnWidths[c] : 0,
+                      ColumnTextWidth(column->GetTitle())});
         auto fit = [&](const wxString& text) { width = std::max(width, ColumnTextWidth(text)); };
         if (c == kColModel)
             for (const wxString& m : models)
@@ -214,8 +215,7 @@ void FwUpdateDialog::FillDeviceList()
             !gum::GuardedGet(tree, level, at("/About", "Online"), &gum::Property::GetValue, online) ||
             !gum::GuardedGet(tree, level, at("/About", "Virtual device"), &gum::Property::GetValue,
                              isVirtual) ||
-            !gum::GuardedGet(tree, level, at("/About/Version", "ARM"), &gum::Property::GetValue,
-                             version))
+            !gum::GuardedGet(tree, level, at("/About/Version", "ARM"), &gum::Property::GetValue, version))
             continue;
         const uint32_t number = ParseIPv4(version);
         const int modelIndex = ModelIndex(model);
@@ -272,9 +272,15 @@ void FwUpdateDialog::ShowNote(const wxString& text)
     }
 }
 
-wxString FwUpdateDialog::NoteText() const { return m_note->GetValue(); }
+wxString FwUpdateDialog::NoteText() const
+{
+    return m_note->GetValue();
+}
 
-bool FwUpdateDialog::NoteShown() const { return m_note->IsShown(); }
+bool FwUpdateDialog::NoteShown() const
+{
+    return m_note->IsShown();
+}
 
 void FwUpdateDialog::OnSelectAll(wxCommandEvent&)
 {
@@ -304,7 +310,8 @@ void FwUpdateDialog::OnUpdate(wxCommandEvent&)
                           "At the end of the procedure, the devices need to be\n"
                           "power cycled to activate the new firmware.\n\n"
                           "Are you sure you want to perform the update now ?",
-                          "Firmware update", wxYES_NO | wxICON_WARNING | wxSTAY_ON_TOP | wxCENTRE) != wxID_YES)
+                          "Firmware update",
+                          wxYES_NO | wxICON_WARNING | wxSTAY_ON_TOP | wxCENTRE) != wxID_YES)
         return;
 
     m_list->Disable();
@@ -331,7 +338,8 @@ void FwUpdateDialog::OnUpdate(wxCommandEvent&)
             continue;
         }
         IComm::FirmwareJobDescription job{m_package, modelIndex, m_package->jobs[modelIndex]};
-        if (!listener || !listener->StartFirmwareUpdate(m_rowDevices[row], std::move(job), ProgressFor(row), false))
+        if (!listener ||
+            !listener->StartFirmwareUpdate(m_rowDevices[row], std::move(job), ProgressFor(row), false))
             FailRow(row, "the device is no longer connected.");
     }
     if (m_finishedCount == m_startedCount) {
@@ -342,7 +350,8 @@ void FwUpdateDialog::OnUpdate(wxCommandEvent&)
 
 void FwUpdateDialog::FailRow(int row, const wxString& why)
 {
-    wxLogWarning("Firmware update of %s (%s): %s", m_list->GetTextValue(row, kColLabel), m_rowDevices[row], why);
+    wxLogWarning("Firmware update of %s (%s): %s", m_list->GetTextValue(row, kColLabel), m_rowDevices[row],
+                 why);
     OnProgress(row, IComm::kProgressFailed, 0, why);
 }
 
@@ -366,36 +375,35 @@ void FwUpdateDialog::OnProgress(int row, IComm::ProgressCode code, int percent, 
     if (row < 0 || row >= m_list->GetItemCount())
         return;
     switch (code) {
-        case IComm::kProgressReadingPresets:
-            SetCell(row, kColStatus, wxVariant(wxString("Presets...")));
-            SetCell(row, kColProgress, wxVariant(static_cast<long>(percent)));
-            break;
-        case IComm::kProgressUpdating:
-            SetCell(row, kColStatus, wxVariant(wxString("Updating...")));
-            SetCell(row, kColProgress, wxVariant(static_cast<long>(percent)));
-            break;
-        case IComm::kProgressComplete:
-            SetCell(row, kColStatus, wxVariant(wxString("Complete")));
-            SetCell(row, kColProgress, wxVariant(100L));
-            EndRow(row);
-            break;
-        case IComm::kProgressFailed:
-            SetCell(row, kColStatus, wxVariant(wxString("Failed !")));
-            SetCell(row, kColProgress, wxVariant(0L));
-            // A row's first failure gives the reason; a later report of the
-            // same end (an update may report failure twice) adds nothing.
-            if (!m_rowFailed[row]) {
-                m_rowFailed[row] = true;
-                if (!m_failures.empty())
-                    m_failures += "\n";
-                m_failures += m_list->GetTextValue(row, kColLabel) + " (" + m_list->GetTextValue(row, kColModel) +
-                              "): update failed: " + (why.empty() ? wxString("no cause was reported.") : why);
-                ShowNote(m_failures);
-            }
-            EndRow(row);
-            break;
-        default:
-            break;
+    case IComm::kProgressReadingPresets:
+        SetCell(row, kColStatus, wxVariant(wxString("Presets...")));
+        SetCell(row, kColProgress, wxVariant(static_cast<long>(percent)));
+        break;
+    case IComm::kProgressUpdating:
+        SetCell(row, kColStatus, wxVariant(wxString("Updating...")));
+        SetCell(row, kColProgress, wxVariant(static_cast<long>(percent)));
+        break;
+    case IComm::kProgressComplete:
+        SetCell(row, kColStatus, wxVariant(wxString("Complete")));
+        SetCell(row, kColProgress, wxVariant(100L));
+        EndRow(row);
+        break;
+    case IComm::kProgressFailed:
+        SetCell(row, kColStatus, wxVariant(wxString("Failed !")));
+        SetCell(row, kColProgress, wxVariant(0L));
+        // A row's first failure gives the reason; a later report of the
+        // same end (an update may report failure twice) adds nothing.
+        if (!m_rowFailed[row]) {
+            m_rowFailed[row] = true;
+            if (!m_failures.empty())
+                m_failures += "\n";
+            m_failures += m_list->GetTextValue(row, kColLabel) + " (" + m_list->GetTextValue(row, kColModel) +
+                          "): update failed: " + (why.empty() ? wxString("no cause was reported.") : why);
+            ShowNote(m_failures);
+        }
+        EndRow(row);
+        break;
+    default: break;
     }
 }
 
@@ -436,8 +444,8 @@ void OpenFirmwareManager(wxWindow* parent)
     FwUpdateDialog dialog(parent);
     if (dialog.Package().version == kNoFirmwareVersion) {
         wxLogError("Firmware package %s: %s", FwUpdateDialog::kPackageFile, dialog.Package().ErrorMessage());
-        ShowMessageBox("Firmware file has incorrect version or is missing/damaged.", "Invalid or missing firmware",
-                       wxOK | wxICON_ERROR, parent);
+        ShowMessageBox("Firmware file has incorrect version or is missing/damaged.",
+                       "Invalid or missing firmware", wxOK | wxICON_ERROR, parent);
         return;
     }
     dialog.CentreOnScreen();

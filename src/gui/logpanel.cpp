@@ -50,10 +50,11 @@ private:
     long m_lines = 0;
 };
 
-} // namespace
+}  // namespace
 
 LogPanel::LogPanel(wxWindow* parent)
-    : DecoratedPanel(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle, "DecoratedPanel")
+    : DecoratedPanel(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle,
+                     "DecoratedPanel")
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_text = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,

@@ -38,6 +38,6 @@ private:
     static constexpr int kScrollRounds = 200;
 
     wxTextCtrl* m_text = nullptr;
-    int m_scrollToEnd = 0;  // idle rounds left to bring the text to its end
+    int m_scrollToEnd = 0;      // idle rounds left to bring the text to its end
     wxLog* m_target = nullptr;  // owned by the toolkit's log while active
 };

@@ -155,13 +155,19 @@ MainFrame::~MainFrame()
 
 void MainFrame::SetExpertMode(bool expert)
 {
-    gum::GuardedSet<bool>(gum::Tree::Get(), GetLevel(), this, model::GuiExpertPath(), &gum::Property::SetValue,
-                          expert);
+    gum::GuardedSet<bool>(gum::Tree::Get(), GetLevel(), this, model::GuiExpertPath(),
+                          &gum::Property::SetValue, expert);
 }
 
-void MainFrame::BuildGuiSettings() { model::BuildGuiSettings(*this); }
+void MainFrame::BuildGuiSettings()
+{
+    model::BuildGuiSettings(*this);
+}
 
-void MainFrame::SetPresetFileUi(std::unique_ptr<PresetFileUi> ui) { m_presetUi = std::move(ui); }
+void MainFrame::SetPresetFileUi(std::unique_ptr<PresetFileUi> ui)
+{
+    m_presetUi = std::move(ui);
+}
 
 void MainFrame::BuildPanes()
 {
@@ -217,11 +223,20 @@ void MainFrame::BuildPanes()
 
 // ------------------------------------------------------------ tree clients
 
-void MainFrame::OnVariableChanged(gum::PathName) { UpdateDashboardCaption(); }
+void MainFrame::OnVariableChanged(gum::PathName)
+{
+    UpdateDashboardCaption();
+}
 
-void MainFrame::OnElementAdded(const gum::Path&) { UpdateClipboardStatus(); }
+void MainFrame::OnElementAdded(const gum::Path&)
+{
+    UpdateClipboardStatus();
+}
 
-void MainFrame::OnElementRemoved(const gum::Path&) { UpdateClipboardStatus(); }
+void MainFrame::OnElementRemoved(const gum::Path&)
+{
+    UpdateClipboardStatus();
+}
 
 void MainFrame::OnPropertyChanged(const gum::Path& path)
 {

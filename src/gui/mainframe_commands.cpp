@@ -63,12 +63,14 @@ const gum::Path& DeviceAudio()
 }
 const gum::Path& InputChannel()
 {
-    static const gum::Path p = model::DevicePath::MakeChannel(kNameSelectedDevice, kNameInputs, kNameSelectedChnIn);
+    static const gum::Path p =
+        model::DevicePath::MakeChannel(kNameSelectedDevice, kNameInputs, kNameSelectedChnIn);
     return p;
 }
 const gum::Path& OutputChannel()
 {
-    static const gum::Path p = model::DevicePath::MakeChannel(kNameSelectedDevice, kNameOutputs, kNameSelectedChnOut);
+    static const gum::Path p =
+        model::DevicePath::MakeChannel(kNameSelectedDevice, kNameOutputs, kNameSelectedChnOut);
     return p;
 }
 
@@ -79,29 +81,29 @@ struct FunctionPage {
 
 using K = MainFrame::FunctionKind;
 constexpr std::array<FunctionPage, 23> kFunctionPages = {{
-    {nullptr, K::None},                                 // 0 Presets
-    {nullptr, K::None},                                 // 1 Settings
-    {nullptr, K::None},                                 // 2 Ganging
-    {nullptr, K::None},                                 // 3 Security
-    {"Local IO", K::Device},                            // 4 Local I/O
-    {"Local IO", K::Device},                            // 5
-    {"Local IO", K::Device},                            // 6
-    {"Inputs/$SELECTED_CHN_IN/Gain", K::Input},         // 7 Input Gain
-    {"Inputs/$SELECTED_CHN_IN/Gain", K::Input},         // 8
-    {"Inputs/$SELECTED_CHN_IN/Delay", K::Input},        // 9 Input Delay
-    {"Inputs/$SELECTED_CHN_IN/GEQ", K::Input},          // 10 Input GEQ
-    {"Inputs/$SELECTED_CHN_IN/PEQ", K::Input},          // 11 Input PEQ
-    {"Inputs/$SELECTED_CHN_IN/Compressor", K::Input},   // 12 Input Compressor
-    {"Mix Mtx", K::Device},                             // 13 Mix Matrix
-    {nullptr, K::None},                                 // 14 Routing Matrix
-    {"Outputs/$SELECTED_CHN_OUT/Delay", K::Output},     // 15 Output Delay
-    {"Outputs/$SELECTED_CHN_OUT/Drv Align", K::Output}, // 16 Driver Alignment
-    {"Outputs/$SELECTED_CHN_OUT/X-over", K::Output},    // 17 Output X-Over
-    {"Outputs/$SELECTED_CHN_OUT/PEQ", K::Output},       // 18 Output PEQ
-    {"Outputs/$SELECTED_CHN_OUT/Gain", K::Output},      // 19 Output Gain
-    {"Outputs/$SELECTED_CHN_OUT/Gain", K::Output},      // 20
-    {"Outputs/$SELECTED_CHN_OUT/Gain", K::Output},      // 21
-    {"Outputs/$SELECTED_CHN_OUT/Limiter", K::Output},   // 22 Output Limiter
+    {nullptr, K::None},                                  // 0 Presets
+    {nullptr, K::None},                                  // 1 Settings
+    {nullptr, K::None},                                  // 2 Ganging
+    {nullptr, K::None},                                  // 3 Security
+    {"Local IO", K::Device},                             // 4 Local I/O
+    {"Local IO", K::Device},                             // 5
+    {"Local IO", K::Device},                             // 6
+    {"Inputs/$SELECTED_CHN_IN/Gain", K::Input},          // 7 Input Gain
+    {"Inputs/$SELECTED_CHN_IN/Gain", K::Input},          // 8
+    {"Inputs/$SELECTED_CHN_IN/Delay", K::Input},         // 9 Input Delay
+    {"Inputs/$SELECTED_CHN_IN/GEQ", K::Input},           // 10 Input GEQ
+    {"Inputs/$SELECTED_CHN_IN/PEQ", K::Input},           // 11 Input PEQ
+    {"Inputs/$SELECTED_CHN_IN/Compressor", K::Input},    // 12 Input Compressor
+    {"Mix Mtx", K::Device},                              // 13 Mix Matrix
+    {nullptr, K::None},                                  // 14 Routing Matrix
+    {"Outputs/$SELECTED_CHN_OUT/Delay", K::Output},      // 15 Output Delay
+    {"Outputs/$SELECTED_CHN_OUT/Drv Align", K::Output},  // 16 Driver Alignment
+    {"Outputs/$SELECTED_CHN_OUT/X-over", K::Output},     // 17 Output X-Over
+    {"Outputs/$SELECTED_CHN_OUT/PEQ", K::Output},        // 18 Output PEQ
+    {"Outputs/$SELECTED_CHN_OUT/Gain", K::Output},       // 19 Output Gain
+    {"Outputs/$SELECTED_CHN_OUT/Gain", K::Output},       // 20
+    {"Outputs/$SELECTED_CHN_OUT/Gain", K::Output},       // 21
+    {"Outputs/$SELECTED_CHN_OUT/Limiter", K::Output},    // 22 Output Limiter
 }};
 
 const std::array<gum::Path, 23>& FunctionPaths()
@@ -181,7 +183,8 @@ void MainFrame::BuildMenuBar()
 
     auto* tools = new wxMenu;
     tools->Append(kIdFirmwareManager, "&Firmware manager", "Open the device's firmware manager");
-    tools->Append(kIdAnalyserSettings, "&Analyser bridge settings", "Open the real-time analyser bridge settings");
+    tools->Append(kIdAnalyserSettings, "&Analyser bridge settings",
+                  "Open the real-time analyser bridge settings");
 
     auto* help = new wxMenu;
     help->Append(wxID_ABOUT, "&About " + app + "\tF1", "Show application version information");
@@ -246,8 +249,8 @@ void MainFrame::BuildStatusBar()
     const int widths[3] = {-1, -1, m_statusBar->GetClientSize().GetHeight() * 100 / 41};
     m_statusBar->SetFieldsCount(3, widths);
     m_statusBar->SetFieldAlignment(2, wxALIGN_CENTRE_HORIZONTAL | wxALIGN_CENTRE_VERTICAL);
-    m_statusBar->SetStatusText("Welcome to " + (wxTheApp ? wxTheApp->GetAppName() : wxString("Sorvani-Desk")) + " !",
-                               0);
+    m_statusBar->SetStatusText(
+        "Welcome to " + (wxTheApp ? wxTheApp->GetAppName() : wxString("Sorvani-Desk")) + " !", 0);
     m_statusBar->SetStatusText("Clipboard content:", 1);
     // The toolkit's menu help stays off (see MenuBar::Attach).
     SetStatusBarPane(-1);
@@ -275,23 +278,16 @@ void MainFrame::OnCopy(wxCommandEvent& event)
     if (!clipboard)
         return;
     switch (event.GetId()) {
-    case kIdCopyDevice:
-        clipboard->Copy(DeviceAudio());
-        break;
-    case kIdCopyInput:
-        clipboard->Copy(InputChannel());
-        break;
-    case kIdCopyOutput:
-        clipboard->Copy(OutputChannel());
-        break;
+    case kIdCopyDevice: clipboard->Copy(DeviceAudio()); break;
+    case kIdCopyInput: clipboard->Copy(InputChannel()); break;
+    case kIdCopyOutput: clipboard->Copy(OutputChannel()); break;
     case kIdCopyFunction: {
         int page = -1;
         if (ReadCurrentFunction(page) && FunctionElement(page).Size() > 0)
             clipboard->Copy(FunctionElement(page));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -399,8 +395,7 @@ void MainFrame::OnUpdateCopyPaste(wxUpdateUIEvent& event)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -430,12 +425,30 @@ void MainFrame::AddVirtual(int model)
         wxLogError("Could not create a virtual device of model %d.", model);
 }
 
-void MainFrame::OnAddVirtualK2_26(wxCommandEvent&) { AddVirtual(0); }
-void MainFrame::OnAddVirtualK2_48(wxCommandEvent&) { AddVirtual(1); }
-void MainFrame::OnAddVirtualK3_48(wxCommandEvent&) { AddVirtual(3); }
-void MainFrame::OnAddVirtualM2(wxCommandEvent&) { AddVirtual(2); }
-void MainFrame::OnAddVirtualT3_10(wxCommandEvent&) { AddVirtual(4); }
-void MainFrame::OnAddVirtualW44(wxCommandEvent&) { AddVirtual(5); }
+void MainFrame::OnAddVirtualK2_26(wxCommandEvent&)
+{
+    AddVirtual(0);
+}
+void MainFrame::OnAddVirtualK2_48(wxCommandEvent&)
+{
+    AddVirtual(1);
+}
+void MainFrame::OnAddVirtualK3_48(wxCommandEvent&)
+{
+    AddVirtual(3);
+}
+void MainFrame::OnAddVirtualM2(wxCommandEvent&)
+{
+    AddVirtual(2);
+}
+void MainFrame::OnAddVirtualT3_10(wxCommandEvent&)
+{
+    AddVirtual(4);
+}
+void MainFrame::OnAddVirtualW44(wxCommandEvent&)
+{
+    AddVirtual(5);
+}
 
 void MainFrame::OnOpenPreset(wxCommandEvent&)
 {
@@ -454,7 +467,10 @@ void MainFrame::OnOpenPreset(wxCommandEvent&)
 
 // ------------------------------------------------------------- dialogs
 
-void MainFrame::OnFirmwareManager(wxCommandEvent&) { OpenFirmwareManager(this); }
+void MainFrame::OnFirmwareManager(wxCommandEvent&)
+{
+    OpenFirmwareManager(this);
+}
 
 void MainFrame::OnAnalyserSettings(wxCommandEvent&)
 {
@@ -470,7 +486,10 @@ void MainFrame::OnAbout(wxCommandEvent&)
     dialog.ShowModal();
 }
 
-void MainFrame::OnQuit(wxCommandEvent&) { Close(false); }
+void MainFrame::OnQuit(wxCommandEvent&)
+{
+    Close(false);
+}
 
 // ------------------------------------------------------------- view menu
 
@@ -560,7 +579,10 @@ void MainFrame::OnTogglePane(wxCommandEvent& event)
 
 // --------------------------------------------------------------- battery
 
-void MainFrame::OnTimer(wxTimerEvent&) { BatteryTick(); }
+void MainFrame::OnTimer(wxTimerEvent&)
+{
+    BatteryTick();
+}
 
 void MainFrame::SetPowerStatusReader(platform::PowerStatusReader reader)
 {

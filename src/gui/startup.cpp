@@ -38,7 +38,10 @@ void FatalBox(const wxString& text, const wxString& caption)
     ShowMessageBox(text, caption, wxOK | wxICON_ERROR, nullptr);
 }
 
-wxString DisplayName() { return wxTheApp ? wxTheApp->GetAppDisplayName() : wxString("Sorvani-Desk"); }
+wxString DisplayName()
+{
+    return wxTheApp ? wxTheApp->GetAppDisplayName() : wxString("Sorvani-Desk");
+}
 
 bool ParseDottedAddress(const std::string& text, uint32_t& out)
 {
@@ -161,7 +164,8 @@ void Startup::DescribeCommandLine(wxCmdLineParser& parser)
     static const wxCmdLineEntryDesc kSwitches[] = {
         {wxCMD_LINE_SWITCH, "f", "fullscreen", "Start in fullscreen mode", wxCMD_LINE_VAL_NONE, 0},
         {wxCMD_LINE_SWITCH, "e", "expert", "Start in expert mode", wxCMD_LINE_VAL_NONE, 0},
-        {wxCMD_LINE_SWITCH, "h", "help", "Show this help message", wxCMD_LINE_VAL_NONE, wxCMD_LINE_OPTION_HELP},
+        {wxCMD_LINE_SWITCH, "h", "help", "Show this help message", wxCMD_LINE_VAL_NONE,
+         wxCMD_LINE_OPTION_HELP},
         {wxCMD_LINE_SWITCH, "?", "?", "Show this help message (alias for help)", wxCMD_LINE_VAL_NONE,
          wxCMD_LINE_OPTION_HELP},
         {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
@@ -221,7 +225,10 @@ bool Startup::UsageBeforeToolkit(int argc, char** argv)
     return !ParseSwitches(args, unused);
 }
 
-bool Startup::ParseCommandLine(const wxArrayString& args) { return ParseSwitches(args, m_switches); }
+bool Startup::ParseCommandLine(const wxArrayString& args)
+{
+    return ParseSwitches(args, m_switches);
+}
 
 bool Startup::Run(const wxArrayString& args, StartupHooks hooks)
 {
@@ -231,7 +238,8 @@ bool Startup::Run(const wxArrayString& args, StartupHooks hooks)
         return false;
     } catch (const std::bad_alloc&) {
         TearDown();
-        FatalBox("Could not allocate enough memory.\nThe application will terminate immediately !", kFatalCaption);
+        FatalBox("Could not allocate enough memory.\nThe application will terminate immediately !",
+                 kFatalCaption);
     } catch (...) {
         TearDown();
         FatalBox("An unknown exception was raised\nduring application start-up !", kFatalCaption);
@@ -262,7 +270,8 @@ bool Startup::RunSteps(const wxArrayString& args, StartupHooks& hooks)
         return false;
     // Where the listener binds; a setting that cannot be read stops
     // start-up before anything is built.
-    const wxString setting = hooks.listenerSetting ? hooks.listenerSetting() : wxString(wxGetenv("SD_LISTENER"));
+    const wxString setting =
+        hooks.listenerSetting ? hooks.listenerSetting() : wxString(wxGetenv("SD_LISTENER"));
     if (!ParseListenerSetting(setting, m_listenerSetting)) {
         FatalBox("The setting SD_LISTENER=" + setting +
                      " is not an IPv4 address and a port (for example 127.0.0.1:50000).",
@@ -271,8 +280,8 @@ bool Startup::RunSteps(const wxArrayString& args, StartupHooks& hooks)
     }
     // Where the Smaart bridge announces the program (its own default: the
     // limited broadcast address, port 25000).
-    const wxString announce =
-        hooks.analyserAnnounceSetting ? hooks.analyserAnnounceSetting() : wxString(wxGetenv("SD_ANALYSER_ANNOUNCE"));
+    const wxString announce = hooks.analyserAnnounceSetting ? hooks.analyserAnnounceSetting()
+                                                            : wxString(wxGetenv("SD_ANALYSER_ANNOUNCE"));
     ListenerSetting announceTarget{"255.255.255.255", 25000};
     if (!announce.empty() && !ParseListenerSetting(announce, announceTarget)) {
         FatalBox("The setting SD_ANALYSER_ANNOUNCE=" + announce +
@@ -291,7 +300,8 @@ bool Startup::RunSteps(const wxArrayString& args, StartupHooks& hooks)
     wxString lockNote;
     m_checker = MakeInstanceChecker(lockNote);
     if (m_checker && m_checker->IsAnotherRunning()) {
-        FatalBox("Another instance of " + name + "\nis already running !\n\nAborting...", name + " - Fatal Error");
+        FatalBox("Another instance of " + name + "\nis already running !\n\nAborting...",
+                 name + " - Fatal Error");
         m_checker.reset();
         return false;
     }

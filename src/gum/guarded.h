@@ -27,18 +27,21 @@ PropertyPtr GuardedLookup(Tree* tree, int32_t level, const Path& path, bool writ
 
 template <typename T>
 bool GuardedGet(Tree* tree, int32_t level, const Path& path, std::type_identity_t<PropertyGetter<T>> getter,
-                T& value, Error* err = nullptr) {
-  const PropertyPtr p = GuardedLookup(tree, level, path, false, err);
-  return p && ((*p).*getter)(value, err);
+                T& value, Error* err = nullptr)
+{
+    const PropertyPtr p = GuardedLookup(tree, level, path, false, err);
+    return p && ((*p).*getter)(value, err);
 }
 
 template <typename T>
 bool GuardedSet(Tree* tree, int32_t level, Proxy* originator, const Path& path,
-                std::type_identity_t<PropertySetter<T>> setter, const T& value, Error* err = nullptr) {
-  const PropertyPtr p = GuardedLookup(tree, level, path, true, err);
-  if (!p || !((*p).*setter)(value, err)) return false;
-  tree->Notify(originator, path);
-  return true;
+                std::type_identity_t<PropertySetter<T>> setter, const T& value, Error* err = nullptr)
+{
+    const PropertyPtr p = GuardedLookup(tree, level, path, true, err);
+    if (!p || !((*p).*setter)(value, err))
+        return false;
+    tree->Notify(originator, path);
+    return true;
 }
 
 }  // namespace gum

@@ -12,15 +12,16 @@
 constexpr int32_t HealthCritical = 0x01000000;
 
 enum HealthKind : int32_t {
-  HealthKindFirmware = 0,
-  HealthKindBattery = 1,
-  HealthKindTemperature = 2,
-  HealthKindSyncSource = 3,
+    HealthKindFirmware = 0,
+    HealthKindBattery = 1,
+    HealthKindTemperature = 2,
+    HealthKindSyncSource = 3,
 };
 
 // A code is critical when its top byte is exactly 0x01.
-inline bool HealthIsCritical(int32_t code) {
-  return (static_cast<uint32_t>(code) & 0xFF000000u) == static_cast<uint32_t>(HealthCritical);
+inline bool HealthIsCritical(int32_t code)
+{
+    return (static_cast<uint32_t>(code) & 0xFF000000u) == static_cast<uint32_t>(HealthCritical);
 }
 
 // The text of one code.

@@ -11,99 +11,119 @@ namespace gum {
 
 namespace {
 
-void Succeed(Error* err) { SetError(err, Error::Success); }
-
-bool Refuse(Error* err, const Error& outcome) {
-  SetError(err, outcome);
-  return false;
+void Succeed(Error* err)
+{
+    SetError(err, Error::Success);
 }
 
-bool IsLimit(Property::Field f) {
-  return f == Property::Field::kMin || f == Property::Field::kMax;
+bool Refuse(Error* err, const Error& outcome)
+{
+    SetError(err, outcome);
+    return false;
+}
+
+bool IsLimit(Property::Field f)
+{
+    return f == Property::Field::kMin || f == Property::Field::kMax;
 }
 
 // Reads a stored number into U; false when U cannot hold it.
 template <typename U, typename T>
-bool ReadInto(T v, U& out) {
-  if constexpr (std::is_integral_v<T>) {
-    if constexpr (std::is_integral_v<U>) {
-      const auto w = static_cast<int64_t>(v);
-      if (w < static_cast<int64_t>(std::numeric_limits<U>::lowest()) ||
-          w > static_cast<int64_t>(std::numeric_limits<U>::max()))
-        return false;
-      out = static_cast<U>(w);
+bool ReadInto(T v, U& out)
+{
+    if constexpr (std::is_integral_v<T>) {
+        if constexpr (std::is_integral_v<U>) {
+            const auto w = static_cast<int64_t>(v);
+            if (w < static_cast<int64_t>(std::numeric_limits<U>::lowest()) ||
+                w > static_cast<int64_t>(std::numeric_limits<U>::max()))
+                return false;
+            out = static_cast<U>(w);
+        } else {
+            out = static_cast<U>(v);
+        }
     } else {
-      out = static_cast<U>(v);
+        if (std::isnan(v))
+            return false;
+        if constexpr (std::is_integral_v<U>) {
+            // The highest value of U may round up when converted to T (2^31 for a
+            // 32-bit integer as a float); that number is let through as U's max.
+            const T lo = static_cast<T>(std::numeric_limits<U>::lowest());
+            const T hi = static_cast<T>(std::numeric_limits<U>::max());
+            if (v < lo || v > hi)
+                return false;
+            out = v >= hi ? std::numeric_limits<U>::max() : static_cast<U>(v);
+        } else {
+            if (static_cast<double>(v) < static_cast<double>(std::numeric_limits<U>::lowest()) ||
+                static_cast<double>(v) > static_cast<double>(std::numeric_limits<U>::max()))
+                return false;
+            out = static_cast<U>(v);
+        }
     }
-  } else {
-    if (std::isnan(v)) return false;
-    if constexpr (std::is_integral_v<U>) {
-      // The highest value of U may round up when converted to T (2^31 for a
-      // 32-bit integer as a float); that number is let through as U's max.
-      const T lo = static_cast<T>(std::numeric_limits<U>::lowest());
-      const T hi = static_cast<T>(std::numeric_limits<U>::max());
-      if (v < lo || v > hi) return false;
-      out = v >= hi ? std::numeric_limits<U>::max() : static_cast<U>(v);
-    } else {
-      if (static_cast<double>(v) < static_cast<double>(std::numeric_limits<U>::lowest()) ||
-          static_cast<double>(v) > static_cast<double>(std::numeric_limits<U>::max()))
-        return false;
-      out = static_cast<U>(v);
-    }
-  }
-  return true;
+    return true;
 }
 
 // Compares a double with a 64-bit integer exactly: <0, 0 or >0.
-int Compare(double d, int64_t m) {
-  if (d >= 9223372036854775808.0) return 1;
-  if (d < -9223372036854775808.0) return -1;
-  const double t = std::trunc(d);
-  const auto ti = static_cast<int64_t>(t);
-  if (ti != m) return ti < m ? -1 : 1;
-  const double frac = d - t;
-  return frac > 0 ? 1 : (frac < 0 ? -1 : 0);
+int Compare(double d, int64_t m)
+{
+    if (d >= 9223372036854775808.0)
+        return 1;
+    if (d < -9223372036854775808.0)
+        return -1;
+    const double t = std::trunc(d);
+    const auto ti = static_cast<int64_t>(t);
+    if (ti != m)
+        return ti < m ? -1 : 1;
+    const double frac = d - t;
+    return frac > 0 ? 1 : (frac < 0 ? -1 : 0);
 }
 
 // An input number of any type, kept at its full magnitude.
 struct Input {
-  bool isFloat;
-  int64_t i;
-  double d;
-  // Compares with a stored integer.
-  int CompareTo(int64_t m) const {
-    if (isFloat) return Compare(d, m);
-    return i < m ? -1 : (i > m ? 1 : 0);
-  }
+    bool isFloat;
+    int64_t i;
+    double d;
+    // Compares with a stored integer.
+    int CompareTo(int64_t m) const
+    {
+        if (isFloat)
+            return Compare(d, m);
+        return i < m ? -1 : (i > m ? 1 : 0);
+    }
 };
 
 // True when a finite double does not round to a finite T: for a 32-bit
 // float, from the largest float plus half its last unit on (ties round to
 // infinity, since the largest float's last bit is odd).
 template <typename T>
-bool BeyondFloatRange(double d) {
-  if constexpr (std::is_same_v<T, float>) {
-    constexpr double kOverflow = static_cast<double>(std::numeric_limits<float>::max()) + 0x1p103;
-    return std::fabs(d) >= kOverflow;
-  } else {
-    return false;
-  }
+bool BeyondFloatRange(double d)
+{
+    if constexpr (std::is_same_v<T, float>) {
+        constexpr double kOverflow = static_cast<double>(std::numeric_limits<float>::max()) + 0x1p103;
+        return std::fabs(d) >= kOverflow;
+    } else {
+        return false;
+    }
 }
 
 // Brings a double to a float type without overflowing it.
 template <typename T>
-T ToFloat(double d) {
-  if constexpr (std::is_same_v<T, float>) {
-    if (d > std::numeric_limits<float>::max()) return std::numeric_limits<float>::max();
-    if (d < std::numeric_limits<float>::lowest()) return std::numeric_limits<float>::lowest();
-  }
-  return static_cast<T>(d);
+T ToFloat(double d)
+{
+    if constexpr (std::is_same_v<T, float>) {
+        if (d > std::numeric_limits<float>::max())
+            return std::numeric_limits<float>::max();
+        if (d < std::numeric_limits<float>::lowest())
+            return std::numeric_limits<float>::lowest();
+    }
+    return static_cast<T>(d);
 }
 
-bool NotFinite(double v, Error* err) {
-  if (std::isfinite(v)) return false;
-  SetError(err, Error::InvalidParameter);
-  return true;
+bool NotFinite(double v, Error* err)
+{
+    if (std::isfinite(v))
+        return false;
+    SetError(err, Error::InvalidParameter);
+    return true;
 }
 
 }  // namespace
@@ -111,268 +131,397 @@ bool NotFinite(double v, Error* err) {
 // ---------------------------------------------------------------- Property
 
 Property::Property(int32_t typeId, const wxString& name, const wxString& exType)
-    : Object(kPropertyKind, name, exType, kLevelGuest, kLevelGuest), m_typeId(typeId) {}
+    : Object(kPropertyKind, name, exType, kLevelGuest, kLevelGuest),
+      m_typeId(typeId)
+{}
 
 Property::~Property() = default;
 
-bool Property::GetUnit(wxString&, Error* err) const {
-  SetError(err, kInvalidParameter, GetTypeName(m_typeId) + wxS(" properties don't have a unit"));
-  return false;
-}
-
-bool Property::SetUnit(const wxString&, Error* err) {
-  SetError(err, kInvalidParameter, GetTypeName(m_typeId) + wxS(" properties can't have a unit"));
-  return false;
-}
-
-bool Property::ReadUnit(SharedText stored, wxString& unit, Error* err) {
-  unit = stored.Text();
-  Succeed(err);
-  return true;
-}
-
-bool Property::WriteUnit(SharedText& stored, const wxString& unit, Error* err) {
-  if (stored.Text() == unit) return Refuse(err, Error::ValueUnchanged);
-  stored = SharedText(unit);
-  Succeed(err);
-  return true;
-}
-
-bool Property::Unsupported(Field f, Error* err) {
-  return Refuse(err, IsLimit(f) ? Error::InvalidParameter : Error::IncompatibleType);
-}
-
-bool Property::DoGet(Field f, bool&, Error* err) const { return Unsupported(f, err); }
-bool Property::DoGet(Field f, int8_t&, Error* err) const { return Unsupported(f, err); }
-bool Property::DoGet(Field f, int16_t&, Error* err) const { return Unsupported(f, err); }
-bool Property::DoGet(Field f, int32_t&, Error* err) const { return Unsupported(f, err); }
-bool Property::DoGet(Field f, int64_t&, Error* err) const { return Unsupported(f, err); }
-bool Property::DoGet(Field f, float&, Error* err) const { return Unsupported(f, err); }
-bool Property::DoGet(Field f, double&, Error* err) const { return Unsupported(f, err); }
-bool Property::DoGet(Field f, FloatVector&, Error* err) const { return Unsupported(f, err); }
-bool Property::DoGet(Field f, HealthCodes&, Error* err) const { return Unsupported(f, err); }
-bool Property::DoGet(Field f, wxString&, Error* err) const { return Unsupported(f, err); }
-bool Property::DoSet(Field f, const bool&, Error* err) { return Unsupported(f, err); }
-bool Property::DoSet(Field f, const int8_t&, Error* err) { return Unsupported(f, err); }
-bool Property::DoSet(Field f, const int16_t&, Error* err) { return Unsupported(f, err); }
-bool Property::DoSet(Field f, const int32_t&, Error* err) { return Unsupported(f, err); }
-bool Property::DoSet(Field f, const int64_t&, Error* err) { return Unsupported(f, err); }
-bool Property::DoSet(Field f, const float&, Error* err) { return Unsupported(f, err); }
-bool Property::DoSet(Field f, const double&, Error* err) { return Unsupported(f, err); }
-bool Property::DoSet(Field f, const FloatVector&, Error* err) { return Unsupported(f, err); }
-bool Property::DoSet(Field f, const HealthCodes&, Error* err) { return Unsupported(f, err); }
-bool Property::DoSet(Field f, const wxString&, Error* err) { return Unsupported(f, err); }
-
-bool Property::GetChoices(wxArrayString&, Error* err) const { return Refuse(err, Error::IncompatibleType); }
-bool Property::AddChoice(const wxString&, Error* err) { return Refuse(err, Error::IncompatibleType); }
-bool Property::RemoveChoice(const wxString&, Error* err) { return Refuse(err, Error::IncompatibleType); }
-bool Property::ClearChoices(Error* err) { return Refuse(err, Error::IncompatibleType); }
-bool Property::Trigger(Error* err) { return Refuse(err, Error::IncompatibleType); }
-
-bool Property::CanCopy(const PropertyPtr& source, Error* err) const {
-  if (!source) return Refuse(err, Error::PropertyNotFound);
-  if (source->m_typeId != m_typeId || source->GetExTypeId() != GetExTypeId()) {
-    SetError(err, kIncompatibleType, wxS("properties are not of the same type"));
+bool Property::GetUnit(wxString&, Error* err) const
+{
+    SetError(err, kInvalidParameter, GetTypeName(m_typeId) + wxS(" properties don't have a unit"));
     return false;
-  }
-  SetError(err, kSuccess, wxS("property can be copied"));
-  return true;
 }
 
-bool Property::CopyFrom(const PropertyPtr& source, Error* err, bool copyAccess) {
-  if (!CanCopy(source, err)) return false;
-  const bool written = CopyChannel(*source, err);
-  if (copyAccess) {
-    SetReadLevel(source->GetReadLevel(), err);
-    SetWriteLevel(source->GetWriteLevel(), err);
-  }
-  if (written) SetError(err, kSuccess, wxS("property successfully copied"));
-  return written;
+bool Property::SetUnit(const wxString&, Error* err)
+{
+    SetError(err, kInvalidParameter, GetTypeName(m_typeId) + wxS(" properties can't have a unit"));
+    return false;
+}
+
+bool Property::ReadUnit(SharedText stored, wxString& unit, Error* err)
+{
+    unit = stored.Text();
+    Succeed(err);
+    return true;
+}
+
+bool Property::WriteUnit(SharedText& stored, const wxString& unit, Error* err)
+{
+    if (stored.Text() == unit)
+        return Refuse(err, Error::ValueUnchanged);
+    stored = SharedText(unit);
+    Succeed(err);
+    return true;
+}
+
+bool Property::Unsupported(Field f, Error* err)
+{
+    return Refuse(err, IsLimit(f) ? Error::InvalidParameter : Error::IncompatibleType);
+}
+
+bool Property::DoGet(Field f, bool&, Error* err) const
+{
+    return Unsupported(f, err);
+}
+bool Property::DoGet(Field f, int8_t&, Error* err) const
+{
+    return Unsupported(f, err);
+}
+bool Property::DoGet(Field f, int16_t&, Error* err) const
+{
+    return Unsupported(f, err);
+}
+bool Property::DoGet(Field f, int32_t&, Error* err) const
+{
+    return Unsupported(f, err);
+}
+bool Property::DoGet(Field f, int64_t&, Error* err) const
+{
+    return Unsupported(f, err);
+}
+bool Property::DoGet(Field f, float&, Error* err) const
+{
+    return Unsupported(f, err);
+}
+bool Property::DoGet(Field f, double&, Error* err) const
+{
+    return Unsupported(f, err);
+}
+bool Property::DoGet(Field f, FloatVector&, Error* err) const
+{
+    return Unsupported(f, err);
+}
+bool Property::DoGet(Field f, HealthCodes&, Error* err) const
+{
+    return Unsupported(f, err);
+}
+bool Property::DoGet(Field f, wxString&, Error* err) const
+{
+    return Unsupported(f, err);
+}
+bool Property::DoSet(Field f, const bool&, Error* err)
+{
+    return Unsupported(f, err);
+}
+bool Property::DoSet(Field f, const int8_t&, Error* err)
+{
+    return Unsupported(f, err);
+}
+bool Property::DoSet(Field f, const int16_t&, Error* err)
+{
+    return Unsupported(f, err);
+}
+bool Property::DoSet(Field f, const int32_t&, Error* err)
+{
+    return Unsupported(f, err);
+}
+bool Property::DoSet(Field f, const int64_t&, Error* err)
+{
+    return Unsupported(f, err);
+}
+bool Property::DoSet(Field f, const float&, Error* err)
+{
+    return Unsupported(f, err);
+}
+bool Property::DoSet(Field f, const double&, Error* err)
+{
+    return Unsupported(f, err);
+}
+bool Property::DoSet(Field f, const FloatVector&, Error* err)
+{
+    return Unsupported(f, err);
+}
+bool Property::DoSet(Field f, const HealthCodes&, Error* err)
+{
+    return Unsupported(f, err);
+}
+bool Property::DoSet(Field f, const wxString&, Error* err)
+{
+    return Unsupported(f, err);
+}
+
+bool Property::GetChoices(wxArrayString&, Error* err) const
+{
+    return Refuse(err, Error::IncompatibleType);
+}
+bool Property::AddChoice(const wxString&, Error* err)
+{
+    return Refuse(err, Error::IncompatibleType);
+}
+bool Property::RemoveChoice(const wxString&, Error* err)
+{
+    return Refuse(err, Error::IncompatibleType);
+}
+bool Property::ClearChoices(Error* err)
+{
+    return Refuse(err, Error::IncompatibleType);
+}
+bool Property::Trigger(Error* err)
+{
+    return Refuse(err, Error::IncompatibleType);
+}
+
+bool Property::CanCopy(const PropertyPtr& source, Error* err) const
+{
+    if (!source)
+        return Refuse(err, Error::PropertyNotFound);
+    if (source->m_typeId != m_typeId || source->GetExTypeId() != GetExTypeId()) {
+        SetError(err, kIncompatibleType, wxS("properties are not of the same type"));
+        return false;
+    }
+    SetError(err, kSuccess, wxS("property can be copied"));
+    return true;
+}
+
+bool Property::CopyFrom(const PropertyPtr& source, Error* err, bool copyAccess)
+{
+    if (!CanCopy(source, err))
+        return false;
+    const bool written = CopyChannel(*source, err);
+    if (copyAccess) {
+        SetReadLevel(source->GetReadLevel(), err);
+        SetWriteLevel(source->GetWriteLevel(), err);
+    }
+    if (written)
+        SetError(err, kSuccess, wxS("property successfully copied"));
+    return written;
 }
 
 // ---------------------------------------------------------------- numbers
 
 template <typename T>
 PropertyNumeric<T>::PropertyNumeric(int32_t typeId, const wxString& name, const wxString& exType)
-    : Property(typeId, name, exType) {
-  if constexpr (std::is_floating_point_v<T>) {
-    m_min = -std::numeric_limits<T>::infinity();
-    m_max = std::numeric_limits<T>::infinity();
-  } else {
-    m_min = std::numeric_limits<T>::lowest();
-    m_max = std::numeric_limits<T>::max();
-  }
+    : Property(typeId, name, exType)
+{
+    if constexpr (std::is_floating_point_v<T>) {
+        m_min = -std::numeric_limits<T>::infinity();
+        m_max = std::numeric_limits<T>::infinity();
+    } else {
+        m_min = std::numeric_limits<T>::lowest();
+        m_max = std::numeric_limits<T>::max();
+    }
 }
 
 template <typename T>
-T& PropertyNumeric<T>::FieldRef(Field f) {
-  switch (f) {
+T& PropertyNumeric<T>::FieldRef(Field f)
+{
+    switch (f) {
     case Field::kMin: return m_min;
     case Field::kMax: return m_max;
     case Field::kDefault: return m_default;
     case Field::kValue: break;
-  }
-  return m_value;
+    }
+    return m_value;
 }
 
 template <typename T>
-const T& PropertyNumeric<T>::FieldRef(Field f) const {
-  return const_cast<PropertyNumeric<T>*>(this)->FieldRef(f);
+const T& PropertyNumeric<T>::FieldRef(Field f) const
+{
+    return const_cast<PropertyNumeric<T>*>(this)->FieldRef(f);
 }
 
 template <typename T>
 template <typename U>
-bool PropertyNumeric<T>::Read(Field f, U& v, Error* err) const {
-  U out;
-  if (!ReadInto(FieldRef(f), out)) return Refuse(err, Error::ValueOutOfRange);
-  v = out;
-  Succeed(err);
-  return true;
+bool PropertyNumeric<T>::Read(Field f, U& v, Error* err) const
+{
+    U out;
+    if (!ReadInto(FieldRef(f), out))
+        return Refuse(err, Error::ValueOutOfRange);
+    v = out;
+    Succeed(err);
+    return true;
 }
 
 // The number reads of a class through its member template `Reader`
 // (`Prefix` is the template head of a class template, else empty).
-#define GUM_NUMBER_READS(Prefix, Class, Reader)                                                   \
-  Prefix bool Class::DoGet(Field f, int8_t& v, Error* err) const { return Reader(f, v, err); }  \
-  Prefix bool Class::DoGet(Field f, int16_t& v, Error* err) const { return Reader(f, v, err); } \
-  Prefix bool Class::DoGet(Field f, int32_t& v, Error* err) const { return Reader(f, v, err); } \
-  Prefix bool Class::DoGet(Field f, int64_t& v, Error* err) const { return Reader(f, v, err); } \
-  Prefix bool Class::DoGet(Field f, float& v, Error* err) const { return Reader(f, v, err); }   \
-  Prefix bool Class::DoGet(Field f, double& v, Error* err) const { return Reader(f, v, err); }
+#define GUM_NUMBER_READS(Prefix, Class, Reader)                                                              \
+    Prefix bool Class::DoGet(Field f, int8_t& v, Error* err) const                                           \
+    {                                                                                                        \
+        return Reader(f, v, err);                                                                            \
+    }                                                                                                        \
+    Prefix bool Class::DoGet(Field f, int16_t& v, Error* err) const                                          \
+    {                                                                                                        \
+        return Reader(f, v, err);                                                                            \
+    }                                                                                                        \
+    Prefix bool Class::DoGet(Field f, int32_t& v, Error* err) const                                          \
+    {                                                                                                        \
+        return Reader(f, v, err);                                                                            \
+    }                                                                                                        \
+    Prefix bool Class::DoGet(Field f, int64_t& v, Error* err) const                                          \
+    {                                                                                                        \
+        return Reader(f, v, err);                                                                            \
+    }                                                                                                        \
+    Prefix bool Class::DoGet(Field f, float& v, Error* err) const                                            \
+    {                                                                                                        \
+        return Reader(f, v, err);                                                                            \
+    }                                                                                                        \
+    Prefix bool Class::DoGet(Field f, double& v, Error* err) const                                           \
+    {                                                                                                        \
+        return Reader(f, v, err);                                                                            \
+    }
 
 GUM_NUMBER_READS(template <typename T>, PropertyNumeric<T>, Read)
 
 template <typename T>
-bool PropertyNumeric<T>::DoGet(Field f, wxString& v, Error* err) const {
-  const T n = FieldRef(f);
-  if constexpr (std::is_same_v<T, float>)
-    v = detail::FormatFixed(n, 1);
-  else if constexpr (std::is_same_v<T, double>)
-    v = detail::FormatFixed(n, 4);
-  else
-    v = detail::FormatInteger(n);
-  Succeed(err);
-  return true;
+bool PropertyNumeric<T>::DoGet(Field f, wxString& v, Error* err) const
+{
+    const T n = FieldRef(f);
+    if constexpr (std::is_same_v<T, float>)
+        v = detail::FormatFixed(n, 1);
+    else if constexpr (std::is_same_v<T, double>)
+        v = detail::FormatFixed(n, 4);
+    else
+        v = detail::FormatInteger(n);
+    Succeed(err);
+    return true;
 }
 
 namespace {
 
 // The setters of one numeric field, on an input kept at full magnitude.
 template <typename T>
-bool WriteNumber(Property::Field f, const Input& in, T& value, T& min, T& max, T& def, Error* err) {
-  using Field = Property::Field;
-  if constexpr (std::is_integral_v<T>) {
-    const auto cmp = [&](T stored) { return in.CompareTo(static_cast<int64_t>(stored)); };
-    // The input brought to T's kind: a float is truncated toward zero.
-    const auto converted = [&]() -> T {
-      return in.isFloat ? static_cast<T>(std::trunc(in.d)) : static_cast<T>(in.i);
-    };
-    if (f == Field::kMin || f == Field::kMax) {
-      const bool refused = f == Field::kMin
-          ? (in.CompareTo(std::numeric_limits<T>::lowest()) < 0 || cmp(max) > 0)
-          : (cmp(min) < 0 || in.CompareTo(std::numeric_limits<T>::max()) > 0);
-      if (refused) return Refuse(err, Error::ValueOutOfRange);
-      T& limit = f == Field::kMin ? min : max;
-      const T v = converted();
-      if (v == limit) return Refuse(err, Error::ValueUnchanged);
-      limit = v;
-      Succeed(err);
-      return true;
+bool WriteNumber(Property::Field f, const Input& in, T& value, T& min, T& max, T& def, Error* err)
+{
+    using Field = Property::Field;
+    if constexpr (std::is_integral_v<T>) {
+        const auto cmp = [&](T stored) { return in.CompareTo(static_cast<int64_t>(stored)); };
+        // The input brought to T's kind: a float is truncated toward zero.
+        const auto converted = [&]() -> T {
+            return in.isFloat ? static_cast<T>(std::trunc(in.d)) : static_cast<T>(in.i);
+        };
+        if (f == Field::kMin || f == Field::kMax) {
+            const bool refused = f == Field::kMin
+                                     ? (in.CompareTo(std::numeric_limits<T>::lowest()) < 0 || cmp(max) > 0)
+                                     : (cmp(min) < 0 || in.CompareTo(std::numeric_limits<T>::max()) > 0);
+            if (refused)
+                return Refuse(err, Error::ValueOutOfRange);
+            T& limit = f == Field::kMin ? min : max;
+            const T v = converted();
+            if (v == limit)
+                return Refuse(err, Error::ValueUnchanged);
+            limit = v;
+            Succeed(err);
+            return true;
+        }
+        T& field = f == Field::kValue ? value : def;
+        Input truncated = in;
+        if (in.isFloat)
+            truncated.d = std::trunc(in.d);
+        if (truncated.CompareTo(field) == 0)
+            return Refuse(err, Error::ValueUnchanged);
+        if (truncated.CompareTo(min) < 0) {
+            field = min;
+            SetError(err, Error::ValueOutOfRange);
+            return true;
+        }
+        if (truncated.CompareTo(max) > 0) {
+            field = max;
+            SetError(err, Error::ValueOutOfRange);
+            return true;
+        }
+        field = in.isFloat ? static_cast<T>(truncated.d) : static_cast<T>(in.i);
+        Succeed(err);
+        return true;
+    } else {
+        const double raw = in.isFloat ? in.d : static_cast<double>(in.i);
+        // An input that does not round to a finite T lies outside the type's
+        // range: stored as the type's extreme (within the limits) with 407,
+        // refused as a limit, as an integer property does with such inputs.
+        const bool beyondType = BeyondFloatRange<T>(raw);
+        const T v = ToFloat<T>(raw);
+        if (f == Field::kMin || f == Field::kMax) {
+            const bool refused = beyondType || (f == Field::kMin ? raw > static_cast<double>(max)
+                                                                 : raw < static_cast<double>(min));
+            if (refused)
+                return Refuse(err, Error::ValueOutOfRange);
+            T& limit = f == Field::kMin ? min : max;
+            if (v == limit)
+                return Refuse(err, Error::ValueUnchanged);
+            limit = v;
+            Succeed(err);
+            return true;
+        }
+        T& field = f == Field::kValue ? value : def;
+        if (v == field && !beyondType)
+            return Refuse(err, Error::ValueUnchanged);
+        if (v < min) {
+            field = min;
+            SetError(err, Error::ValueOutOfRange);
+            return true;
+        }
+        if (v > max) {
+            field = max;
+            SetError(err, Error::ValueOutOfRange);
+            return true;
+        }
+        field = v;
+        if (beyondType)
+            SetError(err, Error::ValueOutOfRange);
+        else
+            Succeed(err);
+        return true;
     }
-    T& field = f == Field::kValue ? value : def;
-    Input truncated = in;
-    if (in.isFloat) truncated.d = std::trunc(in.d);
-    if (truncated.CompareTo(field) == 0) return Refuse(err, Error::ValueUnchanged);
-    if (truncated.CompareTo(min) < 0) {
-      field = min;
-      SetError(err, Error::ValueOutOfRange);
-      return true;
-    }
-    if (truncated.CompareTo(max) > 0) {
-      field = max;
-      SetError(err, Error::ValueOutOfRange);
-      return true;
-    }
-    field = in.isFloat ? static_cast<T>(truncated.d) : static_cast<T>(in.i);
-    Succeed(err);
-    return true;
-  } else {
-    const double raw = in.isFloat ? in.d : static_cast<double>(in.i);
-    // An input that does not round to a finite T lies outside the type's
-    // range: stored as the type's extreme (within the limits) with 407,
-    // refused as a limit, as an integer property does with such inputs.
-    const bool beyondType = BeyondFloatRange<T>(raw);
-    const T v = ToFloat<T>(raw);
-    if (f == Field::kMin || f == Field::kMax) {
-      const bool refused =
-          beyondType || (f == Field::kMin ? raw > static_cast<double>(max) : raw < static_cast<double>(min));
-      if (refused) return Refuse(err, Error::ValueOutOfRange);
-      T& limit = f == Field::kMin ? min : max;
-      if (v == limit) return Refuse(err, Error::ValueUnchanged);
-      limit = v;
-      Succeed(err);
-      return true;
-    }
-    T& field = f == Field::kValue ? value : def;
-    if (v == field && !beyondType) return Refuse(err, Error::ValueUnchanged);
-    if (v < min) {
-      field = min;
-      SetError(err, Error::ValueOutOfRange);
-      return true;
-    }
-    if (v > max) {
-      field = max;
-      SetError(err, Error::ValueOutOfRange);
-      return true;
-    }
-    field = v;
-    if (beyondType)
-      SetError(err, Error::ValueOutOfRange);
-    else
-      Succeed(err);
-    return true;
-  }
 }
 
 }  // namespace
 
 template <typename T>
-bool PropertyNumeric<T>::WriteInteger(Field f, int64_t input, Error* err) {
-  return WriteNumber<T>(f, Input{false, input, 0.0}, m_value, m_min, m_max, m_default, err);
+bool PropertyNumeric<T>::WriteInteger(Field f, int64_t input, Error* err)
+{
+    return WriteNumber<T>(f, Input{false, input, 0.0}, m_value, m_min, m_max, m_default, err);
 }
 
 template <typename T>
-bool PropertyNumeric<T>::WriteFloat(Field f, double input, Error* err) {
-  if (NotFinite(input, err)) return false;
-  return WriteNumber<T>(f, Input{true, 0, input}, m_value, m_min, m_max, m_default, err);
+bool PropertyNumeric<T>::WriteFloat(Field f, double input, Error* err)
+{
+    if (NotFinite(input, err))
+        return false;
+    return WriteNumber<T>(f, Input{true, 0, input}, m_value, m_min, m_max, m_default, err);
 }
 
 template <typename T>
-bool PropertyNumeric<T>::DoSet(Field f, const wxString& text, Error* err) {
-  if constexpr (std::is_integral_v<T>) {
-    int64_t i;
-    if (detail::ParseInteger(text, i)) return WriteInteger(f, i, err);
-  }
-  double d;
-  if (!detail::ParseDouble(text, d)) return Refuse(err, Error::IncompatibleType);
-  return WriteFloat(f, d, err);
+bool PropertyNumeric<T>::DoSet(Field f, const wxString& text, Error* err)
+{
+    if constexpr (std::is_integral_v<T>) {
+        int64_t i;
+        if (detail::ParseInteger(text, i))
+            return WriteInteger(f, i, err);
+    }
+    double d;
+    if (!detail::ParseDouble(text, d))
+        return Refuse(err, Error::IncompatibleType);
+    return WriteFloat(f, d, err);
 }
 
 template <typename T>
-bool PropertyNumeric<T>::CopyChannel(const Property& source, Error* err) {
-  T v;
-  if (!source.GetValue(v, err)) return false;
-  return SetValue(v, err);
+bool PropertyNumeric<T>::CopyChannel(const Property& source, Error* err)
+{
+    T v;
+    if (!source.GetValue(v, err))
+        return false;
+    return SetValue(v, err);
 }
 
 template <typename T>
-bool PropertyNumeric<T>::SetDefaultFromIntegerText(const wxString& text, Error* err) {
-  int64_t n;
-  if (!detail::ParseInteger(text, n) || n < static_cast<int64_t>(m_min) || n > static_cast<int64_t>(m_max))
-    return Refuse(err, Error::ValueOutOfRange);
-  m_default = static_cast<T>(n);
-  Succeed(err);
-  return true;
+bool PropertyNumeric<T>::SetDefaultFromIntegerText(const wxString& text, Error* err)
+{
+    int64_t n;
+    if (!detail::ParseInteger(text, n) || n < static_cast<int64_t>(m_min) || n > static_cast<int64_t>(m_max))
+        return Refuse(err, Error::ValueOutOfRange);
+    m_default = static_cast<T>(n);
+    Succeed(err);
+    return true;
 }
 
 template class PropertyNumeric<int8_t>;
@@ -382,9 +531,12 @@ template class PropertyNumeric<int64_t>;
 template class PropertyNumeric<float>;
 template class PropertyNumeric<double>;
 
-#define GUM_NUMERIC_CLASS_IMPL(Name, T, Id)                                                   \
-  Name::Name(const wxString& name, const wxString& exType) : PropertyNumeric<T>(Id, name, exType) {} \
-  PropertyPtr Name::Clone() const { return std::make_shared<Name>(*this); }
+#define GUM_NUMERIC_CLASS_IMPL(Name, T, Id)                                                                  \
+    Name::Name(const wxString& name, const wxString& exType) : PropertyNumeric<T>(Id, name, exType) {}       \
+    PropertyPtr Name::Clone() const                                                                          \
+    {                                                                                                        \
+        return std::make_shared<Name>(*this);                                                                \
+    }
 GUM_NUMERIC_CLASS_IMPL(PropertyInt8, int8_t, kTypeInt8)
 GUM_NUMERIC_CLASS_IMPL(PropertyInt16, int16_t, kTypeInt16)
 GUM_NUMERIC_CLASS_IMPL(PropertyInt32, int32_t, kTypeInt32)
@@ -393,444 +545,607 @@ GUM_NUMERIC_CLASS_IMPL(PropertyFloat32, float, kTypeFloat32)
 GUM_NUMERIC_CLASS_IMPL(PropertyFloat64, double, kTypeFloat64)
 #undef GUM_NUMERIC_CLASS_IMPL
 
-bool PropertyInt8::DoSet(Field f, const wxString& v, Error* err) { return PropertyNumeric::DoSet(f, v, err); }
-bool PropertyInt16::DoSet(Field f, const wxString& v, Error* err) { return PropertyNumeric::DoSet(f, v, err); }
-bool PropertyInt32::DoSet(Field f, const wxString& v, Error* err) { return PropertyNumeric::DoSet(f, v, err); }
-bool PropertyFloat32::DoSet(Field f, const wxString& v, Error* err) { return PropertyNumeric::DoSet(f, v, err); }
-bool PropertyFloat64::DoSet(Field f, const wxString& v, Error* err) { return PropertyNumeric::DoSet(f, v, err); }
+bool PropertyInt8::DoSet(Field f, const wxString& v, Error* err)
+{
+    return PropertyNumeric::DoSet(f, v, err);
+}
+bool PropertyInt16::DoSet(Field f, const wxString& v, Error* err)
+{
+    return PropertyNumeric::DoSet(f, v, err);
+}
+bool PropertyInt32::DoSet(Field f, const wxString& v, Error* err)
+{
+    return PropertyNumeric::DoSet(f, v, err);
+}
+bool PropertyFloat32::DoSet(Field f, const wxString& v, Error* err)
+{
+    return PropertyNumeric::DoSet(f, v, err);
+}
+bool PropertyFloat64::DoSet(Field f, const wxString& v, Error* err)
+{
+    return PropertyNumeric::DoSet(f, v, err);
+}
 // The 64-bit class takes its text default as a whole integer, so that
 // defaults beyond the precision of a double are kept exactly.
-bool PropertyInt64::DoSet(Field f, const wxString& v, Error* err) {
-  if (f == Field::kDefault) return SetDefaultFromIntegerText(v, err);
-  return PropertyNumeric::DoSet(f, v, err);
+bool PropertyInt64::DoSet(Field f, const wxString& v, Error* err)
+{
+    if (f == Field::kDefault)
+        return SetDefaultFromIntegerText(v, err);
+    return PropertyNumeric::DoSet(f, v, err);
 }
 
 // ---------------------------------------------------------------- bool
 
-PropertyBool::PropertyBool(const wxString& name, const wxString& exType)
-    : Property(kTypeBool, name, exType) {}
+PropertyBool::PropertyBool(const wxString& name, const wxString& exType) : Property(kTypeBool, name, exType)
+{}
 
-PropertyPtr PropertyBool::Clone() const { return std::make_shared<PropertyBool>(*this); }
-
-bool* PropertyBool::FieldPtr(Field f) {
-  if (f == Field::kValue) return &m_value;
-  if (f == Field::kDefault) return &m_default;
-  return nullptr;
+PropertyPtr PropertyBool::Clone() const
+{
+    return std::make_shared<PropertyBool>(*this);
 }
-const bool* PropertyBool::FieldPtr(Field f) const { return const_cast<PropertyBool*>(this)->FieldPtr(f); }
 
-bool PropertyBool::DoGet(Field f, bool& v, Error* err) const {
-  const bool* p = FieldPtr(f);
-  if (!p) return Unsupported(f, err);
-  v = *p;
-  Succeed(err);
-  return true;
+bool* PropertyBool::FieldPtr(Field f)
+{
+    if (f == Field::kValue)
+        return &m_value;
+    if (f == Field::kDefault)
+        return &m_default;
+    return nullptr;
+}
+const bool* PropertyBool::FieldPtr(Field f) const
+{
+    return const_cast<PropertyBool*>(this)->FieldPtr(f);
+}
+
+bool PropertyBool::DoGet(Field f, bool& v, Error* err) const
+{
+    const bool* p = FieldPtr(f);
+    if (!p)
+        return Unsupported(f, err);
+    v = *p;
+    Succeed(err);
+    return true;
 }
 
 template <typename U>
-bool PropertyBool::ReadNumber(Field f, U& v, Error* err) const {
-  const bool* p = FieldPtr(f);
-  if (!p) return Unsupported(f, err);
-  v = *p ? static_cast<U>(-1) : static_cast<U>(0);
-  Succeed(err);
-  return true;
+bool PropertyBool::ReadNumber(Field f, U& v, Error* err) const
+{
+    const bool* p = FieldPtr(f);
+    if (!p)
+        return Unsupported(f, err);
+    v = *p ? static_cast<U>(-1) : static_cast<U>(0);
+    Succeed(err);
+    return true;
 }
 
 GUM_NUMBER_READS(, PropertyBool, ReadNumber)
 
-bool PropertyBool::DoGet(Field f, wxString& v, Error* err) const {
-  const bool* p = FieldPtr(f);
-  if (!p) return Unsupported(f, err);
-  v = *p ? wxS("true") : wxS("false");
-  Succeed(err);
-  return true;
+bool PropertyBool::DoGet(Field f, wxString& v, Error* err) const
+{
+    const bool* p = FieldPtr(f);
+    if (!p)
+        return Unsupported(f, err);
+    v = *p ? wxS("true") : wxS("false");
+    Succeed(err);
+    return true;
 }
 
-bool PropertyBool::DoSet(Field f, const bool& v, Error* err) {
-  bool* p = FieldPtr(f);
-  if (!p) return Unsupported(f, err);
-  if (*p == v) return Refuse(err, Error::ValueUnchanged);
-  *p = v;
-  Succeed(err);
-  return true;
+bool PropertyBool::DoSet(Field f, const bool& v, Error* err)
+{
+    bool* p = FieldPtr(f);
+    if (!p)
+        return Unsupported(f, err);
+    if (*p == v)
+        return Refuse(err, Error::ValueUnchanged);
+    *p = v;
+    Succeed(err);
+    return true;
 }
 
-bool PropertyBool::SetFromFloat(Field f, double v, Error* err) {
-  if (!FieldPtr(f)) return Unsupported(f, err);
-  if (NotFinite(v, err)) return false;
-  return DoSet(f, v != 0.0, err);
+bool PropertyBool::SetFromFloat(Field f, double v, Error* err)
+{
+    if (!FieldPtr(f))
+        return Unsupported(f, err);
+    if (NotFinite(v, err))
+        return false;
+    return DoSet(f, v != 0.0, err);
 }
 
-bool PropertyBool::DoSet(Field f, const wxString& v, Error* err) {
-  if (!FieldPtr(f)) return Unsupported(f, err);
-  if (v == wxS("true")) return DoSet(f, true, err);
-  if (v == wxS("false")) return DoSet(f, false, err);
-  return Refuse(err, Error::ValueOutOfRange);
+bool PropertyBool::DoSet(Field f, const wxString& v, Error* err)
+{
+    if (!FieldPtr(f))
+        return Unsupported(f, err);
+    if (v == wxS("true"))
+        return DoSet(f, true, err);
+    if (v == wxS("false"))
+        return DoSet(f, false, err);
+    return Refuse(err, Error::ValueOutOfRange);
 }
 
-bool PropertyBool::CopyChannel(const Property& source, Error* err) {
-  bool v;
-  if (!source.GetValue(v, err)) return false;
-  return SetValue(v, err);
+bool PropertyBool::CopyChannel(const Property& source, Error* err)
+{
+    bool v;
+    if (!source.GetValue(v, err))
+        return false;
+    return SetValue(v, err);
 }
 
 // ---------------------------------------------------------------- enum
 
-PropertyEnum::PropertyEnum(const wxString& name, const wxString& exType)
-    : Property(kTypeEnum, name, exType) {}
+PropertyEnum::PropertyEnum(const wxString& name, const wxString& exType) : Property(kTypeEnum, name, exType)
+{}
 
-PropertyPtr PropertyEnum::Clone() const { return std::make_shared<PropertyEnum>(*this); }
-
-const ChoiceVector& PropertyEnum::Choices() const {
-  static const ChoiceVector none;
-  return m_choices ? *m_choices : none;
+PropertyPtr PropertyEnum::Clone() const
+{
+    return std::make_shared<PropertyEnum>(*this);
 }
 
-int64_t PropertyEnum::Find(const wxString& choice) const {
-  if (!m_choices) return -1;
-  const ChoiceVector& list = *m_choices;
-  for (std::size_t i = 0; i < list.size(); ++i)
-    if (list[i].Text() == choice) return static_cast<int64_t>(i);
-  return -1;
+const ChoiceVector& PropertyEnum::Choices() const
+{
+    static const ChoiceVector none;
+    return m_choices ? *m_choices : none;
 }
 
-int32_t* PropertyEnum::IndexPtr(Field f) {
-  if (f == Field::kValue) return &m_value;
-  if (f == Field::kDefault) return &m_default;
-  return nullptr;
+int64_t PropertyEnum::Find(const wxString& choice) const
+{
+    if (!m_choices)
+        return -1;
+    const ChoiceVector& list = *m_choices;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].Text() == choice)
+            return static_cast<int64_t>(i);
+    return -1;
+}
+
+int32_t* PropertyEnum::IndexPtr(Field f)
+{
+    if (f == Field::kValue)
+        return &m_value;
+    if (f == Field::kDefault)
+        return &m_default;
+    return nullptr;
 }
 
 template <typename U>
-bool PropertyEnum::ReadNumber(Field f, U& v, Error* err) const {
-  const auto count = static_cast<int64_t>(ChoiceCount());
-  int64_t n = m_value;
-  switch (f) {
+bool PropertyEnum::ReadNumber(Field f, U& v, Error* err) const
+{
+    const auto count = static_cast<int64_t>(ChoiceCount());
+    int64_t n = m_value;
+    switch (f) {
     case Field::kValue: n = m_value; break;
     case Field::kDefault: n = m_default; break;
     case Field::kMin: n = count ? 0 : -1; break;
     case Field::kMax:
-      if (!count) {
-        // No choices: the unsigned form of -1, as the type can take it.
-        v = static_cast<U>(static_cast<uint32_t>(-1));
-        Succeed(err);
-        return true;
-      }
-      n = count;
-      break;
-  }
-  U out;
-  if (!ReadInto(n, out)) return Refuse(err, Error::ValueOutOfRange);
-  v = out;
-  Succeed(err);
-  return true;
+        if (!count) {
+            // No choices: the unsigned form of -1, as the type can take it.
+            v = static_cast<U>(static_cast<uint32_t>(-1));
+            Succeed(err);
+            return true;
+        }
+        n = count;
+        break;
+    }
+    U out;
+    if (!ReadInto(n, out))
+        return Refuse(err, Error::ValueOutOfRange);
+    v = out;
+    Succeed(err);
+    return true;
 }
 
 GUM_NUMBER_READS(, PropertyEnum, ReadNumber)
 
-bool PropertyEnum::DoGet(Field f, wxString& v, Error* err) const {
-  const auto count = static_cast<int64_t>(ChoiceCount());
-  int64_t index = m_value;
-  switch (f) {
+bool PropertyEnum::DoGet(Field f, wxString& v, Error* err) const
+{
+    const auto count = static_cast<int64_t>(ChoiceCount());
+    int64_t index = m_value;
+    switch (f) {
     case Field::kValue: index = m_value; break;
     case Field::kDefault: index = m_default; break;
     case Field::kMin: index = 0; break;
     case Field::kMax: index = count - 1; break;
-  }
-  v = index >= 0 && index < count ? (*m_choices)[static_cast<std::size_t>(index)].Text() : wxString();
-  Succeed(err);
-  return true;
+    }
+    v = index >= 0 && index < count ? (*m_choices)[static_cast<std::size_t>(index)].Text() : wxString();
+    Succeed(err);
+    return true;
 }
 
-bool PropertyEnum::SetIndex(Field f, int64_t index, Error* err) {
-  int32_t* p = IndexPtr(f);
-  if (!p) return Unsupported(f, err);
-  if (index == *p) return Refuse(err, Error::ValueUnchanged);
-  if (index < 0 || index >= static_cast<int64_t>(ChoiceCount())) return Refuse(err, Error::ValueOutOfRange);
-  *p = static_cast<int32_t>(index);
-  Succeed(err);
-  return true;
+bool PropertyEnum::SetIndex(Field f, int64_t index, Error* err)
+{
+    int32_t* p = IndexPtr(f);
+    if (!p)
+        return Unsupported(f, err);
+    if (index == *p)
+        return Refuse(err, Error::ValueUnchanged);
+    if (index < 0 || index >= static_cast<int64_t>(ChoiceCount()))
+        return Refuse(err, Error::ValueOutOfRange);
+    *p = static_cast<int32_t>(index);
+    Succeed(err);
+    return true;
 }
 
-bool PropertyEnum::SetIndexFromFloat(Field f, double index, Error* err) {
-  int32_t* p = IndexPtr(f);
-  if (!p) return Unsupported(f, err);
-  if (NotFinite(index, err)) return false;
-  if (index == *p) return Refuse(err, Error::ValueUnchanged);
-  if (index < 0 || index >= static_cast<double>(ChoiceCount())) return Refuse(err, Error::ValueOutOfRange);
-  *p = static_cast<int32_t>(index);
-  Succeed(err);
-  return true;
+bool PropertyEnum::SetIndexFromFloat(Field f, double index, Error* err)
+{
+    int32_t* p = IndexPtr(f);
+    if (!p)
+        return Unsupported(f, err);
+    if (NotFinite(index, err))
+        return false;
+    if (index == *p)
+        return Refuse(err, Error::ValueUnchanged);
+    if (index < 0 || index >= static_cast<double>(ChoiceCount()))
+        return Refuse(err, Error::ValueOutOfRange);
+    *p = static_cast<int32_t>(index);
+    Succeed(err);
+    return true;
 }
 
-bool PropertyEnum::DoSet(Field f, const wxString& v, Error* err) {
-  int32_t* p = IndexPtr(f);
-  if (!p) return Unsupported(f, err);
-  const int64_t i = Find(v);
-  if (i < 0) return Refuse(err, Error::ValueOutOfRange);
-  if (static_cast<int32_t>(i) == *p) return Refuse(err, Error::ValueUnchanged);
-  *p = static_cast<int32_t>(i);
-  Succeed(err);
-  return true;
+bool PropertyEnum::DoSet(Field f, const wxString& v, Error* err)
+{
+    int32_t* p = IndexPtr(f);
+    if (!p)
+        return Unsupported(f, err);
+    const int64_t i = Find(v);
+    if (i < 0)
+        return Refuse(err, Error::ValueOutOfRange);
+    if (static_cast<int32_t>(i) == *p)
+        return Refuse(err, Error::ValueUnchanged);
+    *p = static_cast<int32_t>(i);
+    Succeed(err);
+    return true;
 }
 
-bool PropertyEnum::GetChoices(wxArrayString& choices, Error* err) const {
-  choices.Clear();
-  choices.reserve(ChoiceCount());
-  for (SharedText c : Choices()) choices.Add(c.Text());
-  Succeed(err);
-  return true;
+bool PropertyEnum::GetChoices(wxArrayString& choices, Error* err) const
+{
+    choices.Clear();
+    choices.reserve(ChoiceCount());
+    for (SharedText c : Choices())
+        choices.Add(c.Text());
+    Succeed(err);
+    return true;
 }
 
 // The list is shared with other properties and never changed in place: a
 // change makes (or finds) another list for this property alone.
-bool PropertyEnum::AddChoice(const wxString& choice, Error* err) {
-  const SharedText text(choice);
-  const ChoiceVector& current = Choices();
-  if (std::find(current.begin(), current.end(), text) != current.end()) {
-    SetError(err, kInvalidParameter, wxS("choice already available"));
-    return false;
-  }
-  ChoiceVector list;
-  list.reserve(current.size() + 1);
-  list.assign(current.begin(), current.end());
-  list.push_back(text);
-  m_choices = ShareChoices(std::move(list));
-  Succeed(err);
-  return true;
+bool PropertyEnum::AddChoice(const wxString& choice, Error* err)
+{
+    const SharedText text(choice);
+    const ChoiceVector& current = Choices();
+    if (std::find(current.begin(), current.end(), text) != current.end()) {
+        SetError(err, kInvalidParameter, wxS("choice already available"));
+        return false;
+    }
+    ChoiceVector list;
+    list.reserve(current.size() + 1);
+    list.assign(current.begin(), current.end());
+    list.push_back(text);
+    m_choices = ShareChoices(std::move(list));
+    Succeed(err);
+    return true;
 }
 
-bool PropertyEnum::RemoveChoice(const wxString& choice, Error* err) {
-  const int64_t pos = Find(choice);
-  if (pos < 0) {
-    SetError(err, kInvalidParameter, wxS("choice not found"));
-    return false;
-  }
-  ChoiceVector list = Choices();
-  list.erase(list.begin() + static_cast<std::ptrdiff_t>(pos));
-  m_choices = ShareChoices(std::move(list));
-  const auto removed = static_cast<int32_t>(pos);
-  // Keep designating the same option: indices behind it move down; a value
-  // on the removed option no longer selects anything.
-  if (m_value > removed)
-    --m_value;
-  else if (m_value == removed)
-    m_value = -1;
-  if (m_default > removed) --m_default;
-  const auto count = static_cast<int32_t>(ChoiceCount());
-  if (count == 0) {
+bool PropertyEnum::RemoveChoice(const wxString& choice, Error* err)
+{
+    const int64_t pos = Find(choice);
+    if (pos < 0) {
+        SetError(err, kInvalidParameter, wxS("choice not found"));
+        return false;
+    }
+    ChoiceVector list = Choices();
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(pos));
+    m_choices = ShareChoices(std::move(list));
+    const auto removed = static_cast<int32_t>(pos);
+    // Keep designating the same option: indices behind it move down; a value
+    // on the removed option no longer selects anything.
+    if (m_value > removed)
+        --m_value;
+    else if (m_value == removed)
+        m_value = -1;
+    if (m_default > removed)
+        --m_default;
+    const auto count = static_cast<int32_t>(ChoiceCount());
+    if (count == 0) {
+        m_value = -1;
+        m_default = 0;
+    } else {
+        if (m_default >= count)
+            m_default = count - 1;
+        if (m_value >= count)
+            m_value = count - 1;
+    }
+    SetError(err, kSuccess, wxS("choice successfully removed"));
+    return true;
+}
+
+void PropertyEnum::SetChoices(ChoiceListPtr choices)
+{
+    m_choices = choices && !choices->empty() ? std::move(choices) : nullptr;
     m_value = -1;
     m_default = 0;
-  } else {
-    if (m_default >= count) m_default = count - 1;
-    if (m_value >= count) m_value = count - 1;
-  }
-  SetError(err, kSuccess, wxS("choice successfully removed"));
-  return true;
 }
 
-void PropertyEnum::SetChoices(ChoiceListPtr choices) {
-  m_choices = choices && !choices->empty() ? std::move(choices) : nullptr;
-  m_value = -1;
-  m_default = 0;
+bool PropertyEnum::ClearChoices(Error* err)
+{
+    m_choices.reset();
+    m_value = -1;
+    m_default = 0;
+    Succeed(err);
+    return true;
 }
 
-bool PropertyEnum::ClearChoices(Error* err) {
-  m_choices.reset();
-  m_value = -1;
-  m_default = 0;
-  Succeed(err);
-  return true;
-}
-
-bool PropertyEnum::CopyChannel(const Property& source, Error* err) {
-  int32_t index;
-  if (!source.GetValue(index, err)) return false;
-  return SetValue(index, err);
+bool PropertyEnum::CopyChannel(const Property& source, Error* err)
+{
+    int32_t index;
+    if (!source.GetValue(index, err))
+        return false;
+    return SetValue(index, err);
 }
 
 // ---------------------------------------------------------------- string
 
 PropertyString::PropertyString(const wxString& name, const wxString& exType, const wxString& value)
-    : Property(kTypeString, name, exType), m_value(value) {}
+    : Property(kTypeString, name, exType),
+      m_value(value)
+{}
 
-PropertyPtr PropertyString::Clone() const { return std::make_shared<PropertyString>(*this); }
-
-wxString* PropertyString::FieldPtr(Field f) {
-  if (f == Field::kValue) return &m_value;
-  if (f == Field::kDefault) return &m_default;
-  return nullptr;
+PropertyPtr PropertyString::Clone() const
+{
+    return std::make_shared<PropertyString>(*this);
 }
-const wxString* PropertyString::FieldPtr(Field f) const { return const_cast<PropertyString*>(this)->FieldPtr(f); }
+
+wxString* PropertyString::FieldPtr(Field f)
+{
+    if (f == Field::kValue)
+        return &m_value;
+    if (f == Field::kDefault)
+        return &m_default;
+    return nullptr;
+}
+const wxString* PropertyString::FieldPtr(Field f) const
+{
+    return const_cast<PropertyString*>(this)->FieldPtr(f);
+}
 
 template <typename U>
-bool PropertyString::ReadInteger(Field f, U& v, Error* err) const {
-  const wxString* p = FieldPtr(f);
-  if (!p) return Unsupported(f, err);
-  int64_t n;
-  U out;
-  if (!detail::ParseInteger(*p, n) || n < std::numeric_limits<int32_t>::lowest() ||
-      n > std::numeric_limits<int32_t>::max() || !ReadInto(n, out))
-    return Refuse(err, Error::ValueOutOfRange);
-  v = out;
-  Succeed(err);
-  return true;
+bool PropertyString::ReadInteger(Field f, U& v, Error* err) const
+{
+    const wxString* p = FieldPtr(f);
+    if (!p)
+        return Unsupported(f, err);
+    int64_t n;
+    U out;
+    if (!detail::ParseInteger(*p, n) || n < std::numeric_limits<int32_t>::lowest() ||
+        n > std::numeric_limits<int32_t>::max() || !ReadInto(n, out))
+        return Refuse(err, Error::ValueOutOfRange);
+    v = out;
+    Succeed(err);
+    return true;
 }
 
-bool PropertyString::DoGet(Field f, int8_t& v, Error* err) const { return ReadInteger(f, v, err); }
-bool PropertyString::DoGet(Field f, int16_t& v, Error* err) const { return ReadInteger(f, v, err); }
-bool PropertyString::DoGet(Field f, int32_t& v, Error* err) const { return ReadInteger(f, v, err); }
-
-bool PropertyString::DoGet(Field f, int64_t& v, Error* err) const {
-  const wxString* p = FieldPtr(f);
-  if (!p) return Unsupported(f, err);
-  int64_t n;
-  if (!detail::ParseInteger(*p, n)) return Refuse(err, Error::ValueOutOfRange);
-  v = n;
-  Succeed(err);
-  return true;
+bool PropertyString::DoGet(Field f, int8_t& v, Error* err) const
+{
+    return ReadInteger(f, v, err);
+}
+bool PropertyString::DoGet(Field f, int16_t& v, Error* err) const
+{
+    return ReadInteger(f, v, err);
+}
+bool PropertyString::DoGet(Field f, int32_t& v, Error* err) const
+{
+    return ReadInteger(f, v, err);
 }
 
-bool PropertyString::DoGet(Field f, double& v, Error* err) const {
-  const wxString* p = FieldPtr(f);
-  if (!p) return Unsupported(f, err);
-  double d;
-  if (!detail::ParseDouble(*p, d)) return Refuse(err, Error::ValueOutOfRange);
-  v = d;
-  Succeed(err);
-  return true;
+bool PropertyString::DoGet(Field f, int64_t& v, Error* err) const
+{
+    const wxString* p = FieldPtr(f);
+    if (!p)
+        return Unsupported(f, err);
+    int64_t n;
+    if (!detail::ParseInteger(*p, n))
+        return Refuse(err, Error::ValueOutOfRange);
+    v = n;
+    Succeed(err);
+    return true;
 }
 
-bool PropertyString::DoGet(Field f, float& v, Error* err) const {
-  double d;
-  if (!DoGet(f, d, err)) return false;
-  float out;
-  if (!ReadInto(d, out)) return Refuse(err, Error::ValueOutOfRange);
-  v = out;
-  return true;
+bool PropertyString::DoGet(Field f, double& v, Error* err) const
+{
+    const wxString* p = FieldPtr(f);
+    if (!p)
+        return Unsupported(f, err);
+    double d;
+    if (!detail::ParseDouble(*p, d))
+        return Refuse(err, Error::ValueOutOfRange);
+    v = d;
+    Succeed(err);
+    return true;
 }
 
-bool PropertyString::DoGet(Field f, wxString& v, Error* err) const {
-  const wxString* p = FieldPtr(f);
-  if (!p) return Unsupported(f, err);
-  v = *p;
-  Succeed(err);
-  return true;
+bool PropertyString::DoGet(Field f, float& v, Error* err) const
+{
+    double d;
+    if (!DoGet(f, d, err))
+        return false;
+    float out;
+    if (!ReadInto(d, out))
+        return Refuse(err, Error::ValueOutOfRange);
+    v = out;
+    return true;
 }
 
-bool PropertyString::DoSet(Field f, const wxString& v, Error* err) {
-  wxString* p = FieldPtr(f);
-  if (!p) return Unsupported(f, err);
-  if (*p == v) return Refuse(err, Error::ValueUnchanged);
-  *p = v;
-  Succeed(err);
-  return true;
+bool PropertyString::DoGet(Field f, wxString& v, Error* err) const
+{
+    const wxString* p = FieldPtr(f);
+    if (!p)
+        return Unsupported(f, err);
+    v = *p;
+    Succeed(err);
+    return true;
 }
 
-bool PropertyString::SetInteger(Field f, int64_t v, Error* err) {
-  return DoSet(f, detail::FormatInteger(v), err);
+bool PropertyString::DoSet(Field f, const wxString& v, Error* err)
+{
+    wxString* p = FieldPtr(f);
+    if (!p)
+        return Unsupported(f, err);
+    if (*p == v)
+        return Refuse(err, Error::ValueUnchanged);
+    *p = v;
+    Succeed(err);
+    return true;
 }
 
-bool PropertyString::SetFloat(Field f, double v, Error* err) {
-  if (!FieldPtr(f)) return Unsupported(f, err);
-  if (NotFinite(v, err)) return false;
-  return DoSet(f, detail::FormatFixed(v, 6), err);
+bool PropertyString::SetInteger(Field f, int64_t v, Error* err)
+{
+    return DoSet(f, detail::FormatInteger(v), err);
 }
 
-bool PropertyString::CopyChannel(const Property& source, Error* err) {
-  wxString v;
-  if (!source.GetValue(v, err)) return false;
-  return SetValue(v, err);
+bool PropertyString::SetFloat(Field f, double v, Error* err)
+{
+    if (!FieldPtr(f))
+        return Unsupported(f, err);
+    if (NotFinite(v, err))
+        return false;
+    return DoSet(f, detail::FormatFixed(v, 6), err);
+}
+
+bool PropertyString::CopyChannel(const Property& source, Error* err)
+{
+    wxString v;
+    if (!source.GetValue(v, err))
+        return false;
+    return SetValue(v, err);
 }
 
 // ---------------------------------------------------------------- trigger
 
 PropertyTrigger::PropertyTrigger(const wxString& name, const wxString& exType)
-    : Property(kTypeTrigger, name, exType) {}
+    : Property(kTypeTrigger, name, exType)
+{}
 
-PropertyPtr PropertyTrigger::Clone() const { return std::make_shared<PropertyTrigger>(*this); }
-
-bool PropertyTrigger::Trigger(Error* err) {
-  Succeed(err);
-  return true;
+PropertyPtr PropertyTrigger::Clone() const
+{
+    return std::make_shared<PropertyTrigger>(*this);
 }
 
-bool PropertyTrigger::CopyChannel(const Property&, Error*) { return true; }
+bool PropertyTrigger::Trigger(Error* err)
+{
+    Succeed(err);
+    return true;
+}
+
+bool PropertyTrigger::CopyChannel(const Property&, Error*)
+{
+    return true;
+}
 
 // ---------------------------------------------------------------- float vector
 
 PropertyVectorFloat32::PropertyVectorFloat32(const wxString& name, const wxString& exType)
-    : Property(kTypeVectorFloat32, name, exType) {}
+    : Property(kTypeVectorFloat32, name, exType)
+{}
 
-PropertyPtr PropertyVectorFloat32::Clone() const { return std::make_shared<PropertyVectorFloat32>(*this); }
-
-bool PropertyVectorFloat32::DoGet(Field f, FloatVector& v, Error* err) const {
-  if (f != Field::kValue) return Unsupported(f, err);
-  v = m_values;
-  Succeed(err);
-  return true;
+PropertyPtr PropertyVectorFloat32::Clone() const
+{
+    return std::make_shared<PropertyVectorFloat32>(*this);
 }
 
-bool PropertyVectorFloat32::DoGet(Field f, wxString& v, Error* err) const {
-  if (f != Field::kValue) return Unsupported(f, err);
-  wxString text;
-  for (std::size_t i = 0; i < m_values.size(); ++i) {
-    if (i) text += wxS(", ");
-    text += detail::FormatFixed(m_values[i], 1);
-  }
-  v = text;
-  Succeed(err);
-  return true;
+bool PropertyVectorFloat32::DoGet(Field f, FloatVector& v, Error* err) const
+{
+    if (f != Field::kValue)
+        return Unsupported(f, err);
+    v = m_values;
+    Succeed(err);
+    return true;
 }
 
-bool PropertyVectorFloat32::DoSet(Field f, const FloatVector& v, Error* err) {
-  if (f != Field::kValue) return Unsupported(f, err);
-  for (float x : v)
-    if (NotFinite(x, err)) return false;
-  if (v == m_values) return Refuse(err, Error::ValueUnchanged);
-  m_values = v;
-  Succeed(err);
-  return true;
+bool PropertyVectorFloat32::DoGet(Field f, wxString& v, Error* err) const
+{
+    if (f != Field::kValue)
+        return Unsupported(f, err);
+    wxString text;
+    for (std::size_t i = 0; i < m_values.size(); ++i) {
+        if (i)
+            text += wxS(", ");
+        text += detail::FormatFixed(m_values[i], 1);
+    }
+    v = text;
+    Succeed(err);
+    return true;
 }
 
-bool PropertyVectorFloat32::CopyChannel(const Property& source, Error* err) {
-  FloatVector v;
-  if (!source.GetValue(v, err)) return false;
-  return SetValue(v, err);
+bool PropertyVectorFloat32::DoSet(Field f, const FloatVector& v, Error* err)
+{
+    if (f != Field::kValue)
+        return Unsupported(f, err);
+    for (float x : v)
+        if (NotFinite(x, err))
+            return false;
+    if (v == m_values)
+        return Refuse(err, Error::ValueUnchanged);
+    m_values = v;
+    Succeed(err);
+    return true;
+}
+
+bool PropertyVectorFloat32::CopyChannel(const Property& source, Error* err)
+{
+    FloatVector v;
+    if (!source.GetValue(v, err))
+        return false;
+    return SetValue(v, err);
 }
 
 // ---------------------------------------------------------------- health
 
 PropertyHealth::PropertyHealth(const wxString& name, const wxString& exType)
-    : Property(kTypeHealth, name, exType) {}
+    : Property(kTypeHealth, name, exType)
+{}
 
-PropertyPtr PropertyHealth::Clone() const { return std::make_shared<PropertyHealth>(*this); }
-
-bool PropertyHealth::CopyFrom(const PropertyPtr&, Error*, bool) { return false; }
-
-bool PropertyHealth::CopyChannel(const Property&, Error*) { return false; }
-
-bool PropertyHealth::DoGet(Field f, HealthCodes& v, Error* err) const {
-  if (f != Field::kValue) return Unsupported(f, err);
-  v = m_codes;
-  Succeed(err);
-  return true;
+PropertyPtr PropertyHealth::Clone() const
+{
+    return std::make_shared<PropertyHealth>(*this);
 }
 
-bool PropertyHealth::DoGet(Field f, wxString& v, Error* err) const {
-  if (f != Field::kValue) return Unsupported(f, err);
-  wxString text = HealthToText(m_codes, 0);
-  text.Replace(wxS("\n"), wxS(" | "));
-  v = text;
-  Succeed(err);
-  return true;
+bool PropertyHealth::CopyFrom(const PropertyPtr&, Error*, bool)
+{
+    return false;
 }
 
-bool PropertyHealth::DoSet(Field f, const HealthCodes& v, Error* err) {
-  if (f != Field::kValue) return Unsupported(f, err);
-  if (v == m_codes) return Refuse(err, Error::ValueUnchanged);
-  m_codes = v;
-  Succeed(err);
-  return true;
+bool PropertyHealth::CopyChannel(const Property&, Error*)
+{
+    return false;
+}
+
+bool PropertyHealth::DoGet(Field f, HealthCodes& v, Error* err) const
+{
+    if (f != Field::kValue)
+        return Unsupported(f, err);
+    v = m_codes;
+    Succeed(err);
+    return true;
+}
+
+bool PropertyHealth::DoGet(Field f, wxString& v, Error* err) const
+{
+    if (f != Field::kValue)
+        return Unsupported(f, err);
+    wxString text = HealthToText(m_codes, 0);
+    text.Replace(wxS("\n"), wxS(" | "));
+    v = text;
+    Succeed(err);
+    return true;
+}
+
+bool PropertyHealth::DoSet(Field f, const HealthCodes& v, Error* err)
+{
+    if (f != Field::kValue)
+        return Unsupported(f, err);
+    if (v == m_codes)
+        return Refuse(err, Error::ValueUnchanged);
+    m_codes = v;
+    Succeed(err);
+    return true;
 }
 
 #undef GUM_NUMBER_READS

@@ -23,31 +23,31 @@
 namespace gum {
 
 class SharedText {
- public:
-  // The empty text.
-  SharedText() : m_text(Empty()) {}
-  // Finds the text in the pool or stores it there (unchanged).
-  explicit SharedText(const wxString& text);
+public:
+    // The empty text.
+    SharedText() : m_text(Empty()) {}
+    // Finds the text in the pool or stores it there (unchanged).
+    explicit SharedText(const wxString& text);
 
-  const wxString& Text() const { return *m_text; }
-  bool IsEmpty() const { return m_text == Empty(); }
+    const wxString& Text() const { return *m_text; }
+    bool IsEmpty() const { return m_text == Empty(); }
 
-  // Equal texts are the same stored text.
-  friend bool operator==(SharedText a, SharedText b) { return a.m_text == b.m_text; }
-  friend bool operator!=(SharedText a, SharedText b) { return a.m_text != b.m_text; }
-  std::size_t Hash() const { return std::hash<const void*>()(m_text); }
+    // Equal texts are the same stored text.
+    friend bool operator==(SharedText a, SharedText b) { return a.m_text == b.m_text; }
+    friend bool operator!=(SharedText a, SharedText b) { return a.m_text != b.m_text; }
+    std::size_t Hash() const { return std::hash<const void*>()(m_text); }
 
-  // Number of distinct texts stored so far (the empty text included).
-  static std::size_t PoolSize();
+    // Number of distinct texts stored so far (the empty text included).
+    static std::size_t PoolSize();
 
- private:
-  static const wxString* Empty();
-  const wxString* m_text;
+private:
+    static const wxString* Empty();
+    const wxString* m_text;
 };
 
 }  // namespace gum
 
 template <>
 struct std::hash<gum::SharedText> {
-  std::size_t operator()(gum::SharedText t) const { return t.Hash(); }
+    std::size_t operator()(gum::SharedText t) const { return t.Hash(); }
 };

@@ -52,9 +52,8 @@ int SampleRateToIndex(int rate)
 
 wxString FormatIPv4(uint32_t value)
 {
-    std::string s = std::to_string(value >> 24) + '.' + std::to_string((value >> 16) & 0xFF) +
-                    '.' + std::to_string((value >> 8) & 0xFF) + '.' +
-                    std::to_string(value & 0xFF);
+    std::string s = std::to_string(value >> 24) + '.' + std::to_string((value >> 16) & 0xFF) + '.' +
+                    std::to_string((value >> 8) & 0xFF) + '.' + std::to_string(value & 0xFF);
     return wxString::FromAscii(s.c_str());
 }
 
@@ -143,8 +142,8 @@ wxString FormatFileTime(uint32_t low, uint32_t high)
     if (!platform::FileTimeToCalendar((uint64_t(high) << 32) | low, t))
         return wxString();
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", t.day, t.month, t.year,
-                  t.hour, t.minute, t.second);
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
+                  t.second);
     return wxString::FromAscii(buf);
 }
 
@@ -201,8 +200,8 @@ wxString FromUtf16(std::u16string_view units)
             const char16_t u = units[i];
             if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
                 units[i + 1] <= 0xDFFF) {
-                const uint32_t cp = 0x10000 + ((uint32_t(u) - 0xD800) << 10) +
-                                    (uint32_t(units[i + 1]) - 0xDC00);
+                const uint32_t cp =
+                    0x10000 + ((uint32_t(u) - 0xD800) << 10) + (uint32_t(units[i + 1]) - 0xDC00);
                 out.push_back(static_cast<wchar_t>(cp));
                 ++i;
             } else if (u >= 0xD800 && u <= 0xDFFF) {
@@ -240,8 +239,7 @@ void CopyToField(const wxString& text, char16_t* dest, size_t n)
     size_t count = std::min(units.size(), n);
     // Keep a surrogate pair whole: drop a leading half whose partner would
     // fall outside the field.
-    if (count > 0 && count < units.size() && units[count - 1] >= 0xD800 &&
-        units[count - 1] <= 0xDBFF)
+    if (count > 0 && count < units.size() && units[count - 1] >= 0xD800 && units[count - 1] <= 0xDBFF)
         --count;
     std::memcpy(dest, units.data(), count * sizeof(char16_t));
 }
@@ -273,7 +271,10 @@ wxString GetFontFilePath(const wxString& fileName)
 
 namespace {
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f'; }
+bool IsBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\v' || c == u'\f';
+}
 
 void SkipBlanks(std::u16string_view t, size_t& pos)
 {
@@ -301,8 +302,8 @@ bool ConsumeEndOfLine(std::u16string_view t, size_t& pos)
 
 bool IsNumberChar(char16_t c)
 {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-           c == u'.' || c == u'+' || c == u'-';
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'.' ||
+           c == u'+' || c == u'-';
 }
 
 // Reads one number at pos, as the C library's strtof would in the "C"

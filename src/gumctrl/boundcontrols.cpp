@@ -10,24 +10,32 @@ namespace {
 
 // Hands an event about a refreshed control to its parent, as a user change
 // of the control would reach it, without passing the control's own handlers.
-void TellParent(wxWindow* control, wxEvent& event) {
+void TellParent(wxWindow* control, wxEvent& event)
+{
     if (wxWindow* parent = control->GetParent()) {
         event.SetEventObject(control);
         parent->GetEventHandler()->ProcessEvent(event);
     }
 }
 
-double Apply(const ValueTransform& transform, double value) { return transform ? transform(value) : value; }
+double Apply(const ValueTransform& transform, double value)
+{
+    return transform ? transform(value) : value;
+}
 
 // A refresh from the tree (a device report, another device selected) only
 // marks the control: the toolkit paints all that changed in its next frame,
 // instead of one synchronous paint per control inside the notification.
-void MarkForRepaint(wxWindow* w) { w->Refresh(false); }
+void MarkForRepaint(wxWindow* w)
+{
+    w->Refresh(false);
+}
 
 // Applies the access state to a drawn control's lock flags and marks it for
 // repainting only when they changed: most device changes leave them as they
 // were, and an unchanged control need not be drawn again.
-void ApplyAccess(wxWindow* w, WidgetLocker& locker, const SecuredGumCtrl::Access& access) {
+void ApplyAccess(wxWindow* w, WidgetLocker& locker, const SecuredGumCtrl::Access& access)
+{
     const uint8_t before = locker.flags;
     locker.ShowValue(!access.hidden);
     locker.SetLocked(access.locked);
@@ -41,31 +49,36 @@ void ApplyAccess(wxWindow* w, WidgetLocker& locker, const SecuredGumCtrl::Access
 
 GumCheckBox::GumCheckBox(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos,
                          const wxSize& size, long style, const wxString& name)
-    : CheckBox(parent, id, label, pos, size, style) {
+    : CheckBox(parent, id, label, pos, size, style)
+{
     SetName(name);
     Bind(wxEVT_CHECKBOX, &GumCheckBox::OnCheckBox, this);
 }
 
-void GumCheckBox::RefreshValue() {
+void GumCheckBox::RefreshValue()
+{
     bool value = false;
     if (!IsHiddenByAccess())
         Read(value);
     CheckBox::SetValue(value);
 }
 
-void GumCheckBox::RefreshAccess() {
+void GumCheckBox::RefreshAccess()
+{
     m_access = ComputeAccess();
     SetFlag(kHidden, m_access.hidden);
     SetFlag(kLocked, m_access.locked);
     CheckBox::Enable(ShouldEnable());
 }
 
-bool GumCheckBox::Enable(bool enable) {
+bool GumCheckBox::Enable(bool enable)
+{
     SetFlag(kEnabledByApp, enable);
     return CheckBox::Enable(ShouldEnable());
 }
 
-void GumCheckBox::OnCheckBox(wxCommandEvent& event) {
+void GumCheckBox::OnCheckBox(wxCommandEvent& event)
+{
     Write(GetValue());
     event.Skip();
 }
@@ -73,20 +86,27 @@ void GumCheckBox::OnCheckBox(wxCommandEvent& event) {
 // --- combo box -------------------------------------------------------------
 
 GumComboBox::GumComboBox(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
-                         const wxSize& size, int n, const wxString choices[], long style, const wxString& name)
-    : wxComboBox(parent, id, value, pos, size, n, choices, style, wxDefaultValidator, name) {
+                         const wxSize& size, int n, const wxString choices[], long style,
+                         const wxString& name)
+    : wxComboBox(parent, id, value, pos, size, n, choices, style, wxDefaultValidator, name)
+{
     Init();
 }
 
 GumComboBox::GumComboBox(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
                          const wxSize& size, const wxArrayString& choices, long style, const wxString& name)
-    : wxComboBox(parent, id, value, pos, size, choices, style, wxDefaultValidator, name) {
+    : wxComboBox(parent, id, value, pos, size, choices, style, wxDefaultValidator, name)
+{
     Init();
 }
 
-void GumComboBox::Init() { Bind(wxEVT_COMBOBOX, &GumComboBox::OnComboBox, this); }
+void GumComboBox::Init()
+{
+    Bind(wxEVT_COMBOBOX, &GumComboBox::OnComboBox, this);
+}
 
-void GumComboBox::RefreshValue() {
+void GumComboBox::RefreshValue()
+{
     if (IsHiddenByAccess()) {
         SetSelection(0);  // the empty placeholder
         return;
@@ -103,7 +123,8 @@ void GumComboBox::RefreshValue() {
     TellParent(this, event);
 }
 
-void GumComboBox::RefreshAccess() {
+void GumComboBox::RefreshAccess()
+{
     m_access = ComputeAccess();
     SetFlag(kLocked, m_access.locked);
     wxComboBox::Enable(ShouldEnable());
@@ -116,12 +137,14 @@ void GumComboBox::RefreshAccess() {
     }
 }
 
-bool GumComboBox::Enable(bool enable) {
+bool GumComboBox::Enable(bool enable)
+{
     SetFlag(kEnabledByApp, enable);
     return wxComboBox::Enable(ShouldEnable());
 }
 
-void GumComboBox::OnComboBox(wxCommandEvent& event) {
+void GumComboBox::OnComboBox(wxCommandEvent& event)
+{
     if (!IsHiddenByAccess() && Write(GetSelection()) == WriteResult::kClamped) {
         int value = 0;
         if (Read(value) && value >= 0 && unsigned(value) < GetCount()) {
@@ -137,11 +160,13 @@ void GumComboBox::OnComboBox(wxCommandEvent& event) {
 
 GumChoice::GumChoice(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                      const wxArrayString& choices, const wxString& name)
-    : wxChoice(parent, id, pos, size, choices, 0, wxDefaultValidator, name) {
+    : wxChoice(parent, id, pos, size, choices, 0, wxDefaultValidator, name)
+{
     Bind(wxEVT_CHOICE, &GumChoice::OnChoice, this);
 }
 
-void GumChoice::RefreshValue() {
+void GumChoice::RefreshValue()
+{
     if (IsHiddenByAccess()) {
         SetSelection(0);  // the empty placeholder
         return;
@@ -156,7 +181,8 @@ void GumChoice::RefreshValue() {
     TellParent(this, event);
 }
 
-void GumChoice::RefreshAccess() {
+void GumChoice::RefreshAccess()
+{
     m_access = ComputeAccess();
     SetFlag(kLocked, m_access.locked);
     wxChoice::Enable(ShouldEnable());
@@ -169,12 +195,14 @@ void GumChoice::RefreshAccess() {
     }
 }
 
-bool GumChoice::Enable(bool enable) {
+bool GumChoice::Enable(bool enable)
+{
     SetFlag(kEnabledByApp, enable);
     return wxChoice::Enable(ShouldEnable());
 }
 
-void GumChoice::OnChoice(wxCommandEvent& event) {
+void GumChoice::OnChoice(wxCommandEvent& event)
+{
     if (!IsHiddenByAccess() && Write(GetSelection()) == WriteResult::kClamped) {
         int value = 0;
         if (Read(value) && value >= 0 && unsigned(value) < GetCount()) {
@@ -190,18 +218,21 @@ void GumChoice::OnChoice(wxCommandEvent& event) {
 
 GumTextCtrl::GumTextCtrl(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
                          const wxSize& size, long style)
-    : ColorTextCtrl(parent, id, value, pos, size, style) {
+    : ColorTextCtrl(parent, id, value, pos, size, style)
+{
     Bind(wxEVT_KEY_DOWN, &GumTextCtrl::OnKeyDown, this);
 }
 
-void GumTextCtrl::RefreshValue() {
+void GumTextCtrl::RefreshValue()
+{
     wxString text;
     if (!IsHiddenByAccess() && !Read(text))
         text.clear();
     ShowCommitted(text);
 }
 
-void GumTextCtrl::RefreshAccess() {
+void GumTextCtrl::RefreshAccess()
+{
     m_access = ComputeAccess();
     SetFlag(kHidden, m_access.hidden);
     SetFlag(kLocked, m_access.locked);
@@ -209,19 +240,22 @@ void GumTextCtrl::RefreshAccess() {
     RefreshValue();
 }
 
-bool GumTextCtrl::Enable(bool enable) {
+bool GumTextCtrl::Enable(bool enable)
+{
     SetFlag(kEnabledByApp, enable);
     return ColorTextCtrl::Enable(ShouldEnable());
 }
 
-void GumTextCtrl::OnValueCommitted() {
+void GumTextCtrl::OnValueCommitted()
+{
     if (IsLockedByAccess())
         return;
     if (Write(GetValue()) == WriteResult::kClamped)
         RefreshValue();
 }
 
-void GumTextCtrl::OnKeyDown(wxKeyEvent& event) {
+void GumTextCtrl::OnKeyDown(wxKeyEvent& event)
+{
     if (event.GetKeyCode() != WXK_ESCAPE) {
         event.Skip();
         return;
@@ -232,21 +266,24 @@ void GumTextCtrl::OnKeyDown(wxKeyEvent& event) {
 
 // --- spin field ------------------------------------------------------------
 
-GumSpinCtrlDouble::GumSpinCtrlDouble(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
-                                     const wxSize& size, long style, double min, double max, double initial,
-                                     double inc) {
+GumSpinCtrlDouble::GumSpinCtrlDouble(wxWindow* parent, wxWindowID id, const wxString& value,
+                                     const wxPoint& pos, const wxSize& size, long style, double min,
+                                     double max, double initial, double inc)
+{
     Create(parent, id, value, pos, size, style, min, max, initial, inc);
     Bind(wxEVT_SPINCTRLDOUBLE, &GumSpinCtrlDouble::OnSpin, this);
     if (GetText())
         GetText()->Bind(wxEVT_KEY_DOWN, &GumSpinCtrlDouble::OnTextKey, this);
 }
 
-void GumSpinCtrlDouble::SetTransforms(ValueTransform toProperty, ValueTransform fromProperty) {
+void GumSpinCtrlDouble::SetTransforms(ValueTransform toProperty, ValueTransform fromProperty)
+{
     m_toProperty = std::move(toProperty);
     m_fromProperty = std::move(fromProperty);
 }
 
-void GumSpinCtrlDouble::ShowStored(bool tellParent) {
+void GumSpinCtrlDouble::ShowStored(bool tellParent)
+{
     if (IsHiddenByAccess()) {
         if (GetText())
             GetText()->ChangeValue(wxString());
@@ -268,21 +305,27 @@ void GumSpinCtrlDouble::ShowStored(bool tellParent) {
     }
 }
 
-void GumSpinCtrlDouble::RefreshValue() { ShowStored(true); }
+void GumSpinCtrlDouble::RefreshValue()
+{
+    ShowStored(true);
+}
 
-void GumSpinCtrlDouble::RefreshAccess() {
+void GumSpinCtrlDouble::RefreshAccess()
+{
     m_access = ComputeAccess();
     SetFlag(kHidden, m_access.hidden);
     SetFlag(kLocked, m_access.locked);
     SpinCtrlDouble::Enable(ShouldEnable());
 }
 
-bool GumSpinCtrlDouble::Enable(bool enable) {
+bool GumSpinCtrlDouble::Enable(bool enable)
+{
     SetFlag(kEnabledByApp, enable);
     return SpinCtrlDouble::Enable(ShouldEnable());
 }
 
-void GumSpinCtrlDouble::SetValue(double value) {
+void GumSpinCtrlDouble::SetValue(double value)
+{
     if (!std::isfinite(value))
         return;
     const WriteResult result = Write(Apply(m_toProperty, value));
@@ -292,7 +335,8 @@ void GumSpinCtrlDouble::SetValue(double value) {
         ShowStored(false);
 }
 
-void GumSpinCtrlDouble::OnSpin(wxSpinDoubleEvent& event) {
+void GumSpinCtrlDouble::OnSpin(wxSpinDoubleEvent& event)
+{
     if (!IsLockedByAccess() && Write(Apply(m_toProperty, event.GetValue())) == WriteResult::kClamped) {
         ShowStored(false);
         event.SetValue(GetValue());
@@ -300,7 +344,8 @@ void GumSpinCtrlDouble::OnSpin(wxSpinDoubleEvent& event) {
     event.Skip();
 }
 
-void GumSpinCtrlDouble::OnTextKey(wxKeyEvent& event) {
+void GumSpinCtrlDouble::OnTextKey(wxKeyEvent& event)
+{
     if (event.GetKeyCode() != WXK_ESCAPE) {
         event.Skip();
         return;
@@ -310,12 +355,14 @@ void GumSpinCtrlDouble::OnTextKey(wxKeyEvent& event) {
 
 // --- rotary ----------------------------------------------------------------
 
-void GumRotary::SetTransforms(ValueTransform toProperty, ValueTransform fromProperty) {
+void GumRotary::SetTransforms(ValueTransform toProperty, ValueTransform fromProperty)
+{
     m_toProperty = std::move(toProperty);
     m_fromProperty = std::move(fromProperty);
 }
 
-void GumRotary::SetValue(double value, bool notify) {
+void GumRotary::SetValue(double value, bool notify)
+{
     if (!std::isfinite(value))
         return;
     const WriteResult result = Write(Apply(m_toProperty, value));
@@ -325,23 +372,23 @@ void GumRotary::SetValue(double value, bool notify) {
         ShowStored(notify);
 }
 
-bool GumRotary::CommitValue(double value) {
+bool GumRotary::CommitValue(double value)
+{
     if (!std::isfinite(value))
         return false;
     switch (Write(Apply(m_toProperty, value))) {
-    case WriteResult::kStored:
-        return true;
+    case WriteResult::kStored: return true;
     case WriteResult::kClamped:
         // The knob shows what the property kept, not what was asked.
         ShowStored(true);
         return false;
-    case WriteResult::kRefused:
-        break;
+    case WriteResult::kRefused: break;
     }
     return false;
 }
 
-void GumRotary::ShowStored(bool notify) {
+void GumRotary::ShowStored(bool notify)
+{
     double value = GetMid();
     if (Read(value))
         value = Apply(m_fromProperty, value);
@@ -350,20 +397,23 @@ void GumRotary::ShowStored(bool notify) {
     Rotary::SetValue(value, notify);
 }
 
-void GumRotary::RefreshValue() {
+void GumRotary::RefreshValue()
+{
     if (IsDragging())
         return;
     ShowStored(true);
 }
 
-void GumRotary::RefreshAccess() {
+void GumRotary::RefreshAccess()
+{
     m_access = ComputeAccess();
     ApplyAccess(this, *this, m_access);
 }
 
 // --- vertical fader --------------------------------------------------------
 
-void GumVertFader::SetValue(double value) {
+void GumVertFader::SetValue(double value)
+{
     if (!std::isfinite(value))
         return;
     value = std::clamp(value, GetMin(), GetMax());
@@ -375,7 +425,8 @@ void GumVertFader::SetValue(double value) {
     VertFader::SetValue(value);
 }
 
-bool GumVertFader::SetValueAndNotify(double value) {
+bool GumVertFader::SetValueAndNotify(double value)
+{
     if (!std::isfinite(value))
         return false;
     // What is written is what the fader will show.
@@ -388,7 +439,8 @@ bool GumVertFader::SetValueAndNotify(double value) {
     return VertFader::SetValueAndNotify(value);
 }
 
-void GumVertFader::RefreshValue() {
+void GumVertFader::RefreshValue()
+{
     if (IsDragging())
         return;
     double value = GetDefault();
@@ -398,26 +450,30 @@ void GumVertFader::RefreshValue() {
         MarkForRepaint(this);
 }
 
-void GumVertFader::RefreshAccess() {
+void GumVertFader::RefreshAccess()
+{
     m_access = ComputeAccess();
     ApplyAccess(this, *this, m_access);
 }
 
 // --- horizontal fader ------------------------------------------------------
 
-void GumHorizFader::SetTransforms(ValueTransform toProperty, ValueTransform fromProperty) {
+void GumHorizFader::SetTransforms(ValueTransform toProperty, ValueTransform fromProperty)
+{
     m_toProperty = std::move(toProperty);
     m_fromProperty = std::move(fromProperty);
 }
 
-double GumHorizFader::StoredValue() const {
+double GumHorizFader::StoredValue() const
+{
     double value = 0;
     if (!Read(value))
         return GetDefault();
     return Apply(m_fromProperty, value);
 }
 
-void GumHorizFader::SetValue(double value) {
+void GumHorizFader::SetValue(double value)
+{
     if (!std::isfinite(value))
         return;
     value = std::clamp(value, GetMin(), GetMax());
@@ -427,7 +483,8 @@ void GumHorizFader::SetValue(double value) {
     HorizFader::SetValue(result == WriteResult::kClamped ? StoredValue() : value);
 }
 
-bool GumHorizFader::SetValueAndNotify(double value) {
+bool GumHorizFader::SetValueAndNotify(double value)
+{
     if (!std::isfinite(value))
         return false;
     // Within the range, or toward it from a stored value beyond it.
@@ -442,7 +499,8 @@ bool GumHorizFader::SetValueAndNotify(double value) {
     return HorizFader::SetValueAndNotify(value);
 }
 
-void GumHorizFader::RefreshValue() {
+void GumHorizFader::RefreshValue()
+{
     if (IsDragging())
         return;
     // As stored, also beyond the fader's range: its box shows the value and
@@ -454,19 +512,23 @@ void GumHorizFader::RefreshValue() {
     MarkForRepaint(this);
 }
 
-void GumHorizFader::RefreshAccess() {
+void GumHorizFader::RefreshAccess()
+{
     m_access = ComputeAccess();
     ApplyAccess(this, *this, m_access);
 }
 
 // --- segmented buttons -----------------------------------------------------
 
-GumSegmentedButtons::GumSegmentedButtons(wxWindow* parent, wxWindowID id, const wxString* labels, size_t count)
-    : SegmentedButtons(parent, id, labels, count) {
+GumSegmentedButtons::GumSegmentedButtons(wxWindow* parent, wxWindowID id, const wxString* labels,
+                                         size_t count)
+    : SegmentedButtons(parent, id, labels, count)
+{
     Bind(wxEVT_COMBOBOX, &GumSegmentedButtons::OnButton, this);
 }
 
-bool GumSegmentedButtons::ShowStored() {
+bool GumSegmentedButtons::ShowStored()
+{
     int value = 0;
     if (!Read(value))
         return false;
@@ -478,7 +540,8 @@ bool GumSegmentedButtons::ShowStored() {
     return true;
 }
 
-void GumSegmentedButtons::RefreshValue() {
+void GumSegmentedButtons::RefreshValue()
+{
     if (!ShowStored())
         return;
     wxCommandEvent event(wxEVT_COMBOBOX, GetId());
@@ -486,12 +549,14 @@ void GumSegmentedButtons::RefreshValue() {
     TellParent(this, event);
 }
 
-void GumSegmentedButtons::RefreshAccess() {
+void GumSegmentedButtons::RefreshAccess()
+{
     m_access = ComputeAccess();
     ApplyAccess(this, *this, m_access);
 }
 
-void GumSegmentedButtons::OnButton(wxCommandEvent& event) {
+void GumSegmentedButtons::OnButton(wxCommandEvent& event)
+{
     if (!IsLocked() && Write(selection) == WriteResult::kClamped && ShowStored())
         event.SetInt(selection);
     event.Skip();
@@ -499,12 +564,14 @@ void GumSegmentedButtons::OnButton(wxCommandEvent& event) {
 
 // --- colour toggle button ----------------------------------------------------
 
-void GumColourToggleButton::SetValue(bool on) {
+void GumColourToggleButton::SetValue(bool on)
+{
     if (Write(on) != WriteResult::kRefused)
         value = on;
 }
 
-void GumColourToggleButton::RefreshValue() {
+void GumColourToggleButton::RefreshValue()
+{
     bool on = false;
     if (!Read(on))
         return;
@@ -517,14 +584,16 @@ void GumColourToggleButton::RefreshValue() {
     TellParent(this, event);
 }
 
-void GumColourToggleButton::RefreshAccess() {
+void GumColourToggleButton::RefreshAccess()
+{
     m_access = ComputeAccess();
     ApplyAccess(this, *this, m_access);
 }
 
 // --- static text -------------------------------------------------------------
 
-void GumStaticText::RefreshValue() {
+void GumStaticText::RefreshValue()
+{
     wxString text;
     if (!Read(text))
         text.clear();

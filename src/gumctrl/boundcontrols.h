@@ -33,8 +33,9 @@
 
 class GumCheckBox : public CheckBox, public SecuredGumCtrl, public ToolkitAccessFlags {
 public:
-    GumCheckBox(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos = wxDefaultPosition,
-                const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = "check");
+    GumCheckBox(wxWindow* parent, wxWindowID id, const wxString& label,
+                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0,
+                const wxString& name = "check");
 
     void RefreshValue() override;
     void RefreshAccess() override;
@@ -48,10 +49,12 @@ public:
 // While the user may not read the property it shows an empty first item.
 class GumComboBox : public wxComboBox, public SecuredGumCtrl, public ToolkitAccessFlags {
 public:
-    GumComboBox(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos, const wxSize& size,
-                int n, const wxString choices[], long style = wxCB_READONLY, const wxString& name = "comboBox");
-    GumComboBox(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos, const wxSize& size,
-                const wxArrayString& choices, long style = wxCB_READONLY, const wxString& name = "comboBox");
+    GumComboBox(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
+                const wxSize& size, int n, const wxString choices[], long style = wxCB_READONLY,
+                const wxString& name = "comboBox");
+    GumComboBox(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
+                const wxSize& size, const wxArrayString& choices, long style = wxCB_READONLY,
+                const wxString& name = "comboBox");
 
     void RefreshValue() override;
     void RefreshAccess() override;
@@ -68,8 +71,8 @@ private:
 // Bound as GumComboBox: the selected item is the property's value.
 class GumChoice : public wxChoice, public SecuredGumCtrl, public ToolkitAccessFlags {
 public:
-    GumChoice(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, const wxArrayString& choices,
-              const wxString& name = "choice");
+    GumChoice(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+              const wxArrayString& choices, const wxString& name = "choice");
 
     void RefreshValue() override;
     void RefreshAccess() override;

@@ -8,24 +8,28 @@ constexpr double kSilence = -std::numeric_limits<double>::infinity();
 
 // --- meters ------------------------------------------------------------------
 
-void GumMeter::SetPeakHoldPath(const gum::Path& path) {
+void GumMeter::SetPeakHoldPath(const gum::Path& path)
+{
     BindPath(m_peakHoldPath, path);
     RefreshValue();
 }
 
-void GumMeter::SetRmsPath(const gum::Path& path) {
+void GumMeter::SetRmsPath(const gum::Path& path)
+{
     BindPath(m_rmsPath, path);
     RefreshValue();
 }
 
-bool GumMeter::OtherRoleUses(const gum::Path& slot, const gum::Path& path) const {
+bool GumMeter::OtherRoleUses(const gum::Path& slot, const gum::Path& path) const
+{
     for (const gum::Path* role : {&m_path, &m_peakHoldPath, &m_rmsPath})
         if (role != &slot && *role == path)
             return true;
     return false;
 }
 
-void GumMeter::RefreshValue() {
+void GumMeter::RefreshValue()
+{
     // The reduction meter (drawn from the top) rests at 0 dB.
     double level = (style & 1) ? 0.0 : kSilence;
     double rms = kSilence, peakHold = kSilence;
@@ -37,18 +41,21 @@ void GumMeter::RefreshValue() {
     Meter::SetLevel(level);
 }
 
-void GumOutputMeter::SetReferencePath(const gum::Path& path) {
+void GumOutputMeter::SetReferencePath(const gum::Path& path)
+{
     BindPath(m_referencePath, path);
     RefreshValue();
 }
 
-bool GumOutputMeter::OtherRoleUses(const gum::Path& slot, const gum::Path& path) const {
+bool GumOutputMeter::OtherRoleUses(const gum::Path& slot, const gum::Path& path) const
+{
     if (&slot != &m_referencePath && m_referencePath == path)
         return true;
     return GumMeter::OtherRoleUses(slot, path);
 }
 
-void GumOutputMeter::RefreshValue() {
+void GumOutputMeter::RefreshValue()
+{
     double reference = 0.0;
     Read(m_referencePath, reference);
     double rms = kSilence, peakHold = kSilence, level = kSilence;
@@ -62,7 +69,8 @@ void GumOutputMeter::RefreshValue() {
 
 // --- indicator ---------------------------------------------------------------
 
-void GumIndicator::RefreshValue() {
+void GumIndicator::RefreshValue()
+{
     bool on = false;
     Read(on);
     SetState(on);
@@ -72,20 +80,29 @@ void GumIndicator::RefreshValue() {
 
 GumPadlock::GumPadlock(wxWindow* parent, const wxString& label, int mode, wxWindowID id, const wxPoint& pos,
                        const wxSize& size)
-    : Padlock(parent, label, mode, id, pos, size) {
+    : Padlock(parent, label, mode, id, pos, size)
+{
     Bind(EVT_PADLOCK, &GumPadlock::OnClick, this);
 }
 
-bool GumPadlock::IsElementPath() const { return m_path.GetProperty().Text().empty(); }
+bool GumPadlock::IsElementPath() const
+{
+    return m_path.GetProperty().Text().empty();
+}
 
-void GumPadlock::SetMode(int m) {
+void GumPadlock::SetMode(int m)
+{
     Padlock::SetMode(m);
     RefreshAccess();
 }
 
-void GumPadlock::OnElementChanged(const gum::Path&) { RefreshAccess(); }
+void GumPadlock::OnElementChanged(const gum::Path&)
+{
+    RefreshAccess();
+}
 
-void GumPadlock::RefreshAccess() {
+void GumPadlock::RefreshAccess()
+{
     const int login = GetLoginLevel();
     uint32_t write = 0, read = 0;
     if (IsElementPath()) {
@@ -101,7 +118,8 @@ void GumPadlock::RefreshAccess() {
     Refresh(false);
 }
 
-void GumPadlock::OnClick(PadlockEvent& event) {
+void GumPadlock::OnClick(PadlockEvent& event)
+{
     uint32_t write = 0, read = 0;
     switch (event.GetState()) {
     case 0: write = 0, read = 0; break;
@@ -123,25 +141,32 @@ void GumPadlock::OnClick(PadlockEvent& event) {
 
 GumPadlockBool::GumPadlockBool(wxWindow* parent, const wxString& label, int mode, wxWindowID id,
                                const wxPoint& pos, const wxSize& size)
-    : Padlock(parent, label, mode, id, pos, size) {
+    : Padlock(parent, label, mode, id, pos, size)
+{
     Bind(EVT_PADLOCK, &GumPadlockBool::OnClick, this);
 }
 
-void GumPadlockBool::SetReadOnly(bool readOnly) {
+void GumPadlockBool::SetReadOnly(bool readOnly)
+{
     m_readOnlyWish = readOnly;
     RefreshAccess();
 }
 
-void GumPadlockBool::RefreshValue() {
+void GumPadlockBool::RefreshValue()
+{
     bool on = false;
     Read(on);
     state = on ? 2 : 0;
     Refresh(false);
 }
 
-void GumPadlockBool::RefreshAccess() {
+void GumPadlockBool::RefreshAccess()
+{
     m_access = ComputeAccess();
     Padlock::SetReadOnly(m_access.locked ? true : m_readOnlyWish);
 }
 
-void GumPadlockBool::OnClick(PadlockEvent& event) { Write(event.GetState() != 0); }
+void GumPadlockBool::OnClick(PadlockEvent& event)
+{
+    Write(event.GetState() != 0);
+}

@@ -13,21 +13,27 @@ wxBEGIN_EVENT_TABLE(DecoratedPanel, wxPanel)
 wxEND_EVENT_TABLE()
 
 DecoratedPanel::DecoratedPanel(wxWindow* parent, wxWindowID id, const wxString& /*title*/, const wxPoint& pos,
-                               const wxSize& size, long style, const wxString& name) {
+                               const wxSize& size, long style, const wxString& name)
+{
     // The panel paints all of its area itself: the system never erases it.
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Create(parent, id, pos, size, style, name);
 }
 
-DecoratedPanel::~DecoratedPanel() { m_decorations.clear(); }
+DecoratedPanel::~DecoratedPanel()
+{
+    m_decorations.clear();
+}
 
-void DecoratedPanel::AddDecoration(wxSizer* sizer, const int& corners) {
+void DecoratedPanel::AddDecoration(wxSizer* sizer, const int& corners)
+{
     if (!sizer)
         return;
     m_decorations.try_emplace(sizer, Decoration{corners, ResProv::GetDarkColour(kRoleWidgetBackground)});
 }
 
-bool DecoratedPanel::SetDecorationColour(wxSizer* sizer, const wxColour& colour) {
+bool DecoratedPanel::SetDecorationColour(wxSizer* sizer, const wxColour& colour)
+{
     if (!sizer)
         return false;
     auto it = m_decorations.find(sizer);
@@ -37,17 +43,25 @@ bool DecoratedPanel::SetDecorationColour(wxSizer* sizer, const wxColour& colour)
     return true;
 }
 
-bool DecoratedPanel::RemoveDecoration(wxSizer* sizer) {
+bool DecoratedPanel::RemoveDecoration(wxSizer* sizer)
+{
     if (!sizer)
         return false;
     return m_decorations.erase(sizer) > 0;
 }
 
-int DecoratedPanel::GradientBand(int height) { return std::min(5 * height / 12, 320); }
+int DecoratedPanel::GradientBand(int height)
+{
+    return std::min(5 * height / 12, 320);
+}
 
-int DecoratedPanel::BoxRadius(int width) { return std::min(width / 2, 6); }
+int DecoratedPanel::BoxRadius(int width)
+{
+    return std::min(width / 2, 6);
+}
 
-void DecoratedPanel::DrawBackground(wxDC& dc) {
+void DecoratedPanel::DrawBackground(wxDC& dc)
+{
     const wxSize size = GetClientSize();
     const int w = size.x, h = size.y;
     const wxColour medium = ResProv::GetMediumColour(kRoleWindowBackground);
@@ -60,9 +74,13 @@ void DecoratedPanel::DrawBackground(wxDC& dc) {
                               wxDOWN);
 }
 
-void DecoratedPanel::DrawDecorations(wxDC& dc) { DrawSizerDecorations(dc, GetSizer()); }
+void DecoratedPanel::DrawDecorations(wxDC& dc)
+{
+    DrawSizerDecorations(dc, GetSizer());
+}
 
-void DecoratedPanel::DrawSizerDecorations(wxDC& dc, wxSizer* sizer) {
+void DecoratedPanel::DrawSizerDecorations(wxDC& dc, wxSizer* sizer)
+{
     if (!sizer)
         return;
     auto it = m_decorations.find(sizer);
@@ -102,7 +120,8 @@ void DecoratedPanel::DrawSizerDecorations(wxDC& dc, wxSizer* sizer) {
 
 namespace {
 
-bool ShowsAnyWindow(wxSizer* sizer) {
+bool ShowsAnyWindow(wxSizer* sizer)
+{
     for (wxSizerItem* item : sizer->GetChildren()) {
         if (item->IsWindow() && item->GetWindow()->IsShown())
             return true;
@@ -114,7 +133,8 @@ bool ShowsAnyWindow(wxSizer* sizer) {
 
 }  // namespace
 
-bool DecoratedPanel::IsGroupShown(wxSizerItem* item) {
+bool DecoratedPanel::IsGroupShown(wxSizerItem* item)
+{
     if (!item->IsShown())
         return false;
     // An item that keeps its space while hidden tells the sizer it is
@@ -124,7 +144,8 @@ bool DecoratedPanel::IsGroupShown(wxSizerItem* item) {
     return true;
 }
 
-bool DecoratedPanel::SendIdleEvents(wxIdleEvent& event) {
+bool DecoratedPanel::SendIdleEvents(wxIdleEvent& event)
+{
     if (IsShown())
         return wxPanel::SendIdleEvents(event);
     // The toolkit's own walk, without the children.
@@ -137,7 +158,8 @@ bool DecoratedPanel::SendIdleEvents(wxIdleEvent& event) {
     return false;
 }
 
-void DecoratedPanel::OnShow(wxShowEvent& event) {
+void DecoratedPanel::OnShow(wxShowEvent& event)
+{
     // Bound controls on a page that was hidden catch up with the selection
     // changes they missed.
     if (event.IsShown())
@@ -145,7 +167,8 @@ void DecoratedPanel::OnShow(wxShowEvent& event) {
     event.Skip();
 }
 
-void DecoratedPanel::OnPaint(wxPaintEvent&) {
+void DecoratedPanel::OnPaint(wxPaintEvent&)
+{
     wxAutoBufferedPaintDC dc(this);
     DrawBackground(dc);
     DrawDecorations(dc);

@@ -24,7 +24,8 @@ struct StaleList {
     bool walking = false;
 };
 
-StaleList& Stale() {
+StaleList& Stale()
+{
     static StaleList list;
     return list;
 }
@@ -34,12 +35,14 @@ StaleList& Stale() {
 // a look at each waiting control costs a walk up its parents.
 bool g_idleBound = false;
 
-void OnAppIdle(wxIdleEvent& event) {
+void OnAppIdle(wxIdleEvent& event)
+{
     event.Skip();
     GumCtrl::RefreshShownControls();
 }
 
-void WatchIdle(bool on) {
+void WatchIdle(bool on)
+{
     if (!wxTheApp || on == g_idleBound)
         return;
     if (on)
@@ -51,12 +54,14 @@ void WatchIdle(bool on) {
 
 }  // namespace
 
-GumCtrl::~GumCtrl() {
+GumCtrl::~GumCtrl()
+{
     if (m_stale)
         ClearStale();
 }
 
-wxWindow* GumCtrl::Window() {
+wxWindow* GumCtrl::Window()
+{
     // Looked up once: a cast across the class tree costs as much as the rest
     // of a hidden control's notification.
     if (!m_windowKnown) {
@@ -66,7 +71,8 @@ wxWindow* GumCtrl::Window() {
     return m_window;
 }
 
-bool GumCtrl::DeferWhileHidden() {
+bool GumCtrl::DeferWhileHidden()
+{
     wxWindow* w = Window();
     if (!w)
         return false;
@@ -86,7 +92,8 @@ bool GumCtrl::DeferWhileHidden() {
     return true;
 }
 
-void GumCtrl::ClearStale() {
+void GumCtrl::ClearStale()
+{
     StaleList& list = Stale();
     m_stale = false;
     list.slots[m_staleSlot] = {};
@@ -101,7 +108,8 @@ void GumCtrl::ClearStale() {
     }
 }
 
-void GumCtrl::CompactStale() {
+void GumCtrl::CompactStale()
+{
     StaleList& list = Stale();
     size_t kept = 0;
     for (const StaleList::Slot& slot : list.slots) {
@@ -113,9 +121,13 @@ void GumCtrl::CompactStale() {
     list.slots.resize(kept);
 }
 
-size_t GumCtrl::StaleCount() { return Stale().live; }
+size_t GumCtrl::StaleCount()
+{
+    return Stale().live;
+}
 
-void GumCtrl::RefreshShownControls() {
+void GumCtrl::RefreshShownControls()
+{
     StaleList& list = Stale();
     if (list.walking || list.live == 0)
         return;
@@ -161,12 +173,14 @@ void GumCtrl::RefreshShownControls() {
     }
 }
 
-void GumCtrl::SetPath(const gum::Path& path) {
+void GumCtrl::SetPath(const gum::Path& path)
+{
     BindPath(m_path, path);
     RefreshValue();
 }
 
-void GumCtrl::BindPath(gum::Path& slot, const gum::Path& path) {
+void GumCtrl::BindPath(gum::Path& slot, const gum::Path& path)
+{
     // The first binding finds an empty path, which the tree refuses: nothing
     // to undo. A path the tree refuses leaves the role unsubscribed.
     if (!OtherRoleUses(slot, slot))
@@ -176,35 +190,55 @@ void GumCtrl::BindPath(gum::Path& slot, const gum::Path& path) {
         Subscribe(slot);
 }
 
-bool GumCtrl::OtherRoleUses(const gum::Path& slot, const gum::Path& path) const { return false; }
+bool GumCtrl::OtherRoleUses(const gum::Path& slot, const gum::Path& path) const
+{
+    return false;
+}
 
-void GumCtrl::OnVariableChanged(gum::PathName) {
+void GumCtrl::OnVariableChanged(gum::PathName)
+{
     if (!DeferWhileHidden())
         RefreshValue();
 }
 
-void GumCtrl::OnPropertyChanged(const gum::Path&) { RefreshValue(); }
+void GumCtrl::OnPropertyChanged(const gum::Path&)
+{
+    RefreshValue();
+}
 
-void SecuredGumCtrl::SetPath(const gum::Path& path) {
+void SecuredGumCtrl::SetPath(const gum::Path& path)
+{
     BindPath(m_path, path);
     RefreshAccess();
     RefreshValue();
 }
 
-void SecuredGumCtrl::RefreshAll() {
+void SecuredGumCtrl::RefreshAll()
+{
     RefreshAccess();
     RefreshValue();
 }
 
-void SecuredGumCtrl::OnVariableChanged(gum::PathName) {
+void SecuredGumCtrl::OnVariableChanged(gum::PathName)
+{
     if (!DeferWhileHidden())
         RefreshAll();
 }
-void SecuredGumCtrl::OnAccessChanged(const gum::Path&) { RefreshAll(); }
-void SecuredGumCtrl::OnLogin() { RefreshAll(); }
-void SecuredGumCtrl::OnLogout() { RefreshAll(); }
+void SecuredGumCtrl::OnAccessChanged(const gum::Path&)
+{
+    RefreshAll();
+}
+void SecuredGumCtrl::OnLogin()
+{
+    RefreshAll();
+}
+void SecuredGumCtrl::OnLogout()
+{
+    RefreshAll();
+}
 
-SecuredGumCtrl::Access SecuredGumCtrl::ComputeAccess() const {
+SecuredGumCtrl::Access SecuredGumCtrl::ComputeAccess() const
+{
     const int login = GetLoginLevel();
     uint32_t write = 0, read = 0;
     GetPropertyWriteLevel(m_path, write);

@@ -73,17 +73,21 @@ protected:
     virtual bool OtherRoleUses(const gum::Path& slot, const gum::Path& path) const;
 
     template <typename T>
-    bool Read(const gum::Path& path, T& value) const {
+    bool Read(const gum::Path& path, T& value) const
+    {
         return gum::GuardedGet<T>(gum::Tree::Get(), GetLevel(), path, &gum::Property::GetValue, value);
     }
     template <typename T>
-    bool Read(T& value) const {
+    bool Read(T& value) const
+    {
         return Read(m_path, value);
     }
     template <typename T>
-    WriteResult Write(const T& value) {
+    WriteResult Write(const T& value)
+    {
         gum::Error err;
-        if (!gum::GuardedSet<T>(gum::Tree::Get(), GetLevel(), this, m_path, &gum::Property::SetValue, value, &err))
+        if (!gum::GuardedSet<T>(gum::Tree::Get(), GetLevel(), this, m_path, &gum::Property::SetValue, value,
+                                &err))
             return WriteResult::kRefused;
         return err.GetCode() == gum::kValueOutOfRange ? WriteResult::kClamped : WriteResult::kStored;
     }
@@ -98,7 +102,7 @@ private:
     bool m_stale = false;
     bool m_windowKnown = false;
     wxWindow* m_window = nullptr;  // this control as a window, once looked up
-    size_t m_staleSlot = 0;  // this control's place in the waiting list
+    size_t m_staleSlot = 0;        // this control's place in the waiting list
 };
 
 class SecuredGumCtrl : public GumCtrl, public LoginClient {

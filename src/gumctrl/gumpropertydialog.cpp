@@ -23,7 +23,8 @@ struct TypeRange {
 };
 
 // Limits, step and decimals of the numeric fields by type id (5 or less).
-TypeRange RangeOf(int type) {
+TypeRange RangeOf(int type)
+{
     switch (type) {
     case kTypeInt8: return {-128, 127, 1, 0};
     case kTypeInt16: return {-32768, 32767, 1, 0};
@@ -35,13 +36,23 @@ TypeRange RangeOf(int type) {
     }
 }
 
-bool IsIntegerType(int type) { return type >= 0 && type <= int(kTypeInt64); }
+bool IsIntegerType(int type)
+{
+    return type >= 0 && type <= int(kTypeInt64);
+}
 
-const ExactNumber& Lower(const ExactNumber& a, const ExactNumber& b) { return Compare(a, b) <= 0 ? a : b; }
-const ExactNumber& Higher(const ExactNumber& a, const ExactNumber& b) { return Compare(a, b) >= 0 ? a : b; }
+const ExactNumber& Lower(const ExactNumber& a, const ExactNumber& b)
+{
+    return Compare(a, b) <= 0 ? a : b;
+}
+const ExactNumber& Higher(const ExactNumber& a, const ExactNumber& b)
+{
+    return Compare(a, b) >= 0 ? a : b;
+}
 
 template <typename T>
-PropertySetter<T> SetterOf(Property::Field f) {
+PropertySetter<T> SetterOf(Property::Field f)
+{
     switch (f) {
     case Property::Field::kMin: return &Property::SetMin;
     case Property::Field::kMax: return &Property::SetMax;
@@ -52,7 +63,8 @@ PropertySetter<T> SetterOf(Property::Field f) {
 }
 
 template <typename T>
-PropertyGetter<T> GetterOf(Property::Field f) {
+PropertyGetter<T> GetterOf(Property::Field f)
+{
     switch (f) {
     case Property::Field::kMin: return &Property::GetMin;
     case Property::Field::kMax: return &Property::GetMax;
@@ -64,7 +76,8 @@ PropertyGetter<T> GetterOf(Property::Field f) {
 
 }  // namespace
 
-int GumPropertyDialog::Run(Path& path, wxWindow* parent) {
+int GumPropertyDialog::Run(Path& path, wxWindow* parent)
+{
     GumPropertyDialog dialog(parent, path);
     dialog.Centre(wxBOTH);
     const int result = dialog.ShowModal();
@@ -75,7 +88,8 @@ int GumPropertyDialog::Run(Path& path, wxWindow* parent) {
 
 GumPropertyDialog::GumPropertyDialog(wxWindow* parent, const Path& path)
     : wxDialog(parent, wxID_ANY, "Edit property", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE),
-      m_path(path) {
+      m_path(path)
+{
     CreateControls();
     Bind(wxEVT_COMBOBOX, &GumPropertyDialog::OnTypeSelected, this, ID_TYPE);
     Bind(wxEVT_SPINCTRLDOUBLE, &GumPropertyDialog::OnLimitChanged, this, ID_MIN);
@@ -84,15 +98,16 @@ GumPropertyDialog::GumPropertyDialog(wxWindow* parent, const Path& path)
 
 GumPropertyDialog::~GumPropertyDialog() = default;
 
-void GumPropertyDialog::CreateControls() {
+void GumPropertyDialog::CreateControls()
+{
     auto* top = new wxBoxSizer(wxVERTICAL);
     const int labelFlags = wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL | wxALL;
     const int controlFlags = wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT;
     // Labels right-aligned in their grid column (a row sizer aligns vertically only).
     const auto label = [&](wxWindow* parent, wxSizer* sizer, const wxString& text) {
         const bool inRow = dynamic_cast<wxBoxSizer*>(sizer) != nullptr;
-        sizer->Add(new wxStaticText(parent, wxID_STATIC, text), 0, inRow ? labelFlags & ~wxALIGN_RIGHT : labelFlags,
-                   5);
+        sizer->Add(new wxStaticText(parent, wxID_STATIC, text), 0,
+                   inRow ? labelFlags & ~wxALIGN_RIGHT : labelFlags, 5);
     };
 
     // General
@@ -103,7 +118,8 @@ void GumPropertyDialog::CreateControls() {
     general->Add(grid, 0, wxEXPAND, 0);
     label(box, grid, "Type:");
     const wxArrayString types = GetTypeNames();
-    m_type = new wxComboBox(box, ID_TYPE, gum::GetTypeName(0), wxDefaultPosition, wxSize(150, -1), types, wxCB_READONLY);
+    m_type = new wxComboBox(box, ID_TYPE, gum::GetTypeName(0), wxDefaultPosition, wxSize(150, -1), types,
+                            wxCB_READONLY);
     grid->Add(m_type, 1, wxTOP | wxBOTTOM | wxRIGHT, 5);
     label(box, grid, "Extended type:");
     m_exType = new wxTextCtrl(box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(200, -1));
@@ -137,7 +153,8 @@ void GumPropertyDialog::CreateControls() {
     m_numberGroup->Add(grid, 0, wxEXPAND, 0);
     const auto number = [&](const wxString& text, wxWindowID id) {
         label(box, grid, text);
-        auto* field = new NumberField(box, id, wxSize(180, -1), wxSP_ARROW_KEYS | wxALIGN_RIGHT, 0, 100, 0, 1);
+        auto* field =
+            new NumberField(box, id, wxSize(180, -1), wxSP_ARROW_KEYS | wxALIGN_RIGHT, 0, 100, 0, 1);
         grid->Add(field, 0, controlFlags, 5);
         return field;
     };
@@ -174,10 +191,17 @@ void GumPropertyDialog::CreateControls() {
     SetSizerAndFit(top);
 }
 
-bool GumPropertyDialog::IsStringGroupShown() const { return GetSizer()->IsShown(m_stringGroup); }
-bool GumPropertyDialog::IsNumberGroupShown() const { return GetSizer()->IsShown(m_numberGroup); }
+bool GumPropertyDialog::IsStringGroupShown() const
+{
+    return GetSizer()->IsShown(m_stringGroup);
+}
+bool GumPropertyDialog::IsNumberGroupShown() const
+{
+    return GetSizer()->IsShown(m_numberGroup);
+}
 
-void GumPropertyDialog::UpdateForType(int type) {
+void GumPropertyDialog::UpdateForType(int type)
+{
     if (type <= int(kTypeFloat64)) {
         const TypeRange r = RangeOf(type);
         const bool integer = IsIntegerType(type);
@@ -202,9 +226,13 @@ void GumPropertyDialog::UpdateForType(int type) {
     GetSizer()->SetSizeHints(this);
 }
 
-void GumPropertyDialog::OnTypeSelected(wxCommandEvent& event) { UpdateForType(event.GetInt()); }
+void GumPropertyDialog::OnTypeSelected(wxCommandEvent& event)
+{
+    UpdateForType(event.GetInt());
+}
 
-void GumPropertyDialog::OnLimitChanged(wxSpinDoubleEvent& event) {
+void GumPropertyDialog::OnLimitChanged(wxSpinDoubleEvent& event)
+{
     // The exact value of the field, not the event's double.
     if (event.GetId() == ID_MAX) {
         const ExactNumber v = m_max->GetExact();
@@ -219,19 +247,22 @@ void GumPropertyDialog::OnLimitChanged(wxSpinDoubleEvent& event) {
     }
 }
 
-bool GumPropertyDialog::IsSecret() const {
+bool GumPropertyDialog::IsSecret() const
+{
     if (model::IsSecretExType(m_exType->GetValue()))
         return true;
     const PropertyPtr p = m_add || !Tree::Get() ? nullptr : Tree::Get()->GetProperty(m_path);
     return p && model::IsSecretProperty(*p);
 }
 
-void GumPropertyDialog::OnExTypeText(wxCommandEvent& event) {
+void GumPropertyDialog::OnExTypeText(wxCommandEvent& event)
+{
     SetMasked(IsSecret());
     event.Skip();
 }
 
-void GumPropertyDialog::SetMasked(bool masked) {
+void GumPropertyDialog::SetMasked(bool masked)
+{
     if (masked == m_masked)
         return;
     m_masked = masked;
@@ -250,7 +281,8 @@ void GumPropertyDialog::SetMasked(bool masked) {
     Layout();
 }
 
-bool GumPropertyDialog::TransferDataToWindow() {
+bool GumPropertyDialog::TransferDataToWindow()
+{
     Error err;
     Tree* tree = Tree::Get();
     const int32_t L = GetLevel();
@@ -299,17 +331,20 @@ bool GumPropertyDialog::TransferDataToWindow() {
             // Limits beyond the type's range (a float's infinite limits) are
             // shown as they are, not cut to the range.
             if (hasMin) {
-                m_min->SetExactRange(gum::Lower(m_min->GetExactMin(), min), gum::Higher(m_min->GetExactMax(), min));
+                m_min->SetExactRange(gum::Lower(m_min->GetExactMin(), min),
+                                     gum::Higher(m_min->GetExactMax(), min));
                 m_min->SetExact(min);
             }
             if (hasMax) {
-                m_max->SetExactRange(gum::Lower(m_max->GetExactMin(), max), gum::Higher(m_max->GetExactMax(), max));
+                m_max->SetExactRange(gum::Lower(m_max->GetExactMin(), max),
+                                     gum::Higher(m_max->GetExactMax(), max));
                 m_max->SetExact(max);
             }
             if (hasMin && hasMax) {
                 m_max->SetExactRange(min, m_max->GetExactMax());
                 m_min->SetExactRange(m_min->GetExactMin(), max);
-                for (auto [field, has, v] : {std::tuple{m_current, hasValue, value}, std::tuple{m_default, hasDefault, def}})
+                for (auto [field, has, v] :
+                     {std::tuple{m_current, hasValue, value}, std::tuple{m_default, hasDefault, def}})
                     field->SetExactRange(has ? gum::Lower(min, v) : min, has ? gum::Higher(max, v) : max);
             }
             if (hasValue)
@@ -348,7 +383,8 @@ bool GumPropertyDialog::TransferDataToWindow() {
     return true;
 }
 
-bool GumPropertyDialog::Check(bool ok, const Error& err) {
+bool GumPropertyDialog::Check(bool ok, const Error& err)
+{
     // An unchanged value is no refusal (nor is a clamped one: that succeeds).
     if (ok || err.GetCode() == kValueUnchanged)
         return true;
@@ -358,7 +394,8 @@ bool GumPropertyDialog::Check(bool ok, const Error& err) {
     return false;
 }
 
-bool GumPropertyDialog::WriteNumbers(uint32_t type, Error& err) {
+bool GumPropertyDialog::WriteNumbers(uint32_t type, Error& err)
+{
     Tree* tree = Tree::Get();
     const PropertyPtr p = tree->GetProperty(m_path, &err);
     if (!p)
@@ -406,7 +443,8 @@ bool GumPropertyDialog::WriteNumbers(uint32_t type, Error& err) {
     return !m_failed;
 }
 
-bool GumPropertyDialog::TransferDataFromWindow() {
+bool GumPropertyDialog::TransferDataFromWindow()
+{
     // Text typed into a number field and not yet taken over (OK pressed
     // with the keyboard) counts as typed.
     for (NumberField* f : {m_min, m_max, m_current, m_default, m_read, m_write})
@@ -420,8 +458,8 @@ bool GumPropertyDialog::TransferDataFromWindow() {
     const int32_t L = GetLevel();
     if (m_add) {
         m_path.SetProperty(Intern(m_name->GetValue()));
-        if (!AddProperty(m_path.ElementPath(), m_type->GetSelection(), m_name->GetValue(), m_exType->GetValue(),
-                         &err)) {
+        if (!AddProperty(m_path.ElementPath(), m_type->GetSelection(), m_name->GetValue(),
+                         m_exType->GetValue(), &err)) {
             wxLogError("Error while creating a new property: %s", err.GetMessage());
             return false;
         }
@@ -440,8 +478,11 @@ bool GumPropertyDialog::TransferDataFromWindow() {
     if (!m_failed && Check(GetPropertyType(m_path, type, &err), err)) {
         if (type == kTypeString || type == kTypeBool) {
             Error e;
-            Check(GuardedSet<wxString>(tree, L, this, m_path, &Property::SetValue, m_textCurrent->GetValue(), &e), e);
-            Check(GuardedSet<wxString>(tree, L, this, m_path, &Property::SetDefault, m_textDefault->GetValue(), &e),
+            Check(GuardedSet<wxString>(tree, L, this, m_path, &Property::SetValue, m_textCurrent->GetValue(),
+                                       &e),
+                  e);
+            Check(GuardedSet<wxString>(tree, L, this, m_path, &Property::SetDefault,
+                                       m_textDefault->GetValue(), &e),
                   e);
         } else if (IsNumericType(type)) {
             WriteNumbers(type, err);

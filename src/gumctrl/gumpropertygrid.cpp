@@ -18,20 +18,28 @@ const wxString kProperties = "Properties";
 const wxString kAccess = "Access rights";
 const wxString kError = "Error !";
 
-bool Reaches(int32_t level, uint32_t needed) { return int64_t(level) >= int64_t(needed); }
+bool Reaches(int32_t level, uint32_t needed)
+{
+    return int64_t(level) >= int64_t(needed);
+}
 
 // Row names are unique in the whole grid (the category's label and the
 // row's); rows are found and dispatched by their labels.
-wxString RowName(const wxString& category, const wxString& label) { return category + ":" + label; }
+wxString RowName(const wxString& category, const wxString& label)
+{
+    return category + ":" + label;
+}
 
-wxArrayString LevelNames() {
+wxArrayString LevelNames()
+{
     wxArrayString names;
     for (uint32_t level = kLevelGuest; level <= kLevelInternal; ++level)
         names.Add(Proxy::GetLevelName(level));
     return names;
 }
 
-int64_t ToInt64(const wxVariant& v) {
+int64_t ToInt64(const wxVariant& v)
+{
     if (v.IsType("longlong"))
         return v.GetLongLong().GetValue();
     if (v.IsType("double"))
@@ -41,11 +49,15 @@ int64_t ToInt64(const wxVariant& v) {
     return v.GetLong();
 }
 
-wxVariant Int64Variant(int64_t v) { return wxVariant(wxLongLong(v)); }
+wxVariant Int64Variant(int64_t v)
+{
+    return wxVariant(wxLongLong(v));
+}
 
 // The typed setter of a value row by its label.
 template <typename T>
-PropertySetter<T> SetterOf(const wxString& field) {
+PropertySetter<T> SetterOf(const wxString& field)
+{
     if (field == "Default")
         return &Property::SetDefault;
     if (field == "Min")
@@ -57,7 +69,8 @@ PropertySetter<T> SetterOf(const wxString& field) {
 
 // The path with `prefix`'s components replaced by `replacement`'s when
 // `prefix` names the path's element or one above it.
-bool ReplacePrefix(const Path& path, const Path& prefix, const Path& replacement, Path& out) {
+bool ReplacePrefix(const Path& path, const Path& prefix, const Path& replacement, Path& out)
+{
     if (prefix.Size() > path.Size() || prefix.IsRoot())
         return false;
     for (std::size_t i = 0; i < prefix.Size(); ++i)
@@ -76,21 +89,25 @@ wxDEFINE_EVENT(EVT_GUMGRID_REFRESH, wxCommandEvent);
 
 }  // namespace
 
-GumPropertyGrid::GumPropertyGrid(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
-    : wxPropertyGrid(parent, id, pos, size, style) {
+GumPropertyGrid::GumPropertyGrid(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                                 long style)
+    : wxPropertyGrid(parent, id, pos, size, style)
+{
     Bind(wxEVT_PG_CHANGED, &GumPropertyGrid::OnPropertyGridEdit, this);
     Bind(EVT_GUMGRID_REFRESH, &GumPropertyGrid::OnRefreshRequest, this);
 }
 
 GumPropertyGrid::~GumPropertyGrid() = default;
 
-bool GumPropertyGrid::SetPath(const Path& path) {
+bool GumPropertyGrid::SetPath(const Path& path)
+{
     ChangePath(path);
     Populate();
     return true;
 }
 
-void GumPropertyGrid::ChangePath(const Path& path) {
+void GumPropertyGrid::ChangePath(const Path& path)
+{
     UnsubscribeAll();
     m_watch = path;
     m_shown = m_watch;
@@ -109,11 +126,13 @@ void GumPropertyGrid::ChangePath(const Path& path) {
     }
 }
 
-wxPGProperty* GumPropertyGrid::FindRow(const wxString& category, const wxString& label) const {
+wxPGProperty* GumPropertyGrid::FindRow(const wxString& category, const wxString& label) const
+{
     return GetPropertyByName(RowName(category, label));
 }
 
-void GumPropertyGrid::RequestRebuild() {
+void GumPropertyGrid::RequestRebuild()
+{
     if (m_rebuildPending)
         return;
     m_rebuildPending = true;
@@ -121,14 +140,16 @@ void GumPropertyGrid::RequestRebuild() {
     QueueEvent(new wxCommandEvent(EVT_GUMGRID_REFRESH, GetId()));
 }
 
-void GumPropertyGrid::OnRefreshRequest(wxCommandEvent&) {
+void GumPropertyGrid::OnRefreshRequest(wxCommandEvent&)
+{
     m_rebuildPending = false;
     Populate();
 }
 
 // ----------------------------------------------------------------- building
 
-wxPGProperty* GumPropertyGrid::Row(wxPGProperty* category, wxPGProperty* row, bool editable) {
+wxPGProperty* GumPropertyGrid::Row(wxPGProperty* category, wxPGProperty* row, bool editable)
+{
     row->SetName(RowName(category->GetLabel(), row->GetLabel()));
     AppendIn(category, row);
     if (!editable)
@@ -136,7 +157,8 @@ wxPGProperty* GumPropertyGrid::Row(wxPGProperty* category, wxPGProperty* row, bo
     return row;
 }
 
-void GumPropertyGrid::Populate() {
+void GumPropertyGrid::Populate()
+{
     ++m_populateCount;
     Freeze();
     Clear();
@@ -148,7 +170,8 @@ void GumPropertyGrid::Populate() {
     Thaw();
 }
 
-void GumPropertyGrid::PopulateProperty() {
+void GumPropertyGrid::PopulateProperty()
+{
     const int32_t L = GetLevel();
     const Path element = m_shown.ElementPath();
     uint32_t eR = 0, eW = 0, pR = 0, pW = 0;
@@ -174,7 +197,8 @@ void GumPropertyGrid::PopulateProperty() {
         ->SetMaxLength(kMaxNameLength);
     if (!GetPropertyDescription(m_shown, text))
         text = kError;
-    Row(general, new wxStringProperty("Description", wxPG_LABEL, text), G)->SetMaxLength(kMaxDescriptionLength);
+    Row(general, new wxStringProperty("Description", wxPG_LABEL, text), G)
+        ->SetMaxLength(kMaxDescriptionLength);
 
     if (Reaches(L, pR)) {
         m_category = Append(new wxPropertyCategory(kValue, kValue));
@@ -185,7 +209,8 @@ void GumPropertyGrid::PopulateProperty() {
     AddAccessRows(pR, pW, G);
 }
 
-void GumPropertyGrid::AddValueRows(uint32_t type, bool G, bool V) {
+void GumPropertyGrid::AddValueRows(uint32_t type, bool G, bool V)
+{
     Tree* tree = Tree::Get();
     const int32_t L = GetLevel();
     wxPGProperty* cat = m_category;
@@ -261,7 +286,8 @@ void GumPropertyGrid::AddValueRows(uint32_t type, bool G, bool V) {
         Row(cat, new wxEnumProperty("Default", wxPG_LABEL, choices, wxArrayInt(), index(def)), V);
     } else if (type == kTypeVectorFloat32 || type == kTypeHealth) {
         wxString text, unit;
-        if (!GuardedGet<wxString>(tree, L, m_shown, &Property::GetValue, text) || !GetPropertyUnit(m_shown, unit))
+        if (!GuardedGet<wxString>(tree, L, m_shown, &Property::GetValue, text) ||
+            !GetPropertyUnit(m_shown, unit))
             return;
         Row(cat, new wxStringProperty("Current", wxPG_LABEL, text), V);
         Row(cat, new wxStringProperty("Unit", wxPG_LABEL, unit), G);
@@ -269,7 +295,8 @@ void GumPropertyGrid::AddValueRows(uint32_t type, bool G, bool V) {
     // IP address and trigger properties have no value rows.
 }
 
-void GumPropertyGrid::AddAccessRows(uint32_t read, uint32_t write, bool editable) {
+void GumPropertyGrid::AddAccessRows(uint32_t read, uint32_t write, bool editable)
+{
     wxPGProperty* cat = Append(new wxPropertyCategory(kAccess, kAccess));
     const wxArrayString names = LevelNames();
     const auto add = [&](const wxString& label, uint32_t level) {
@@ -279,13 +306,15 @@ void GumPropertyGrid::AddAccessRows(uint32_t read, uint32_t write, bool editable
             return;
         }
         const int index = names.Index(name);
-        Row(cat, new wxEnumProperty(label, wxPG_LABEL, names, wxArrayInt(), index == wxNOT_FOUND ? 0 : index), true);
+        Row(cat, new wxEnumProperty(label, wxPG_LABEL, names, wxArrayInt(), index == wxNOT_FOUND ? 0 : index),
+            true);
     };
     add("Read", read);
     add("Write", write);
 }
 
-void GumPropertyGrid::PopulateElement() {
+void GumPropertyGrid::PopulateElement()
+{
     const int32_t L = GetLevel();
     uint32_t cR = 0, cW = kLevelAboveAll;
     if (!m_shown.IsRoot()) {
@@ -311,7 +340,8 @@ void GumPropertyGrid::PopulateElement() {
     Row(general, new wxStringProperty("Name", wxPG_LABEL, name), P)->SetMaxLength(kMaxNameLength);
     if (!GetElementDescription(m_shown.ElementPath(), text))
         text = kError;
-    Row(general, new wxStringProperty("Description", wxPG_LABEL, text), P)->SetMaxLength(kMaxDescriptionLength);
+    Row(general, new wxStringProperty("Description", wxPG_LABEL, text), P)
+        ->SetMaxLength(kMaxDescriptionLength);
 
     Error err;
     wxArrayString names;
@@ -325,7 +355,8 @@ void GumPropertyGrid::PopulateElement() {
     AddAccessRows(eR, eW, P);
 }
 
-wxPGProperty* GumPropertyGrid::AddPropertyRow(const Path& path, const wxString& name) {
+wxPGProperty* GumPropertyGrid::AddPropertyRow(const Path& path, const wxString& name)
+{
     Tree* tree = Tree::Get();
     const int32_t L = GetLevel();
     uint32_t pR = 0, pW = 0, type = 0;
@@ -402,7 +433,8 @@ wxPGProperty* GumPropertyGrid::AddPropertyRow(const Path& path, const wxString& 
 
 // ----------------------------------------------------------------- editing
 
-void GumPropertyGrid::OnPropertyGridEdit(wxPropertyGridEvent& event) {
+void GumPropertyGrid::OnPropertyGridEdit(wxPropertyGridEvent& event)
+{
     wxPGProperty* row = event.GetProperty();
     if (!row)
         return;
@@ -434,7 +466,8 @@ void GumPropertyGrid::OnPropertyGridEdit(wxPropertyGridEvent& event) {
 }
 
 bool GumPropertyGrid::EditProperty(const wxString& category, const wxString& label, const wxVariant& value,
-                                   bool& refresh, Error& err) {
+                                   bool& refresh, Error& err)
+{
     if (category == kGeneral) {
         if (label == "Name") {
             const wxString text = value.GetString();
@@ -470,8 +503,9 @@ bool GumPropertyGrid::EditProperty(const wxString& category, const wxString& lab
     return true;
 }
 
-bool GumPropertyGrid::WriteValue(const Path& path, uint32_t type, const wxString& field, const wxVariant& value,
-                                 bool& refresh, Error& err) {
+bool GumPropertyGrid::WriteValue(const Path& path, uint32_t type, const wxString& field,
+                                 const wxVariant& value, bool& refresh, Error& err)
+{
     Tree* tree = Tree::Get();
     const int32_t L = GetLevel();
     const bool limit = field == "Min" || field == "Max";
@@ -500,17 +534,16 @@ bool GumPropertyGrid::WriteValue(const Path& path, uint32_t type, const wxString
     case kTypeBool:
         if (limit)
             return true;
-        ok = field == "Current" ? GuardedSet<bool>(tree, L, this, path, &Property::SetValue, value.GetBool(), &err)
-                                : GuardedSet<bool>(tree, L, this, path, &Property::SetDefault, value.GetBool(), &err);
+        ok = field == "Current"
+                 ? GuardedSet<bool>(tree, L, this, path, &Property::SetValue, value.GetBool(), &err)
+                 : GuardedSet<bool>(tree, L, this, path, &Property::SetDefault, value.GetBool(), &err);
         break;
     case kTypeEnum:
         if (limit)
             return true;
         ok = GuardedSet<int64_t>(tree, L, this, path, SetterOf<int64_t>(field), ToInt64(value), &err);
         break;
-    default:
-        SetError(&err, kInvalidParameter, "unknown property type");
-        return false;
+    default: SetError(&err, kInvalidParameter, "unknown property type"); return false;
     }
     // A number outside the limits was stored as the nearer limit: show it.
     if (ok && err.GetCode() == kValueOutOfRange)
@@ -519,7 +552,8 @@ bool GumPropertyGrid::WriteValue(const Path& path, uint32_t type, const wxString
 }
 
 bool GumPropertyGrid::EditElement(const wxString& category, const wxString& label, const wxVariant& value,
-                                  bool& refresh, Error& err) {
+                                  bool& refresh, Error& err)
+{
     const Path element = m_shown.ElementPath();
     if (category == kGeneral) {
         if (label == "Name") {
@@ -551,28 +585,38 @@ bool GumPropertyGrid::EditElement(const wxString& category, const wxString& labe
     if (category == kAccess && (label == "Read" || label == "Write")) {
         const auto level = static_cast<uint32_t>(ToInt64(value));
         refresh = true;
-        return label == "Read" ? SetElementReadLevel(element, level, &err) : SetElementWriteLevel(element, level, &err);
+        return label == "Read" ? SetElementReadLevel(element, level, &err)
+                               : SetElementWriteLevel(element, level, &err);
     }
     return true;
 }
 
 // ----------------------------------------------------------------- following the tree
 
-void GumPropertyGrid::OnPropertyAdded(const Path&) { RequestRebuild(); }
-void GumPropertyGrid::OnPropertyChanged(const Path&) { RequestRebuild(); }
+void GumPropertyGrid::OnPropertyAdded(const Path&)
+{
+    RequestRebuild();
+}
+void GumPropertyGrid::OnPropertyChanged(const Path&)
+{
+    RequestRebuild();
+}
 
-void GumPropertyGrid::OnElementChanged(const Path&) {
+void GumPropertyGrid::OnElementChanged(const Path&)
+{
     // The shown element's levels, or those of an element above it, which
     // decide what may be shown and edited.
     RequestRebuild();
 }
 
-void GumPropertyGrid::OnAccessChanged(const Path& path) {
+void GumPropertyGrid::OnAccessChanged(const Path& path)
+{
     if (m_watch.Matches(path))
         RequestRebuild();
 }
 
-void GumPropertyGrid::OnElementRemoved(const Path& path) {
+void GumPropertyGrid::OnElementRemoved(const Path& path)
+{
     Path unused;
     // The shown element, the holder of the shown property, or one above them.
     if (ReplacePrefix(m_shown, path, path, unused))
@@ -580,21 +624,24 @@ void GumPropertyGrid::OnElementRemoved(const Path& path) {
     RequestRebuild();
 }
 
-void GumPropertyGrid::OnPropertyRemoved(const Path& path) {
+void GumPropertyGrid::OnPropertyRemoved(const Path& path)
+{
     if (!IsEmptyName(ResolveName(m_shown.GetProperty())) &&
         ResolveName(path.GetProperty()) == ResolveName(m_shown.GetProperty()))
         ChangePath(Path());
     RequestRebuild();
 }
 
-void GumPropertyGrid::OnElementModified(const Path& oldPath, const Path& newPath) {
+void GumPropertyGrid::OnElementModified(const Path& oldPath, const Path& newPath)
+{
     Path moved;
     if (oldPath != newPath && ReplacePrefix(m_shown, oldPath, newPath, moved))
         ChangePath(moved);
     RequestRebuild();
 }
 
-void GumPropertyGrid::OnPropertyModified(const Path& oldPath, const Path& newPath) {
+void GumPropertyGrid::OnPropertyModified(const Path& oldPath, const Path& newPath)
+{
     if (!IsEmptyName(ResolveName(m_shown.GetProperty())) &&
         ResolveName(oldPath.GetProperty()) == ResolveName(m_shown.GetProperty()) && oldPath != newPath)
         ChangePath(newPath);

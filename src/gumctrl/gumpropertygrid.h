@@ -24,7 +24,8 @@ namespace gum {
 class GumPropertyGrid : public wxPropertyGrid, public Proxy {
 public:
     GumPropertyGrid(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
-                    const wxSize& size = wxDefaultSize, long style = wxPG_DEFAULT_STYLE | wxPG_SPLITTER_AUTO_CENTER);
+                    const wxSize& size = wxDefaultSize,
+                    long style = wxPG_DEFAULT_STYLE | wxPG_SPLITTER_AUTO_CENTER);
     ~GumPropertyGrid() override;
 
     // Shows `path` (an element path, or a property path) and rebuilds.
@@ -69,8 +70,8 @@ private:
                       Error& err);
     bool EditElement(const wxString& category, const wxString& label, const wxVariant& value, bool& refresh,
                      Error& err);
-    bool WriteValue(const Path& path, uint32_t type, const wxString& field, const wxVariant& value, bool& refresh,
-                    Error& err);
+    bool WriteValue(const Path& path, uint32_t type, const wxString& field, const wxVariant& value,
+                    bool& refresh, Error& err);
 
     Path m_shown;
     Path m_watch;

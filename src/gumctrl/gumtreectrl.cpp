@@ -20,7 +20,8 @@ int g_iconLoads = 0;
 class IconListModule : public wxModule {
 public:
     bool OnInit() override { return true; }
-    void OnExit() override {
+    void OnExit() override
+    {
         delete g_icons;
         g_icons = nullptr;
         g_iconsLoaded = false;
@@ -34,7 +35,8 @@ wxIMPLEMENT_DYNAMIC_CLASS(IconListModule, wxModule);
 // An icon of the program's resources by name ("<name>.png" in the resources
 // folder the theme's pictures come from); a stock picture of the toolkit
 // when the file cannot be read.
-wxBitmap LoadIcon(const wxString& name, const wxArtID& fallback) {
+wxBitmap LoadIcon(const wxString& name, const wxArtID& fallback)
+{
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
     const wxString file = ResProv::ResourcePath(name + ".png");
@@ -53,7 +55,8 @@ wxBitmap LoadIcon(const wxString& name, const wxArtID& fallback) {
     return wxBitmap(img);
 }
 
-Path ChildPath(const Path& parent, PathName name) {
+Path ChildPath(const Path& parent, PathName name)
+{
     Path child = parent;
     child.Append(name);
     return child;
@@ -61,7 +64,8 @@ Path ChildPath(const Path& parent, PathName name) {
 
 }  // namespace
 
-wxImageList* GumTreeCtrl::GetIconList() {
+wxImageList* GumTreeCtrl::GetIconList()
+{
     if (!g_icons)
         g_icons = new wxImageList(16, 16, true, 1);
     if (!g_iconsLoaded) {
@@ -74,12 +78,16 @@ wxImageList* GumTreeCtrl::GetIconList() {
     return g_icons;
 }
 
-int GumTreeCtrl::IconLoadCount() { return g_iconLoads; }
+int GumTreeCtrl::IconLoadCount()
+{
+    return g_iconLoads;
+}
 
 GumTreeCtrl::~GumTreeCtrl() = default;
 
 bool GumTreeCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
-                         const wxString& name) {
+                         const wxString& name)
+{
     if (!wxTreeCtrl::Create(parent, id, pos, size, style, wxDefaultValidator, name))
         return false;
     SetIcons();
@@ -93,9 +101,13 @@ bool GumTreeCtrl::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     return true;
 }
 
-void GumTreeCtrl::SetIcons() { SetImageList(GetIconList()); }
+void GumTreeCtrl::SetIcons()
+{
+    SetImageList(GetIconList());
+}
 
-void GumTreeCtrl::Populate() {
+void GumTreeCtrl::Populate()
+{
     ++m_populateCount;
     Freeze();
     DeleteAllItems();
@@ -114,7 +126,8 @@ void GumTreeCtrl::Populate() {
     m_populated = true;
 }
 
-void GumTreeCtrl::PopulateElementRecursively(const Path& parent, wxTreeItemId item) {
+void GumTreeCtrl::PopulateElementRecursively(const Path& parent, wxTreeItemId item)
+{
     Error err;
     Path filter = ChildPath(parent, Intern("*"));
     filter.SetProperty(parent.GetProperty());
@@ -147,16 +160,19 @@ void GumTreeCtrl::PopulateElementRecursively(const Path& parent, wxTreeItemId it
     }
 }
 
-GumTreeItemData* GumTreeCtrl::GetData(wxTreeItemId item) const {
+GumTreeItemData* GumTreeCtrl::GetData(wxTreeItemId item) const
+{
     return item.IsOk() ? static_cast<GumTreeItemData*>(GetItemData(item)) : nullptr;
 }
 
-wxTreeItemId GumTreeCtrl::FindItem(const Path& path) const {
+wxTreeItemId GumTreeCtrl::FindItem(const Path& path) const
+{
     const wxTreeItemId root = GetRootItem();
     return root.IsOk() ? FindIn(root, path) : wxTreeItemId();
 }
 
-wxTreeItemId GumTreeCtrl::FindIn(wxTreeItemId item, const Path& path) const {
+wxTreeItemId GumTreeCtrl::FindIn(wxTreeItemId item, const Path& path) const
+{
     if (const GumTreeItemData* d = GetData(item); d && d->GetPath() == path)
         return item;
     wxTreeItemIdValue cookie;
@@ -166,7 +182,8 @@ wxTreeItemId GumTreeCtrl::FindIn(wxTreeItemId item, const Path& path) const {
     return wxTreeItemId();
 }
 
-void GumTreeCtrl::CollectExpansion(wxTreeItemId item, std::map<Path, bool>& out) const {
+void GumTreeCtrl::CollectExpansion(wxTreeItemId item, std::map<Path, bool>& out) const
+{
     wxTreeItemIdValue cookie;
     for (wxTreeItemId c = GetFirstChild(item, cookie); c.IsOk(); c = GetNextChild(item, cookie)) {
         if (!ItemHasChildren(c))
@@ -177,7 +194,8 @@ void GumTreeCtrl::CollectExpansion(wxTreeItemId item, std::map<Path, bool>& out)
     }
 }
 
-void GumTreeCtrl::ApplyExpansion(wxTreeItemId item, const std::map<Path, bool>& expansion) {
+void GumTreeCtrl::ApplyExpansion(wxTreeItemId item, const std::map<Path, bool>& expansion)
+{
     wxTreeItemIdValue cookie;
     for (wxTreeItemId c = GetFirstChild(item, cookie); c.IsOk(); c = GetNextChild(item, cookie)) {
         if (!ItemHasChildren(c))
@@ -194,17 +212,20 @@ void GumTreeCtrl::ApplyExpansion(wxTreeItemId item, const std::map<Path, bool>& 
     }
 }
 
-void GumTreeCtrl::OnElementModified(const Path& oldPath, const Path& newPath) {
+void GumTreeCtrl::OnElementModified(const Path& oldPath, const Path& newPath)
+{
     if (oldPath != newPath)  // a rename; description and type changes show nowhere here
         RequestRebuild();
 }
 
-void GumTreeCtrl::OnPropertyModified(const Path& oldPath, const Path& newPath) {
+void GumTreeCtrl::OnPropertyModified(const Path& oldPath, const Path& newPath)
+{
     if (oldPath != newPath)
         RequestRebuild();
 }
 
-void GumTreeCtrl::RequestRebuild() {
+void GumTreeCtrl::RequestRebuild()
+{
     if (m_rebuildPending || !m_populated)
         return;
     m_rebuildPending = true;

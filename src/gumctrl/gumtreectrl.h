@@ -45,7 +45,8 @@ public:
     GumTreeCtrl() = default;
     GumTreeCtrl(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                 const wxSize& size = wxDefaultSize, long style = wxTR_DEFAULT_STYLE,
-                const wxString& name = wxTreeCtrlNameStr) {
+                const wxString& name = wxTreeCtrlNameStr)
+    {
         Create(parent, id, pos, size, style, name);
     }
     ~GumTreeCtrl() override;

@@ -15,7 +15,8 @@ namespace {
 constexpr double kTwo63 = 9223372036854775808.0;
 
 // A double brought to a 64-bit integer: rounded, saturated at the ends.
-int64_t ToInt64(double d) {
+int64_t ToInt64(double d)
+{
     if (std::isnan(d))
         return 0;
     d = std::round(d);
@@ -27,7 +28,8 @@ int64_t ToInt64(double d) {
 }
 
 // Compares an integer with a double exactly.
-int CompareMixed(int64_t i, double d) {
+int CompareMixed(int64_t i, double d)
+{
     if (d >= kTwo63)
         return -1;
     if (d < -kTwo63)
@@ -42,9 +44,13 @@ int CompareMixed(int64_t i, double d) {
 
 }  // namespace
 
-bool ExactNumber::IsFinite() const { return integer || std::isfinite(d); }
+bool ExactNumber::IsFinite() const
+{
+    return integer || std::isfinite(d);
+}
 
-int Compare(const ExactNumber& a, const ExactNumber& b) {
+int Compare(const ExactNumber& a, const ExactNumber& b)
+{
     if (a.integer && b.integer)
         return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
     if (!a.integer && !b.integer) {
@@ -57,9 +63,10 @@ int Compare(const ExactNumber& a, const ExactNumber& b) {
     return std::isnan(a.d) ? 1 : -CompareMixed(b.i, a.d);
 }
 
-NumberField::NumberField(wxWindow* parent, wxWindowID id, const wxSize& size, long style, double min, double max,
-                         double initial, double inc)
-    : wxPanel(parent, id, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxNO_BORDER) {
+NumberField::NumberField(wxWindow* parent, wxWindowID id, const wxSize& size, long style, double min,
+                         double max, double initial, double inc)
+    : wxPanel(parent, id, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxNO_BORDER)
+{
     long textStyle = wxTE_PROCESS_ENTER;
     if (style & wxALIGN_RIGHT)
         textStyle |= wxTE_RIGHT;
@@ -69,8 +76,14 @@ NumberField::NumberField(wxWindow* parent, wxWindowID id, const wxSize& size, lo
     if (style & wxSP_ARROW_KEYS) {
         m_spin = new wxSpinButton(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL);
         m_spin->SetRange(-1000, 1000);
-        m_spin->Bind(wxEVT_SPIN_UP, [this](wxSpinEvent& e) { Step(1); e.Veto(); });
-        m_spin->Bind(wxEVT_SPIN_DOWN, [this](wxSpinEvent& e) { Step(-1); e.Veto(); });
+        m_spin->Bind(wxEVT_SPIN_UP, [this](wxSpinEvent& e) {
+            Step(1);
+            e.Veto();
+        });
+        m_spin->Bind(wxEVT_SPIN_DOWN, [this](wxSpinEvent& e) {
+            Step(-1);
+            e.Veto();
+        });
         m_text->Bind(wxEVT_KEY_DOWN, &NumberField::OnKey, this);
         sizer->Add(m_spin, 0, wxEXPAND);
     }
@@ -84,7 +97,8 @@ NumberField::NumberField(wxWindow* parent, wxWindowID id, const wxSize& size, lo
         SetMinSize(wxSize(size.x, -1));
 }
 
-void NumberField::SetKind(bool integer, bool single) {
+void NumberField::SetKind(bool integer, bool single)
+{
     m_integer = integer;
     m_single = single && !integer;
     m_min = ToKind(m_min);
@@ -93,18 +107,21 @@ void NumberField::SetKind(bool integer, bool single) {
     Show(m_value);
 }
 
-void NumberField::SetDigits(unsigned digits) {
+void NumberField::SetDigits(unsigned digits)
+{
     m_digits = digits;
     Show(m_value);
 }
 
-ExactNumber NumberField::ToKind(const ExactNumber& v) const {
+ExactNumber NumberField::ToKind(const ExactNumber& v) const
+{
     if (m_integer)
         return v.integer ? v : ExactNumber::Int(ToInt64(v.d));
     return v.integer ? ExactNumber::Real(static_cast<double>(v.i)) : v;
 }
 
-ExactNumber NumberField::Clamp(const ExactNumber& v) const {
+ExactNumber NumberField::Clamp(const ExactNumber& v) const
+{
     if (Compare(v, m_min) < 0)
         return m_min;
     if (Compare(v, m_max) > 0)
@@ -112,12 +129,14 @@ ExactNumber NumberField::Clamp(const ExactNumber& v) const {
     return v;
 }
 
-void NumberField::SetExact(const ExactNumber& value) {
+void NumberField::SetExact(const ExactNumber& value)
+{
     m_value = Clamp(ToKind(value));
     Show(m_value);
 }
 
-void NumberField::SetExactRange(const ExactNumber& min, const ExactNumber& max) {
+void NumberField::SetExactRange(const ExactNumber& min, const ExactNumber& max)
+{
     const ExactNumber lo = ToKind(min), hi = ToKind(max);
     if (Compare(lo, hi) > 0)
         return;
@@ -127,7 +146,8 @@ void NumberField::SetExactRange(const ExactNumber& min, const ExactNumber& max) 
     Show(m_value);
 }
 
-wxString NumberField::Format(const ExactNumber& value) const {
+wxString NumberField::Format(const ExactNumber& value) const
+{
     if (value.integer)
         return detail::FormatInteger(value.i);
     const double d = value.d;
@@ -153,9 +173,13 @@ wxString NumberField::Format(const ExactNumber& value) const {
     return wxString::FromAscii(text.c_str());
 }
 
-void NumberField::Show(const ExactNumber& v) { m_text->ChangeValue(Format(v)); }
+void NumberField::Show(const ExactNumber& v)
+{
+    m_text->ChangeValue(Format(v));
+}
 
-bool NumberField::ChangeByUser(const ExactNumber& v) {
+bool NumberField::ChangeByUser(const ExactNumber& v)
+{
     const ExactNumber next = Clamp(ToKind(v));
     Show(next);
     if (next == m_value)
@@ -167,7 +191,8 @@ bool NumberField::ChangeByUser(const ExactNumber& v) {
     return true;
 }
 
-bool NumberField::CommitText(const wxString& text) {
+bool NumberField::CommitText(const wxString& text)
+{
     ExactNumber typed;
     int64_t i = 0;
     double d = 0;
@@ -182,29 +207,37 @@ bool NumberField::CommitText(const wxString& text) {
     return ChangeByUser(typed);
 }
 
-void NumberField::Step(int direction) {
+void NumberField::Step(int direction)
+{
     if (m_increment <= 0)
         return;
     if (m_integer) {
         const auto inc = std::max<int64_t>(1, ToInt64(m_increment));
         const int64_t v = m_value.i;
         const int64_t delta = direction * inc;
-        constexpr int64_t top = std::numeric_limits<int64_t>::max(), bottom = std::numeric_limits<int64_t>::min();
-        const int64_t next = delta > 0 ? (v > top - delta ? top : v + delta) : (v < bottom - delta ? bottom : v + delta);
+        constexpr int64_t top = std::numeric_limits<int64_t>::max(),
+                          bottom = std::numeric_limits<int64_t>::min();
+        const int64_t next =
+            delta > 0 ? (v > top - delta ? top : v + delta) : (v < bottom - delta ? bottom : v + delta);
         ChangeByUser(ExactNumber::Int(next));
     } else {
         ChangeByUser(ExactNumber::Real(m_value.d + direction * m_increment));
     }
 }
 
-void NumberField::OnEnter(wxCommandEvent&) { CommitText(m_text->GetValue()); }
+void NumberField::OnEnter(wxCommandEvent&)
+{
+    CommitText(m_text->GetValue());
+}
 
-void NumberField::OnKillFocus(wxFocusEvent& event) {
+void NumberField::OnKillFocus(wxFocusEvent& event)
+{
     CommitText(m_text->GetValue());
     event.Skip();
 }
 
-void NumberField::OnKey(wxKeyEvent& event) {
+void NumberField::OnKey(wxKeyEvent& event)
+{
     switch (event.GetKeyCode()) {
     case WXK_UP: Step(1); break;
     case WXK_DOWN: Step(-1); break;

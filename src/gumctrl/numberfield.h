@@ -30,12 +30,16 @@ struct ExactNumber {
 // Exact comparison (-1, 0, 1) of two numbers of any kind; NaN compares equal
 // only to NaN.
 int Compare(const ExactNumber& a, const ExactNumber& b);
-inline bool operator==(const ExactNumber& a, const ExactNumber& b) { return Compare(a, b) == 0; }
+inline bool operator==(const ExactNumber& a, const ExactNumber& b)
+{
+    return Compare(a, b) == 0;
+}
 
 class NumberField : public wxPanel {
 public:
-    NumberField(wxWindow* parent, wxWindowID id, const wxSize& size = wxDefaultSize, long style = wxSP_ARROW_KEYS,
-                double min = 0, double max = 100, double initial = 0, double inc = 1);
+    NumberField(wxWindow* parent, wxWindowID id, const wxSize& size = wxDefaultSize,
+                long style = wxSP_ARROW_KEYS, double min = 0, double max = 100, double initial = 0,
+                double inc = 1);
 
     // Integer fields hold 64-bit integers; floating fields doubles, shown as
     // 32-bit floats when `single` is set. Switching keeps the value (rounded).

@@ -11,14 +11,14 @@
 namespace korvel {
 
 class korFontCache {
- public:
-  // The face of `base` at `pixelHeight` (at least 1). The cache starts over
-  // when the base face changes.
-  const wxFont& Get(const wxFont& base, int pixelHeight);
+public:
+    // The face of `base` at `pixelHeight` (at least 1). The cache starts over
+    // when the base face changes.
+    const wxFont& Get(const wxFont& base, int pixelHeight);
 
- private:
-  wxFont m_base;
-  std::map<int, wxFont> m_sized;
+private:
+    wxFont m_base;
+    std::map<int, wxFont> m_sized;
 };
 
 // A device context for measuring text outside of painting (GUI thread only).

@@ -25,9 +25,10 @@
 namespace IComm {
 
 AccessBlocks::AccessBlocks(FunctorQueue& results, std::shared_ptr<AccessAnswers> answers, Hooks hooks)
-    : m_results(results), m_accessAnswers(std::move(answers)), m_hooks(std::move(hooks))
-{
-}
+    : m_results(results),
+      m_accessAnswers(std::move(answers)),
+      m_hooks(std::move(hooks))
+{}
 
 // ------------------------------------------------------------ access flags
 
@@ -156,7 +157,8 @@ wxString LabelOf(const gum::Proxy& reader, const gum::Path& device)
 }
 }  // namespace
 
-void AccessBlocks::AccessBlockEnded(const std::shared_ptr<Device>& d, bool deviceBlock, const AccessOutcome& outcome)
+void AccessBlocks::AccessBlockEnded(const std::shared_ptr<Device>& d, bool deviceBlock,
+                                    const AccessOutcome& outcome)
 {
     if (outcome.Lost()) {
         // Sent again once the amplifier is heard from (its next beacon);
@@ -191,11 +193,12 @@ void AccessBlocks::PostAccessNotice(gum::PathName node, bool deviceBlock, const 
 {
     gum::Path path = gum::DevicesPath;
     path.Append(node);
-    m_results.PostFunctor(std::make_unique<CallFunctor>(path, kFunctorOrdinary, [this, path, deviceBlock, reason] {
-        // A line in the log and the same in the status bar.
-        wxLogStatus("%s of %s not set: %s", deviceBlock ? "Security settings" : "Preset locks",
-                    LabelOf(*m_hooks.reader, path), reason);
-    }));
+    m_results.PostFunctor(
+        std::make_unique<CallFunctor>(path, kFunctorOrdinary, [this, path, deviceBlock, reason] {
+            // A line in the log and the same in the status bar.
+            wxLogStatus("%s of %s not set: %s", deviceBlock ? "Security settings" : "Preset locks",
+                        LabelOf(*m_hooks.reader, path), reason);
+        }));
 }
 
 void AccessBlocks::PostChangeNotice(const gum::Path& target, int commStatus)
@@ -215,8 +218,8 @@ void AccessBlocks::PostChangeNotice(const gum::Path& target, int commStatus)
         }
         if (!resolved.GetProperty().Text().empty())
             what += " \"" + resolved.GetProperty().Text() + "\"";
-        const wxString text =
-            wxString::Format("%s: %s not sent: %s", LabelOf(*m_hooks.reader, device), what, CommStatusText(commStatus));
+        const wxString text = wxString::Format("%s: %s not sent: %s", LabelOf(*m_hooks.reader, device), what,
+                                               CommStatusText(commStatus));
         const int64_t now = SteadyMicros();
         if (text == m_lastChangeNotice && now - m_lastChangeNoticeAt < 1'000'000)
             return;
@@ -234,9 +237,8 @@ void AccessBlocks::QueueLostAccessBlocks(Device& device, bool heard)
         return;
     gum::Path path = gum::DevicesPath;
     path.Append(device.NodeName());
-    m_results.QueueFunctor(std::make_unique<CallFunctor>(path, kFunctorOrdinary, [this, path, lost, heard] {
-        ResendLostAccessBlocks(path, lost, heard);
-    }));
+    m_results.QueueFunctor(std::make_unique<CallFunctor>(
+        path, kFunctorOrdinary, [this, path, lost, heard] { ResendLostAccessBlocks(path, lost, heard); }));
 }
 
 void AccessBlocks::ResendLostAccessBlocks(const gum::Path& path, unsigned lost, bool heard)

@@ -78,7 +78,8 @@ private:
     // Any thread: a block sent to the device has ended. One lost on the
     // link is marked to be sent again (Peer::MarkAccessLost); one the
     // amplifier refused is told to the user.
-    void AccessBlockEnded(const std::shared_ptr<Device>& device, bool deviceBlock, const AccessOutcome& outcome);
+    void AccessBlockEnded(const std::shared_ptr<Device>& device, bool deviceBlock,
+                          const AccessOutcome& outcome);
     // Any thread: one line in the log and the status bar (GUI thread).
     void PostAccessNotice(gum::PathName node, bool deviceBlock, const wxString& reason);
     void ResendLostAccessBlocks(const gum::Path& device, unsigned lost, bool heard);
@@ -88,8 +89,8 @@ private:
     Hooks m_hooks;
     std::vector<PendingAccess> m_pendingAccess;  // in the order first changed
     bool m_accessSendScheduled = false;
-    wxString m_lastChangeNotice;        // GUI thread
-    int64_t m_lastChangeNoticeAt = 0;   // steady clock, microseconds
+    wxString m_lastChangeNotice;       // GUI thread
+    int64_t m_lastChangeNoticeAt = 0;  // steady clock, microseconds
     // Lives as long as the access blocks (the listener's): a call scheduled
     // for the end of the turn does nothing once they have gone.
     std::shared_ptr<char> m_alive = std::make_shared<char>(0);

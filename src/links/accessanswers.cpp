@@ -8,7 +8,10 @@ namespace {
 constexpr uint64_t kDatagramSlack = 2 * 65536;
 }  // namespace
 
-void AccessAnswers::SetSocketCapacity(size_t bytes) { m_capacity.store(bytes + kDatagramSlack); }
+void AccessAnswers::SetSocketCapacity(size_t bytes)
+{
+    m_capacity.store(bytes + kDatagramSlack);
+}
 
 void AccessAnswers::SetWake(std::function<void()> wake)
 {

@@ -47,7 +47,8 @@ wxString NameList(const std::vector<std::string>& names)
 
 }  // namespace
 
-AdapterSurvey SurveyAdapters(platform::AdapterListResult result, const std::vector<platform::NetAdapter>& list)
+AdapterSurvey SurveyAdapters(platform::AdapterListResult result,
+                             const std::vector<platform::NetAdapter>& list)
 {
     AdapterSurvey survey;
     std::vector<wxString> reasons;
@@ -55,7 +56,8 @@ AdapterSurvey SurveyAdapters(platform::AdapterListResult result, const std::vect
     for (const platform::NetAdapter& a : list) {
         if (a.loopback)
             continue;
-        const bool card = a.type == platform::AdapterType::Ethernet || a.type == platform::AdapterType::Wireless;
+        const bool card =
+            a.type == platform::AdapterType::Ethernet || a.type == platform::AdapterType::Wireless;
         const wxString name = wxString::FromUTF8(a.name);
         uint32_t address = 0;
         if (!card)
@@ -70,10 +72,11 @@ AdapterSurvey SurveyAdapters(platform::AdapterListResult result, const std::vect
     if (!survey.usable.empty())
         return survey;
     if (!virtualLinks.empty())
-        reasons.push_back(NameList(virtualLinks) +
-                          (virtualLinks.size() == 1
-                               ? " is a virtual link (of virtual machines, containers or tunnels), not a network card"
-                               : " are virtual links (of virtual machines, containers or tunnels), not network cards"));
+        reasons.push_back(
+            NameList(virtualLinks) +
+            (virtualLinks.size() == 1
+                 ? " is a virtual link (of virtual machines, containers or tunnels), not a network card"
+                 : " are virtual links (of virtual machines, containers or tunnels), not network cards"));
     wxString why;
     for (const wxString& r : reasons)
         why += (why.empty() ? "" : "; ") + r;

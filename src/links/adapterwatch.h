@@ -43,7 +43,8 @@ using AdapterLister = std::function<platform::AdapterListResult(std::vector<plat
 // an address other than "0.0.0.0" and "127.0.0.1" (as the adapter listing
 // marks them for communication). The host's loopback is never named in the
 // notice; every other adapter is, with its reason.
-AdapterSurvey SurveyAdapters(platform::AdapterListResult result, const std::vector<platform::NetAdapter>& list);
+AdapterSurvey SurveyAdapters(platform::AdapterListResult result,
+                             const std::vector<platform::NetAdapter>& list);
 // Asks `lister` (any thread, when the lister allows it: the platform's
 // does) and surveys what it lists.
 AdapterSurvey SurveySystemAdapters(const AdapterLister& lister);

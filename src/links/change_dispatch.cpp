@@ -468,7 +468,8 @@ bool ChangeDispatcher::TakesFanOut(const Device& device, const gum::Path& target
     return true;
 }
 
-void ChangeDispatcher::CollectGangClosure(std::set<gum::Path>& devices, gum::PathName device, int32_t excluded)
+void ChangeDispatcher::CollectGangClosure(std::set<gum::Path>& devices, gum::PathName device,
+                                          int32_t excluded)
 {
     if (!devices.insert(gum::Path(device)).second)
         return;
@@ -546,7 +547,8 @@ void ChangeDispatcher::SendChange(const gum::Path& origin, Device& device, gum::
     // An amplifier whose report is being applied is not sent its own value
     // back; the channels ganged with it still are.
     const uint64_t executing = ExecutingOrigin();
-    if (id != 0 && executing != 0 && executing == ParseDeviceId(device.NodeName().Text()) && firmwareId - first < 32)
+    if (id != 0 && executing != 0 && executing == ParseDeviceId(device.NodeName().Text()) &&
+        firmwareId - first < 32)
         targets &= ~(1u << (firmwareId - first));
 
     if (record && id != 0 && m_hooks.recentChanges) {
@@ -616,8 +618,8 @@ void ChangeDispatcher::SendChange(const gum::Path& origin, Device& device, gum::
 bool ChangeDispatcher::ReadGangList(const gum::Path& property, gum::PathGroups& groups)
 {
     wxString text;
-    if (!gum::GuardedGet<wxString>(gum::Tree::Get(), m_hooks.proxy->GetLevel(), property, &gum::Property::GetValue,
-                                   text))
+    if (!gum::GuardedGet<wxString>(gum::Tree::Get(), m_hooks.proxy->GetLevel(), property,
+                                   &gum::Property::GetValue, text))
         return false;  // the old list stays
     gum::ParsePathGroups(groups, text);
     return true;

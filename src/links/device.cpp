@@ -21,7 +21,10 @@ using asio::ip::udp;
 
 namespace {
 
-uint64_t PackEndpoint(uint32_t address, uint16_t port) { return uint64_t(address) << 16 | port; }
+uint64_t PackEndpoint(uint32_t address, uint16_t port)
+{
+    return uint64_t(address) << 16 | port;
+}
 
 // Receive buffers are one byte larger than the largest datagram handled,
 // so that a longer datagram shows itself instead of arriving truncated.
@@ -41,8 +44,7 @@ Device::Device(uint32_t address, uint16_t commandPort, ModelType model, gum::Pat
 }
 
 std::shared_ptr<Device> Device::Create(uint32_t address, uint16_t commandPort, ModelType model,
-                                       gum::PathName nodeName, uint32_t magic,
-                                       DeviceOptions options)
+                                       gum::PathName nodeName, uint32_t magic, DeviceOptions options)
 {
     std::shared_ptr<Device> device(
         new Device(address, commandPort, model, nodeName, magic, std::move(options)));
@@ -88,8 +90,8 @@ bool Device::OpenSocket()
             m_socket.non_blocking(true, ec);
     }
     if (ec) {
-        wxLogError("Unable to open the socket for the device at %s: %s",
-                   FormatIPv4(Address()), wxString::FromUTF8(ec.message()));
+        wxLogError("Unable to open the socket for the device at %s: %s", FormatIPv4(Address()),
+                   wxString::FromUTF8(ec.message()));
         boost::system::error_code ignored;
         m_socket.close(ignored);
         return false;
@@ -261,8 +263,7 @@ bool Device::SetIP(uint32_t address, uint16_t commandPort)
         return false;
     m_responding.store(false);
     m_registrationPending.store(false);
-    wxLogMessage("Change IP address from %s:%hu to %s:%hu",
-                 FormatIPv4(static_cast<uint32_t>(old >> 16)),
+    wxLogMessage("Change IP address from %s:%hu to %s:%hu", FormatIPv4(static_cast<uint32_t>(old >> 16)),
                  static_cast<unsigned short>(old & 0xFFFF), FormatIPv4(address), commandPort);
     return true;
 }
@@ -429,13 +430,12 @@ void Device::HandleCommand(DeviceCommand& command)
             });
             auto startReceive = [&] {
                 receiving = true;
-                m_socket.async_receive_from(
-                    asio::buffer(buffer), sender,
-                    [&](const boost::system::error_code& ec, size_t n) {
-                        receiving = false;
-                        receivedOk = !ec;
-                        received = ec ? 0 : n;
-                    });
+                m_socket.async_receive_from(asio::buffer(buffer), sender,
+                                            [&](const boost::system::error_code& ec, size_t n) {
+                                                receiving = false;
+                                                receivedOk = !ec;
+                                                received = ec ? 0 : n;
+                                            });
             };
             startReceive();
             while (!m_stopping.load() && m_io.run_one() > 0) {
@@ -443,18 +443,14 @@ void Device::HandleCommand(DeviceCommand& command)
                     receivedOk = false;
                     uint32_t replySequence = 0;
                     Reply reply;
-                    const uint32_t from = sender.address().is_v4()
-                                              ? sender.address().to_v4().to_uint()
-                                              : 0;
+                    const uint32_t from = sender.address().is_v4() ? sender.address().to_v4().to_uint() : 0;
                     if (received > kMaxDatagram) {
                         wxLogDebug("Dropped an oversize reply from %s", FormatIPv4(from));
                     } else if (from != static_cast<uint32_t>(m_endpoint.load() >> 16)) {
-                        wxLogDebug("Dropped a datagram from %s: not the device's address",
-                                   FormatIPv4(from));
+                        wxLogDebug("Dropped a datagram from %s: not the device's address", FormatIPv4(from));
                     } else if (!ReplySequence(buffer.data(), received, replySequence) ||
                                replySequence != sequence) {
-                        wxLogDebug("Dropped a reply with sequence %u (expected %u)",
-                                   replySequence, sequence);
+                        wxLogDebug("Dropped a reply with sequence %u (expected %u)", replySequence, sequence);
                     } else if (ParseReply(buffer.data(), received, reply) != ParseResult::Ok) {
                         wxLogDebug("Dropped a malformed reply from %s", FormatIPv4(from));
                     } else {
@@ -480,10 +476,9 @@ void Device::HandleCommand(DeviceCommand& command)
                 if (replyTimedOut) {
                     boost::system::error_code ignored;
                     m_socket.cancel(ignored);
-                    const int64_t unanswered =
-                        std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::steady_clock::now() - firstSent)
-                            .count();
+                    const int64_t unanswered = std::chrono::duration_cast<std::chrono::microseconds>(
+                                                   std::chrono::steady_clock::now() - firstSent)
+                                                   .count();
                     if (attempts >= kAttempts - 1 && GivesUp(command, unanswered)) {
                         // The device is offline before the command hears of it.
                         m_online.store(false);

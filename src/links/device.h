@@ -70,9 +70,8 @@ public:
     // `commandPort`, opens its socket and starts its worker. When the socket
     // cannot be opened the error is logged and the device accepts no
     // commands.
-    static std::shared_ptr<Device> Create(uint32_t address, uint16_t commandPort,
-                                          ModelType model, gum::PathName nodeName,
-                                          uint32_t magic, DeviceOptions options = {});
+    static std::shared_ptr<Device> Create(uint32_t address, uint16_t commandPort, ModelType model,
+                                          gum::PathName nodeName, uint32_t magic, DeviceOptions options = {});
     ~Device();
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
@@ -149,8 +148,8 @@ public:
     uint64_t Retransmissions() const { return m_retransmissions.load(); }
 
 private:
-    Device(uint32_t address, uint16_t commandPort, ModelType model, gum::PathName nodeName,
-           uint32_t magic, DeviceOptions options);
+    Device(uint32_t address, uint16_t commandPort, ModelType model, gum::PathName nodeName, uint32_t magic,
+           DeviceOptions options);
 
     bool OpenSocket();
     void Run();

@@ -25,7 +25,10 @@ constexpr uint32_t kIdSnmpEnable = 27;
 constexpr uint32_t kIdFirstOutputMute = 0x2068;
 constexpr uint32_t kRecallMuteAbove = 0x01030101;  // 1.3.1.1
 
-uint32_t Slot(uint32_t category, uint32_t preset) { return category << 16 | (preset & 0xFFFF); }
+uint32_t Slot(uint32_t category, uint32_t preset)
+{
+    return category << 16 | (preset & 0xFFFF);
+}
 
 uint32_t ByteSum(const uint8_t* p, size_t n)
 {
@@ -69,8 +72,7 @@ public:
         : put_preset_file(slot, sequence, total, data->data() + offset, length, waiter),
           m_data(std::move(data)),
           m_upload(std::move(waiter))
-    {
-    }
+    {}
 
 protected:
     void HandleReply(const Reply* reply, int status, PacketPtr&) override
@@ -95,9 +97,10 @@ private:
 }  // namespace
 
 DeviceServices::DeviceServices(FunctorQueue& results, gum::Proxy& writer, Hooks hooks)
-    : m_results(results), m_writer(writer), m_hooks(std::move(hooks))
-{
-}
+    : m_results(results),
+      m_writer(writer),
+      m_hooks(std::move(hooks))
+{}
 
 // ------------------------------------------------------ queueing operations
 
@@ -136,8 +139,8 @@ void DeviceServices::DeletePreset(const wxString& name, uint32_t category, uint3
         d->Queue(std::make_unique<delete_preset>(Slot(category, preset)));
 }
 
-void DeviceServices::SavePreset(const wxString& name, uint32_t category, uint32_t preset, const wxString& label,
-                          const wxString& description)
+void DeviceServices::SavePreset(const wxString& name, uint32_t category, uint32_t preset,
+                                const wxString& label, const wxString& description)
 {
     if (auto d = m_hooks.findDevice(name))
         d->Queue(std::make_unique<save_preset>(Slot(category, preset), label, description));
@@ -191,7 +194,8 @@ void DeviceServices::RequestAllPresetInfo(const wxString& name)
     for (uint32_t c = 0; c < 10; ++c) {
         d->Queue(givingWay(std::make_unique<get_preset_category>(c, CategoryLabel(device, c), sink)));
         for (uint32_t p = 0; p < 10; ++p)
-            d->Queue(givingWay(std::make_unique<get_preset_info>(Slot(c, p), PresetLabel(device, c, p), sink)));
+            d->Queue(
+                givingWay(std::make_unique<get_preset_info>(Slot(c, p), PresetLabel(device, c, p), sink)));
     }
 }
 
@@ -240,14 +244,14 @@ void DeviceServices::RecallPreset(const wxString& name, uint32_t category, uint3
     }
 }
 
-bool DeviceServices::StartFirmwareUpdate(const wxString& name, FirmwareJobDescription job, ProgressCallback progress,
-                                   bool factoryMode)
+bool DeviceServices::StartFirmwareUpdate(const wxString& name, FirmwareJobDescription job,
+                                         ProgressCallback progress, bool factoryMode)
 {
     auto d = m_hooks.findDevice(name);
     if (!d)
         return false;
-    auto updater = std::make_unique<firmware_updater>(std::move(job), ProgressThroughQueue(m_results, progress),
-                                                      factoryMode);
+    auto updater = std::make_unique<firmware_updater>(std::move(job),
+                                                      ProgressThroughQueue(m_results, progress), factoryMode);
     updater->SetSendTimeoutMs(30);
     updater->SetReplyTimeoutMs(1000);
     return d->Queue(std::move(updater));
@@ -313,9 +317,10 @@ std::vector<uint8_t> DeviceServices::GetPresetFile(const wxString& name, uint32_
     if (chunks > 0) {
         const bool abort = failed || total == 0 || received != total;
         auto waiter = std::make_shared<SyncWaiter>();
-        QueueAndWait(*device,
-                     std::make_unique<stop_get_preset_file>(ByteSum(result.data(), result.size()), abort, waiter),
-                     *waiter);
+        QueueAndWait(
+            *device,
+            std::make_unique<stop_get_preset_file>(ByteSum(result.data(), result.size()), abort, waiter),
+            *waiter);
         failed = abort;
     }
     // A preset that did not arrive whole is no preset.
@@ -324,8 +329,9 @@ std::vector<uint8_t> DeviceServices::GetPresetFile(const wxString& name, uint32_
     return result;
 }
 
-bool DeviceServices::PutPresetFile(const wxString& name, uint32_t category, uint32_t preset, const uint8_t* bytes,
-                             size_t count, const std::function<void(int)>& progress)
+bool DeviceServices::PutPresetFile(const wxString& name, uint32_t category, uint32_t preset,
+                                   const uint8_t* bytes, size_t count,
+                                   const std::function<void(int)>& progress)
 {
     if (count == 0 || bytes == nullptr || count > kMaxPresetTransferBytes)
         return false;
@@ -351,7 +357,8 @@ bool DeviceServices::PutPresetFile(const wxString& name, uint32_t category, uint
         uint32_t next = 0;
         ++sends;
         auto waiter = std::make_shared<UploadWaiter>();
-        QueueAndWait(*device, std::make_unique<put_preset_chunk>(slot, k, n, data, offset, m, waiter), *waiter);
+        QueueAndWait(*device, std::make_unique<put_preset_chunk>(slot, k, n, data, offset, m, waiter),
+                     *waiter);
         std::array<uint32_t, 4> record{};
         bool completed, hasData;
         {

@@ -30,10 +30,14 @@ void Listener::InitDispatch()
     };
     // Security flags changed together send one device block (the only
     // way access blocks leave: their answers are followed there).
-    hooks.deferDeviceAccess = [this](const gum::Path& device) { m_access->QueueAccessBlocks(device, false, true); };
+    hooks.deferDeviceAccess = [this](const gum::Path& device) {
+        m_access->QueueAccessBlocks(device, false, true);
+    };
     // A change lost on the link is not sent again (the amplifier's next
     // report shows what it holds); the user is told.
-    hooks.changeLost = [this](const gum::Path& target, int status) { m_access->PostChangeNotice(target, status); };
+    hooks.changeLost = [this](const gum::Path& target, int status) {
+        m_access->PostChangeNotice(target, status);
+    };
     m_dispatch = std::make_unique<ChangeDispatcher>(std::move(hooks));
 }
 

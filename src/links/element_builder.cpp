@@ -12,7 +12,10 @@ ElementBuilder::ElementBuilder(HandOn handOn) : m_handOn(std::move(handOn))
         m_threads.emplace_back([this] { Run(); });
 }
 
-ElementBuilder::~ElementBuilder() { Stop(); }
+ElementBuilder::~ElementBuilder()
+{
+    Stop();
+}
 
 void ElementBuilder::Add(uint64_t id, const gum::Path& path, ModelType model)
 {

@@ -44,7 +44,8 @@ namespace Command {
 // replacing, so every report arrives, in order.
 class show_upgrade_progress : public ProxyFunctorExecAlways {
 public:
-    show_upgrade_progress(ProgressCallback callback, ProgressCode code, int percent, wxString why = wxString());
+    show_upgrade_progress(ProgressCallback callback, ProgressCode code, int percent,
+                          wxString why = wxString());
     void operator()() override;
     ProgressCode Code() const { return m_code; }
     int Percent() const { return m_percent; }
@@ -76,7 +77,7 @@ struct FirmwareJobDescription {
 // borrows.
 enum : uint32_t {
     kCodeFirmwareStart = 0x05000001,
-    kCodeFirmwareFile = 0x05000002,   // create (chunk number 0) and file chunks
+    kCodeFirmwareFile = 0x05000002,  // create (chunk number 0) and file chunks
     kCodeFirmwareFinish = 0x05000003,
     kCodePresetInfo = 0x07000002,
     kCodeFactoryPresetData = 0x07000005,
@@ -183,10 +184,10 @@ private:
     ProgressCallback m_progress;
 
     bool m_checked = false;
-    bool m_flagSet = false;        // this command set the device's update-in-progress flag
+    bool m_flagSet = false;  // this command set the device's update-in-progress flag
     bool m_backupFailed = false;
-    bool m_endReported = false;    // "complete" or "failed" has been reported
-    wxString m_failure;            // the first cause of a failure, empty while none
+    bool m_endReported = false;  // "complete" or "failed" has been reported
+    wxString m_failure;          // the first cause of a failure, empty while none
     std::vector<uint8_t> m_download;
 };
 

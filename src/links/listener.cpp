@@ -51,7 +51,10 @@ wxString FormatIPv4Bytes(const uint8_t bytes[4])
     return wxString::Format("%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
 }
 
-Listener::CommProxy::CommProxy() { SetLevel(kLevel); }
+Listener::CommProxy::CommProxy()
+{
+    SetLevel(kLevel);
+}
 Listener::CommProxy::~CommProxy() = default;
 
 Listener::Listener(ListenerOptions options)
@@ -135,7 +138,10 @@ Listener::~Listener()
         SetTreeWriter(nullptr);
 }
 
-void Listener::OnPropertyChanged(const gum::Path& path) { DispatchChange(path); }
+void Listener::OnPropertyChanged(const gum::Path& path)
+{
+    DispatchChange(path);
+}
 
 void Listener::OnVariableChanged(gum::PathName variable)
 {
@@ -167,7 +173,10 @@ void Listener::Destroy()
     g_instance.store(nullptr);
 }
 
-Listener* Listener::Instance() { return g_instance.load(); }
+Listener* Listener::Instance()
+{
+    return g_instance.load();
+}
 
 void Listener::OnNetworkEvent(NetworkEvent& event)
 {
@@ -175,7 +184,10 @@ void Listener::OnNetworkEvent(NetworkEvent& event)
         m_results.HandleEvent(event);
 }
 
-int64_t Listener::NowMicros() const { return m_options.clockMicros(); }
+int64_t Listener::NowMicros() const
+{
+    return m_options.clockMicros();
+}
 
 wxString Listener::DeviceName(uint64_t id)
 {
@@ -204,20 +216,19 @@ Listener::State Listener::WaitUntilStarted(uint32_t timeoutMs)
 
 void Listener::StartReceive()
 {
-    m_io->socket.async_receive_from(
-        asio::buffer(m_io->buffer), m_io->sender,
-        [this](const boost::system::error_code& ec, size_t bytes) {
-            if (m_shuttingDown.load() || ec == asio::error::operation_aborted)
-                return;
-            if (!ec) {
-                m_accessAnswers->Read(bytes);
-                ParseDatagram(m_io->buffer.data(), bytes);
-                m_receivedDatagrams.fetch_add(1, std::memory_order_relaxed);
-            }
-            if (m_accessAnswers->Waiting())
-                TakeInAccessAnswers();
-            StartReceive();  // failed receives are retried at once, unlogged
-        });
+    m_io->socket.async_receive_from(asio::buffer(m_io->buffer), m_io->sender,
+                                    [this](const boost::system::error_code& ec, size_t bytes) {
+                                        if (m_shuttingDown.load() || ec == asio::error::operation_aborted)
+                                            return;
+                                        if (!ec) {
+                                            m_accessAnswers->Read(bytes);
+                                            ParseDatagram(m_io->buffer.data(), bytes);
+                                            m_receivedDatagrams.fetch_add(1, std::memory_order_relaxed);
+                                        }
+                                        if (m_accessAnswers->Waiting())
+                                            TakeInAccessAnswers();
+                                        StartReceive();  // failed receives are retried at once, unlogged
+                                    });
 }
 
 void Listener::TakeInAccessAnswers()
@@ -360,8 +371,7 @@ bool Listener::HandleNew(const Header& header, const uint8_t* data, size_t size)
     bool refused = false;
     {
         std::lock_guard<std::mutex> lock(m_mapMutex);
-        if (m_shuttingDown.load() || m_pending.count(header.deviceId) ||
-            m_active.count(header.deviceId))
+        if (m_shuttingDown.load() || m_pending.count(header.deviceId) || m_active.count(header.deviceId))
             return false;  // one waiting to be added: all its datagrams are dropped
         // Each pending device has a worker and a socket: a flood of beacons
         // with new ids must not start them without bound.
@@ -412,18 +422,16 @@ void Listener::QueueAddressWrites(const gum::Path& path, uint32_t address, uint1
 {
     m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("Settings/Network", "IP address"),
                                          FormatIPv4(address), TreeWriteMode::Force));
-    m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("Settings/Network", "P2P RX port"),
-                                         int(port), TreeWriteMode::Force));
+    m_results.QueueFunctor(
+        MakeTreeWrite(path + gum::Path("Settings/Network", "P2P RX port"), int(port), TreeWriteMode::Force));
 }
 
-void Listener::HandleKnown(const std::shared_ptr<Device>& device, const Header& header,
-                           const uint8_t* data, size_t size, const gum::Path& path,
-                           std::vector<Pending>& commands)
+void Listener::HandleKnown(const std::shared_ptr<Device>& device, const Header& header, const uint8_t* data,
+                           size_t size, const gum::Path& path, std::vector<Pending>& commands)
 {
     device->SetMagic(header.magic);
     Beacon beacon;
-    const bool isBeacon =
-        header.kind == kKindBeacon && ParseBeacon(data, size, beacon) == ParseResult::Ok;
+    const bool isBeacon = header.kind == kKindBeacon && ParseBeacon(data, size, beacon) == ParseResult::Ok;
 
     if (!device->IsOnline() && isBeacon && beacon.address != 0 && beacon.commandPort != 0) {
         device->SetOnline(true);
@@ -454,8 +462,8 @@ void Listener::HandleKnown(const std::shared_ptr<Device>& device, const Header& 
         DataChange change;
         if (ParseDataChange(data, size, change) != ParseResult::Ok || !change.Decodable())
             return;
-        Decode(header.deviceId, device, path, change.records, change.recordsLength, protocol, GangGroupOf(path),
-               false, commands);
+        Decode(header.deviceId, device, path, change.records, change.recordsLength, protocol,
+               GangGroupOf(path), false, commands);
     } else if (isBeacon) {
         if (header.sequence != device->ConfigCounter()) {
             if (device->IsSynchronising() && device->ConfigCounter() != device->CounterAtOnline() &&
@@ -464,8 +472,7 @@ void Listener::HandleKnown(const std::shared_ptr<Device>& device, const Header& 
             device->SetConfigCounter(header.sequence);
             if (device->SetIP(beacon.address, beacon.commandPort))
                 QueueAddressWrites(path, beacon.address, beacon.commandPort);
-            m_results.QueueFunctor(
-                MakeTreeWrite(path + gum::Path("About", "Locate"), beacon.locate));
+            m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("About", "Locate"), beacon.locate));
         }
         if (beacon.header.length >= 32) {
             const bool initial =
@@ -476,8 +483,8 @@ void Listener::HandleKnown(const std::shared_ptr<Device>& device, const Header& 
     }
 }
 
-void Listener::QueueBundle(const std::shared_ptr<Device>& device, const gum::Path& path,
-                           uint8_t generation, std::vector<Pending>& commands)
+void Listener::QueueBundle(const std::shared_ptr<Device>& device, const gum::Path& path, uint8_t generation,
+                           std::vector<Pending>& commands)
 {
     device->Touch();
     device->SetRegistrationPending(false);
@@ -510,8 +517,8 @@ void Listener::QueueBundle(const std::shared_ptr<Device>& device, const gum::Pat
 }
 
 void Listener::Decode(uint64_t id, const std::shared_ptr<Device>& device, const gum::Path& path,
-                      const uint8_t* records, size_t length, uint16_t protocolWord, int group,
-                      bool initial, std::vector<Pending>& commands)
+                      const uint8_t* records, size_t length, uint16_t protocolWord, int group, bool initial,
+                      std::vector<Pending>& commands)
 {
     if (length == 0)
         return;
@@ -562,13 +569,22 @@ std::vector<uint8_t> Listener::GetPresetAccessFlags(const gum::Path& device)
     return m_access->GetPresetAccessFlags(device);
 }
 
-void Listener::OnElementChanged(const gum::Path& path) { m_access->OnElementChanged(path); }
+void Listener::OnElementChanged(const gum::Path& path)
+{
+    m_access->OnElementChanged(path);
+}
 
-void Listener::SendPendingAccessBlocks() { m_access->SendPendingAccessBlocks(); }
+void Listener::SendPendingAccessBlocks()
+{
+    m_access->SendPendingAccessBlocks();
+}
 
 // ---------------------------------------------------- services of the panes
 
-void Listener::SetDateTime(const wxString& device, const DateTime& when) { m_services->SetDateTime(device, when); }
+void Listener::SetDateTime(const wxString& device, const DateTime& when)
+{
+    m_services->SetDateTime(device, when);
+}
 
 void Listener::SetSnmpHost(const wxString& device, uint32_t host, bool enable)
 {
@@ -596,9 +612,15 @@ void Listener::SavePreset(const wxString& device, uint32_t category, uint32_t pr
     m_services->SavePreset(device, category, preset, name, description);
 }
 
-void Listener::RequestFirCoefficients(const gum::Path& devicePath) { m_services->RequestFirCoefficients(devicePath); }
+void Listener::RequestFirCoefficients(const gum::Path& devicePath)
+{
+    m_services->RequestFirCoefficients(devicePath);
+}
 
-void Listener::RequestAllPresetInfo(const wxString& device) { m_services->RequestAllPresetInfo(device); }
+void Listener::RequestAllPresetInfo(const wxString& device)
+{
+    m_services->RequestAllPresetInfo(device);
+}
 
 void Listener::RequestPresetInfo(const wxString& device, uint32_t category, uint32_t preset)
 {
@@ -610,8 +632,8 @@ void Listener::RecallPreset(const wxString& device, uint32_t category, uint32_t 
     m_services->RecallPreset(device, category, preset, mute);
 }
 
-bool Listener::StartFirmwareUpdate(const wxString& device, FirmwareJobDescription job, ProgressCallback progress,
-                                   bool factoryMode)
+bool Listener::StartFirmwareUpdate(const wxString& device, FirmwareJobDescription job,
+                                   ProgressCallback progress, bool factoryMode)
 {
     return m_services->StartFirmwareUpdate(device, std::move(job), std::move(progress), factoryMode);
 }

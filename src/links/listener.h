@@ -97,7 +97,7 @@ constexpr int64_t kSynchronisingBoundMicros = 8'000'000;
 constexpr size_t kMaxPendingDevices = 1024;
 
 struct ListenerOptions {
-    uint16_t port = 50000;                     // 0: an ephemeral port (tests)
+    uint16_t port = 50000;  // 0: an ephemeral port (tests)
     std::string bindAddress = "0.0.0.0";
     std::string multicastGroup = "239.128.0.0";
     // Read once, in the constructor (GUI thread): the adapters to talk on.
@@ -121,13 +121,13 @@ struct ListenerOptions {
     // Default: the steady clock (protocol/clock.h), which setting the system's
     // time does not move.
     std::function<int64_t()> clockMicros;
-    DeviceOptions deviceOptions;               // for the devices created
+    DeviceOptions deviceOptions;  // for the devices created
     uint32_t flushPeriodMs = 25;
     // The time budget of one batch in the GUI thread (0: each batch is
     // executed whole).
     int64_t batchBudgetMicros = kBatchBudgetMicros;
     uint32_t supervisionPeriodMs = 1000;
-    bool supervisionTimer = true;              // tests drive Supervise() themselves
+    bool supervisionTimer = true;  // tests drive Supervise() themselves
     // See kSynchronisingBoundMicros; checked by the supervision.
     int64_t synchronisingBoundMicros = kSynchronisingBoundMicros;
     // Where flushed batches go; default: a NetworkEvent to the target
@@ -145,9 +145,8 @@ struct ListenerOptions {
     std::function<void(uint64_t id)> deviceMade;
     // Listener thread, under the functor-queue mutex: decodes the property
     // records of a datagram into functors (group index, initial flag).
-    std::function<void(const std::shared_ptr<Device>&, const gum::Path& devicePath,
-                       const uint8_t* records, size_t length, uint16_t protocolWord, int group,
-                       bool initial)>
+    std::function<void(const std::shared_ptr<Device>&, const gum::Path& devicePath, const uint8_t* records,
+                       size_t length, uint16_t protocolWord, int group, bool initial)>
         decodeRecords;
     // The index of the device gang group holding a device path; -1 for none.
     std::function<int(const gum::Path& devicePath)> deviceGangGroup;
@@ -285,7 +284,7 @@ public:
 
     // /Global/Project/Devices/0x<id>
     static gum::Path DevicePath(uint64_t id);
-    static wxString DeviceName(uint64_t id);  // "0x1f"
+    static wxString DeviceName(uint64_t id);    // "0x1f"
     static wxString DeviceIdText(uint64_t id);  // "1F"
 
     int64_t NowMicros() const;
@@ -382,7 +381,7 @@ private:
     void ArmAdapterWatch();
     void ApplyAdapters(const AdapterSurvey& survey);
     void TellAdapterNotice(const wxString& notice);
-    wxString m_adapterNotice;          // the last one told (listener thread)
+    wxString m_adapterNotice;            // the last one told (listener thread)
     bool m_socketFailureLogged = false;  // listener thread
     void StartReceive();
     void ArmFlush();
@@ -391,9 +390,8 @@ private:
     // supervision if it sleeps for want of devices.
     void WakeSupervision();
     void Shutdown();
-    void HandleKnown(const std::shared_ptr<Device>& device, const Header& header,
-                     const uint8_t* data, size_t size, const gum::Path& path,
-                     std::vector<Pending>& commands);
+    void HandleKnown(const std::shared_ptr<Device>& device, const Header& header, const uint8_t* data,
+                     size_t size, const gum::Path& path, std::vector<Pending>& commands);
     // False when the datagram creates no device.
     bool HandleNew(const Header& header, const uint8_t* data, size_t size);
     // A found device is ready to be added, with its element built
@@ -405,8 +403,8 @@ private:
     void PostAddReady();
     // Adds a device found and waiting, with its element in the tree.
     void AddPendingDevice(uint64_t id, const gum::Path& path, const gum::ElementPtr& element);
-    void QueueBundle(const std::shared_ptr<Device>& device, const gum::Path& path,
-                     uint8_t generation, std::vector<Pending>& commands);
+    void QueueBundle(const std::shared_ptr<Device>& device, const gum::Path& path, uint8_t generation,
+                     std::vector<Pending>& commands);
     void QueueAddressWrites(const gum::Path& path, uint32_t address, uint16_t port);
     void PostOfflineResults(Device& device);
     // Takes a device online whose synchronisation has not ended within the
@@ -426,8 +424,8 @@ private:
     // Decodes a record area; device commands it makes are appended to
     // `commands` (queued once the functor-queue mutex is released).
     void Decode(uint64_t id, const std::shared_ptr<Device>& device, const gum::Path& path,
-                const uint8_t* records, size_t length, uint16_t protocolWord, int group,
-                bool initial, std::vector<Pending>& commands);
+                const uint8_t* records, size_t length, uint16_t protocolWord, int group, bool initial,
+                std::vector<Pending>& commands);
     int GangGroupOf(const gum::Path& path) const;
 
     struct Io;

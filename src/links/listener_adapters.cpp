@@ -84,7 +84,8 @@ void Listener::Run()
     platform::SetCurrentThreadName("sd-listener");
     // With a watch, the adapters as the system has them now; otherwise
     // those read at construction.
-    const AdapterSurvey first = m_options.watchAdapters ? m_options.watchAdapters() : SurveyChoices(m_adapterCopy);
+    const AdapterSurvey first =
+        m_options.watchAdapters ? m_options.watchAdapters() : SurveyChoices(m_adapterCopy);
     {
         std::lock_guard<std::mutex> lock(m_addressMutex);
         m_multicastAdapters = first.usable;
@@ -194,8 +195,7 @@ void Listener::JoinMulticastGroup()
         std::vector<uint32_t> joined;
         for (uint32_t a : m_multicastAdapters) {
             boost::system::error_code jec;
-            m_io->socket.set_option(
-                asio::ip::multicast::join_group(group, asio::ip::address_v4(a)), jec);
+            m_io->socket.set_option(asio::ip::multicast::join_group(group, asio::ip::address_v4(a)), jec);
             if (!jec)
                 joined.push_back(a);
         }
@@ -215,8 +215,7 @@ void Listener::LeaveMulticastGroup()
     std::lock_guard<std::mutex> lock(m_addressMutex);
     for (uint32_t a : m_multicastAdapters) {
         boost::system::error_code ignored;
-        m_io->socket.set_option(asio::ip::multicast::leave_group(group, asio::ip::address_v4(a)),
-                                ignored);
+        m_io->socket.set_option(asio::ip::multicast::leave_group(group, asio::ip::address_v4(a)), ignored);
     }
 }
 

@@ -28,7 +28,9 @@ namespace {
 class AddDeviceCall : public CallFunctor {
 public:
     AddDeviceCall(const int64_t& cost, std::function<void()> call)
-        : CallFunctor(gum::DevicesPath, kFunctorFirst, std::move(call)), m_cost(cost) {}
+        : CallFunctor(gum::DevicesPath, kFunctorFirst, std::move(call)),
+          m_cost(cost)
+    {}
     int64_t ExpectedMicros() const override { return m_cost; }
 
 private:
@@ -54,7 +56,10 @@ FunctorPtr Listener::MakeAddReady()
     return std::make_unique<AddDeviceCall>(m_addCostMicros, [this] { AddReadyDevices(); });
 }
 
-void Listener::PostAddReady() { m_results.PostFunctor(MakeAddReady()); }
+void Listener::PostAddReady()
+{
+    m_results.PostFunctor(MakeAddReady());
+}
 
 // ------------------------------------------------------------- GUI thread
 
@@ -127,12 +132,11 @@ void Listener::AddPendingDevice(uint64_t id, const gum::Path& path, const gum::E
     // Written through the listener itself: its own change handling does
     // not hear them.
     if (TreeWriter* w = GetTreeWriter()) {
-        w->Write(this, path + gum::Path("About", "Device ID"), DeviceIdText(id),
+        w->Write(this, path + gum::Path("About", "Device ID"), DeviceIdText(id), TreeWriteMode::Set);
+        w->Write(this, path + gum::Path("Settings/Network", "IP address"), FormatIPv4(device->Address()),
                  TreeWriteMode::Set);
-        w->Write(this, path + gum::Path("Settings/Network", "IP address"),
-                 FormatIPv4(device->Address()), TreeWriteMode::Set);
-        w->Write(this, path + gum::Path("Settings/Network", "P2P RX port"),
-                 int(device->CommandPort()), TreeWriteMode::Set);
+        w->Write(this, path + gum::Path("Settings/Network", "P2P RX port"), int(device->CommandPort()),
+                 TreeWriteMode::Set);
     }
     if (!m_options.addElement)
         Subscribe(path + gum::Path("*", "*", true));
@@ -143,8 +147,7 @@ bool Listener::AddDeviceElement(const gum::Path& path, ModelType model)
     if (model < 0 || model >= static_cast<int>(model::kDeviceModelCount))
         return false;
     // An element left under that name (a device seen before) is reused.
-    return AddElement(path, wxString::FromUTF8(model::kDeviceModels[model].key)) ||
-           ElementExists(path);
+    return AddElement(path, wxString::FromUTF8(model::kDeviceModels[model].key)) || ElementExists(path);
 }
 
 std::shared_ptr<Device> Listener::FindDevice(uint64_t id) const
@@ -230,13 +233,12 @@ void Listener::PostOfflineResults(Device& device)
     const gum::Path path = model::DevicePath::MakeNode(device.NodeName());
     std::lock_guard<std::mutex> lock(m_results.Mutex());
     auto reset = [&](const gum::Path& element, const char* property, TreeValue type) {
-        m_results.QueueFunctor(MakeTreeWrite(element + gum::Path("", property), std::move(type),
-                                             TreeWriteMode::Reset));
+        m_results.QueueFunctor(
+            MakeTreeWrite(element + gum::Path("", property), std::move(type), TreeWriteMode::Reset));
     };
     m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("About", "Online"), false));
     for (int i = 0; i < device.Inputs(); ++i) {
-        const gum::Path channel =
-            path + gum::Path(wxString::Format("Audio/Inputs/In %c", char('A' + i)));
+        const gum::Path channel = path + gum::Path(wxString::Format("Audio/Inputs/In %c", char('A' + i)));
         for (const char* p : {"RMS", "Peak hold", "Peak"})
             reset(channel + gum::Path("Meter"), p, 0.0);
         for (const char* p : {"Meter In", "Meter Out", "Meter GR"})

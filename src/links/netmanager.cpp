@@ -5,8 +5,7 @@
 
 #include <wx/log.h>
 
-NetManager::NetManager(Lister lister)
-    : m_adapters("/Local/Network/Adapters"), m_lister(std::move(lister))
+NetManager::NetManager(Lister lister) : m_adapters("/Local/Network/Adapters"), m_lister(std::move(lister))
 {
     const gum::Path network("/Local/Network");
     AddElement(network, wxString());
@@ -21,13 +20,11 @@ void NetManager::EnumNetAdapters()
 {
     std::vector<platform::NetAdapter> list;
     switch (m_lister(list)) {
-    case platform::AdapterListResult::NoData:
-        return;
+    case platform::AdapterListResult::NoData: return;
     case platform::AdapterListResult::NotSupported:
         wxLogError("GetAdaptersInfo() not supported by OS");
         return;
-    case platform::AdapterListResult::Ok:
-        break;
+    case platform::AdapterListResult::Ok: break;
     }
     gum::Tree* tree = gum::Tree::Get();
     for (const platform::NetAdapter& a : list) {

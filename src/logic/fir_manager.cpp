@@ -72,8 +72,7 @@ std::shared_ptr<IComm::Device> FindDevice(const IComm::Listener& listener, gum::
 // kept in the queue beside any read still waiting (they carry the same
 // queue key). The replies are written into the tree through the listener's
 // result queue.
-void RequestFirCoefficients(IComm::Listener& listener, IComm::Device& device,
-                            const gum::Path& deviceNode)
+void RequestFirCoefficients(IComm::Listener& listener, IComm::Device& device, const gum::Path& deviceNode)
 {
     auto sink = std::make_shared<IComm::FunctorSink>(listener.Results());
     for (int k = 0; k < device.Outputs(); ++k)

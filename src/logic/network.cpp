@@ -13,7 +13,9 @@ IComm::Listener* StartNetwork(wxEvtHandler* target, NetworkStart start)
     // the system's list again while it runs, so that an adapter that gets
     // its address late (or comes later) is used without a restart.
     if (!start.listener.adapters && !start.listener.watchAdapters && start.listAdapters)
-        start.listener.watchAdapters = [lister = start.listAdapters] { return IComm::SurveySystemAdapters(lister); };
+        start.listener.watchAdapters = [lister = start.listAdapters] {
+            return IComm::SurveySystemAdapters(lister);
+        };
     {
         // Lives only while the adapters are listed; the elements stay.
         NetManager adapters(std::move(start.listAdapters));
@@ -23,4 +25,7 @@ IComm::Listener* StartNetwork(wxEvtHandler* target, NetworkStart start)
     return IComm::Listener::Instance();
 }
 
-void StopNetwork() { IComm::Listener::Destroy(); }
+void StopNetwork()
+{
+    IComm::Listener::Destroy();
+}

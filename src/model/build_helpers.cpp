@@ -63,16 +63,15 @@ ElementPtr NewElement(const Text& name, const Text& exType, const Text& descript
     return element;
 }
 
-ElementPtr AddElement(gum::Element& parent, const Text& name, const Text& exType,
-                      const Text& description)
+ElementPtr AddElement(gum::Element& parent, const Text& name, const Text& exType, const Text& description)
 {
     ElementPtr element = NewElement(name, exType, description);
     Insert(parent, element);
     return element;
 }
 
-ElementPtr AddTemplate(gum::Element& parent, ElementPtr (*builder)(const wxString&),
-                       const Text& templateName, const Text& description)
+ElementPtr AddTemplate(gum::Element& parent, ElementPtr (*builder)(const wxString&), const Text& templateName,
+                       const Text& description)
 {
     ElementPtr element = builder(templateName);
     if (!element)
@@ -87,8 +86,7 @@ void Insert(gum::Element& parent, const ElementPtr& child)
     parent.InsertElement(child, nullptr);
 }
 
-void Finish(gum::Element& element, const PropertyPtr& property, const Text& description,
-            unsigned writeLevel)
+void Finish(gum::Element& element, const PropertyPtr& property, const Text& description, unsigned writeLevel)
 {
     if (!description.empty())
         property->SetDescription(description, nullptr);
@@ -106,9 +104,8 @@ void AddBool(gum::Element& element, const Text& name, bool value, const Text& de
     Finish(element, property, description, writeLevel);
 }
 
-void AddString(gum::Element& element, const Text& name, const Text& exType,
-               const Text& value, const Text& defaultValue, const Text& description,
-               unsigned writeLevel)
+void AddString(gum::Element& element, const Text& name, const Text& exType, const Text& value,
+               const Text& defaultValue, const Text& description, unsigned writeLevel)
 {
     auto property = std::make_shared<gum::PropertyString>(name, exType, wxString());
     property->SetValue(value, nullptr);
@@ -116,8 +113,8 @@ void AddString(gum::Element& element, const Text& name, const Text& exType,
     Finish(element, property, description, writeLevel);
 }
 
-void AddEnum(gum::Element& element, const Text& name, std::initializer_list<const char*> choices,
-             int value, int defaultValue, const Text& description, unsigned writeLevel)
+void AddEnum(gum::Element& element, const Text& name, std::initializer_list<const char*> choices, int value,
+             int defaultValue, const Text& description, unsigned writeLevel)
 {
     auto property = std::make_shared<gum::PropertyEnum>(name, wxString());
     property->SetChoices(SharedChoices(choices.begin(), choices.size()));
@@ -126,19 +123,18 @@ void AddEnum(gum::Element& element, const Text& name, std::initializer_list<cons
     Finish(element, property, description, writeLevel);
 }
 
-void AddFloat(gum::Element& element, const Text& name, const Text& exType, Limits limits,
-              double value, const Text& unit, const Text& description, unsigned writeLevel)
+void AddFloat(gum::Element& element, const Text& name, const Text& exType, Limits limits, double value,
+              const Text& unit, const Text& description, unsigned writeLevel)
 {
-    AddNumber<gum::PropertyFloat32>(element, name, exType, limits, value, unit, description,
-                                    writeLevel);
+    AddNumber<gum::PropertyFloat32>(element, name, exType, limits, value, unit, description, writeLevel);
 }
 
-void AddMeter(gum::Element& element, const Text& name, const Text& exType, float value,
-              const Text& unit, const Text& description)
+void AddMeter(gum::Element& element, const Text& name, const Text& exType, float value, const Text& unit,
+              const Text& description)
 {
     AddNumber<gum::PropertyFloat32>(element, name, exType,
-                                    Limits{-std::numeric_limits<double>::infinity(), 0.0}, value,
-                                    unit, description, kWriteCommunication);
+                                    Limits{-std::numeric_limits<double>::infinity(), 0.0}, value, unit,
+                                    description, kWriteCommunication);
 }
 
-} // namespace model::detail
+}  // namespace model::detail

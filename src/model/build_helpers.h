@@ -25,7 +25,10 @@ wxString FromLiteral(const char* utf8);
 wxString Numbered(const char* prefix, unsigned n, const char* suffix = "");
 
 // Texts in this library are UTF-8 literals ("°C", "K²").
-inline wxString U(const char* text) { return FromLiteral(text); }
+inline wxString U(const char* text)
+{
+    return FromLiteral(text);
+}
 
 // A text argument of the helpers below: a wxString passed by reference, or a
 // literal turned into a wxString once, quickly (a device is built from some
@@ -56,36 +59,33 @@ constexpr unsigned kWriteInternal = 7;
 ElementPtr NewElement(const Text& name, const Text& exType, const Text& description);
 
 // A new child element, inserted at the end of the parent's children.
-ElementPtr AddElement(gum::Element& parent, const Text& name, const Text& exType,
-                      const Text& description);
+ElementPtr AddElement(gum::Element& parent, const Text& name, const Text& exType, const Text& description);
 
 // An element template built by its builder (template name as element name),
 // given a description and inserted. The template registry maps the same
 // names to the same builders.
-ElementPtr AddTemplate(gum::Element& parent, ElementPtr (*builder)(const wxString&),
-                       const Text& templateName, const Text& description);
+ElementPtr AddTemplate(gum::Element& parent, ElementPtr (*builder)(const wxString&), const Text& templateName,
+                       const Text& description);
 
 // Inserts a configured child element.
 void Insert(gum::Element& parent, const ElementPtr& child);
 
 // Sets the description and write level of a configured property and inserts it.
-void Finish(gum::Element& element, const PropertyPtr& property, const Text& description,
-            unsigned writeLevel);
+void Finish(gum::Element& element, const PropertyPtr& property, const Text& description, unsigned writeLevel);
 
 void AddBool(gum::Element& element, const Text& name, bool value, const Text& description,
              unsigned writeLevel = 0, const Text& exType = Text());
 
-void AddString(gum::Element& element, const Text& name, const Text& exType,
-               const Text& value, const Text& defaultValue, const Text& description,
-               unsigned writeLevel = 0);
+void AddString(gum::Element& element, const Text& name, const Text& exType, const Text& value,
+               const Text& defaultValue, const Text& description, unsigned writeLevel = 0);
 
 // The shared choice list of a table of UTF-8 texts, made once per distinct
 // table and kept for the whole process (so a hundred devices share one list
 // per kind of enumeration, and building them costs a lookup).
 gum::ChoiceListPtr SharedChoices(const char* const* choices, std::size_t count);
 
-void AddEnum(gum::Element& element, const Text& name, std::initializer_list<const char*> choices,
-             int value, int defaultValue, const Text& description, unsigned writeLevel = 0);
+void AddEnum(gum::Element& element, const Text& name, std::initializer_list<const char*> choices, int value,
+             int defaultValue, const Text& description, unsigned writeLevel = 0);
 
 // A numeric property of class P: limits first (an infinite limit of a float
 // property is its initial one and is left alone; an integer property without
@@ -100,8 +100,8 @@ constexpr Limits kFullRange{-std::numeric_limits<double>::infinity(),
                             std::numeric_limits<double>::infinity()};
 
 template <class P, class T>
-void AddNumber(gum::Element& element, const Text& name, const Text& exType, Limits limits,
-               T value, const Text& unit, const Text& description, unsigned writeLevel = 0)
+void AddNumber(gum::Element& element, const Text& name, const Text& exType, Limits limits, T value,
+               const Text& unit, const Text& description, unsigned writeLevel = 0)
 {
     auto property = std::make_shared<P>(name, exType);
     if (limits.min != -std::numeric_limits<double>::infinity())
@@ -116,14 +116,13 @@ void AddNumber(gum::Element& element, const Text& name, const Text& exType, Limi
 }
 
 // A 32-bit float; value and default equal.
-void AddFloat(gum::Element& element, const Text& name, const Text& exType, Limits limits,
-              double value, const Text& unit, const Text& description,
-              unsigned writeLevel = 0);
+void AddFloat(gum::Element& element, const Text& name, const Text& exType, Limits limits, double value,
+              const Text& unit, const Text& description, unsigned writeLevel = 0);
 
 // A meter reading: only the maximum (0) is set, so its minimum stays minus
 // infinity; value and default are given (the silent level for a level, 0
 // for a gain reduction); written only by the communication layer.
-void AddMeter(gum::Element& element, const Text& name, const Text& exType,
-              float value, const Text& unit, const Text& description);
+void AddMeter(gum::Element& element, const Text& name, const Text& exType, float value, const Text& unit,
+              const Text& description);
 
-} // namespace model::detail
+}  // namespace model::detail

@@ -26,13 +26,28 @@ struct Layout {
     }
 };
 
-wxUniChar InputLetter(unsigned i) { return wxUniChar(static_cast<int>('A' + i)); }
-wxString InputName(unsigned i) { return FromLiteral("In ") + InputLetter(i); }
-wxString OutputName(unsigned j) { return Numbered("Out ", j + 1); }
+wxUniChar InputLetter(unsigned i)
+{
+    return wxUniChar(static_cast<int>('A' + i));
+}
+wxString InputName(unsigned i)
+{
+    return FromLiteral("In ") + InputLetter(i);
+}
+wxString OutputName(unsigned j)
+{
+    return Numbered("Out ", j + 1);
+}
 
 // "Input %c …" / "Output %i …" descriptions.
-wxString InputText(unsigned i, const char* rest) { return FromLiteral("Input ") + InputLetter(i) + FromLiteral(rest); }
-wxString OutputText(unsigned j, const char* rest) { return Numbered("Output ", j + 1, rest); }
+wxString InputText(unsigned i, const char* rest)
+{
+    return FromLiteral("Input ") + InputLetter(i) + FromLiteral(rest);
+}
+wxString OutputText(unsigned j, const char* rest)
+{
+    return Numbered("Output ", j + 1, rest);
+}
 
 void BuildPresets(gum::Element& device)
 {
@@ -42,15 +57,14 @@ void BuildPresets(gum::Element& device)
         "The 2 upper bytes are the category number and 2 lower bytes the preset number");
     AddString(*presets, "Current preset backupname", wxString(), wxString(), wxString(),
               "Backup name if there's no active preset");
-    AddNumber<gum::PropertyInt64>(*presets, "Status counters", wxString(), kFullRange,
-                                  std::int64_t{0}, wxString(), "Four 16-bit counters");
+    AddNumber<gum::PropertyInt64>(*presets, "Status counters", wxString(), kFullRange, std::int64_t{0},
+                                  wxString(), "Four 16-bit counters");
     Insert(*presets, BuildPresetTemplate("Current", true));
     for (unsigned c = 0; c < 10; ++c) {
-        ElementPtr category = AddElement(*presets, Numbered("Category ", c), "Category",
-                                         wxString());
+        ElementPtr category = AddElement(*presets, Numbered("Category ", c), "Category", wxString());
         AddString(*category, "Label", "Label",
-                  c == 0 ? wxString("Factory Presets") : wxString::Format("User Presets %u", c),
-                  wxString(), wxString());
+                  c == 0 ? wxString("Factory Presets") : wxString::Format("User Presets %u", c), wxString(),
+                  wxString());
         // The factory presets (category 0) cannot be modified or erased.
         for (unsigned p = 0; p < 10; ++p)
             Insert(*category, BuildPresetTemplate(Numbered("Preset ", p), c != 0));
@@ -61,13 +75,13 @@ void BuildGanging(gum::Element& audio)
 {
     ElementPtr ganging = AddElement(audio, "Ganging", "Ganging", "Channel ganging settings");
     for (unsigned g = 0; g < 2; ++g) {
-        AddNumber<gum::PropertyInt32>(*ganging, wxString::Format("In group %u", g), wxString(),
-                                      kFullRange, std::int32_t{0}, "bitmask",
+        AddNumber<gum::PropertyInt32>(*ganging, wxString::Format("In group %u", g), wxString(), kFullRange,
+                                      std::int32_t{0}, "bitmask",
                                       wxString::Format("Input channel ganging group #%u", g));
     }
     for (unsigned g = 0; g < 4; ++g) {
-        AddNumber<gum::PropertyInt32>(*ganging, wxString::Format("Out group %u", g), wxString(),
-                                      kFullRange, std::int32_t{0}, "bitmask",
+        AddNumber<gum::PropertyInt32>(*ganging, wxString::Format("Out group %u", g), wxString(), kFullRange,
+                                      std::int32_t{0}, "bitmask",
                                       wxString::Format("Output channel ganging group #%u", g));
     }
 }
@@ -103,8 +117,7 @@ void BuildLocalIo(gum::Element& audio, const Layout& layout)
     ElementPtr outputs = AddElement(*localIo, "Outputs", wxString(), wxString());
     for (unsigned j = 0; j < layout.outputs; ++j) {
         const wxString label = wxString::Format("Output %u", j + 1);
-        AddString(*outputs, wxString::Format("Label Out %u", j + 1), "Label", label, label,
-                  wxString());
+        AddString(*outputs, wxString::Format("Label Out %u", j + 1), "Label", label, label, wxString());
     }
     if (layout.IsK3_48())
         AddEnum(*outputs, "Max level", {"15 dBu", "21 dBu"}, 1, 1, "Max analog output level");
@@ -112,8 +125,8 @@ void BuildLocalIo(gum::Element& audio, const Layout& layout)
         AddEnum(*outputs, "Max level", {"15 dBu", "18 dBu", "21 dBu", "24 dBu"}, 2, 2,
                 "Max analog output level");
     for (unsigned j = 0; 2 * j + 1 < layout.outputs; ++j) {
-        AddEnum(*outputs, wxString::Format("Out %u%u mode", 2 * j + 1, 2 * j + 2),
-                {"Analog", "AES-3"}, 0, 0, "Output mode");
+        AddEnum(*outputs, wxString::Format("Out %u%u mode", 2 * j + 1, 2 * j + 2), {"Analog", "AES-3"}, 0, 0,
+                "Output mode");
     }
 }
 
@@ -203,13 +216,13 @@ void BuildViewGroups(gum::Element& audio, const Layout& layout)
     ElementPtr gui = AddElement(audio, "GUI", "GUI", "GUI settings");
     ElementPtr inBode = AddElement(*gui, "In Bode", wxString(), "Input Bode plot settings");
     for (unsigned i = 0; i < layout.inputs; ++i) {
-        AddNumber<gum::PropertyInt8>(*inBode, InputName(i), wxString(), kFullRange,
-                                     std::int32_t{-1}, wxString(), "View group for " + InputName(i));
+        AddNumber<gum::PropertyInt8>(*inBode, InputName(i), wxString(), kFullRange, std::int32_t{-1},
+                                     wxString(), "View group for " + InputName(i));
     }
     ElementPtr outBode = AddElement(*gui, "Out Bode", wxString(), "Output Bode plot settings");
     for (unsigned j = 0; j < layout.outputs; ++j) {
-        AddNumber<gum::PropertyInt8>(*outBode, OutputName(j), wxString(), kFullRange,
-                                     std::int32_t{-1}, wxString(), "View group for " + OutputName(j));
+        AddNumber<gum::PropertyInt8>(*outBode, OutputName(j), wxString(), kFullRange, std::int32_t{-1},
+                                     wxString(), "View group for " + OutputName(j));
     }
 }
 
@@ -225,15 +238,18 @@ void BuildAudio(gum::Element& device, const Layout& layout)
 }
 
 // Choices of the four sync-source enumerations, the same in every model.
-#define SD_SYNC_SOURCES {"Internal", "AES A/B", "AES C/D", "Wordclock", "None"}
+#define SD_SYNC_SOURCES                                                                                      \
+    {                                                                                                        \
+        "Internal", "AES A/B", "AES C/D", "Wordclock", "None"                                                \
+    }
 
 void BuildSettings(gum::Element& device)
 {
     ElementPtr settings = AddElement(device, "Settings", wxString(), wxString());
 
     ElementPtr sync = AddElement(*settings, "Audio Sync", wxString(), "Audio sync settings");
-    AddEnum(*sync, "Sample rate", {"44.1 kHz", "48 kHz", "88.2 kHz", "96 kHz", "176.4 kHz", "192 kHz"},
-            3, 3, "DSP core sample rate");
+    AddEnum(*sync, "Sample rate", {"44.1 kHz", "48 kHz", "88.2 kHz", "96 kHz", "176.4 kHz", "192 kHz"}, 3, 3,
+            "DSP core sample rate");
     AddEnum(*sync, "Current src", SD_SYNC_SOURCES, 0, 0, "Current sync source", kWriteCommunication);
     AddBool(*sync, "Sync OK", false, "Sync source valid", kWriteCommunication);
     ElementPtr sources = AddElement(*sync, "Sources", wxString(), "Sync source priority");
@@ -249,22 +265,20 @@ void BuildSettings(gum::Element& device)
     AddString(*network, "Subnet mask", "IP address", wxString(), wxString(), "Subnet mask");
     AddString(*network, "Gateway", "IP address", wxString(), wxString(), "Gateway");
     AddNumber<gum::PropertyInt32>(*network, "P2P RX port", "IP port", Limits{0.0, 65535.0},
-                                  std::int32_t{50002}, wxString(),
-                                  "Port used for incoming unicast packets");
+                                  std::int32_t{50002}, wxString(), "Port used for incoming unicast packets");
     AddBool(*network, "SNMP", false, "Enable/disable SNMP protocol");
     AddString(*network, "SNMP host", "IP address", "0.0.0.0", "0.0.0.0",
               "IPv4 address of host where to send SNMP traps");
 
     ElementPtr meters = AddElement(*settings, "Meters", wxString(), wxString());
     AddEnum(*meters, "Fallback", {"Normal", "Fast"}, 0, 0, "Meters fallback speed");
-    AddFloat(*meters, "Peak hold", wxString(), Limits{0.2, 3.0}, 0.2, "s",
-             "Peak hold indicator hold time");
+    AddFloat(*meters, "Peak hold", wxString(), Limits{0.2, 3.0}, 0.2, "s", "Peak hold indicator hold time");
 
     ElementPtr lcd = AddElement(*settings, "LCD", wxString(), "LCD settings");
-    AddNumber<gum::PropertyInt8>(*lcd, "Backlight", wxString(), Limits{0.0, 100.0},
-                                 std::int32_t{100}, "%", "LCD backlight");
-    AddNumber<gum::PropertyInt8>(*lcd, "Contrast", wxString(), Limits{0.0, 100.0},
-                                 std::int32_t{50}, "%", "LCD contrast");
+    AddNumber<gum::PropertyInt8>(*lcd, "Backlight", wxString(), Limits{0.0, 100.0}, std::int32_t{100}, "%",
+                                 "LCD backlight");
+    AddNumber<gum::PropertyInt8>(*lcd, "Contrast", wxString(), Limits{0.0, 100.0}, std::int32_t{50}, "%",
+                                 "LCD contrast");
 
     ElementPtr environment =
         AddElement(*settings, "Environment", wxString(), "Environment settings for audio delays");
@@ -294,21 +308,19 @@ void BuildAbout(gum::Element& device, const wxString& brand, const wxString& mod
     AddBool(*about, "First init", true, "Online status flag", kWriteGui);
     AddBool(*about, "Online", false, "Online status flag", kWriteGui);
     AddBool(*about, "Virtual device", false, "Set when this device is virtual");
-    AddBool(*about, "Advanced ganging", false, "Set if advanced inter-device ganging is possible",
-            kWriteGui);
+    AddBool(*about, "Advanced ganging", false, "Set if advanced inter-device ganging is possible", kWriteGui);
     AddString(*about, "Preset source", "Custom URL", wxString(), wxString(),
               "Source location of the preset file");
     AddString(*about, "Preset description", "Preset description", wxString(), wxString(),
               "Description of the source preset file");
     AddBool(*about, "Locate", false, "Locate status flag");
-    AddString(*about, "Model", "Model", brand + " " + model, wxString(), "Device model",
-              kWriteInternal);
+    AddString(*about, "Model", "Model", brand + " " + model, wxString(), "Device model", kWriteInternal);
     AddString(*about, "Device ID", "Device ID", wxString(), wxString(), "Device identification number",
               kWriteCommunication);
     AddFloat(*about, "Temperature", "Temperature", kFullRange, 0.0, U("°C"), "Internal temperature",
              kWriteCommunication);
-    AddFloat(*about, "Battery", "Voltage", Limits{0.0, std::numeric_limits<double>::infinity()}, 0.0,
-             "V", "Battery voltage", kWriteCommunication);
+    AddFloat(*about, "Battery", "Voltage", Limits{0.0, std::numeric_limits<double>::infinity()}, 0.0, "V",
+             "Battery voltage", kWriteCommunication);
     AddString(*about, "Label", "Label", model, model, "Device user name");
     auto health = std::make_shared<gum::PropertyHealth>("Health", "Health");
     Finish(*about, health, "Health of the device", 0);
@@ -340,8 +352,8 @@ void AddOutputLayout(gum::Element& device)
     if (!outputs)
         return;
     AddEnum(*outputs, "Layout",
-            {"4 x 1-way", "2 x 2-way", "1 x 4-way", "2 x 1-way + 1 x 2-way", "1 x 2-way + 2 x 1-way"},
-            0, 0, "Routing layout");
+            {"4 x 1-way", "2 x 2-way", "1 x 4-way", "2 x 1-way + 1 x 2-way", "1 x 2-way + 2 x 1-way"}, 0, 0,
+            "Routing layout");
 }
 
 std::shared_ptr<gum::Element> BuildFromRow(const wxString& name, std::size_t row)
@@ -350,11 +362,11 @@ std::shared_ptr<gum::Element> BuildFromRow(const wxString& name, std::size_t row
     return BuildDeviceModelTemplate(name, U(info.brand), U(info.model), info.inputs, info.outputs);
 }
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<gum::Element> BuildDeviceModelTemplate(const wxString& name, const wxString& brand,
-                                                         const wxString& model, unsigned inputs,
-                                                         unsigned outputs)
+                                                       const wxString& model, unsigned inputs,
+                                                       unsigned outputs)
 {
     const Layout layout{model, inputs, outputs};
     ElementPtr device = NewElement(name, model, "System management");
@@ -401,14 +413,32 @@ ElementPtr FromPrototype(const wxString& name, std::size_t row)
     return device;
 }
 
-} // namespace
+}  // namespace
 
-std::shared_ptr<gum::Element> BuildK2_26Template(const wxString& name) { return FromPrototype(name, 0); }
-std::shared_ptr<gum::Element> BuildK2_48Template(const wxString& name) { return FromPrototype(name, 1); }
-std::shared_ptr<gum::Element> BuildM2Template(const wxString& name) { return FromPrototype(name, 2); }
-std::shared_ptr<gum::Element> BuildK3_48Template(const wxString& name) { return FromPrototype(name, 3); }
-std::shared_ptr<gum::Element> BuildT3_10Template(const wxString& name) { return FromPrototype(name, 4); }
-std::shared_ptr<gum::Element> BuildW44Template(const wxString& name) { return FromPrototype(name, 5); }
+std::shared_ptr<gum::Element> BuildK2_26Template(const wxString& name)
+{
+    return FromPrototype(name, 0);
+}
+std::shared_ptr<gum::Element> BuildK2_48Template(const wxString& name)
+{
+    return FromPrototype(name, 1);
+}
+std::shared_ptr<gum::Element> BuildM2Template(const wxString& name)
+{
+    return FromPrototype(name, 2);
+}
+std::shared_ptr<gum::Element> BuildK3_48Template(const wxString& name)
+{
+    return FromPrototype(name, 3);
+}
+std::shared_ptr<gum::Element> BuildT3_10Template(const wxString& name)
+{
+    return FromPrototype(name, 4);
+}
+std::shared_ptr<gum::Element> BuildW44Template(const wxString& name)
+{
+    return FromPrototype(name, 5);
+}
 
 namespace model {
 
@@ -430,4 +460,4 @@ const DeviceModelInfo* FindModelByExType(const wxString& exType)
     return nullptr;
 }
 
-} // namespace model
+}  // namespace model

@@ -10,8 +10,8 @@
 // About) for a brand, a model and its channel counts (2 or 4 inputs; 4, 6 or
 // 8 outputs). The model becomes the device element's extended type.
 std::shared_ptr<gum::Element> BuildDeviceModelTemplate(const wxString& name, const wxString& brand,
-                                                         const wxString& model, unsigned inputs,
-                                                         unsigned outputs);
+                                                       const wxString& model, unsigned inputs,
+                                                       unsigned outputs);
 
 // The six per-model wrappers that the template registry calls by model name.
 std::shared_ptr<gum::Element> BuildK2_26Template(const wxString& name);
@@ -26,9 +26,9 @@ namespace model {
 // One row of the model table. `key` is the registry key; `model` the device
 // element's extended type (they differ only for the second brand's model).
 struct DeviceModelInfo {
-    const char* key;   // UTF-8
+    const char* key;  // UTF-8
     const char* brand;
-    const char* model; // UTF-8
+    const char* model;  // UTF-8
     unsigned inputs;
     unsigned outputs;
     std::shared_ptr<gum::Element> (*builder)(const wxString&);
@@ -41,4 +41,4 @@ extern const DeviceModelInfo kDeviceModels[kDeviceModelCount];
 // The model row whose device extended type is `exType`, or null.
 const DeviceModelInfo* FindModelByExType(const wxString& exType);
 
-} // namespace model
+}  // namespace model

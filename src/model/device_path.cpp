@@ -51,7 +51,10 @@ bool DevicePath::InDevice() const
     return true;
 }
 
-bool DevicePath::IsNode() const { return m_path.Size() == m_first + 1 && m_path.IsElementPath() && InDevice(); }
+bool DevicePath::IsNode() const
+{
+    return m_path.Size() == m_first + 1 && m_path.IsElementPath() && InDevice();
+}
 
 bool DevicePath::InChannel() const
 {
@@ -59,11 +62,20 @@ bool DevicePath::InChannel() const
            (IsInput() || IsOutput() || IsMix()) && InDevice();
 }
 
-bool DevicePath::IsInput() const { return gum::NamesEqual(Area(), kNameInputs); }
+bool DevicePath::IsInput() const
+{
+    return gum::NamesEqual(Area(), kNameInputs);
+}
 
-bool DevicePath::IsOutput() const { return gum::NamesEqual(Area(), kNameOutputs); }
+bool DevicePath::IsOutput() const
+{
+    return gum::NamesEqual(Area(), kNameOutputs);
+}
 
-bool DevicePath::IsMix() const { return gum::NamesEqual(Area(), kNameMixMtx); }
+bool DevicePath::IsMix() const
+{
+    return gum::NamesEqual(Area(), kNameMixMtx);
+}
 
 gum::Path DevicePath::NodePath() const
 {

@@ -5,7 +5,10 @@
 namespace model {
 namespace {
 
-bool IsDigit(wxUniChar c) { return c >= '0' && c <= '9'; }
+bool IsDigit(wxUniChar c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Matches four runs of digits, each followed by exactly one character of
 // any kind before the next run, starting at `pos`; greedy runs that give
@@ -29,7 +32,7 @@ bool MatchRuns(const wxString& text, std::size_t pos, int run,
     return false;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<uint32_t> ParseFirmwareVersion(const wxString& text)
 {
@@ -54,4 +57,4 @@ std::optional<uint32_t> ParseFirmwareVersion(const wxString& text)
     return word;
 }
 
-} // namespace model
+}  // namespace model

@@ -14,4 +14,4 @@ namespace model {
 // included), gives no version at all.
 std::optional<uint32_t> ParseFirmwareVersion(const wxString& text);
 
-} // namespace model
+}  // namespace model

@@ -96,6 +96,6 @@ public:
     GuiPathsInit& operator=(const GuiPathsInit&) = delete;
 };
 
-} // namespace model
+}  // namespace model
 
 static const model::GuiPathsInit s_modelGuiPathsInit;

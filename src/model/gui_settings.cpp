@@ -28,8 +28,8 @@ void AddBool(gum::Proxy& proxy, const gum::Path& path, bool value, const wxStrin
     proxy.SetPropertyDescription(path, description);
 }
 
-void AddEnum(gum::Proxy& proxy, const gum::Path& path, std::initializer_list<const char*> choices, int32_t index,
-             const wxString& description)
+void AddEnum(gum::Proxy& proxy, const gum::Path& path, std::initializer_list<const char*> choices,
+             int32_t index, const wxString& description)
 {
     proxy.AddProperty(path, gum::kTypeEnum);
     for (const char* choice : choices)
@@ -71,15 +71,16 @@ void AddGraphGroup(gum::Proxy& proxy, const gum::Path& element, Group group)
     };
     AddBool(proxy, at("Magnitude"), true, "Show/hide the magnitude curve");
     if (group == kXover)
-        AddEnum(proxy, at("Magnitude range"), {"-12 to +6dB", "-24 to +6dB", "-48 to +6dB", "-120 to +10dB"}, 2,
-                "Magnitude curve range");
+        AddEnum(proxy, at("Magnitude range"), {"-12 to +6dB", "-24 to +6dB", "-48 to +6dB", "-120 to +10dB"},
+                2, "Magnitude curve range");
     else
         AddEnum(proxy, at("Magnitude range"), {"-6 to +6dB", "-18 to +18dB", "-36 to +18dB"}, 2,
                 "Magnitude curve range");
     AddBool(proxy, at("Phase"), false, "Show/hide the phase curve");
     AddBool(proxy, at("Phase unwrapped"), true, "Show unwrapped phase");
     AddBool(proxy, at("Group delay"), false, "Show/hide the group delay curve");
-    AddEnum(proxy, at("Group delay range"), {"-5 to 30ms", "0 to 100ms", "0 to 500ms"}, 0, "Group delay curve range");
+    AddEnum(proxy, at("Group delay range"), {"-5 to 30ms", "0 to 100ms", "0 to 500ms"}, 0,
+            "Group delay curve range");
     AddBool(proxy, at("Group delay expand"), true,
             "Use non-linear y-scale which expands group delay in high frequencies");
     AddBool(proxy, at("Gain"), false,
@@ -90,7 +91,7 @@ void AddGraphGroup(gum::Proxy& proxy, const gum::Path& element, Group group)
         AddBool(proxy, at("X-over"), true, "Show/hide X-over curve");
 }
 
-} // namespace
+}  // namespace
 
 namespace model {
 
@@ -123,4 +124,4 @@ void BuildGuiSettings(gum::Proxy& proxy)
     AddGraphGroup(proxy, PathBodeOut, kOut);
 }
 
-} // namespace model
+}  // namespace model

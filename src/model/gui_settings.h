@@ -24,4 +24,4 @@ const gum::Path& GuiExpertPath();
 // Every property made here can be read and written at level 0.
 void BuildGuiSettings(gum::Proxy& proxy);
 
-} // namespace model
+}  // namespace model

@@ -57,7 +57,7 @@ void AddCode(std::set<int>& codes, int32_t kind, int classification)
         codes.insert(kind + HealthCritical);
 }
 
-} // namespace
+}  // namespace
 
 namespace health {
 
@@ -94,16 +94,16 @@ void check_syncsource::operator()(gum::Proxy* proxy, gum::Path device, gum::Path
         const int32_t tertiary =
             Read<int32_t>(proxy, device + kPathSettingsAudioSyncSourcesTertiary).value_or(0);
         if (current == kSyncSourceNone)
-            AddCode(codes, m_code, 2); // no valid sync source found
+            AddCode(codes, m_code, 2);  // no valid sync source found
         else if (current == secondary || current == tertiary)
-            AddCode(codes, m_code, 1); // syncing on a backup source
+            AddCode(codes, m_code, 1);  // syncing on a backup source
         else
             AddCode(codes, m_code, 2);
     }
     WriteHealth(proxy, healthPath, codes);
 }
 
-} // namespace health
+}  // namespace health
 
 HealthMonitor::HealthMonitor()
 {
@@ -136,8 +136,7 @@ void HealthMonitor::AttachRules(const gum::Path& device)
     AddRule(device, kPathSettingsAudioSyncSourcesSecondary, check_syncsource(HealthKindSyncSource));
     AddRule(device, kPathSettingsAudioSyncSourcesTertiary, check_syncsource(HealthKindSyncSource));
     AddRule(device, kPathAboutVersionArm,
-            lower_limit<unsigned int, wxString, cvt_firmware>(HealthKindFirmware, 0x02020000u,
-                                                              0x02040100u));
+            lower_limit<unsigned int, wxString, cvt_firmware>(HealthKindFirmware, 0x02020000u, 0x02040100u));
 }
 
 template <class Rule>

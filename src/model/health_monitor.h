@@ -60,10 +60,7 @@ template <class V, class T, class Cvt>
 class ranged : public stdcheck<V, T, Cvt> {
 public:
     using stdcheck<V, T, Cvt>::stdcheck;
-    int Classify(V value) const override
-    {
-        return value > this->m_high ? 2 : value > this->m_low ? 1 : 0;
-    }
+    int Classify(V value) const override { return value > this->m_high ? 2 : value > this->m_low ? 1 : 0; }
 };
 
 // Outside [low, high]: critical or warning as configured.
@@ -71,9 +68,9 @@ template <class V, class T, class Cvt>
 class in_range : public stdcheck<V, T, Cvt> {
 public:
     in_range(int32_t code, V low, V high, bool criticalOutside)
-        : stdcheck<V, T, Cvt>(code, low, high), m_criticalOutside(criticalOutside)
-    {
-    }
+        : stdcheck<V, T, Cvt>(code, low, high),
+          m_criticalOutside(criticalOutside)
+    {}
     int Classify(V value) const override
     {
         if (value < this->m_low || value > this->m_high)
@@ -90,10 +87,7 @@ template <class V, class T, class Cvt>
 class lower_limit : public stdcheck<V, T, Cvt> {
 public:
     using stdcheck<V, T, Cvt>::stdcheck;
-    int Classify(V value) const override
-    {
-        return value < this->m_low ? 2 : value < this->m_high ? 1 : 0;
-    }
+    int Classify(V value) const override { return value < this->m_low ? 2 : value < this->m_high ? 1 : 0; }
 };
 
 // The current sync source against the configured primary, secondary and
@@ -107,7 +101,7 @@ private:
     int32_t m_code;
 };
 
-} // namespace health
+}  // namespace health
 
 class HealthMonitor : public gum::Proxy {
 public:

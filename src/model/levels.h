@@ -10,4 +10,4 @@ namespace model {
 // reading at or below it shows as silence.
 constexpr float kSilentLevel = std::numeric_limits<float>::lowest();
 
-} // namespace model
+}  // namespace model

@@ -17,19 +17,19 @@ union Slot {
 
 int s_initCount = 0;
 
-} // namespace
+}  // namespace
 
-#define SD_NAME(id) \
-    constinit Slot<gum::PathName> s_##id; \
+#define SD_NAME(id)                                                                                          \
+    constinit Slot<gum::PathName> s_##id;                                                                    \
     constinit const gum::PathName& id = s_##id.value;
-#define SD_NAME_TABLE(id, n) \
-    constinit Slot<gum::PathName[n]> s_##id; \
+#define SD_NAME_TABLE(id, n)                                                                                 \
+    constinit Slot<gum::PathName[n]> s_##id;                                                                 \
     constinit const gum::PathName(&id)[n] = s_##id.value;
-#define SD_PATH(id) \
-    constinit Slot<gum::Path> s_##id; \
+#define SD_PATH(id)                                                                                          \
+    constinit Slot<gum::Path> s_##id;                                                                        \
     constinit const gum::Path& id = s_##id.value;
-#define SD_PATH_TABLE(id, n) \
-    constinit Slot<gum::Path[n]> s_##id; \
+#define SD_PATH_TABLE(id, n)                                                                                 \
+    constinit Slot<gum::Path[n]> s_##id;                                                                     \
     constinit const gum::Path(&id)[n] = s_##id.value;
 
 SD_NAME(kNameEmptyString)
@@ -231,7 +231,10 @@ void PropertyPaths(Slot<gum::Path[N]>& slot, const char* elements, const char* p
 }
 
 template <class T>
-void Destroy(Slot<T>& slot) { slot.value.~T(); }
+void Destroy(Slot<T>& slot)
+{
+    slot.value.~T();
+}
 
 template <class T, std::size_t N>
 void Destroy(Slot<T[N]>& slot)
@@ -470,7 +473,7 @@ void DestroyPaths()
     Destroy(s_kPathAudioInputs);
 }
 
-} // namespace
+}  // namespace
 
 namespace model {
 
@@ -663,4 +666,4 @@ std::vector<const gum::Path*> AllPathConstants()
     return list;
 }
 
-} // namespace model
+}  // namespace model

@@ -193,6 +193,6 @@ public:
     NameConstantsInit& operator=(const NameConstantsInit&) = delete;
 };
 
-} // namespace model
+}  // namespace model
 
 static const model::NameConstantsInit s_modelNameConstantsInit;

@@ -23,4 +23,4 @@ void RegisterTemplates()
     }
 }
 
-} // namespace model
+}  // namespace model

@@ -18,4 +18,4 @@ namespace model {
 // these extended types fails (gum::Tree::CreateElement).
 void RegisterTemplates();
 
-} // namespace model
+}  // namespace model

@@ -14,4 +14,4 @@ wxString DisplayValue(const gum::Property& property, const wxString& value)
     return value.empty() ? wxString() : wxString("********");
 }
 
-} // namespace model
+}  // namespace model

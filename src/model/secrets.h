@@ -12,7 +12,10 @@ namespace model {
 // Extended type that marks a secret property.
 inline const char* const kSecretExType = "Password";
 
-inline bool IsSecretExType(const wxString& exType) { return exType == kSecretExType; }
+inline bool IsSecretExType(const wxString& exType)
+{
+    return exType == kSecretExType;
+}
 
 // True for a property whose value must never be logged or shown in clear.
 bool IsSecretProperty(const gum::Property& property);
@@ -21,4 +24,4 @@ bool IsSecretProperty(const gum::Property& property);
 // fixed mask for a secret.
 wxString DisplayValue(const gum::Property& property, const wxString& value);
 
-} // namespace model
+}  // namespace model

@@ -9,9 +9,8 @@
 using namespace model::detail;
 
 const char* const GeqBandLabels[kGeqBandCount] = {
-    "25",  "31",   "40",  "50",  "63",  "80",  "100", "125",  "160", "200",
-    "250", "315",  "400", "500", "630", "800", "1k",  "1k25", "1k6", "2k",
-    "2k5", "3k15", "4k",  "5k",  "6k3", "8k",  "10k", "12k5", "16k", "20k",
+    "25",  "31", "40",   "50",  "63", "80",  "100",  "125", "160", "200", "250", "315", "400",  "500", "630",
+    "800", "1k", "1k25", "1k6", "2k", "2k5", "3k15", "4k",  "5k",  "6k3", "8k",  "10k", "12k5", "16k", "20k",
 };
 
 const char* const PeqFilterTypeNames[kPeqFilterTypeCount] = {
@@ -78,10 +77,9 @@ void AddEnumFromTable(gum::Element& element, const wxString& name, const char* c
     Finish(element, property, description, 0);
 }
 
-const char* const kSampleRateChoices[] = {"44.1 kHz", "48 kHz",    "88.2 kHz",
-                                          "96 kHz",   "176.4 kHz", "192 kHz"};
+const char* const kSampleRateChoices[] = {"44.1 kHz", "48 kHz", "88.2 kHz", "96 kHz", "176.4 kHz", "192 kHz"};
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<gum::Element> BuildGeqTemplate(const wxString& name)
 {
@@ -102,11 +100,9 @@ std::shared_ptr<gum::Element> BuildPeqTemplate(const wxString& name)
     for (unsigned band = 1; band <= kPeqBandCount; ++band) {
         ElementPtr element = AddElement(*peq, BandName(band), "PEQ band", wxString());
         AddBool(*element, "Enable", false, "Enable/disable the band");
-        AddEnumFromTable(*element, "Type", PeqFilterTypeNames, kPeqFilterTypeCount, 0,
-                         "Filter type");
+        AddEnumFromTable(*element, "Type", PeqFilterTypeNames, kPeqFilterTypeCount, 0, "Filter type");
         AddNumber<gum::PropertyFloat32>(*element, "Frequency", "Frequency", Limits{10.0, 22000.0},
-                                        PeqDefaultFrequency(band), "Hz",
-                                        "Filter center/cut-off frequency");
+                                        PeqDefaultFrequency(band), "Hz", "Filter center/cut-off frequency");
         AddFloat(*element, "Gain", "Gain", Limits{-40.0, 15.0}, 0.0, "dB", "Filter gain");
         AddFloat(*element, "Q", "Q", Limits{0.1, 48.0}, 2.5, wxString(), "Filter Q-factor");
     }
@@ -173,12 +169,10 @@ std::shared_ptr<gum::Element> BuildLimiterTemplate(const wxString& name)
 {
     ElementPtr lim = NewElement(name, "Limiter", "Output Limiter");
     AddFloat(*lim, "RMS Threshold", "Threshold", Limits{-80.0, 0.0}, 0.0, "dBfs", "RMS stage threshold");
-    AddFloat(*lim, "Peak Threshold", "Threshold", Limits{-80.0, 0.0}, 0.0, "dBfs",
-             "Peak stage threshold");
+    AddFloat(*lim, "Peak Threshold", "Threshold", Limits{-80.0, 0.0}, 0.0, "dBfs", "Peak stage threshold");
     AddFloat(*lim, "Attack", "Attack", Limits{0.1, 100.0}, 1.0, "ms", "RMS limiter attack time");
     AddFloat(*lim, "Release", "Release", Limits{5.0, 500.0}, 16.0, "ms", "RMS limiter release time");
-    AddFloat(*lim, "Peak release", "Release", Limits{5.0, 500.0}, 32.0, "ms",
-             "Peak limiter release time");
+    AddFloat(*lim, "Peak release", "Release", Limits{5.0, 500.0}, 32.0, "ms", "Peak limiter release time");
     AddBool(*lim, "Auto TC", false, "Enable/disable the auto time-constants");
     AddMeter(*lim, "Meter GR", "Meter", 0.0f, "dB", "Limiter RMS reduction meter");
     AddBool(*lim, "Peak GR", false, "Limiter peak reduction activity", kWriteCommunication);
@@ -200,8 +194,7 @@ std::shared_ptr<gum::Element> BuildNetworkAdapterTemplate(const wxString& name)
     AddString(*adapter, "Gateway", "IP address", wxString(), wxString(),
               "Gateway associated with the adapter", kWriteGui);
     AddBool(*adapter, "DHCP", false, "DHCP is enabled for the adapter", kWriteGui);
-    AddBool(*adapter, "Comm", false,
-            "Communication with Sorvani-Series devices is enabled for the adapter");
+    AddBool(*adapter, "Comm", false, "Communication with Sorvani-Series devices is enabled for the adapter");
     return adapter;
 }
 
@@ -213,8 +206,8 @@ std::shared_ptr<gum::Element> BuildPresetTemplate(const wxString& name, bool all
     AddString(*slot, "Owner", "Owner", wxString(), wxString(), "Preset owner's name or company");
     // A secret: its extended type "Password" marks it (see model/secrets.h).
     AddString(*slot, "Password", "Password", wxString(), wxString(), "Preset owner's password");
-    AddNumber<gum::PropertyInt64>(*slot, "Timestamp", wxString(), kFullRange, std::int64_t{0},
-                                  wxString(), "Date and time of the last modification of the preset");
+    AddNumber<gum::PropertyInt64>(*slot, "Timestamp", wxString(), kFullRange, std::int64_t{0}, wxString(),
+                                  "Date and time of the last modification of the preset");
     AddBool(*slot, "Recall", true, "Preset recall allowed");
     AddBool(*slot, "Modify", allowModifyErase, "Preset modification allowed");
     AddBool(*slot, "Erase", allowModifyErase, "Preset erase allowed");

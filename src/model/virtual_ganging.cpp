@@ -13,7 +13,7 @@ namespace {
 // How many gang group masks are read and how many channels are looked at,
 // per side, for each model (by the device element's extended type).
 struct GangLayout {
-    const char* model; // UTF-8
+    const char* model;  // UTF-8
     unsigned inputGroups;
     unsigned inputChannels;
     unsigned outputGroups;
@@ -53,7 +53,7 @@ int ChannelIndex(const wxString& name, bool input)
     return static_cast<int>(name[4].GetValue() - '1');
 }
 
-} // namespace
+}  // namespace
 
 VirtualDeviceGanging::VirtualDeviceGanging()
 {

@@ -28,7 +28,8 @@ std::string ProgramFolder()
     }
 }
 
-std::unique_ptr<DynamicLibrary> DynamicLibrary::OpenBesideProgram(const std::string& fileName, std::string* error)
+std::unique_ptr<DynamicLibrary> DynamicLibrary::OpenBesideProgram(const std::string& fileName,
+                                                                  std::string* error)
 {
     if (fileName.empty() || fileName.find('/') != std::string::npos || fileName == "." || fileName == "..") {
         if (error)
@@ -75,4 +76,4 @@ void* DynamicLibrary::Symbol(const char* name) const
     return m_handle && name ? dlsym(m_handle, name) : nullptr;
 }
 
-} // namespace platform
+}  // namespace platform

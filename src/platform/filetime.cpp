@@ -31,7 +31,10 @@ void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d)
     y += m <= 2;
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m)
 {
@@ -67,15 +70,13 @@ bool FileTimeToCalendar(uint64_t fileTime, CalendarTime& out)
 bool CalendarToFileTime(const CalendarTime& t, uint64_t& fileTime)
 {
     if (t.year < 1601 || t.year > 30827 || t.month < 1 || t.month > 12 || t.day < 1 ||
-        t.day > DaysInMonth(t.year, t.month) || t.hour < 0 || t.hour > 23 || t.minute < 0 ||
-        t.minute > 59 || t.second < 0 || t.second > 59 || t.millisecond < 0 ||
-        t.millisecond > 999)
+        t.day > DaysInMonth(t.year, t.month) || t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 ||
+        t.second < 0 || t.second > 59 || t.millisecond < 0 || t.millisecond > 999)
         return false;
-    const int64_t days = DaysFromCivil(t.year, static_cast<unsigned>(t.month),
-                                       static_cast<unsigned>(t.day)) - kEpochDays1601;
+    const int64_t days =
+        DaysFromCivil(t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)) - kEpochDays1601;
     const uint64_t seconds = static_cast<uint64_t>(days) * kSecondsPerDay +
-                             static_cast<uint64_t>(t.hour) * 3600 +
-                             static_cast<uint64_t>(t.minute) * 60 +
+                             static_cast<uint64_t>(t.hour) * 3600 + static_cast<uint64_t>(t.minute) * 60 +
                              static_cast<uint64_t>(t.second);
     fileTime = seconds * kUnitsPerSecond + static_cast<uint64_t>(t.millisecond) * 10'000;
     return true;

@@ -9,19 +9,19 @@
 namespace platform {
 
 enum class AdapterType {
-    Ethernet,   // wired
-    Wireless,   // IEEE 802.11
-    Other,      // loopback, PPP, tunnels, bridges of virtual machines...
+    Ethernet,  // wired
+    Wireless,  // IEEE 802.11
+    Other,     // loopback, PPP, tunnels, bridges of virtual machines...
 };
 
 struct NetAdapter {
-    std::string name;         // the system's name of the adapter
+    std::string name;  // the system's name of the adapter
     std::string description;
     AdapterType type = AdapterType::Other;
     std::vector<uint8_t> hardwareAddress;
-    std::string ipAddress = "0.0.0.0";    // first IPv4 address, dotted text
+    std::string ipAddress = "0.0.0.0";  // first IPv4 address, dotted text
     std::string subnetMask = "0.0.0.0";
-    std::string gateway = "0.0.0.0";      // first default gateway through it
+    std::string gateway = "0.0.0.0";  // first default gateway through it
     bool dhcp = false;
     bool loopback = false;  // the host's own loopback interface
 };

@@ -92,7 +92,10 @@ AdapterType SysfsAdapterType(const std::string& classNetDir, const std::string& 
 
 namespace {
 
-AdapterType TypeOf(const std::string& name) { return SysfsAdapterType("/sys/class/net", name); }
+AdapterType TypeOf(const std::string& name)
+{
+    return SysfsAdapterType("/sys/class/net", name);
+}
 
 std::vector<uint8_t> HardwareAddressOf(const std::string& name)
 {
@@ -132,7 +135,8 @@ std::map<std::string, std::string> Gateways()
 // for it in one of the usual places.
 bool HasDhcpLease(const std::string& name)
 {
-    const char* candidates[] = {"/run/systemd/netif/leases/", "/var/lib/dhcp/dhclient.", "/var/lib/dhclient/dhclient-"};
+    const char* candidates[] = {"/run/systemd/netif/leases/", "/var/lib/dhcp/dhclient.",
+                                "/var/lib/dhclient/dhclient-"};
     if (Exists(std::string(candidates[1]) + name + ".leases") ||
         Exists(std::string(candidates[2]) + name + ".leases"))
         return true;

@@ -21,9 +21,9 @@ struct Gtk {
     Gtk()
         : scrolledWindowType(reinterpret_cast<GetType>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_type"))),
           isA(reinterpret_cast<IsA>(dlsym(RTLD_DEFAULT, "g_type_check_instance_is_a"))),
-          setOverlay(reinterpret_cast<SetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_overlay_scrolling")))
-    {
-    }
+          setOverlay(
+              reinterpret_cast<SetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_set_overlay_scrolling")))
+    {}
 };
 
 }  // namespace

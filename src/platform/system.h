@@ -19,7 +19,10 @@ struct OsVersion {
 OsVersion RunningOsVersion();
 
 // Windows 2000 (5.0) and later.
-inline bool IsSupportedOs(int major, int minor) { return major > 5 || (major == 5 && minor >= 0); }
+inline bool IsSupportedOs(int major, int minor)
+{
+    return major > 5 || (major == 5 && minor >= 0);
+}
 
 // Raises the priority of the process and of the calling thread above normal
 // where the system allows it; best effort, failures are ignored.

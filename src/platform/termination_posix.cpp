@@ -82,7 +82,8 @@ void Watch()
         if (requests > 1)
             EndNow();
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                .count();
         if (left <= 0)
             EndNow();
         if (Wait(static_cast<int>(left), requests))
@@ -117,7 +118,10 @@ void WatchTerminationRequests(std::function<void()> request, int graceMs)
     s_watcher = std::thread(Watch);
 }
 
-bool TerminationRequested() { return s_requests.load(std::memory_order_relaxed) > 0; }
+bool TerminationRequested()
+{
+    return s_requests.load(std::memory_order_relaxed) > 0;
+}
 
 void StopWatchingTerminationRequests()
 {

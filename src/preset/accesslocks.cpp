@@ -22,15 +22,18 @@ struct LockBits {
     uint64_t write;
 };
 
-constexpr uint64_t Bit(int n) { return uint64_t{1} << n; }
+constexpr uint64_t Bit(int n)
+{
+    return uint64_t{1} << n;
+}
 
 constexpr LockBits kInputLocks[] = {
-    {"Gain", 0x10, 0x20},           {"Polarity", 0x40, 0x80},         {"Delay", 0x100, 0x200},
-    {"GEQ", 0x1000, 0x2000},        {"Compressor", Bit(56), Bit(57)},
+    {"Gain", 0x10, 0x20},    {"Polarity", 0x40, 0x80},         {"Delay", 0x100, 0x200},
+    {"GEQ", 0x1000, 0x2000}, {"Compressor", Bit(56), Bit(57)},
 };
 constexpr LockBits kOutputLocks[] = {
-    {"Gain", 0x10, 0x20},           {"Polarity", 0x40, 0x80},       {"Delay", 0x100, 0x200},
-    {"Drv Align", 0x400, 0x800},    {"FIR filter", Bit(52), Bit(53)}, {"Limiter", Bit(58), Bit(59)},
+    {"Gain", 0x10, 0x20},        {"Polarity", 0x40, 0x80},         {"Delay", 0x100, 0x200},
+    {"Drv Align", 0x400, 0x800}, {"FIR filter", Bit(52), Bit(53)}, {"Limiter", Bit(58), Bit(59)},
 };
 constexpr LockBits kXoverLocks[] = {{"High-pass", Bit(48), Bit(49)}, {"Low-pass", Bit(50), Bit(51)}};
 constexpr int kPeqLockBands = 12;
@@ -53,9 +56,18 @@ gum::Path Child(const gum::Path& parent, const wxString& name)
 }
 
 
-wxString InputName(int i) { return wxString::Format("In %c", static_cast<char>('A' + i)); }
-wxString OutputName(int n) { return wxString::Format("Out %d", n); }
-wxString BandName(int b) { return wxString::Format("Band %d", b); }
+wxString InputName(int i)
+{
+    return wxString::Format("In %c", static_cast<char>('A' + i));
+}
+wxString OutputName(int n)
+{
+    return wxString::Format("Out %d", n);
+}
+wxString BandName(int b)
+{
+    return wxString::Format("Band %d", b);
+}
 
 // The names the walks look for, interned once.
 struct LockNames {
@@ -111,7 +123,10 @@ const gum::Path& Relative(const char* relative)
     return it->second;
 }
 
-gum::Path Sub(const gum::Path& device, const char* relative) { return device + Relative(relative); }
+gum::Path Sub(const gum::Path& device, const char* relative)
+{
+    return device + Relative(relative);
+}
 
 template <class T>
 T ReadOr(gum::Proxy& reader, const gum::Path& path, T fallback)
@@ -141,7 +156,8 @@ void WriteSwitches(gum::Proxy& writer, gum::Tree& tree, const gum::Path& element
         return;
     for (const auto& [name, value] : values) {
         const gum::PropertyPtr property = holder->GetProperty(name);
-        if (!property || static_cast<int64_t>(writer.GetLevel()) < static_cast<int64_t>(property->GetWriteLevel()) ||
+        if (!property ||
+            static_cast<int64_t>(writer.GetLevel()) < static_cast<int64_t>(property->GetWriteLevel()) ||
             !property->SetValue(value))
             continue;
         gum::Path path = element;
@@ -192,8 +208,8 @@ bool ApplyLock(gum::Proxy& writer, const gum::Path& parent, const wxString& name
 
 // The locks of one channel's functions (their names interned alongside),
 // applied backward.
-bool ApplyChannel(gum::Proxy& writer, const gum::Path& channel, const LockBits* locks, const gum::PathName* names,
-                  size_t count, uint64_t word)
+bool ApplyChannel(gum::Proxy& writer, const gum::Path& channel, const LockBits* locks,
+                  const gum::PathName* names, size_t count, uint64_t word)
 {
     const LockNames& n = Names();
     bool changed = false;
@@ -238,15 +254,16 @@ DeviceAccessFlags ReadDeviceAccessFlags(gum::Proxy& reader, const gum::Path& dev
         f.flags |= kAccessAllowMute;
     f.flags = AddAccessBits(reader, Sub(device, "Settings"), "Network", f.flags, kAccessNetworkRead,
                             kAccessNetworkWrite);
-    f.flags = AddAccessBits(reader, Sub(device, "Settings/Audio Sync"), "Sources", f.flags, kAccessSourcesRead,
-                            kAccessSourcesWrite);
+    f.flags = AddAccessBits(reader, Sub(device, "Settings/Audio Sync"), "Sources", f.flags,
+                            kAccessSourcesRead, kAccessSourcesWrite);
     // Category 0 (the factory presets) always travels locked for changes.
     f.recall[0] = 0x0000;
     f.modify[0] = 0xFFFF;
     f.erase[0] = 0xFFFF;
     for (int c = 1; c <= 9; ++c) {
         for (int p = 0; p <= 9; ++p) {
-            const gum::Path slot = device + gum::Path(wxString::Format("Presets/Category %d/Preset %d", c, p));
+            const gum::Path slot =
+                device + gum::Path(wxString::Format("Presets/Category %d/Preset %d", c, p));
             auto allowed = [&](const char* name) {
                 gum::Path q = slot;
                 q.SetProperty(gum::Intern(name));
@@ -344,7 +361,8 @@ PresetAccessWords ReadPresetAccessFlags(gum::Proxy& reader, const gum::Path& dev
     const gum::Element* outputElements = Find(audio, n.outputs);
     for (int o = 1; o <= outputs; ++o) {
         const gum::Element* channel = Find(outputElements, n.output[o - 1]);
-        uint64_t word = CollectChannel(channel, kOutputLocks, n.outputLock, std::size(kOutputLocks), outputLocks);
+        uint64_t word =
+            CollectChannel(channel, kOutputLocks, n.outputLock, std::size(kOutputLocks), outputLocks);
         const gum::Element* xover = Find(channel, n.xover);
         for (size_t k = 0; k < std::size(kXoverLocks); ++k)
             word = AddBits(Find(xover, n.xoverLock[k]), word, kXoverLocks[k].read, kXoverLocks[k].write);
@@ -366,7 +384,10 @@ PresetAccessWords ReadPresetAccessFlags(gum::Proxy& reader, const gum::Path& dev
 
 // ------------------------------------------------------------ block -> tree
 
-void RefreshGangingPanel(gum::Proxy& proxy) { proxy.TriggerProperty(Triggers()); }
+void RefreshGangingPanel(gum::Proxy& proxy)
+{
+    proxy.TriggerProperty(Triggers());
+}
 
 namespace Command {
 
@@ -456,7 +477,8 @@ bool WritePresetAccessFlags(gum::Proxy& writer, const gum::Path& device, const P
         changed |= ApplyChannel(writer, channel, kOutputLocks, names.outputLock, std::size(kOutputLocks), w);
         const gum::Path xover = Child(channel, names.xover);
         for (size_t k = 0; k < std::size(kXoverLocks); ++k)
-            changed |= ApplyLock(writer, xover, names.xoverLock[k], w, kXoverLocks[k].read, kXoverLocks[k].write);
+            changed |=
+                ApplyLock(writer, xover, names.xoverLock[k], w, kXoverLocks[k].read, kXoverLocks[k].write);
         outputRead |= (w & kLocalIoRead) != 0;
         outputWrite |= (w & kLocalIoWrite) != 0;
     }

@@ -68,8 +68,8 @@ struct FirmwareJob {
 // Folder table of the archive.
 struct FirmwareFolder {
     const char* folder;
-    int model;              // -1: every model ("common")
-    const char* executable; // model executable that marks the model as supported, or null
+    int model;               // -1: every model ("common")
+    const char* executable;  // model executable that marks the model as supported, or null
     bool factoryPresets;
 };
 std::span<const FirmwareFolder> FirmwareFolders();

@@ -19,7 +19,8 @@ inline constexpr std::size_t kMatrixBytes = 256;
 
 // `B` is the block type, const-qualified when writing.
 template <class Io, class B>
-void TransferHeader(Io& io, B& h) {
+void TransferHeader(Io& io, B& h)
+{
     io(h.magic);
     io(h.version);
     io(h.label);
@@ -33,7 +34,8 @@ void TransferHeader(Io& io, B& h) {
 }
 
 template <class Io, class B>
-void TransferChannelExtra(Io& io, B& e) {
+void TransferChannelExtra(Io& io, B& e)
+{
     io(e.word0);
     io(e.word1);
     io(e.factor);
@@ -41,7 +43,8 @@ void TransferChannelExtra(Io& io, B& e) {
 
 // The delay and drive-alignment block, 24 bytes.
 template <class Io, class B>
-void TransferDelay(Io& io, B& d) {
+void TransferDelay(Io& io, B& d)
+{
     io(d.bypass);
     io(d.unit);
     io(d.reserved);
@@ -50,7 +53,8 @@ void TransferDelay(Io& io, B& d) {
 }
 
 template <class Io, class B>
-void TransferGeq(Io& io, B& g) {
+void TransferGeq(Io& io, B& g)
+{
     io(g.reserved);
     io(g.geqBypass);
     io(g.geqMode);
@@ -59,7 +63,8 @@ void TransferGeq(Io& io, B& g) {
 }
 
 template <class Io, class B>
-void TransferPeq(Io& io, B& p) {
+void TransferPeq(Io& io, B& p)
+{
     io(p.peqBypass);
     io(p.reserved);
     for (auto& band : p.bands) {
@@ -74,7 +79,8 @@ void TransferPeq(Io& io, B& p) {
 }
 
 template <class Io, class B>
-void TransferCompressor(Io& io, B& c) {
+void TransferCompressor(Io& io, B& c)
+{
     io(c.bypass);
     io(c.softKnee);
     io(c.threshold);
@@ -87,7 +93,8 @@ void TransferCompressor(Io& io, B& c) {
 }
 
 template <class Io, class B>
-void TransferXover(Io& io, B& x) {
+void TransferXover(Io& io, B& x)
+{
     io(x.reserved);
     io(x.hpBypass);
     io(x.lpBypass);
@@ -100,7 +107,8 @@ void TransferXover(Io& io, B& x) {
 
 // The limiter as 20 bytes, without the peak release (formats 1 to 5).
 template <class Io, class B>
-void TransferShortLimiter(Io& io, B& l) {
+void TransferShortLimiter(Io& io, B& l)
+{
     io(l.bypass);
     io(l.rmsThreshold);
     io(l.peakThreshold);
@@ -109,13 +117,15 @@ void TransferShortLimiter(Io& io, B& l) {
 }
 
 template <class Io, class B>
-void TransferLimiter(Io& io, B& l) {
+void TransferLimiter(Io& io, B& l)
+{
     TransferShortLimiter(io, l);
     io(l.peakRelease);
 }
 
 template <class Io, class B>
-void TransferFir(Io& io, B& f) {
+void TransferFir(Io& io, B& f)
+{
     io(f.bypass);
     io(f.tapCount);
     io(f.reserved);
@@ -124,14 +134,16 @@ void TransferFir(Io& io, B& f) {
 
 // Mix matrix: the 4 x 8 route words, then the 4 x 8 levels, input-major.
 template <class Io, class B>
-void TransferMatrix(Io& io, B& t) {
+void TransferMatrix(Io& io, B& t)
+{
     io(t.route);
     io(t.level);
 }
 
 // The input record of formats 5 to 9, 539 bytes.
 template <class Io, class In>
-void TransferInput(Io& io, In& in) {
+void TransferInput(Io& io, In& in)
+{
     io(in.label);
     TransferChannelExtra(io, in.channelExtra);
     io(in.gain);
@@ -149,13 +161,15 @@ void TransferInput(Io& io, In& in) {
 enum class OutputRecord { Full, NoExtra, NoExtraShortLimiter };
 
 template <class Io, class Out>
-void TransferOutput(Io& io, Out& out, OutputRecord kind = OutputRecord::Full) {
+void TransferOutput(Io& io, Out& out, OutputRecord kind = OutputRecord::Full)
+{
     io(out.label);
     TransferDelay(io, out.delay);
     TransferDelay(io, out.drvAlign);
     TransferXover(io, out.xover);
     TransferFir(io, out.fir);
-    if (kind == OutputRecord::Full) io(out.outputExtra);
+    if (kind == OutputRecord::Full)
+        io(out.outputExtra);
     TransferPeq(io, out.peq);
     io(out.gain);
     if (kind == OutputRecord::NoExtraShortLimiter)
@@ -184,9 +198,13 @@ void ReadGroupMasks(PresetReader& in, PresetTrailer& t, int inputs, int outputs)
 void ApplyPasswordCopy(PresetImage& image);
 
 // Sets the low byte of a word, keeping the rest.
-inline void SetLowByte(std::uint32_t& word, std::uint8_t low) { word = (word & ~std::uint32_t{0xFF}) | low; }
+inline void SetLowByte(std::uint32_t& word, std::uint8_t low)
+{
+    word = (word & ~std::uint32_t{0xFF}) | low;
+}
 
-inline bool ValidCounts(int inputs, int outputs) {
+inline bool ValidCounts(int inputs, int outputs)
+{
     return inputs > 0 && inputs <= kMaxInputs && outputs > 0 && outputs <= kMaxOutputs;
 }
 

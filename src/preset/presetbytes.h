@@ -24,7 +24,8 @@ public:
 
     void Skip(std::size_t n) { Take(n); }
 
-    void Raw(void* dst, std::size_t n) {
+    void Raw(void* dst, std::size_t n)
+    {
         if (const std::uint8_t* p = Take(n))
             std::memcpy(dst, p, n);
         else
@@ -35,7 +36,8 @@ public:
     std::uint16_t U16() { return static_cast<std::uint16_t>(Le(2)); }
     std::uint32_t U32() { return static_cast<std::uint32_t>(Le(4)); }
     std::uint64_t U64() { return Le(8); }
-    float F32() {
+    float F32()
+    {
         const std::uint32_t bits = U32();
         float f;
         std::memcpy(&f, &bits, sizeof f);
@@ -43,8 +45,10 @@ public:
     }
 
     // n UTF-16 code units into dst.
-    void Units(char16_t* dst, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<char16_t>(U16());
+    void Units(char16_t* dst, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            dst[i] = static_cast<char16_t>(U16());
     }
 
     // The `Transfer` interface shared with PresetWriter: read into the field.
@@ -55,16 +59,25 @@ public:
     void operator()(std::uint64_t& v) { v = U64(); }
     void operator()(float& v) { v = F32(); }
     template <std::size_t N>
-    void operator()(std::array<std::uint8_t, N>& v) { Raw(v.data(), N); }
+    void operator()(std::array<std::uint8_t, N>& v)
+    {
+        Raw(v.data(), N);
+    }
     template <std::size_t N>
-    void operator()(std::array<char16_t, N>& v) { Units(v.data(), N); }
+    void operator()(std::array<char16_t, N>& v)
+    {
+        Units(v.data(), N);
+    }
     template <class T, std::size_t N>
-    void operator()(std::array<T, N>& v) {
-        for (T& e : v) (*this)(e);
+    void operator()(std::array<T, N>& v)
+    {
+        for (T& e : v)
+            (*this)(e);
     }
 
 private:
-    const std::uint8_t* Take(std::size_t n) {
+    const std::uint8_t* Take(std::size_t n)
+    {
         if (!ok_ || n > size_ - pos_) {
             ok_ = false;
             pos_ = size_;
@@ -74,11 +87,13 @@ private:
         pos_ += n;
         return p;
     }
-    std::uint64_t Le(std::size_t n) {
+    std::uint64_t Le(std::size_t n)
+    {
         const std::uint8_t* p = Take(n);
         std::uint64_t v = 0;
         if (p)
-            for (std::size_t i = 0; i < n; ++i) v |= std::uint64_t{p[i]} << (8 * i);
+            for (std::size_t i = 0; i < n; ++i)
+                v |= std::uint64_t{p[i]} << (8 * i);
         return v;
     }
 
@@ -96,23 +111,30 @@ public:
     // False once any write wanted more room than was left.
     bool Ok() const { return ok_; }
 
-    void Raw(const void* src, std::size_t n) {
-        if (std::uint8_t* p = Take(n)) std::memcpy(p, src, n);
+    void Raw(const void* src, std::size_t n)
+    {
+        if (std::uint8_t* p = Take(n))
+            std::memcpy(p, src, n);
     }
-    void Zeros(std::size_t n) {
-        if (std::uint8_t* p = Take(n)) std::memset(p, 0, n);
+    void Zeros(std::size_t n)
+    {
+        if (std::uint8_t* p = Take(n))
+            std::memset(p, 0, n);
     }
     void U8(std::uint8_t v) { Le(v, 1); }
     void U16(std::uint16_t v) { Le(v, 2); }
     void U32(std::uint32_t v) { Le(v, 4); }
     void U64(std::uint64_t v) { Le(v, 8); }
-    void F32(float f) {
+    void F32(float f)
+    {
         std::uint32_t bits;
         std::memcpy(&bits, &f, sizeof bits);
         U32(bits);
     }
-    void Units(const char16_t* src, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) U16(static_cast<std::uint16_t>(src[i]));
+    void Units(const char16_t* src, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            U16(static_cast<std::uint16_t>(src[i]));
     }
 
     // The `Transfer` interface shared with PresetReader: write the field.
@@ -123,16 +145,25 @@ public:
     void operator()(const std::uint64_t& v) { U64(v); }
     void operator()(const float& v) { F32(v); }
     template <std::size_t N>
-    void operator()(const std::array<std::uint8_t, N>& v) { Raw(v.data(), N); }
+    void operator()(const std::array<std::uint8_t, N>& v)
+    {
+        Raw(v.data(), N);
+    }
     template <std::size_t N>
-    void operator()(const std::array<char16_t, N>& v) { Units(v.data(), N); }
+    void operator()(const std::array<char16_t, N>& v)
+    {
+        Units(v.data(), N);
+    }
     template <class T, std::size_t N>
-    void operator()(const std::array<T, N>& v) {
-        for (const T& e : v) (*this)(e);
+    void operator()(const std::array<T, N>& v)
+    {
+        for (const T& e : v)
+            (*this)(e);
     }
 
 private:
-    std::uint8_t* Take(std::size_t n) {
+    std::uint8_t* Take(std::size_t n)
+    {
         if (!ok_ || n > out_.size() - pos_) {
             ok_ = false;
             pos_ = out_.size();
@@ -142,9 +173,11 @@ private:
         pos_ += n;
         return p;
     }
-    void Le(std::uint64_t v, std::size_t n) {
+    void Le(std::uint64_t v, std::size_t n)
+    {
         if (std::uint8_t* p = Take(n))
-            for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+            for (std::size_t i = 0; i < n; ++i)
+                p[i] = static_cast<std::uint8_t>(v >> (8 * i));
     }
 
     std::span<std::uint8_t> out_;

@@ -29,7 +29,8 @@ std::size_t PresetFormatByteCount(std::uint32_t format, int model);
 // input count (ResetPresetImage). False, with the image untouched, for a model
 // outside 0 to 5, a format outside 1 to 9, or fewer bytes than the format
 // needs for the model.
-bool ConvertDevicePreset(PresetImage& image, std::span<const std::uint8_t> bytes, int model, std::uint32_t format);
+bool ConvertDevicePreset(PresetImage& image, std::span<const std::uint8_t> bytes, int model,
+                         std::uint32_t format);
 
 // The outputs (0-based) of a device of `targetModel` that an image decoded
 // from a preset of `sourceModel` leaves with no input although the preset

@@ -41,26 +41,34 @@ public:
     // end. Sets ioError when the underlying read failed.
     using Source = std::function<std::size_t(std::uint8_t* buffer, std::size_t capacity, bool& ioError)>;
 
-    explicit Inflater(Source source) : source_(std::move(source)) {
+    explicit Inflater(Source source) : source_(std::move(source))
+    {
         ready_ = inflateInit2(&z_, 15 + 32) == Z_OK;
     }
-    ~Inflater() {
-        if (ready_) inflateEnd(&z_);
+    ~Inflater()
+    {
+        if (ready_)
+            inflateEnd(&z_);
     }
     Inflater(const Inflater&) = delete;
     Inflater& operator=(const Inflater&) = delete;
 
     // Fills exactly n bytes.
-    Result Read(std::uint8_t* out, std::size_t n) {
-        if (!ready_) return Result::Corrupt;
+    Result Read(std::uint8_t* out, std::size_t n)
+    {
+        if (!ready_)
+            return Result::Corrupt;
         std::size_t done = 0;
         while (done < n) {
-            if (ended_) return Result::Ended;
+            if (ended_)
+                return Result::Ended;
             if (z_.avail_in == 0 && !eof_) {
                 bool ioError = false;
                 const std::size_t got = source_(input_.data(), input_.size(), ioError);
-                if (ioError) return Result::IoError;
-                if (got == 0) eof_ = true;
+                if (ioError)
+                    return Result::IoError;
+                if (got == 0)
+                    eof_ = true;
                 z_.next_in = input_.data();
                 z_.avail_in = static_cast<uInt>(got);
             }
@@ -73,7 +81,8 @@ public:
                 ended_ = true;
             } else if (rc == Z_BUF_ERROR) {
                 // No progress was possible: the input has run out.
-                if (eof_ && z_.avail_in == 0) return Result::Truncated;
+                if (eof_ && z_.avail_in == 0)
+                    return Result::Truncated;
             } else if (rc != Z_OK) {
                 return Result::Corrupt;
             }
@@ -83,14 +92,17 @@ public:
 
     // Inflates what is left of the stream, which must end properly and hold
     // at most kMaxTrailingBytes more.
-    Result Finish() {
+    Result Finish()
+    {
         std::array<std::uint8_t, 4096> scratch{};
         std::size_t trailing = 0;
         while (!ended_) {
-            if (trailing > kMaxTrailingBytes) return Result::Corrupt;
+            if (trailing > kMaxTrailingBytes)
+                return Result::Corrupt;
             const std::size_t before = z_.total_out;
             const Result r = ReadSome(scratch.data(), scratch.size());
-            if (r != Result::Ok) return r;
+            if (r != Result::Ok)
+                return r;
             trailing += z_.total_out - before;
         }
         return Result::Ok;
@@ -101,12 +113,15 @@ public:
 
 private:
     // Like Read, but content shorter than n is fine when the stream ends.
-    Result ReadSome(std::uint8_t* out, std::size_t n) {
+    Result ReadSome(std::uint8_t* out, std::size_t n)
+    {
         if (z_.avail_in == 0 && !eof_) {
             bool ioError = false;
             const std::size_t got = source_(input_.data(), input_.size(), ioError);
-            if (ioError) return Result::IoError;
-            if (got == 0) eof_ = true;
+            if (ioError)
+                return Result::IoError;
+            if (got == 0)
+                eof_ = true;
             z_.next_in = input_.data();
             z_.avail_in = static_cast<uInt>(got);
         }
@@ -117,7 +132,8 @@ private:
             ended_ = true;
             return Result::Ok;
         }
-        if (rc == Z_BUF_ERROR) return eof_ && z_.avail_in == 0 ? Result::Truncated : Result::Ok;
+        if (rc == Z_BUF_ERROR)
+            return eof_ && z_.avail_in == 0 ? Result::Truncated : Result::Ok;
         return rc == Z_OK ? Result::Ok : Result::Corrupt;
     }
 
@@ -132,13 +148,16 @@ private:
 // The number of image bytes a file of this format and model must hold: the
 // packed image for format 9; for the older formats what their decoder reads
 // and the CRC byte, with room for one padding byte before it.
-bool ImageSizeFits(std::uint32_t size, std::uint32_t format, int model) {
-    if (format == kPresetFormatWritten) return size == PresetImageSize(model);
+bool ImageSizeFits(std::uint32_t size, std::uint32_t format, int model)
+{
+    if (format == kPresetFormatWritten)
+        return size == PresetImageSize(model);
     const std::size_t needed = PresetFormatByteCount(format, model) + 1;
     return size >= needed && size <= needed + 1;
 }
 
-PresetFileReadResult Parse(Inflater& inflater) {
+PresetFileReadResult Parse(Inflater& inflater)
+{
     PresetFileReadResult result;
     auto fail = [&result](PresetFileStatus status) {
         result.status = status;
@@ -151,8 +170,10 @@ PresetFileReadResult Parse(Inflater& inflater) {
 
     std::array<std::uint8_t, kContainerHeaderBytes> header{};
     Inflater::Result r = inflater.Read(header.data(), 8);
-    if (r == Inflater::Result::Truncated && inflater.SawInput()) return fail(PresetFileStatus::Damaged);
-    if (r != Inflater::Result::Ok) return failRead(r, PresetFileStatus::NotPresetFile);
+    if (r == Inflater::Result::Truncated && inflater.SawInput())
+        return fail(PresetFileStatus::Damaged);
+    if (r != Inflater::Result::Ok)
+        return failRead(r, PresetFileStatus::NotPresetFile);
     PresetReader fields(header);
     const std::uint32_t magic = fields.U32();
     const std::uint32_t version = fields.U32();
@@ -160,24 +181,31 @@ PresetFileReadResult Parse(Inflater& inflater) {
     result.data.model = static_cast<std::int32_t>(version >> 16);
 
     // A newer program may have changed anything, the magic included.
-    if (result.data.format >= kFirstNewerFormat) return fail(PresetFileStatus::NewerVersion);
-    if (magic != kPresetFileMagic) return fail(PresetFileStatus::NotPresetFile);
+    if (result.data.format >= kFirstNewerFormat)
+        return fail(PresetFileStatus::NewerVersion);
+    if (magic != kPresetFileMagic)
+        return fail(PresetFileStatus::NotPresetFile);
 
     r = inflater.Read(header.data() + 8, 4);
-    if (r != Inflater::Result::Ok) return failRead(r, PresetFileStatus::Damaged);
+    if (r != Inflater::Result::Ok)
+        return failRead(r, PresetFileStatus::Damaged);
     const std::uint32_t size = fields.U32();
 
     if (result.data.format == 0 || PresetImageSize(result.data.model) == 0)
         return fail(PresetFileStatus::UnknownFormat);
     // Checked before anything is allocated: the size comes from the file.
-    if (!ImageSizeFits(size, result.data.format, result.data.model)) return fail(PresetFileStatus::SizeMismatch);
+    if (!ImageSizeFits(size, result.data.format, result.data.model))
+        return fail(PresetFileStatus::SizeMismatch);
 
     result.data.bytes.assign(size, 0);
     r = inflater.Read(result.data.bytes.data(), size);
-    if (r != Inflater::Result::Ok) return failRead(r, PresetFileStatus::Damaged);
+    if (r != Inflater::Result::Ok)
+        return failRead(r, PresetFileStatus::Damaged);
     r = inflater.Finish();
-    if (r != Inflater::Result::Ok) return failRead(r, PresetFileStatus::Damaged);
-    if (Crc8(result.data.bytes.data(), result.data.bytes.size()) != 0) return fail(PresetFileStatus::Damaged);
+    if (r != Inflater::Result::Ok)
+        return failRead(r, PresetFileStatus::Damaged);
+    if (Crc8(result.data.bytes.data(), result.data.bytes.size()) != 0)
+        return fail(PresetFileStatus::Damaged);
 
     result.status = PresetFileStatus::Ok;
     return result;
@@ -188,27 +216,34 @@ PresetFileReadResult Parse(Inflater& inflater) {
 // symbolic link at path is written through: its target gets the new
 // content and the link stays. A file marked read-only, or one the user may
 // not write, is left alone.
-bool WriteFileReplacing(const wxString& path, std::span<const std::uint8_t> bytes) {
+bool WriteFileReplacing(const wxString& path, std::span<const std::uint8_t> bytes)
+{
     wxLogNull quiet;  // failures are reported to the caller, who tells the user
     wxString target;
-    if (!platform::ResolveSaveTarget(path, target) || platform::IsWriteProtected(target)) return false;
+    if (!platform::ResolveSaveTarget(path, target) || platform::IsWriteProtected(target))
+        return false;
     const bool replacing = wxFileExists(target);
     const wxString temp = target + ".tmp";
     wxFFile file;
-    if (!file.Open(temp, "wb")) return false;
+    if (!file.Open(temp, "wb"))
+        return false;
     bool ok = file.Write(bytes.data(), bytes.size()) == bytes.size();
     ok = file.Flush() && ok;
     ok = file.Close() && ok;
     // The new content keeps who may read and write the file it replaces.
-    if (ok && replacing) ok = platform::CopyFilePermissions(target, temp);
-    if (ok) ok = wxRenameFile(temp, target, true);
-    if (!ok) wxRemoveFile(temp);
+    if (ok && replacing)
+        ok = platform::CopyFilePermissions(target, temp);
+    if (ok)
+        ok = wxRenameFile(temp, target, true);
+    if (!ok)
+        wxRemoveFile(temp);
     return ok;
 }
 
 }  // namespace
 
-PresetFileReadResult ParsePresetFile(std::span<const std::uint8_t> fileBytes) {
+PresetFileReadResult ParsePresetFile(std::span<const std::uint8_t> fileBytes)
+{
     std::size_t offset = 0;
     Inflater inflater([&](std::uint8_t* buffer, std::size_t capacity, bool&) {
         const std::size_t n = std::min(capacity, fileBytes.size() - offset);
@@ -219,22 +254,26 @@ PresetFileReadResult ParsePresetFile(std::span<const std::uint8_t> fileBytes) {
     return Parse(inflater);
 }
 
-PresetFileReadResult ReadPresetFile(const wxString& path) {
+PresetFileReadResult ReadPresetFile(const wxString& path)
+{
     wxFFile file;
     {
         wxLogNull quiet;  // the caller shows its own message
-        if (!file.Open(path, "rb")) return {PresetFileStatus::OpenFailed, {}};
+        if (!file.Open(path, "rb"))
+            return {PresetFileStatus::OpenFailed, {}};
     }
     Inflater inflater([&](std::uint8_t* buffer, std::size_t capacity, bool& ioError) {
         wxLogNull quiet;
         const std::size_t n = file.Read(buffer, capacity);
-        if (n < capacity && file.Error()) ioError = true;
+        if (n < capacity && file.Error())
+            ioError = true;
         return n;
     });
     return Parse(inflater);
 }
 
-PresetFileMessage MessageForPresetFileStatus(PresetFileStatus status) {
+PresetFileMessage MessageForPresetFileStatus(PresetFileStatus status)
+{
     using Icon = PresetFileUi::Icon;
     const wxString error = "Error", info = "Info";
     switch (status) {
@@ -249,7 +288,8 @@ PresetFileMessage MessageForPresetFileStatus(PresetFileStatus status) {
     case PresetFileStatus::UnknownFormat:
         return {"  Unknown preset format or amplifier model, unable to open the preset.", error, Icon::Error};
     case PresetFileStatus::SizeMismatch:
-        return {"  The preset does not fit its amplifier model, unable to open the preset.", error, Icon::Error};
+        return {"  The preset does not fit its amplifier model, unable to open the preset.", error,
+                Icon::Error};
     case PresetFileStatus::ReadFailed: return {"  Error reading the preset file.", error, Icon::Error};
     case PresetFileStatus::Damaged:
         return {"  File has been damaged, unable to open the preset.", error, Icon::Error};
@@ -257,9 +297,11 @@ PresetFileMessage MessageForPresetFileStatus(PresetFileStatus status) {
     return {"  Error reading the preset file.", error, Icon::Error};
 }
 
-PresetFileData OpenPresetFile(PresetFileUi& ui, wxString& chosenPath) {
+PresetFileData OpenPresetFile(PresetFileUi& ui, wxString& chosenPath)
+{
     wxString path;
-    if (!ui.ChooseFileToOpen(path)) return {};
+    if (!ui.ChooseFileToOpen(path))
+        return {};
     chosenPath = path;
     PresetFileReadResult result = ReadPresetFile(path);
     if (result.status != PresetFileStatus::Ok) {
@@ -269,8 +311,10 @@ PresetFileData OpenPresetFile(PresetFileUi& ui, wxString& chosenPath) {
     return std::move(result.data);
 }
 
-bool WritePresetFile(const PresetFileData& data, const wxString& path) {
-    if (data.empty() || data.model < 0 || data.model > 0xFFFF || data.format > 0xFFFF) return false;
+bool WritePresetFile(const PresetFileData& data, const wxString& path)
+{
+    if (data.empty() || data.model < 0 || data.model > 0xFFFF || data.format > 0xFFFF)
+        return false;
 
     std::vector<std::uint8_t> content(kContainerHeaderBytes + data.bytes.size());
     PresetWriter header(std::span<std::uint8_t>(content).first(kContainerHeaderBytes));
@@ -287,7 +331,9 @@ bool WritePresetFile(const PresetFileData& data, const wxString& path) {
     return WriteFileReplacing(path, packed);
 }
 
-bool WriteRawPresetFile(const PresetFileData& data, const wxString& path) {
-    if (data.empty()) return false;
+bool WriteRawPresetFile(const PresetFileData& data, const wxString& path)
+{
+    if (data.empty())
+        return false;
     return WriteFileReplacing(path, data.bytes);
 }

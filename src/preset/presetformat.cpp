@@ -13,7 +13,8 @@ using namespace preset;
 
 namespace {
 
-std::size_t Format9Bytes(int model, int inputs, int outputs) {
+std::size_t Format9Bytes(int model, int inputs, int outputs)
+{
     return kHeaderBytes + inputs * kInputRecordBytes + outputs * kOutputRecordBytes + kTrailerBytes +
            (model == 5 ? 1 : 0) + (inputs / 2 + outputs / 2) * 4;
 }
@@ -24,7 +25,8 @@ namespace preset {
 
 // The trailer fields after the matrix. The AES source switches travel as the
 // low bytes of their words.
-void WriteTrailerTail(PresetWriter& out, const PresetTrailer& t) {
+void WriteTrailerTail(PresetWriter& out, const PresetTrailer& t)
+{
     out.U8(t.sampleRate);
     out.U8(t.inputMaxLevel);
     out.U8(t.outputMaxLevel);
@@ -41,7 +43,8 @@ void WriteTrailerTail(PresetWriter& out, const PresetTrailer& t) {
     out(t.passwordCopy);
 }
 
-void ReadTrailerTail(PresetReader& in, PresetTrailer& t) {
+void ReadTrailerTail(PresetReader& in, PresetTrailer& t)
+{
     in(t.sampleRate);
     in(t.inputMaxLevel);
     in(t.outputMaxLevel);
@@ -59,7 +62,8 @@ void ReadTrailerTail(PresetReader& in, PresetTrailer& t) {
 }
 
 
-void ClearUnusedMatrix(PresetTrailer& t, int inputs, int outputs) {
+void ClearUnusedMatrix(PresetTrailer& t, int inputs, int outputs)
+{
     for (int i = 0; i < kMaxInputs; ++i)
         for (int o = 0; o < kMaxOutputs; ++o)
             if (i >= inputs || o >= outputs) {
@@ -68,12 +72,16 @@ void ClearUnusedMatrix(PresetTrailer& t, int inputs, int outputs) {
             }
 }
 
-void ReadGroupMasks(PresetReader& in, PresetTrailer& t, int inputs, int outputs) {
-    for (int k = 0; k < kInputGroupMasks; ++k) t.inputGroups[k] = k < inputs / 2 ? in.U32() : 0;
-    for (int k = 0; k < kOutputGroupMasks; ++k) t.outputGroups[k] = k < outputs / 2 ? in.U32() : 0;
+void ReadGroupMasks(PresetReader& in, PresetTrailer& t, int inputs, int outputs)
+{
+    for (int k = 0; k < kInputGroupMasks; ++k)
+        t.inputGroups[k] = k < inputs / 2 ? in.U32() : 0;
+    for (int k = 0; k < kOutputGroupMasks; ++k)
+        t.outputGroups[k] = k < outputs / 2 ? in.U32() : 0;
 }
 
-void ApplyPasswordCopy(PresetImage& image) {
+void ApplyPasswordCopy(PresetImage& image)
+{
     auto& password = image.header.password;
     const auto& copy = image.trailer.passwordCopy;
     bool differ = false;
@@ -82,9 +90,11 @@ void ApplyPasswordCopy(PresetImage& image) {
             differ = true;
             break;
         }
-        if (password[k] == 0) break;
+        if (password[k] == 0)
+            break;
     }
-    if (!differ) return;
+    if (!differ)
+        return;
     bool ended = false;
     for (std::size_t k = 0; k < password.size(); ++k) {
         ended = ended || copy[k] == 0;
@@ -92,59 +102,80 @@ void ApplyPasswordCopy(PresetImage& image) {
     }
 }
 
-float PeakReleaseFromRelease(float release) {
+float PeakReleaseFromRelease(float release)
+{
     return static_cast<float>(130.0 * std::log10(1.0 + static_cast<double>(release)) + 160.0);
 }
 
 }  // namespace preset
 
-bool PresetModelChannels(int model, int& inputs, int& outputs) {
+bool PresetModelChannels(int model, int& inputs, int& outputs)
+{
     switch (model) {
-    case 0: inputs = 2; outputs = 6; return true;
+    case 0:
+        inputs = 2;
+        outputs = 6;
+        return true;
     case 1:
     case 2:
-    case 3: inputs = 4; outputs = 8; return true;
+    case 3:
+        inputs = 4;
+        outputs = 8;
+        return true;
     case 4:
-    case 5: inputs = 4; outputs = 4; return true;
+    case 5:
+        inputs = 4;
+        outputs = 4;
+        return true;
     default: return false;
     }
 }
 
-std::size_t PresetImageSize(int model) {
+std::size_t PresetImageSize(int model)
+{
     int inputs = 0, outputs = 0;
-    if (!PresetModelChannels(model, inputs, outputs)) return 0;
+    if (!PresetModelChannels(model, inputs, outputs))
+        return 0;
     // Model 4 stores a zero byte where model 5 has its layout byte (after
     // the masks instead of before them); then the CRC byte.
     return Format9Bytes(model, inputs, outputs) + (model == 4 ? 1 : 0) + 1;
 }
 
-void no_multi_assigned(std::span<std::uint32_t> masks) {
+void no_multi_assigned(std::span<std::uint32_t> masks)
+{
     std::uint32_t seen = 0;
     for (std::uint32_t mask : masks) {
         if (mask & seen) {
             wxLogWarning("Preset file contains channels assigned to multiple groups");
-            for (std::uint32_t& m : masks) m = 0;
+            for (std::uint32_t& m : masks)
+                m = 0;
             return;
         }
         seen |= mask;
     }
 }
 
-void CompactGroupMasks(std::span<const std::uint32_t> src, std::span<std::uint32_t> dst, int channelCount) {
-    const std::uint32_t channels =
-        channelCount <= 0 ? 0u : channelCount >= 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << channelCount) - 1;
+void CompactGroupMasks(std::span<const std::uint32_t> src, std::span<std::uint32_t> dst, int channelCount)
+{
+    const std::uint32_t channels = channelCount <= 0    ? 0u
+                                   : channelCount >= 32 ? 0xFFFFFFFFu
+                                                        : (std::uint32_t{1} << channelCount) - 1;
     std::size_t n = 0;
     for (std::uint32_t mask : src) {
         mask &= channels;
         const bool singleOrNone = (mask & (mask - 1)) == 0;  // a group of one channel is no group
-        if (singleOrNone || n == dst.size()) continue;
+        if (singleOrNone || n == dst.size())
+            continue;
         dst[n++] = mask;
     }
-    for (; n < dst.size(); ++n) dst[n] = 0;
+    for (; n < dst.size(); ++n)
+        dst[n] = 0;
 }
 
-bool PackPresetImage(PresetImage& image, std::span<std::uint8_t> dest, int model, int inputs, int outputs) {
-    if (!ValidCounts(inputs, outputs) || dest.size() < Format9Bytes(model, inputs, outputs)) return false;
+bool PackPresetImage(PresetImage& image, std::span<std::uint8_t> dest, int model, int inputs, int outputs)
+{
+    if (!ValidCounts(inputs, outputs) || dest.size() < Format9Bytes(model, inputs, outputs))
+        return false;
 
     PresetTrailer& t = image.trailer;
     no_multi_assigned(t.inputGroups);
@@ -172,21 +203,27 @@ bool PackPresetImage(PresetImage& image, std::span<std::uint8_t> dest, int model
             }
         TransferInput(out, std::as_const(record));
     }
-    for (int o = 0; o < outputs; ++o) TransferOutput(out, src.outputs[o]);
+    for (int o = 0; o < outputs; ++o)
+        TransferOutput(out, src.outputs[o]);
     TransferMatrix(out, src.trailer);
     WriteTrailerTail(out, src.trailer);
-    if (model == 5) out.U8(src.trailer.layout);
-    for (std::uint32_t m : storedIn) out.U32(m);
-    for (std::uint32_t m : storedOut) out.U32(m);
+    if (model == 5)
+        out.U8(src.trailer.layout);
+    for (std::uint32_t m : storedIn)
+        out.U32(m);
+    for (std::uint32_t m : storedOut)
+        out.U32(m);
     return out.Ok();
 }
 
-PresetFileData BuildPresetFileData(PresetImage& image, int model) {
+PresetFileData BuildPresetFileData(PresetImage& image, int model)
+{
     PresetFileData data;
     data.format = kPresetFormatWritten;
     data.model = model;
     int inputs = 0, outputs = 0;
-    if (!PresetModelChannels(model, inputs, outputs)) return data;
+    if (!PresetModelChannels(model, inputs, outputs))
+        return data;
     data.bytes.assign(PresetImageSize(model), 0);
     if (!PackPresetImage(image, data.bytes, model, inputs, outputs)) {
         data.bytes.clear();
@@ -196,16 +233,21 @@ PresetFileData BuildPresetFileData(PresetImage& image, int model) {
     return data;
 }
 
-bool DecodePresetFormat9(PresetImage& image, PresetReader& in, int model, int inputs, int outputs) {
-    if (!ValidCounts(inputs, outputs)) return false;
+bool DecodePresetFormat9(PresetImage& image, PresetReader& in, int model, int inputs, int outputs)
+{
+    if (!ValidCounts(inputs, outputs))
+        return false;
     TransferHeader(in, image.header);
-    for (int i = 0; i < inputs; ++i) TransferInput(in, image.inputs[i]);
-    for (int o = 0; o < outputs; ++o) TransferOutput(in, image.outputs[o]);
+    for (int i = 0; i < inputs; ++i)
+        TransferInput(in, image.inputs[i]);
+    for (int o = 0; o < outputs; ++o)
+        TransferOutput(in, image.outputs[o]);
     PresetTrailer& t = image.trailer;
     TransferMatrix(in, t);
     ClearUnusedMatrix(t, inputs, outputs);
     ReadTrailerTail(in, t);
-    if (model == 5) in(t.layout);
+    if (model == 5)
+        in(t.layout);
     ReadGroupMasks(in, t, inputs, outputs);
     ApplyPasswordCopy(image);
     return in.Ok();

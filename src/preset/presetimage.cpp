@@ -8,10 +8,11 @@ using namespace preset;
 
 namespace {
 
-constexpr float kPeqDefaultFrequencies[kPeqBands] = {31,   63,   125,  200,  315,  500,
-                                                     800,  1250, 2000, 3150, 6300, 12500};
+constexpr float kPeqDefaultFrequencies[kPeqBands] = {31,  63,   125,  200,  315,  500,
+                                                     800, 1250, 2000, 3150, 6300, 12500};
 
-void DefaultPeq(PresetPeqBlock& peq) {
+void DefaultPeq(PresetPeqBlock& peq)
+{
     peq.peqBypass = 0;  // the block is on; each of its bands is bypassed
     for (int b = 0; b < kPeqBands; ++b) {
         PeqBand& band = peq.bands[b];
@@ -22,27 +23,33 @@ void DefaultPeq(PresetPeqBlock& peq) {
     }
 }
 
-void DefaultChannelExtra(PresetChannelExtra& extra) {
+void DefaultChannelExtra(PresetChannelExtra& extra)
+{
     extra.word1 = 200;
     extra.factor = 1.0f;
 }
 
 }  // namespace
 
-std::uint64_t GetPresetAccessWord(const PresetImage& image, int word) {
-    if (word < 0 || word >= kAccessWords / 2) return 0;
+std::uint64_t GetPresetAccessWord(const PresetImage& image, int word)
+{
+    if (word < 0 || word >= kAccessWords / 2)
+        return 0;
     const auto& f = image.trailer.accessFlags;
     return std::uint64_t{f[2 * word]} | std::uint64_t{f[2 * word + 1]} << 32;
 }
 
-void SetPresetAccessWord(PresetImage& image, int word, std::uint64_t value) {
-    if (word < 0 || word >= kAccessWords / 2) return;
+void SetPresetAccessWord(PresetImage& image, int word, std::uint64_t value)
+{
+    if (word < 0 || word >= kAccessWords / 2)
+        return;
     auto& f = image.trailer.accessFlags;
     f[2 * word] = static_cast<std::uint32_t>(value);
     f[2 * word + 1] = static_cast<std::uint32_t>(value >> 32);
 }
 
-void InitPresetImage(PresetImage& image, int inputCount) {
+void InitPresetImage(PresetImage& image, int inputCount)
+{
     image = PresetImage{};
 
     PresetHeader& h = image.header;
@@ -69,7 +76,8 @@ void InitPresetImage(PresetImage& image, int inputCount) {
 
     for (int o = 0; o < kMaxOutputs; ++o) {
         PresetOutput& out = image.outputs[o];
-        StringToFixedBuffer(wxString::Format("Output %d", o + 1), out.label.data(), out.label.size() - 1, true);
+        StringToFixedBuffer(wxString::Format("Output %d", o + 1), out.label.data(), out.label.size() - 1,
+                            true);
         out.gain = 1.0f;
         DefaultChannelExtra(out.channelExtra);
         DefaultPeq(out.peq);
@@ -94,9 +102,13 @@ void InitPresetImage(PresetImage& image, int inputCount) {
     PresetTrailer& t = image.trailer;
     if (inputCount > 0)
         for (int o = 0; o < kMaxOutputs; ++o)
-            for (int i = 0; i < inputCount && i < kMaxInputs; ++i) t.route[i][o] = i == o % inputCount ? 1 : 0;
+            for (int i = 0; i < inputCount && i < kMaxInputs; ++i)
+                t.route[i][o] = i == o % inputCount ? 1 : 0;
     t.sampleRate = 3;
     t.outputMaxLevel = 1;
 }
 
-void ResetPresetImage(PresetImage& image, int inputCount) { InitPresetImage(image, inputCount); }
+void ResetPresetImage(PresetImage& image, int inputCount)
+{
+    InitPresetImage(image, inputCount);
+}

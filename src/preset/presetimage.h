@@ -16,9 +16,9 @@
 
 namespace preset {
 
-inline constexpr std::uint32_t kImageMagic = 0x50525354;   // "TSRP" read as a little-endian word
+inline constexpr std::uint32_t kImageMagic = 0x50525354;  // "TSRP" read as a little-endian word
 inline constexpr std::uint32_t kImageVersion = 0x00010004;
-inline constexpr std::uint32_t kBypassed = 0xFFFFFFFF;     // bypass word of a defaulted function
+inline constexpr std::uint32_t kBypassed = 0xFFFFFFFF;  // bypass word of a defaulted function
 
 inline constexpr int kMaxInputs = 4;
 inline constexpr int kMaxOutputs = 8;
@@ -39,13 +39,13 @@ using Reserved = std::array<std::uint8_t, N>;
 struct PresetHeader {
     std::uint32_t magic = 0;
     std::uint32_t version = 0;
-    preset::Utf16Field<25> label{};         // 24 characters and a terminator
+    preset::Utf16Field<25> label{};  // 24 characters and a terminator
     preset::Reserved<14> reserved1{};
-    preset::Utf16Field<25> description{};   // 24 characters and a terminator
+    preset::Utf16Field<25> description{};  // 24 characters and a terminator
     preset::Reserved<206> reserved2{};
-    preset::Utf16Field<16> owner{};         // no terminator: 16 characters fill it
-    preset::Utf16Field<8> password{};       // no terminator
-    std::uint64_t timestamp = 0;    // FILETIME of local time
+    preset::Utf16Field<16> owner{};    // no terminator: 16 characters fill it
+    preset::Utf16Field<8> password{};  // no terminator
+    std::uint64_t timestamp = 0;       // FILETIME of local time
     preset::Reserved<8> reserved3{};
     bool operator==(const PresetHeader&) const = default;
 };
@@ -167,7 +167,8 @@ struct PresetOutput {
 };
 
 struct PresetTrailer {
-    std::array<std::array<std::uint32_t, preset::kMaxOutputs>, preset::kMaxInputs> route{};  // [input][output]
+    std::array<std::array<std::uint32_t, preset::kMaxOutputs>, preset::kMaxInputs>
+        route{};  // [input][output]
     std::array<std::array<float, preset::kMaxOutputs>, preset::kMaxInputs> level{};
     std::uint8_t inABMode = 0;
     std::uint8_t inCDMode = 0;
@@ -175,8 +176,8 @@ struct PresetTrailer {
     std::uint8_t out34Mode = 0;
     std::uint8_t out56Mode = 0;
     std::uint8_t out78Mode = 0;
-    std::uint8_t sampleRate = 0;      // sample-rate index
-    std::uint8_t inputMaxLevel = 0;   // stored code: (tree value + 3) mod 4
+    std::uint8_t sampleRate = 0;     // sample-rate index
+    std::uint8_t inputMaxLevel = 0;  // stored code: (tree value + 3) mod 4
     std::uint8_t outputMaxLevel = 0;
     std::uint32_t aesABSource = 0;
     std::uint32_t aesCDSource = 0;

@@ -20,24 +20,45 @@ constexpr int kPeqTypeCodes[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 13, 14, 9, 10,
 
 constexpr std::uint16_t kDistanceUnit = 5;
 
-gum::Path P(const wxString& element, const char* property) { return gum::Path(element, wxString(property)); }
-gum::Path Q(const wxString& element, const wxString& property) { return gum::Path(element, property); }
+gum::Path P(const wxString& element, const char* property)
+{
+    return gum::Path(element, wxString(property));
+}
+gum::Path Q(const wxString& element, const wxString& property)
+{
+    return gum::Path(element, property);
+}
 
-wxString InputPath(int i) { return wxString::Format("Audio/Inputs/In %c", static_cast<char>('A' + i)); }
-wxString OutputPath(int o) { return wxString::Format("Audio/Outputs/Out %d", o + 1); }
-gum::Path InputLabelPath(int i) {
+wxString InputPath(int i)
+{
+    return wxString::Format("Audio/Inputs/In %c", static_cast<char>('A' + i));
+}
+wxString OutputPath(int o)
+{
+    return wxString::Format("Audio/Outputs/Out %d", o + 1);
+}
+gum::Path InputLabelPath(int i)
+{
     return Q("Audio/Local IO/Inputs", wxString::Format("Label In %c", static_cast<char>('A' + i)));
 }
-gum::Path OutputLabelPath(int o) { return Q("Audio/Local IO/Outputs", wxString::Format("Label Out %d", o + 1)); }
-gum::Path RouteElement(int o, int i) {
+gum::Path OutputLabelPath(int o)
+{
+    return Q("Audio/Local IO/Outputs", wxString::Format("Label Out %d", o + 1));
+}
+gum::Path RouteElement(int o, int i)
+{
     return gum::Path(wxString::Format("Audio/Mix Mtx/Out %d/In %c", o + 1, static_cast<char>('A' + i)));
 }
-gum::Path WithProperty(gum::Path path, const char* property) {
+gum::Path WithProperty(gum::Path path, const char* property)
+{
     path.SetProperty(gum::Intern(property));
     return path;
 }
 // "In group g" or "Out group g".
-gum::Path GroupPath(const char* side, int g) { return Q("Audio/Ganging", wxString::Format("%s group %d", side, g)); }
+gum::Path GroupPath(const char* side, int g)
+{
+    return Q("Audio/Ganging", wxString::Format("%s group %d", side, g));
+}
 
 const char* const kInputModes[] = {"In AB mode", "In CD mode"};
 const char* const kOutputModes[] = {"Out 12 mode", "Out 34 mode", "Out 56 mode", "Out 78 mode"};
@@ -71,80 +92,107 @@ class Capture {
 public:
     explicit Capture(PresetTreeAccess& tree) : tree_(tree) {}
 
-    void Float(const gum::Path& p, float& field) {
+    void Float(const gum::Path& p, float& field)
+    {
         float v;
-        if (tree_.Get(p, v)) field = v;
+        if (tree_.Get(p, v))
+            field = v;
     }
-    void Switch(const gum::Path& p, std::uint32_t& bypass) {
+    void Switch(const gum::Path& p, std::uint32_t& bypass)
+    {
         bool on;
-        if (tree_.Get(p, on)) bypass = on ? 0 : 1;
+        if (tree_.Get(p, on))
+            bypass = on ? 0 : 1;
     }
-    void Flag(const gum::Path& p, std::uint32_t& field) {
+    void Flag(const gum::Path& p, std::uint32_t& field)
+    {
         bool v;
-        if (tree_.Get(p, v)) field = v ? 1 : 0;
+        if (tree_.Get(p, v))
+            field = v ? 1 : 0;
     }
-    void Byte(const gum::Path& p, std::uint8_t& field) {
+    void Byte(const gum::Path& p, std::uint8_t& field)
+    {
         std::int8_t v;
-        if (tree_.Get(p, v)) field = static_cast<std::uint8_t>(v);
+        if (tree_.Get(p, v))
+            field = static_cast<std::uint8_t>(v);
     }
     template <class W>
-    void Word(const gum::Path& p, W& field) {
+    void Word(const gum::Path& p, W& field)
+    {
         std::int32_t v;
-        if (tree_.Get(p, v)) field = static_cast<W>(v);
+        if (tree_.Get(p, v))
+            field = static_cast<W>(v);
     }
     template <std::size_t N>
-    void Text(const gum::Path& p, preset::Utf16Field<N>& field) {
+    void Text(const gum::Path& p, preset::Utf16Field<N>& field)
+    {
         wxString v;
-        if (tree_.Get(p, v)) StringToFixedBuffer(v, field.data(), N - 1, true);
+        if (tree_.Get(p, v))
+            StringToFixedBuffer(v, field.data(), N - 1, true);
     }
     template <std::size_t N, std::size_t M>
-    void Secret(const gum::Path& p, preset::Utf16Field<N>& field, preset::Utf16Field<M>& copy) {
+    void Secret(const gum::Path& p, preset::Utf16Field<N>& field, preset::Utf16Field<M>& copy)
+    {
         wxString v;
-        if (!tree_.Get(p, v)) return;
+        if (!tree_.Get(p, v))
+            return;
         StringToFixedBufferRaw(v, field.data(), N);
         StringToFixedBuffer(v, copy.data(), M - 1, true);
     }
-    void FileTime(const gum::Path& p, std::uint64_t& field) {
+    void FileTime(const gum::Path& p, std::uint64_t& field)
+    {
         std::int64_t v;
-        if (tree_.Get(p, v)) field = static_cast<std::uint64_t>(v);
+        if (tree_.Get(p, v))
+            field = static_cast<std::uint64_t>(v);
     }
-    void Gain(const gum::Path& gain, const gum::Path& reverse, float& field) {
+    void Gain(const gum::Path& gain, const gum::Path& reverse, float& field)
+    {
         double dB;
-        if (!tree_.Get(gain, dB)) return;
+        if (!tree_.Get(gain, dB))
+            return;
         bool reversed = false;
         tree_.Get(reverse, reversed);
         const double linear = std::pow(10.0, dB / 20.0);
         field = static_cast<float>(reversed ? -linear : linear);
     }
-    void PeqType(const gum::Path& p, std::uint8_t& code) {
+    void PeqType(const gum::Path& p, std::uint8_t& code)
+    {
         std::int32_t type;
-        if (tree_.Get(p, type) && PeqTypeToCode(type) >= 0) code = static_cast<std::uint8_t>(PeqTypeToCode(type));
+        if (tree_.Get(p, type) && PeqTypeToCode(type) >= 0)
+            code = static_cast<std::uint8_t>(PeqTypeToCode(type));
     }
     // The device stores the maximum level shifted by one: tree 0 is 3, 1 is 0.
-    void MaxLevel(const gum::Path& p, std::uint8_t& code) {
+    void MaxLevel(const gum::Path& p, std::uint8_t& code)
+    {
         std::int8_t v;
-        if (tree_.Get(p, v)) code = static_cast<std::uint8_t>(((v + 3) % 4 + 4) % 4);
+        if (tree_.Get(p, v))
+            code = static_cast<std::uint8_t>(((v + 3) % 4 + 4) % 4);
     }
-    void Fir(const wxString& element, PresetFirBlock& fir) {
+    void Fir(const wxString& element, PresetFirBlock& fir)
+    {
         gum::FloatVector c;
         if (tree_.Get(P(element, "Coefficients"), c)) {
             // The block holds 1024 coefficients, last one first: a longer
             // list is cut to its first 1024.
             const std::size_t n = std::min<std::size_t>(c.size(), preset::kFirTaps);
             fir.taps.fill(0.0f);
-            for (std::size_t k = 0; k < n; ++k) fir.taps[k] = c[n - 1 - k];
+            for (std::size_t k = 0; k < n; ++k)
+                fir.taps[k] = c[n - 1 - k];
             fir.tapCount = static_cast<std::uint16_t>(n);
         }
         Switch(P(element, "Enable"), fir.bypass);
     }
     template <class F, class V>
-    void Fixed(F& field, V value) {
+    void Fixed(F& field, V value)
+    {
         field = static_cast<F>(value);
     }
     template <class V>
-    void Mark(const gum::Path&, const V&) {}
+    void Mark(const gum::Path&, const V&)
+    {}
     template <std::size_t N>
-    void Mirror(const gum::Path&, const preset::Utf16Field<N>&) {}
+    void Mirror(const gum::Path&, const preset::Utf16Field<N>&)
+    {}
 
 private:
     PresetTreeAccess& tree_;
@@ -156,46 +204,62 @@ class Apply {
 public:
     explicit Apply(PresetTreeAccess& tree) : tree_(tree) {}
 
-    void Float(const gum::Path& p, float v) {
-        if (std::isfinite(v)) tree_.Set(p, v);
+    void Float(const gum::Path& p, float v)
+    {
+        if (std::isfinite(v))
+            tree_.Set(p, v);
     }
     void Switch(const gum::Path& p, std::uint32_t bypass) { tree_.Set(p, bypass == 0); }
     void Flag(const gum::Path& p, std::uint32_t v) { tree_.Set(p, v != 0); }
     void Byte(const gum::Path& p, std::uint8_t v) { tree_.Set(p, static_cast<std::int32_t>(v)); }
     template <class W>
-    void Word(const gum::Path& p, W v) {
+    void Word(const gum::Path& p, W v)
+    {
         tree_.Set(p, static_cast<std::int32_t>(v));
     }
     template <std::size_t N>
-    void Text(const gum::Path& p, const preset::Utf16Field<N>& field) {
+    void Text(const gum::Path& p, const preset::Utf16Field<N>& field)
+    {
         tree_.Set(p, StringFromWideN(field.data(), N));
     }
     template <std::size_t N, std::size_t M>
-    void Secret(const gum::Path& p, const preset::Utf16Field<N>& field, const preset::Utf16Field<M>&) {
+    void Secret(const gum::Path& p, const preset::Utf16Field<N>& field, const preset::Utf16Field<M>&)
+    {
         Text(p, field);
     }
     void FileTime(const gum::Path& p, std::uint64_t v) { tree_.Set(p, static_cast<std::int64_t>(v)); }
-    void Gain(const gum::Path& gain, const gum::Path& reverse, float v) {
-        if (std::isnan(v)) return;
+    void Gain(const gum::Path& gain, const gum::Path& reverse, float v)
+    {
+        if (std::isnan(v))
+            return;
         double dB = 20.0 * std::log10(std::fabs(static_cast<double>(v)));
         // A gain of 0 is minus infinity: the property's minimum.
-        if (!std::isfinite(dB)) dB = dB < 0 ? std::numeric_limits<double>::lowest() : std::numeric_limits<double>::max();
+        if (!std::isfinite(dB))
+            dB = dB < 0 ? std::numeric_limits<double>::lowest() : std::numeric_limits<double>::max();
         tree_.Set(gain, dB);
         tree_.Set(reverse, v < 0);
     }
-    void PeqType(const gum::Path& p, std::uint8_t code) {
-        if (PeqCodeToType(code) >= 0) tree_.Set(p, static_cast<std::int32_t>(PeqCodeToType(code)));
+    void PeqType(const gum::Path& p, std::uint8_t code)
+    {
+        if (PeqCodeToType(code) >= 0)
+            tree_.Set(p, static_cast<std::int32_t>(PeqCodeToType(code)));
     }
-    void MaxLevel(const gum::Path& p, std::uint8_t code) { tree_.Set(p, static_cast<std::int32_t>((code + 1) & 3)); }
+    void MaxLevel(const gum::Path& p, std::uint8_t code)
+    {
+        tree_.Set(p, static_cast<std::int32_t>((code + 1) & 3));
+    }
     void Fir(const wxString&, const PresetFirBlock&) {}
     template <class F, class V>
-    void Fixed(const F&, V) {}
+    void Fixed(const F&, V)
+    {}
     template <class V>
-    void Mark(const gum::Path& p, const V& v) {
+    void Mark(const gum::Path& p, const V& v)
+    {
         tree_.Set(p, v);
     }
     template <std::size_t N>
-    void Mirror(const gum::Path& p, const preset::Utf16Field<N>& field) {
+    void Mirror(const gum::Path& p, const preset::Utf16Field<N>& field)
+    {
         Text(p, field);
     }
 
@@ -209,7 +273,8 @@ private:
 // PresetImage for an apply. The order is the order of the writes.
 
 template <class Io, class Image>
-void TransferHeader(Io& io, Image& image, const wxString& presetSource) {
+void TransferHeader(Io& io, Image& image, const wxString& presetSource)
+{
     auto& h = image.header;
     io.Text(P("About", "Label"), h.label);
     io.Mark(P("About", "Virtual device"), true);
@@ -224,14 +289,16 @@ void TransferHeader(Io& io, Image& image, const wxString& presetSource) {
 }
 
 template <class Io, class Block>
-void TransferDelay(Io& io, const wxString& element, Block& d) {
+void TransferDelay(Io& io, const wxString& element, Block& d)
+{
     io.Switch(P(element, "Enable"), d.bypass);
     io.Float(P(element, "Distance"), d.distance);
     io.Fixed(d.unit, kDistanceUnit);
 }
 
 template <class Io, class Block>
-void TransferPeq(Io& io, const wxString& channel, Block& peq) {
+void TransferPeq(Io& io, const wxString& channel, Block& peq)
+{
     const wxString base = channel + "/PEQ";
     io.Switch(P(base, "Enable"), peq.peqBypass);
     for (int b = 0; b < preset::kPeqBands; ++b) {
@@ -246,7 +313,8 @@ void TransferPeq(Io& io, const wxString& channel, Block& peq) {
 }
 
 template <class Io, class Channel>
-void TransferInput(Io& io, int i, Channel& in) {
+void TransferInput(Io& io, int i, Channel& in)
+{
     const wxString ch = InputPath(i);
     io.Text(InputLabelPath(i), in.label);
     io.Flag(P(ch + "/Mute", "Mute"), in.mute);
@@ -270,7 +338,8 @@ void TransferInput(Io& io, int i, Channel& in) {
 }
 
 template <class Io, class Image>
-void TransferOutput(Io& io, int o, Image& image) {
+void TransferOutput(Io& io, int o, Image& image)
+{
     const wxString ch = OutputPath(o);
     auto& out = image.outputs[o];
     io.Text(OutputLabelPath(o), out.label);
@@ -311,83 +380,110 @@ void TransferOutput(Io& io, int o, Image& image) {
 // last the group masks. `inputMaxLevel` false leaves the inputs' maximum level
 // out.
 template <class Io, class Image>
-void TransferChannels(Io& io, Image& image, int inputs, int outputs, bool inputMaxLevel) {
-    for (int i = 0; i < inputs; ++i) TransferInput(io, i, image.inputs[i]);
-    for (int o = 0; o < outputs; ++o) TransferOutput(io, o, image);
+void TransferChannels(Io& io, Image& image, int inputs, int outputs, bool inputMaxLevel)
+{
+    for (int i = 0; i < inputs; ++i)
+        TransferInput(io, i, image.inputs[i]);
+    for (int o = 0; o < outputs; ++o)
+        TransferOutput(io, o, image);
 
     auto& t = image.trailer;
     io.Byte(P("Audio/Local IO/Inputs", kInputModes[0]), t.inABMode);
     io.Byte(P("Audio/Local IO/Inputs", kInputModes[1]), t.inCDMode);
     const std::array outModes{&t.out12Mode, &t.out34Mode, &t.out56Mode, &t.out78Mode};
-    for (int k = 0; k < 4; ++k) io.Byte(P("Audio/Local IO/Outputs", kOutputModes[k]), *outModes[k]);
+    for (int k = 0; k < 4; ++k)
+        io.Byte(P("Audio/Local IO/Outputs", kOutputModes[k]), *outModes[k]);
     io.Byte(P("Settings/Audio Sync", "Sample rate"), t.sampleRate);
-    if (inputMaxLevel) io.MaxLevel(P("Audio/Local IO/Inputs", "Max level"), t.inputMaxLevel);
+    if (inputMaxLevel)
+        io.MaxLevel(P("Audio/Local IO/Inputs", "Max level"), t.inputMaxLevel);
     io.MaxLevel(P("Audio/Local IO/Outputs", "Max level"), t.outputMaxLevel);
     io.Flag(P("Audio/Local IO/Inputs", "AES AB SRC"), t.aesABSource);
     io.Flag(P("Audio/Local IO/Inputs", "AES CD SRC"), t.aesCDSource);
     io.Word(P("Audio/Outputs", "Layout"), t.layout);
-    for (int g = 0; g < preset::kInputGroupMasks; ++g) io.Word(GroupPath("In", g), t.inputGroups[g]);
-    for (int g = 0; g < preset::kOutputGroupMasks; ++g) io.Word(GroupPath("Out", g), t.outputGroups[g]);
+    for (int g = 0; g < preset::kInputGroupMasks; ++g)
+        io.Word(GroupPath("In", g), t.inputGroups[g]);
+    for (int g = 0; g < preset::kOutputGroupMasks; ++g)
+        io.Word(GroupPath("Out", g), t.outputGroups[g]);
 }
 
 }  // namespace
 
-int PresetModelFromType(const wxString& exType) {
+int PresetModelFromType(const wxString& exType)
+{
     // The device element carries the model's type; the model's registry key
     // (its full name) is taken as well.
     if (const model::DeviceModelInfo* info = model::FindModelByExType(exType))
         return static_cast<int>(info - model::kDeviceModels);
     for (std::size_t m = 0; m < model::kDeviceModelCount; ++m)
-        if (exType == wxString::FromUTF8(model::kDeviceModels[m].key)) return static_cast<int>(m);
+        if (exType == wxString::FromUTF8(model::kDeviceModels[m].key))
+            return static_cast<int>(m);
     return -1;
 }
 
-wxString PresetModelTypeName(int model) {
-    if (model < 0 || model >= static_cast<int>(model::kDeviceModelCount)) return wxString();
+wxString PresetModelTypeName(int model)
+{
+    if (model < 0 || model >= static_cast<int>(model::kDeviceModelCount))
+        return wxString();
     return wxString::FromUTF8(model::kDeviceModels[model].key);
 }
 
-int PeqTypeToCode(int treeType) { return treeType >= 0 && treeType < 16 ? kPeqTypeCodes[treeType] : -1; }
-int PeqCodeToType(int code) { return PeqTypeToCode(code); }
+int PeqTypeToCode(int treeType)
+{
+    return treeType >= 0 && treeType < 16 ? kPeqTypeCodes[treeType] : -1;
+}
+int PeqCodeToType(int code)
+{
+    return PeqTypeToCode(code);
+}
 
-gum::PropertyPtr PresetElementAccess::Find(const gum::Path& relative, bool write) {
-    if (!device_) return nullptr;
+gum::PropertyPtr PresetElementAccess::Find(const gum::Path& relative, bool write)
+{
+    if (!device_)
+        return nullptr;
     gum::ElementPtr element = device_;
     for (gum::PathName c : relative.GetComponents()) {
         element = element->FindElement(c);
-        if (!element) return nullptr;
+        if (!element)
+            return nullptr;
     }
     gum::PropertyPtr p = element->FindProperty(relative.GetProperty());
-    if (!p || level_ < (write ? p->GetWriteLevel() : p->GetReadLevel())) return nullptr;
+    if (!p || level_ < (write ? p->GetWriteLevel() : p->GetReadLevel()))
+        return nullptr;
     return p;
 }
 
-void ReadPresetImageFields(PresetTreeAccess& tree, PresetImage& image, int inputs, int outputs) {
+void ReadPresetImageFields(PresetTreeAccess& tree, PresetImage& image, int inputs, int outputs)
+{
     Capture io(tree);
     TransferHeader(io, image, wxString());
-    TransferChannels(io, image, std::clamp(inputs, 0, preset::kMaxInputs), std::clamp(outputs, 0, preset::kMaxOutputs),
-                     true);
+    TransferChannels(io, image, std::clamp(inputs, 0, preset::kMaxInputs),
+                     std::clamp(outputs, 0, preset::kMaxOutputs), true);
 }
 
 void WritePresetImageFields(PresetTreeAccess& tree, const PresetImage& image, int inputs, int outputs,
-                            int dataModel, bool channelsOnly, const wxString& presetSource) {
+                            int dataModel, bool channelsOnly, const wxString& presetSource)
+{
     Apply io(tree);
     // No gang may act while the channels are written one by one.
-    for (int g = 0; g < preset::kInputGroupMasks; ++g) tree.Set(GroupPath("In", g), std::int32_t{0});
-    for (int g = 0; g < preset::kOutputGroupMasks; ++g) tree.Set(GroupPath("Out", g), std::int32_t{0});
+    for (int g = 0; g < preset::kInputGroupMasks; ++g)
+        tree.Set(GroupPath("In", g), std::int32_t{0});
+    for (int g = 0; g < preset::kOutputGroupMasks; ++g)
+        tree.Set(GroupPath("Out", g), std::int32_t{0});
 
     if (!channelsOnly) {
         TransferHeader(io, image, presetSource);
         std::array<std::uint64_t, 13> words{};
-        for (int k = 0; k < 13; ++k) words[k] = GetPresetAccessWord(image, k);
+        for (int k = 0; k < 13; ++k)
+            words[k] = GetPresetAccessWord(image, k);
         tree.WriteAccessWords(words);
     }
     // Model-3 presets store the inputs' maximum level differently.
-    TransferChannels(io, image, std::clamp(inputs, 0, preset::kMaxInputs), std::clamp(outputs, 0, preset::kMaxOutputs),
-                     dataModel != 3);
+    TransferChannels(io, image, std::clamp(inputs, 0, preset::kMaxInputs),
+                     std::clamp(outputs, 0, preset::kMaxOutputs), dataModel != 3);
 }
 
-std::uint64_t CurrentLocalFileTime() {
+std::uint64_t CurrentLocalFileTime()
+{
     const std::time_t now = std::time(nullptr);
     std::tm local{};
 #ifdef _WIN32
@@ -407,7 +503,8 @@ std::uint64_t CurrentLocalFileTime() {
     return fileTime;
 }
 
-PresetFileData CapturePresetImage(PresetTreeAccess& tree, const wxString& exType, bool newTimestamp) {
+PresetFileData CapturePresetImage(PresetTreeAccess& tree, const wxString& exType, bool newTimestamp)
+{
     const int model = PresetModelFromType(exType);
     int inputs = 0, outputs = 0;
     if (!PresetModelChannels(model, inputs, outputs)) {
@@ -420,15 +517,19 @@ PresetFileData CapturePresetImage(PresetTreeAccess& tree, const wxString& exType
     ReadPresetImageFields(tree, *image, inputs, outputs);
     std::array<std::uint64_t, 13> words{};
     if (tree.ReadAccessWords(words))
-        for (int k = 0; k < 13; ++k) SetPresetAccessWord(*image, k, words[k]);
-    if (newTimestamp || image->header.timestamp == 0) image->header.timestamp = CurrentLocalFileTime();
+        for (int k = 0; k < 13; ++k)
+            SetPresetAccessWord(*image, k, words[k]);
+    if (newTimestamp || image->header.timestamp == 0)
+        image->header.timestamp = CurrentLocalFileTime();
     return BuildPresetFileData(*image, model);
 }
 
 void ApplyPresetData(PresetTreeAccess& tree, int targetModel, const PresetFileData& data,
-                     const wxString& presetSource, bool channelsOnly) {
+                     const wxString& presetSource, bool channelsOnly)
+{
     int inputs = 0, outputs = 0;
-    if (!PresetModelChannels(targetModel, inputs, outputs)) return;
+    if (!PresetModelChannels(targetModel, inputs, outputs))
+        return;
     auto image = std::make_unique<PresetImage>();
     InitPresetImage(*image, preset::kMaxInputs);
     int dataInputs = 0, dataOutputs = 0;

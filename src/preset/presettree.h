@@ -48,14 +48,17 @@ public:
     virtual void WriteAccessWords(const std::array<std::uint64_t, 13>& words) {}
 
     template <class T>
-    bool Get(const gum::Path& relative, T& value) {
+    bool Get(const gum::Path& relative, T& value)
+    {
         const gum::PropertyPtr p = Find(relative, false);
         return p && p->GetValue(value);
     }
     template <class T>
-    bool Set(const gum::Path& relative, const T& value) {
+    bool Set(const gum::Path& relative, const T& value)
+    {
         const gum::PropertyPtr p = Find(relative, true);
-        if (!p || !p->SetValue(value)) return false;
+        if (!p || !p->SetValue(value))
+            return false;
         Changed(relative);
         return true;
     }

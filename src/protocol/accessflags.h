@@ -25,9 +25,13 @@ namespace Command {
 class setdeviceflags : public ProxyFunctorExecAlways {
 public:
     setdeviceflags(const gum::Path& device, const uint8_t* data, size_t size, int kind = kFunctorOrdinary)
-        : ProxyFunctorExecAlways(device, kind), m_flags(DecodeDeviceAccess(data, size)) {}
+        : ProxyFunctorExecAlways(device, kind),
+          m_flags(DecodeDeviceAccess(data, size))
+    {}
     setdeviceflags(const gum::Path& device, const DeviceAccessFlags& flags, int kind = kFunctorOrdinary)
-        : ProxyFunctorExecAlways(device, kind), m_flags(flags) {}
+        : ProxyFunctorExecAlways(device, kind),
+          m_flags(flags)
+    {}
     void operator()() override;
     // The longest recent write of a block (it walks every lock of the
     // amplifier's tree).
@@ -44,9 +48,13 @@ private:
 class setpresetflags : public ProxyFunctorExecAlways {
 public:
     setpresetflags(const gum::Path& device, const uint8_t* data, size_t size, int kind = kFunctorOrdinary)
-        : ProxyFunctorExecAlways(device, kind), m_words(DecodePresetAccess(data, size)) {}
+        : ProxyFunctorExecAlways(device, kind),
+          m_words(DecodePresetAccess(data, size))
+    {}
     setpresetflags(const gum::Path& device, const PresetAccessWords& words, int kind = kFunctorOrdinary)
-        : ProxyFunctorExecAlways(device, kind), m_words(words) {}
+        : ProxyFunctorExecAlways(device, kind),
+          m_words(words)
+    {}
     void operator()() override;
     // The longest recent write of a block (it walks every lock of the
     // amplifier's tree).

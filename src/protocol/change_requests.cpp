@@ -17,7 +17,10 @@ namespace IComm {
 
 namespace {
 
-bool InRange(uint32_t id, uint32_t first, uint32_t last) { return id >= first && id <= last; }
+bool InRange(uint32_t id, uint32_t first, uint32_t last)
+{
+    return id >= first && id <= last;
+}
 
 // Reads tree values at one access level and remembers the first that
 // failed, so that a whole block is either complete or not sent. The values
@@ -224,10 +227,13 @@ ChangeRequestResult BuildChangeRequests(Peer& device, const ChangeRequestInput& 
     } else if (InRange(L, kIdDelayInA, kIdDelayInA + 3)) {
         const DelayLine line = ReadDelay(r, element);
         const Block b = UsesShortDelayBlock(firmware) ? EncodeShortDelay(line) : EncodeLongDelayInput(line);
-        PerTarget(in, built, [&](uint32_t key) { return CommandPtr(std::make_unique<setdelayprops>(key, b)); });
-    } else if (InRange(L, kIdDelayOut1, kIdDelayOut1 + 7) || InRange(L, kIdDrvAlignOut1, kIdDrvAlignOut1 + 7)) {
+        PerTarget(in, built,
+                  [&](uint32_t key) { return CommandPtr(std::make_unique<setdelayprops>(key, b)); });
+    } else if (InRange(L, kIdDelayOut1, kIdDelayOut1 + 7) ||
+               InRange(L, kIdDrvAlignOut1, kIdDrvAlignOut1 + 7)) {
         const Block b = EncodeShortDelay(ReadDelay(r, element));
-        PerTarget(in, built, [&](uint32_t key) { return CommandPtr(std::make_unique<setdelayprops>(key, b)); });
+        PerTarget(in, built,
+                  [&](uint32_t key) { return CommandPtr(std::make_unique<setdelayprops>(key, b)); });
     } else if (InRange(L, kIdOutputDelayBase, kIdOutputDelayBase + 7) ||
                InRange(L, kIdDrvAlignBase, kIdDrvAlignBase + 7)) {
         const DelayLine delay = ReadDelay(r, Child(channel, kNameDelay));
@@ -257,7 +263,8 @@ ChangeRequestResult BuildChangeRequests(Peer& device, const ChangeRequestInput& 
         PerTarget(in, built, [&](uint32_t key) { return MakeBlock<PropertyTypeId::Compressor>(key, b); });
     } else if (InRange(L, kIdLimiterOut1, kIdLimiterOut1 + 7)) {
         const Block b = EncodeLimiter(ReadLimiter(r, element, UsesLongLimiterBlock(firmware)), firmware);
-        PerTarget(in, built, [&](uint32_t key) { return CommandPtr(std::make_unique<setlimitprops>(key, b)); });
+        PerTarget(in, built,
+                  [&](uint32_t key) { return CommandPtr(std::make_unique<setlimitprops>(key, b)); });
     } else if (L == kIdMetersFirst) {
         MetersValues v;
         v.fallback = r.Get<int64_t>(element, kNameFallback);
@@ -343,9 +350,9 @@ ChangeRequestResult BuildChangeRequests(Peer& device, const ChangeRequestInput& 
     }
 
     if (r.Failed()) {
-        wxLogError("The change of %s:%s was not sent: %s:%s cannot be read",
-                   in.changed.ToResolvedString(), gum::ResolveName(in.changed.GetProperty()).Text(),
-                   r.Missing().ToResolvedString(), gum::ResolveName(r.Missing().GetProperty()).Text());
+        wxLogError("The change of %s:%s was not sent: %s:%s cannot be read", in.changed.ToResolvedString(),
+                   gum::ResolveName(in.changed.GetProperty()).Text(), r.Missing().ToResolvedString(),
+                   gum::ResolveName(r.Missing().GetProperty()).Text());
         return ChangeRequestResult::Unreadable;
     }
     if (sideEffect)

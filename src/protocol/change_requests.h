@@ -37,7 +37,7 @@ struct ChangeRequestInput {
     // The changed property on this device (resolved, with property name):
     // the values are read at its element and around it.
     gum::Path changed;
-    int32_t level = 6;        // access level of the reads
+    int32_t level = 6;  // access level of the reads
     // For the security flags (id 0x3000); null for none. With a deferral
     // the block is not built here but left to it.
     const DeviceAccessBlockReader* deviceAccessBlock = nullptr;
@@ -45,9 +45,9 @@ struct ChangeRequestInput {
 };
 
 enum class ChangeRequestResult {
-    Built,        // `out` holds the requests, in the order they must be queued
-    NothingToSend,// the id carries nothing, or this firmware lacks the setting
-    Unreadable,   // a value could not be read: nothing is sent (logged)
+    Built,          // `out` holds the requests, in the order they must be queued
+    NothingToSend,  // the id carries nothing, or this firmware lacks the setting
+    Unreadable,     // a value could not be read: nothing is sent (logged)
 };
 
 // Builds the requests for one device. Gang group words also update the
@@ -62,6 +62,9 @@ ChangeRequestResult BuildChangeRequests(Peer& device, const ChangeRequestInput& 
 uint32_t FirmwareId(uint32_t id, uint32_t firmwareVersion);
 
 // Whether an id is one of the mix matrix's pseudo ids.
-inline bool IsMixId(uint32_t id) { return id >= 0x10000000 && id <= 0x10000007; }
+inline bool IsMixId(uint32_t id)
+{
+    return id >= 0x10000000 && id <= 0x10000007;
+}
 
 }  // namespace IComm

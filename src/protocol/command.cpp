@@ -22,9 +22,18 @@ wxString CommStatusText(int status)
 wxString DeviceStatusText(uint32_t status)
 {
     static const char* const kTexts[] = {
-        "Ok",           "Unknown command", "Bad number of arguments", "Bad argument value",
-        "Timeout",      "Handler error",   "Setup error",             "Access denied",
-        "Bad header",   "Wrong type",      "Security error",          "Busy",
+        "Ok",
+        "Unknown command",
+        "Bad number of arguments",
+        "Bad argument value",
+        "Timeout",
+        "Handler error",
+        "Setup error",
+        "Access denied",
+        "Bad header",
+        "Wrong type",
+        "Security error",
+        "Busy",
     };
     if (status < sizeof kTexts / sizeof kTexts[0])
         return kTexts[status];
@@ -34,8 +43,7 @@ wxString DeviceStatusText(uint32_t status)
     case 0xFFFF0002: return "Receive error";
     case 0xFFFF0003: return "Receive timeout";
     case 0xFFFF0004: return "Send wrong arg";
-    default:
-        return wxString::Format("Unknown status value (%d)", static_cast<int32_t>(status));
+    default: return wxString::Format("Unknown status value (%d)", static_cast<int32_t>(status));
     }
 }
 
@@ -76,8 +84,7 @@ void DeviceCommand::FillHeader(uint8_t* buffer, uint8_t group, uint32_t id, uint
     FillRequestHeader(buffer, magic, group, id, instance, argLength);
 }
 
-PacketPtr DeviceCommand::MakeRequest(uint8_t group, uint32_t id, uint8_t instance,
-                                     uint32_t argLength) const
+PacketPtr DeviceCommand::MakeRequest(uint8_t group, uint32_t id, uint8_t instance, uint32_t argLength) const
 {
     auto p = std::make_unique<Packet>(kRequestHeaderSize + argLength, 0);
     FillHeader(p->data(), group, id, instance, argLength);
@@ -104,8 +111,7 @@ bool StopLatch::WaitFor(uint32_t timeoutMs)
     return cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return count == 0; });
 }
 
-shutdown::shutdown(std::shared_ptr<StopLatch> latch)
-    : DeviceCommand(kKeyShutdown), m_latch(std::move(latch))
+shutdown::shutdown(std::shared_ptr<StopLatch> latch) : DeviceCommand(kKeyShutdown), m_latch(std::move(latch))
 {
     m_finished = true;  // never delivers a result
 }

@@ -68,7 +68,7 @@ enum : uint32_t {
     kKeyPresetCategory = 0x86000000,    // | category
     kKeyGetPresetFile = 0x87000000,     // | slot
     kKeyStopGetPresetFile = 0x88000000,
-    kKeyPutPresetFile = 0x89000000,     // | slot
+    kKeyPutPresetFile = 0x89000000,  // | slot
     kKeyStopPutPresetFile = 0x8A000000,
     kKeyFirmwareUpdate = 0xFD000000,
     kKeyDateTime = 0xFFFFFFFF,
@@ -102,8 +102,7 @@ public:
 
     // Writes the request header for this command's device (its learnt
     // magic) into a zero-filled buffer of 60 + argLength bytes.
-    void FillHeader(uint8_t* buffer, uint8_t group, uint32_t id, uint8_t instance,
-                    uint32_t argLength) const;
+    void FillHeader(uint8_t* buffer, uint8_t group, uint32_t id, uint8_t instance, uint32_t argLength) const;
     // A zero-filled request of 60 + argLength bytes with its header.
     PacketPtr MakeRequest(uint8_t group, uint32_t id, uint8_t instance, uint32_t argLength) const;
 
@@ -221,7 +220,7 @@ struct SyncWaiter {
     std::mutex mutex;
     std::condition_variable cond;
     bool signalled = false;
-    bool completed = false;   // the handler ran and wrote the result
+    bool completed = false;  // the handler ran and wrote the result
     int commStatus = kCommOffline;
     uint32_t deviceStatus = 0;
 
@@ -232,7 +231,9 @@ struct SyncWaiter {
 class SynchronousCommand : public DeviceCommand {
 public:
     SynchronousCommand(uint32_t queueKey, std::shared_ptr<SyncWaiter> waiter)
-        : DeviceCommand(queueKey), m_waiter(std::move(waiter)) {}
+        : DeviceCommand(queueKey),
+          m_waiter(std::move(waiter))
+    {}
     ~SynchronousCommand() override;
 
 protected:

@@ -42,9 +42,18 @@ float MeterDb(double db)
     return static_cast<float>(std::max(db, static_cast<double>(model::kSilentLevel)));
 }
 
-float Level(float v) { return MeterDb(LevelToDbfs(v)); }
-float MeanSquare(float v) { return MeterDb(LevelToDbfs(std::sqrt(v))); }
-float Factor(float v) { return MeterDb(20.0 * std::log10(static_cast<double>(v))); }
+float Level(float v)
+{
+    return MeterDb(LevelToDbfs(v));
+}
+float MeanSquare(float v)
+{
+    return MeterDb(LevelToDbfs(std::sqrt(v)));
+}
+float Factor(float v)
+{
+    return MeterDb(20.0 * std::log10(static_cast<double>(v)));
+}
 
 wxString Text(const uint8_t* p, uint32_t length, size_t units)
 {
@@ -94,7 +103,10 @@ gum::Path Child(gum::Path element, gum::PathName name)
     return element;
 }
 
-gum::Path Sibling(const gum::Path& element, gum::PathName name) { return Child(element.WithoutLast(), name); }
+gum::Path Sibling(const gum::Path& element, gum::PathName name)
+{
+    return Child(element.WithoutLast(), name);
+}
 
 // The current preset written into the tree; afterwards the value the tree
 // then holds becomes the decoding's copy, so that an unchanged report
@@ -102,7 +114,9 @@ gum::Path Sibling(const gum::Path& element, gum::PathName name) { return Child(e
 class setcurrentpreset : public Command::setsimpleprop<int32_t> {
 public:
     setcurrentpreset(const gum::Path& target, int32_t slot, std::shared_ptr<std::atomic<int64_t>> copy)
-        : Command::setsimpleprop<int32_t>(target, slot), m_copy(std::move(copy)) {}
+        : Command::setsimpleprop<int32_t>(target, slot),
+          m_copy(std::move(copy))
+    {}
     void operator()() override
     {
         Command::setsimpleprop<int32_t>::operator()();
@@ -231,7 +245,9 @@ namespace {
 class setwaitingmeters : public ProxyFunctorExecAlways {
 public:
     setwaitingmeters(const gum::Path& target, std::shared_ptr<MeteringSlot> slot)
-        : ProxyFunctorExecAlways(target, kFunctorMetering), m_slot(std::move(slot)) {}
+        : ProxyFunctorExecAlways(target, kFunctorMetering),
+          m_slot(std::move(slot))
+    {}
     ~setwaitingmeters() override
     {
         if (!m_executed)
@@ -274,9 +290,11 @@ uint16_t DecodingProtocolWord(uint16_t datagramWord, uint32_t firmwareVersion)
 }
 
 RecordDecoder::RecordDecoder(FunctorQueue& results, RecentChanges& recent, gum::Proxy* comm)
-    : m_results(results), m_recent(recent), m_comm(comm), m_sink(std::make_shared<FunctorSink>(results))
-{
-}
+    : m_results(results),
+      m_recent(recent),
+      m_comm(comm),
+      m_sink(std::make_shared<FunctorSink>(results))
+{}
 
 RecordDecoder::DeviceState& RecordDecoder::StateOf(const std::shared_ptr<Peer>& device)
 {
@@ -391,7 +409,10 @@ void RecordDecoder::Queue(FunctorPtr functor)
     m_results.QueueFunctor(std::move(functor));
 }
 
-void RecordDecoder::SetWriter(gum::Proxy* writer) { m_results.SetWriter(writer); }
+void RecordDecoder::SetWriter(gum::Proxy* writer)
+{
+    m_results.SetWriter(writer);
+}
 
 void RecordDecoder::HandleRecords(const RecordArea& area, const std::vector<uint32_t>& ownAddresses,
                                   std::vector<CommandPtr>& commands)
@@ -404,8 +425,8 @@ void RecordDecoder::HandleRecords(const RecordArea& area, const std::vector<uint
     RecordReader reader(area.records, area.length);
     PropertyRecord r;
     while (reader.Next(r)) {
-        const bool fromThisPc =
-            r.source != 0 && std::find(ownAddresses.begin(), ownAddresses.end(), r.source) != ownAddresses.end();
+        const bool fromThisPc = r.source != 0 && std::find(ownAddresses.begin(), ownAddresses.end(),
+                                                           r.source) != ownAddresses.end();
         HandleRecord(area, Record{r.id, r.source, r.value, r.length}, fromThisPc, commands);
     }
     if (m_thinMetering)
@@ -473,12 +494,8 @@ void RecordDecoder::DecodeRecord(const RecordArea& area, const Record& rec, std:
     };
 
     switch (e.enc) {
-    case Enc::Text16:
-        simple(Text(v, rec.length, 16));
-        break;
-    case Enc::Text32:
-        simple(Text(v, rec.length, 32));
-        break;
+    case Enc::Text16: simple(Text(v, rec.length, 16)); break;
+    case Enc::Text32: simple(Text(v, rec.length, 32)); break;
     case Enc::I8:
         if (need(1))
             simple(int32_t(int8_t(v[0])));
@@ -533,7 +550,8 @@ void RecordDecoder::DecodeRecord(const RecordArea& area, const Record& rec, std:
         if (need(4)) {
             const uint32_t w = LoadU32(v);
             simple(static_cast<int32_t>(w & 0x7FFFFFFF));
-            Queue(std::make_unique<Command::setsimpleprop<bool>>(WithProperty(target, N().syncOk), (w >> 31) != 0, e.kind));
+            Queue(std::make_unique<Command::setsimpleprop<bool>>(WithProperty(target, N().syncOk),
+                                                                 (w >> 31) != 0, e.kind));
         }
         break;
     case Enc::Geq:
@@ -577,7 +595,8 @@ void RecordDecoder::DecodeRecord(const RecordArea& area, const Record& rec, std:
                 Queue(std::make_unique<Command::setdelayprops_v17>(target, v, rec.length, e.kind));
         } else if (need(kLongDelayBlockSize)) {
             Queue(std::make_unique<Command::setdelayprops>(target, v, rec.length, e.kind));
-            Queue(std::make_unique<Command::setdrvalignprops>(Sibling(target, N().drvAlign), v, rec.length, e.kind));
+            Queue(std::make_unique<Command::setdrvalignprops>(Sibling(target, N().drvAlign), v, rec.length,
+                                                              e.kind));
         }
         break;
     case Enc::DrvAlign:
@@ -618,9 +637,7 @@ void RecordDecoder::DecodeRecord(const RecordArea& area, const Record& rec, std:
     case Enc::InputMeter:
     case Enc::CompressorMeter:
     case Enc::CompressorOutMeter:
-    case Enc::OutputMeter:
-        DecodeMetering(area, rec);
-        break;
+    case Enc::OutputMeter: DecodeMetering(area, rec); break;
     }
 }
 
@@ -633,7 +650,7 @@ bool RecordDecoder::DecodeMetering(const RecordArea& area, const Record& rec)
     // look-up, so they are not queued.
     if (area.device) {
         const bool input = e.enc != Enc::OutputMeter;
-        const uint32_t first = e.enc == Enc::InputMeter          ? 0x20D2
+        const uint32_t first = e.enc == Enc::InputMeter           ? 0x20D2
                                : e.enc == Enc::CompressorMeter    ? 0x20D6
                                : e.enc == Enc::CompressorOutMeter ? 0x20DA
                                                                   : 0x20DE;
@@ -730,12 +747,12 @@ bool RecordDecoder::DecodeMetering(const RecordArea& area, const Record& rec)
             put(std::make_unique<Command::setoutmeterprops>(target, v, rec.length, kFunctorMetering));
         }
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
-void RecordDecoder::DecodeCurrentPreset(const RecordArea& area, int32_t slot, std::vector<CommandPtr>& commands)
+void RecordDecoder::DecodeCurrentPreset(const RecordArea& area, int32_t slot,
+                                        std::vector<CommandPtr>& commands)
 {
     const auto copy = m_state->currentPreset;
     if (copy->load() == slot)
@@ -743,8 +760,7 @@ void RecordDecoder::DecodeCurrentPreset(const RecordArea& area, int32_t slot, st
     const gum::Path presets = Child(area.devicePath, N().presets);
     if (slot < 0) {
         // Settings that are no stored preset: ask for the name they carry.
-        commands.push_back(std::make_unique<get_preset_name>(
-            presets.WithProperty(N().backupName), m_sink));
+        commands.push_back(std::make_unique<get_preset_name>(presets.WithProperty(N().backupName), m_sink));
     } else {
         const int category = slot >> 16;
         const int preset = slot & 0xFFFF;
@@ -754,11 +770,14 @@ void RecordDecoder::DecodeCurrentPreset(const RecordArea& area, int32_t slot, st
             gum::Path entry = cat;
             entry.AppendFormat("Preset %d", preset);
             const gum::PathName label = N().label;
-            commands.push_back(std::make_unique<get_preset_category>(uint32_t(category), cat.WithProperty(label), m_sink));
-            commands.push_back(std::make_unique<get_preset_info>(uint32_t(slot), entry.WithProperty(label), m_sink));
+            commands.push_back(
+                std::make_unique<get_preset_category>(uint32_t(category), cat.WithProperty(label), m_sink));
+            commands.push_back(
+                std::make_unique<get_preset_info>(uint32_t(slot), entry.WithProperty(label), m_sink));
         } else {
-            wxLogDebug("Current preset 0x%x lies outside the preset library; its information is not requested",
-                       unsigned(slot));
+            wxLogDebug(
+                "Current preset 0x%x lies outside the preset library; its information is not requested",
+                unsigned(slot));
         }
     }
     copy->store(slot);

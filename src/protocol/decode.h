@@ -64,12 +64,12 @@ uint16_t DecodingProtocolWord(uint16_t datagramWord, uint32_t firmwareVersion);
 // One record area as the datagram handling hands it over.
 struct RecordArea {
     std::shared_ptr<Peer> device;
-    gum::Path devicePath;          // /Global/Project/Devices/<node name>
+    gum::Path devicePath;  // /Global/Project/Devices/<node name>
     const uint8_t* records = nullptr;
     size_t length = 0;
-    uint16_t protocolWord = 0;     // as DecodingProtocolWord gives it
-    int group = -1;                // device gang group holding the device; -1 for none
-    bool initial = false;          // a beacon's records applied to resynchronise
+    uint16_t protocolWord = 0;  // as DecodingProtocolWord gives it
+    int group = -1;             // device gang group holding the device; -1 for none
+    bool initial = false;       // a beacon's records applied to resynchronise
 };
 
 class RecordDecoder {
@@ -170,8 +170,8 @@ private:
     std::unordered_map<const Peer*, DeviceState> m_devices;
     DeviceState* m_state = nullptr;  // of the area being decoded
     const SentChanges* m_sent = nullptr;
-    uint32_t m_reportId = 0;  // of the record being decoded, stamped on its results
-    bool m_thinMetering = false;     // for the area being decoded
+    uint32_t m_reportId = 0;      // of the record being decoded, stamped on its results
+    bool m_thinMetering = false;  // for the area being decoded
     int64_t m_meteringPeriod = kUnselectedMeteringPeriodMicros;
     std::function<int64_t()> m_clock;
 };

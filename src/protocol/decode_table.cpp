@@ -11,8 +11,14 @@ namespace decoding {
 
 namespace {
 
-wxString InName(size_t i) { return wxString::Format("In %c", char('A' + i)); }
-wxString OutName(size_t o) { return wxString::Format("Out %d", int(o) + 1); }
+wxString InName(size_t i)
+{
+    return wxString::Format("In %c", char('A' + i));
+}
+wxString OutName(size_t o)
+{
+    return wxString::Format("Out %d", int(o) + 1);
+}
 
 }  // namespace
 

@@ -24,22 +24,39 @@ constexpr int kPresetsPerCategory = 10;
 
 // How the value bytes of a record become tree values.
 enum class Enc {
-    Text16, Text32,        // UTF-16 up to the first 0 unit, at most 16 / 32 units
-    I8,                    // first byte, signed, as an integer
-    LowI8,                 // first byte, signed, as an 8-bit integer
-    Flag,                  // u32 != 0
-    ByteFlag,              // u8 != 0
-    Float, FloatDiv10, FloatDiv1000,
-    I64,                   // status counters
-    U32Int,                // DSP cycles
-    MaxLevel,              // amplifier index 0..3 shifted by one
-    Humidity,              // an integer in the oldest layout, else a float
-    Gain,                  // linear factor, negative for reversed polarity
-    SyncState,             // current source and the sync flag in one word
-    Geq, Peq, Xover, Mix, InDelay, OutDelay, Meters, Compressor, Limiter, DrvAlign,
-    DeviceAccess, PresetAccess,
-    CurrentPreset, GangGroup,
-    InputMeter, CompressorMeter, CompressorOutMeter, OutputMeter,
+    Text16,
+    Text32,    // UTF-16 up to the first 0 unit, at most 16 / 32 units
+    I8,        // first byte, signed, as an integer
+    LowI8,     // first byte, signed, as an 8-bit integer
+    Flag,      // u32 != 0
+    ByteFlag,  // u8 != 0
+    Float,
+    FloatDiv10,
+    FloatDiv1000,
+    I64,        // status counters
+    U32Int,     // DSP cycles
+    MaxLevel,   // amplifier index 0..3 shifted by one
+    Humidity,   // an integer in the oldest layout, else a float
+    Gain,       // linear factor, negative for reversed polarity
+    SyncState,  // current source and the sync flag in one word
+    Geq,
+    Peq,
+    Xover,
+    Mix,
+    InDelay,
+    OutDelay,
+    Meters,
+    Compressor,
+    Limiter,
+    DrvAlign,
+    DeviceAccess,
+    PresetAccess,
+    CurrentPreset,
+    GangGroup,
+    InputMeter,
+    CompressorMeter,
+    CompressorOutMeter,
+    OutputMeter,
 };
 
 struct Entry {

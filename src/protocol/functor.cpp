@@ -30,7 +30,10 @@ bool ProxyFunctor::IsSameTarget(const ProxyFunctor& other) const
     return TargetsMatch(m_target, other.m_target);
 }
 
-void Command::log_special_warning::operator()() { wxLogWarning("%s", m_text); }
+void Command::log_special_warning::operator()()
+{
+    wxLogWarning("%s", m_text);
+}
 
 bool TargetsMatch(const gum::Path& a, const gum::Path& b)
 {
@@ -55,9 +58,9 @@ bool TargetsMatch(const gum::Path& a, const gum::Path& b)
 }
 
 NetworkEvent::NetworkEvent(std::unique_ptr<FunctorBatch> batch)
-    : wxEvent(0, EVT_NETWORK), m_batch(std::move(batch))
-{
-}
+    : wxEvent(0, EVT_NETWORK),
+      m_batch(std::move(batch))
+{}
 
 NetworkEvent::NetworkEvent(const NetworkEvent& other) : wxEvent(other) {}
 
@@ -163,8 +166,9 @@ void FunctorQueue::SweepEmptyKeys()
 
 bool FunctorQueue::AlwaysWaitsBehind(List::iterator victim, const gum::Path& target) const
 {
-    if (m_irregularAlways == 0 && (m_alwaysWaiting.empty() ||
-                                   (!IsIrregular(target) && m_alwaysWaiting.find(target) == m_alwaysWaiting.end())))
+    if (m_irregularAlways == 0 &&
+        (m_alwaysWaiting.empty() ||
+         (!IsIrregular(target) && m_alwaysWaiting.find(target) == m_alwaysWaiting.end())))
         return false;
     for (auto it = std::next(victim); it != m_entries.end(); ++it)
         if (it->functor->ExecAlways() && TargetsMatch(it->functor->Target(), target))
@@ -204,7 +208,8 @@ void FunctorQueue::QueueFunctor(FunctorPtr functor)
         if (victim != m_entries.end()) {
             ++m_replacedCount;
             ProxyFunctor& waiting = *victim->functor;
-            if (waiting.Writer() == m_writer && waiting.Origin() == m_origin && waiting.SameResult(*functor)) {
+            if (waiting.Writer() == m_writer && waiting.Origin() == m_origin &&
+                waiting.SameResult(*functor)) {
                 // The waiting one keeps its place, with the newer one's
                 // decoding time: it is now that report.
                 waiting.Stamp(m_writer, m_origin);
@@ -351,10 +356,9 @@ bool FunctorQueue::Flush(const std::function<bool()>& targetGone)
             pass(any);
         }
         if (m_episodeDropped > 0 && !m_episodeLogged) {
-            batch->insert(batch->begin(),
-                          std::make_unique<Command::log_special_warning>(wxString::Format(
-                              "message queue overflow: %llu meter readings dropped",
-                              static_cast<unsigned long long>(m_episodeDropped))));
+            batch->insert(batch->begin(), std::make_unique<Command::log_special_warning>(wxString::Format(
+                                              "message queue overflow: %llu meter readings dropped",
+                                              static_cast<unsigned long long>(m_episodeDropped))));
             m_episodeLogged = true;
         }
     }
@@ -394,10 +398,10 @@ void FunctorQueue::Execute(FunctorBatch& batch)
     size_t i = 0;
     for (; i < batch.size(); ++i) {
         FunctorPtr& f = batch[i];
-        if (!f || (f->ReportId() != 0 && m_staleReport && m_staleReport(f->Origin(), f->ReportId(), f->DecodedAt())))
+        if (!f || (f->ReportId() != 0 && m_staleReport &&
+                   m_staleReport(f->Origin(), f->ReportId(), f->DecodedAt())))
             continue;
-        if (started && m_batchBudget > 0 && m_deliver &&
-            now() - start + f->ExpectedMicros() >= m_batchBudget)
+        if (started && m_batchBudget > 0 && m_deliver && now() - start + f->ExpectedMicros() >= m_batchBudget)
             break;
         started = true;
         m_executingOrigin = f->Origin();
@@ -449,7 +453,10 @@ void FunctorQueue::PostToNextPart(FunctorPtr functor)
     m_nextPart.push_back(std::move(functor));
 }
 
-int64_t RecentCost::Start() { return SteadyMicros(); }
+int64_t RecentCost::Start()
+{
+    return SteadyMicros();
+}
 
 void RecentCost::Finish(int64_t start)
 {

@@ -34,7 +34,7 @@ namespace IComm {
 
 // Functor kinds.
 enum : int {
-    kFunctorFirst = 0,     // goes first in a batch (adding a device)
+    kFunctorFirst = 0,  // goes first in a batch (adding a device)
     kFunctorOrdinary = 1,
     kFunctorMetering = 2,  // may be dropped under load
 };
@@ -132,7 +132,9 @@ namespace Command {
 class log_special_warning : public ProxyFunctorExecAlways {
 public:
     explicit log_special_warning(const wxString& text)
-        : ProxyFunctorExecAlways(gum::Path(), kFunctorOrdinary), m_text(text) {}
+        : ProxyFunctorExecAlways(gum::Path(), kFunctorOrdinary),
+          m_text(text)
+    {}
     void operator()() override;
     const wxString& Text() const { return m_text; }
 

@@ -27,7 +27,9 @@ namespace {
 class Writes {
 public:
     Writes(gum::Proxy* writer, bool batch, int kind)
-        : m_writer(writer), m_tree(gum::Tree::Get()), m_batch(batch && writer != nullptr && m_tree != nullptr),
+        : m_writer(writer),
+          m_tree(gum::Tree::Get()),
+          m_batch(batch && writer != nullptr && m_tree != nullptr),
           m_resolved(kind == kFunctorMetering)
     {
         if (m_batch)
@@ -166,8 +168,10 @@ void setcategoryname::operator()()
     WriteSimple(m_writer, Prop(m_target, "Label"), m_name, Kind());
 }
 
-BlockFunctor::BlockFunctor(const gum::Path& target, const uint8_t* data, size_t size, size_t blockSize, int kind)
-    : ProxyFunctor(target, kind), m_block(blockSize, 0)
+BlockFunctor::BlockFunctor(const gum::Path& target, const uint8_t* data, size_t size, size_t blockSize,
+                           int kind)
+    : ProxyFunctor(target, kind),
+      m_block(blockSize, 0)
 {
     if (data != nullptr)
         std::copy(data, data + std::min(size, blockSize), m_block.begin());
@@ -312,7 +316,8 @@ void setcompmetering::operator()()
     const uint8_t* b = m_block.data();
     Writes w(m_writer, true, Kind());
     // The device sends the input level as a mean square.
-    w.Set<float>(Prop(m_target, "Meter In"), static_cast<float>(MeterDb(LevelToDbfs(std::sqrt(LoadF32(b + 8))))));
+    w.Set<float>(Prop(m_target, "Meter In"),
+                 static_cast<float>(MeterDb(LevelToDbfs(std::sqrt(LoadF32(b + 8))))));
     w.Set<double>(Prop(m_target, "Meter GR"), ReductionDb(LoadF32(b + 20)));
 }
 
@@ -389,7 +394,8 @@ void setganging::operator()()
     if (!w.Get<int32_t>(m_target, before))
         before = 0;
     w.Set<int32_t>(m_target, static_cast<int32_t>(m_mask));
-    if (m_mask == 0 || m_mask == static_cast<uint32_t>(before) || m_channels == nullptr || w.Writer() == nullptr)
+    if (m_mask == 0 || m_mask == static_cast<uint32_t>(before) || m_channels == nullptr ||
+        w.Writer() == nullptr)
         return;
     gum::Path device = m_target;
     device.RemoveLast();
@@ -438,7 +444,8 @@ void FunctorSink::SetCategoryName(const gum::Path& target, uint32_t, const wxStr
     m_queue.PostFunctor(std::make_unique<Command::setcategoryname>(target, name));
 }
 
-void FunctorSink::SetPresetInfo(const gum::Path& target, uint32_t, const std::vector<uint8_t>& info, bool pre15)
+void FunctorSink::SetPresetInfo(const gum::Path& target, uint32_t, const std::vector<uint8_t>& info,
+                                bool pre15)
 {
     if (pre15)
         m_queue.PostFunctor(std::make_unique<Command::setpresetinfo_pre15>(target, info));

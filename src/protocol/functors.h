@@ -29,7 +29,9 @@ template <class T>
 class setsimpleprop : public ProxyFunctor {
 public:
     setsimpleprop(const gum::Path& target, const T& value, int kind = kFunctorOrdinary)
-        : ProxyFunctor(target, kind), m_value(value) {}
+        : ProxyFunctor(target, kind),
+          m_value(value)
+    {}
     void operator()() override;
     // A result reused for a newer value of its target (not while queued).
     void SetValue(const T& value) { m_value = value; }
@@ -38,8 +40,7 @@ public:
         if (typeid(newer) != typeid(*this))
             return false;
         const auto* o = static_cast<const setsimpleprop*>(&newer);
-        return o->Kind() == Kind() &&
-               o->Target() == Target() && o->m_value == m_value;
+        return o->Kind() == Kind() && o->Target() == Target() && o->m_value == m_value;
     }
     const T& Value() const { return m_value; }
 
@@ -53,7 +54,9 @@ template <class T>
 class setsimpleprop_force : public ProxyFunctorExecAlways {
 public:
     setsimpleprop_force(const gum::Path& target, const T& value, int kind = kFunctorOrdinary)
-        : ProxyFunctorExecAlways(target, kind), m_value(value) {}
+        : ProxyFunctorExecAlways(target, kind),
+          m_value(value)
+    {}
     void operator()() override;
     const T& Value() const { return m_value; }
 
@@ -65,7 +68,9 @@ private:
 template <class T>
 class resetsimpleprop : public ProxyFunctor {
 public:
-    explicit resetsimpleprop(const gum::Path& target, int kind = kFunctorOrdinary) : ProxyFunctor(target, kind) {}
+    explicit resetsimpleprop(const gum::Path& target, int kind = kFunctorOrdinary)
+        : ProxyFunctor(target, kind)
+    {}
     void operator()() override;
 };
 
@@ -73,7 +78,9 @@ public:
 class setcategoryname : public ProxyFunctor {
 public:
     setcategoryname(const gum::Path& target, const wxString& name, int kind = kFunctorOrdinary)
-        : ProxyFunctor(target, kind), m_name(name) {}
+        : ProxyFunctor(target, kind),
+          m_name(name)
+    {}
     void operator()() override;
 
 private:
@@ -90,22 +97,23 @@ public:
         if (typeid(newer) != typeid(*this))
             return false;
         const auto* o = static_cast<const BlockFunctor*>(&newer);
-        return o->Kind() == Kind() &&
-               o->Target() == Target() && o->m_block == m_block;
+        return o->Kind() == Kind() && o->Target() == Target() && o->m_block == m_block;
     }
 
 protected:
     Block m_block;
 };
 
-#define SD_BLOCK_FUNCTOR(name, bytes)                                                         \
-    class name : public BlockFunctor {                                                       \
-    public:                                                                                  \
-        name(const gum::Path& target, const uint8_t* data, size_t n, int kind = kFunctorOrdinary) \
-            : BlockFunctor(target, data, n, bytes, kind) {}                                   \
-        explicit name(const gum::Path& target, const Block& b, int kind = kFunctorOrdinary)  \
-            : BlockFunctor(target, b.data(), b.size(), bytes, kind) {}                        \
-        void operator()() override;                                                          \
+#define SD_BLOCK_FUNCTOR(name, bytes)                                                                        \
+    class name : public BlockFunctor {                                                                       \
+    public:                                                                                                  \
+        name(const gum::Path& target, const uint8_t* data, size_t n, int kind = kFunctorOrdinary)            \
+            : BlockFunctor(target, data, n, bytes, kind)                                                     \
+        {}                                                                                                   \
+        explicit name(const gum::Path& target, const Block& b, int kind = kFunctorOrdinary)                  \
+            : BlockFunctor(target, b.data(), b.size(), bytes, kind)                                          \
+        {}                                                                                                   \
+        void operator()() override;                                                                          \
     };
 
 SD_BLOCK_FUNCTOR(setgeqprops, kGeqBlockSize)
@@ -138,15 +146,16 @@ SD_BLOCK_FUNCTOR(setoutmeterprops, kLegacyMeteringSize)
 class setgainprops : public ProxyFunctor {
 public:
     setgainprops(const gum::Path& target, float factor, int kind = kFunctorOrdinary)
-        : ProxyFunctor(target, kind), m_factor(factor) {}
+        : ProxyFunctor(target, kind),
+          m_factor(factor)
+    {}
     void operator()() override;
     bool SameResult(const ProxyFunctor& newer) const override
     {
         if (typeid(newer) != typeid(*this))
             return false;
         const auto* o = static_cast<const setgainprops*>(&newer);
-        return o->Kind() == Kind() &&
-               o->Target() == Target() && o->m_factor == m_factor;
+        return o->Kind() == Kind() && o->Target() == Target() && o->m_factor == m_factor;
     }
 
 private:
@@ -156,7 +165,9 @@ private:
 // A preset slot the amplifier reports empty.
 class clearpresetinfo : public ProxyFunctor {
 public:
-    explicit clearpresetinfo(const gum::Path& target, int kind = kFunctorOrdinary) : ProxyFunctor(target, kind) {}
+    explicit clearpresetinfo(const gum::Path& target, int kind = kFunctorOrdinary)
+        : ProxyFunctor(target, kind)
+    {}
     void operator()() override;
 };
 
@@ -168,7 +179,11 @@ class setganging : public ProxyFunctorExecAlways {
 public:
     setganging(const gum::Path& target, uint32_t mask, const gum::Path* channels, size_t count,
                int kind = kFunctorOrdinary)
-        : ProxyFunctorExecAlways(target, kind), m_mask(mask), m_channels(channels), m_count(count) {}
+        : ProxyFunctorExecAlways(target, kind),
+          m_mask(mask),
+          m_channels(channels),
+          m_count(count)
+    {}
     void operator()() override;
 
 private:

@@ -183,8 +183,8 @@ uint16_t TypeCodeFromModel(int model)
     return 0;
 }
 
-void FillRequestHeader(uint8_t* buf, uint32_t magic, uint8_t group, uint32_t id,
-                       uint8_t instance, uint32_t argLength)
+void FillRequestHeader(uint8_t* buf, uint32_t magic, uint8_t group, uint32_t id, uint8_t instance,
+                       uint32_t argLength)
 {
     StoreU32(buf, magic);
     StoreU16(buf + 4, kKindRequest);
@@ -197,8 +197,7 @@ void FillRequestHeader(uint8_t* buf, uint32_t magic, uint8_t group, uint32_t id,
     StoreU32(buf + 52, argLength);
 }
 
-PacketPtr NewRequest(uint32_t magic, uint8_t group, uint32_t id, uint8_t instance,
-                     uint32_t argLength)
+PacketPtr NewRequest(uint32_t magic, uint8_t group, uint32_t id, uint8_t instance, uint32_t argLength)
 {
     auto p = std::make_unique<Packet>(kRequestHeaderSize + argLength, 0);
     FillRequestHeader(p->data(), magic, group, id, instance, argLength);
@@ -280,8 +279,8 @@ ParseResult ParseReply(const uint8_t* data, size_t size, Reply& out)
     return ParseResult::Ok;
 }
 
-Packet BuildReply(const Header& header, uint32_t sequence, uint32_t deviceStatus,
-                  const void* data, uint32_t dataLength)
+Packet BuildReply(const Header& header, uint32_t sequence, uint32_t deviceStatus, const void* data,
+                  uint32_t dataLength)
 {
     Packet p(kReplyDataOffset + dataLength, 0);
     Header h = header;

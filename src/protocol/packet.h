@@ -18,10 +18,10 @@
 
 namespace IComm {
 
-constexpr size_t kHeaderSize = 40;          // common header of every datagram
-constexpr size_t kRequestHeaderSize = 60;   // request header, arguments follow
-constexpr size_t kReplyDataOffset = 56;     // reply data starts here
-constexpr size_t kReplyValueOffset = 64;    // a single value read starts here
+constexpr size_t kHeaderSize = 40;         // common header of every datagram
+constexpr size_t kRequestHeaderSize = 60;  // request header, arguments follow
+constexpr size_t kReplyDataOffset = 56;    // reply data starts here
+constexpr size_t kReplyValueOffset = 64;   // a single value read starts here
 constexpr size_t kBeaconRecordsOffset = 72;
 constexpr size_t kDataChangeRecordsOffset = 56;
 // A beacon's fields end with its locate byte: a beacon without records needs
@@ -38,7 +38,7 @@ constexpr size_t kRecordHeaderSize = 12;
 constexpr size_t kRequestSequenceOffset = 44;
 constexpr size_t kReplyDataLengthOffset = 48;
 constexpr size_t kBeaconRecordsLengthOffset = 68;
-constexpr size_t kMaxDatagram = 2048;       // receive buffers; longer is not handled
+constexpr size_t kMaxDatagram = 2048;  // receive buffers; longer is not handled
 
 // The brand word "TOLM" as a little-endian u32, and the same four bytes in
 // the other order. Amplifiers send either; requests echo what was learnt.
@@ -59,12 +59,18 @@ using Packet = std::vector<uint8_t>;
 using PacketPtr = std::unique_ptr<Packet>;
 
 // Little-endian access to raw bytes; the caller has checked the bounds.
-inline uint16_t LoadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint16_t LoadU16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 inline uint32_t LoadU32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-inline uint64_t LoadU64(const uint8_t* p) { return uint64_t(LoadU32(p)) | uint64_t(LoadU32(p + 4)) << 32; }
+inline uint64_t LoadU64(const uint8_t* p)
+{
+    return uint64_t(LoadU32(p)) | uint64_t(LoadU32(p + 4)) << 32;
+}
 inline float LoadF32(const uint8_t* p)
 {
     const uint32_t u = LoadU32(p);
@@ -109,13 +115,13 @@ inline void StoreIPv4(uint8_t* p, uint32_t a)
 // Why a datagram was not accepted.
 enum class ParseResult {
     Ok,
-    TooShort,        // fewer bytes than the layout's fixed part
-    BadMagic,        // neither byte order of the brand word
-    BadFormat,       // format byte is not 1
-    OldGeneration,   // generation below 3
-    WrongKind,       // not the kind the parser was asked for
-    BadLength,       // a length field points beyond the bytes received
-    BadRecords,      // the property records do not fit their area
+    TooShort,       // fewer bytes than the layout's fixed part
+    BadMagic,       // neither byte order of the brand word
+    BadFormat,      // format byte is not 1
+    OldGeneration,  // generation below 3
+    WrongKind,      // not the kind the parser was asked for
+    BadLength,      // a length field points beyond the bytes received
+    BadRecords,     // the property records do not fit their area
 };
 const char* ParseResultText(ParseResult r);
 
@@ -125,8 +131,8 @@ struct Header {
     uint8_t format = kFormat;
     uint8_t generation = kRequestGeneration;
     uint64_t deviceId = 0;
-    uint32_t sequence = 0;        // beacon: configuration counter
-    uint32_t length = 0;          // bytes after the common header
+    uint32_t sequence = 0;  // beacon: configuration counter
+    uint32_t length = 0;    // bytes after the common header
 
     // (format << 8) | generation: selects record layouts.
     uint16_t ProtocolWord() const { return static_cast<uint16_t>(format << 8 | generation); }
@@ -141,9 +147,9 @@ void WriteHeader(uint8_t* p, const Header& h);
 // One property record inside a beacon or a data-change packet.
 struct PropertyRecord {
     uint32_t id = 0;
-    uint32_t source = 0;          // client whose change this reports; 0 for none
+    uint32_t source = 0;  // client whose change this reports; 0 for none
     const uint8_t* value = nullptr;
-    uint32_t length = 0;          // value bytes
+    uint32_t length = 0;  // value bytes
 };
 
 // Walks the records of a record area. Every record lies wholly inside the
@@ -169,9 +175,9 @@ void AppendRecord(Packet& p, uint32_t id, uint32_t source, const void* value, ui
 
 struct Beacon {
     Header header;
-    uint16_t typeCode = 0;        // model code
-    uint32_t address = 0;         // the amplifier's IPv4 address
-    uint16_t commandPort = 0;     // where it accepts requests
+    uint16_t typeCode = 0;     // model code
+    uint32_t address = 0;      // the amplifier's IPv4 address
+    uint16_t commandPort = 0;  // where it accepts requests
     bool locate = false;
     const uint8_t* records = nullptr;
     uint32_t recordsLength = 0;
@@ -210,21 +216,23 @@ uint16_t TypeCodeFromModel(int model);
 // generation 10, length a + 20, command code (group << 24 | id), instance
 // and argument length a. The buffer is 60 + a zero-filled bytes; the two
 // sequence fields are left 0 for the sender to write.
-void FillRequestHeader(uint8_t* buf, uint32_t magic, uint8_t group, uint32_t id,
-                       uint8_t instance, uint32_t argLength);
+void FillRequestHeader(uint8_t* buf, uint32_t magic, uint8_t group, uint32_t id, uint8_t instance,
+                       uint32_t argLength);
 // A zero-filled request of 60 + a bytes with its header written.
-PacketPtr NewRequest(uint32_t magic, uint8_t group, uint32_t id, uint8_t instance,
-                     uint32_t argLength);
+PacketPtr NewRequest(uint32_t magic, uint8_t group, uint32_t id, uint8_t instance, uint32_t argLength);
 // Writes the sequence number at both of its places (offsets 16 and 44).
 void WriteSequence(uint8_t* request, uint32_t sequence);
 
-inline uint32_t CommandCode(uint8_t group, uint32_t id) { return uint32_t(group) << 24 | (id & 0xFFFFFF); }
+inline uint32_t CommandCode(uint8_t group, uint32_t id)
+{
+    return uint32_t(group) << 24 | (id & 0xFFFFFF);
+}
 
 // A request as the amplifier sees it.
 struct Request {
     Header header;
     uint32_t code = 0;
-    uint32_t sequence = 0;        // offset 44
+    uint32_t sequence = 0;  // offset 44
     uint8_t instance = 0;
     const uint8_t* args = nullptr;
     uint32_t argLength = 0;
@@ -266,8 +274,8 @@ bool ReplySequence(const uint8_t* data, size_t size, uint32_t& sequence);
 // A reply needs its 56-byte fixed part and a data length that fits.
 ParseResult ParseReply(const uint8_t* data, size_t size, Reply& out);
 // Builds a reply: common header (kind 0x434D), sequence, status and data.
-Packet BuildReply(const Header& header, uint32_t sequence, uint32_t deviceStatus,
-                  const void* data, uint32_t dataLength);
+Packet BuildReply(const Header& header, uint32_t sequence, uint32_t deviceStatus, const void* data,
+                  uint32_t dataLength);
 
 // Builders used by the simulated amplifier and the tests.
 struct BeaconFields {

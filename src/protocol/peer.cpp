@@ -20,8 +20,7 @@ int OutputCount(ModelType model)
     return model == 4 || model == 5 ? 4 : 0;
 }
 
-Peer::Peer(ModelType model, gum::PathName nodeName, uint32_t magic,
-           std::function<int64_t()> clockMicros)
+Peer::Peer(ModelType model, gum::PathName nodeName, uint32_t magic, std::function<int64_t()> clockMicros)
     : m_magic(magic),
       m_model(model),
       m_inputs(InputCount(model)),

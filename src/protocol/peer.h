@@ -27,8 +27,7 @@ int OutputCount(ModelType model);
 class Peer {
 public:
     // `clockMicros` gives NowMicros (default: the steady clock, protocol/clock.h).
-    Peer(ModelType model, gum::PathName nodeName, uint32_t magic,
-         std::function<int64_t()> clockMicros = {});
+    Peer(ModelType model, gum::PathName nodeName, uint32_t magic, std::function<int64_t()> clockMicros = {});
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
 
@@ -93,8 +92,8 @@ public:
     uint32_t GetGangedInputs(int function, int channel) const;
     uint32_t GetGangedOutputs(int function, int channel) const;
     bool IsGroupLeader(uint32_t propertyId) const;
-    uint32_t GetGangTargets(uint32_t propertyId, uint32_t& firstId, uint32_t& ownMask,
-                            uint32_t& gangedMask, uint32_t& targetMask) const;
+    uint32_t GetGangTargets(uint32_t propertyId, uint32_t& firstId, uint32_t& ownMask, uint32_t& gangedMask,
+                            uint32_t& targetMask) const;
     uint32_t GetGangPeers(uint32_t propertyId, uint32_t& firstId, uint32_t& targetMask,
                           uint32_t& peerMask) const;
     void CopyGanging(const Peer& source);

@@ -12,8 +12,14 @@ namespace {
 constexpr int kInputFunctions = 5;
 constexpr int kOutputFunctions = 7;
 
-int PopCount(uint32_t v) { return static_cast<int>(std::bitset<32>(v).count()); }
-uint32_t LowestBit(uint32_t v) { return v & (~v + 1); }
+int PopCount(uint32_t v)
+{
+    return static_cast<int>(std::bitset<32>(v).count());
+}
+uint32_t LowestBit(uint32_t v)
+{
+    return v & (~v + 1);
+}
 int LowestIndex(uint32_t v)
 {
     for (int i = 0; i < 32; ++i)
@@ -136,8 +142,8 @@ bool Peer::IsGroupLeader(uint32_t propertyId) const
     return true;
 }
 
-uint32_t Peer::GetGangTargets(uint32_t propertyId, uint32_t& firstId, uint32_t& ownMask,
-                                uint32_t& gangedMask, uint32_t& targetMask) const
+uint32_t Peer::GetGangTargets(uint32_t propertyId, uint32_t& firstId, uint32_t& ownMask, uint32_t& gangedMask,
+                              uint32_t& targetMask) const
 {
     PropertyGroup pg;
     if (!GetPropertyGroup(propertyId, pg)) {
@@ -147,8 +153,8 @@ uint32_t Peer::GetGangTargets(uint32_t propertyId, uint32_t& firstId, uint32_t& 
     }
     firstId = pg.firstId;
     ownMask = 1u << pg.channel;
-    gangedMask = pg.input ? GetGangedInputs(pg.function, pg.channel)
-                          : GetGangedOutputs(pg.function, pg.channel);
+    gangedMask =
+        pg.input ? GetGangedInputs(pg.function, pg.channel) : GetGangedOutputs(pg.function, pg.channel);
     const uint32_t leader = pg.firstId + static_cast<uint32_t>(LowestIndex(gangedMask));
     const int channels = pg.input ? m_inputs : m_outputs;
     targetMask = gangedMask;
@@ -164,7 +170,7 @@ uint32_t Peer::GetGangTargets(uint32_t propertyId, uint32_t& firstId, uint32_t& 
 }
 
 uint32_t Peer::GetGangPeers(uint32_t propertyId, uint32_t& firstId, uint32_t& targetMask,
-                              uint32_t& peerMask) const
+                            uint32_t& peerMask) const
 {
     uint32_t own = 0, ganged = 0;
     const uint32_t leader = GetGangTargets(propertyId, firstId, own, ganged, targetMask);

@@ -23,8 +23,11 @@ uint32_t DeviceStatusOf(const Reply* reply, int status)
 
 }  // namespace
 
-get_preset_file_base::get_preset_file_base(uint32_t slot, uint32_t sequence, std::shared_ptr<SyncWaiter> waiter)
-    : SynchronousCommand(kKeyGetPresetFile | slot, std::move(waiter)), m_slot(slot), m_sequence(sequence)
+get_preset_file_base::get_preset_file_base(uint32_t slot, uint32_t sequence,
+                                           std::shared_ptr<SyncWaiter> waiter)
+    : SynchronousCommand(kKeyGetPresetFile | slot, std::move(waiter)),
+      m_slot(slot),
+      m_sequence(sequence)
 {
     m_replyTimeoutMs = 1000;
 }
@@ -49,9 +52,9 @@ wxString get_preset_file_base::Describe() const
 }
 
 get_preset_file::get_preset_file(uint32_t slot, uint32_t sequence, TransferWaiterPtr waiter)
-    : get_preset_file_base(slot, sequence, waiter), m_transfer(std::move(waiter))
-{
-}
+    : get_preset_file_base(slot, sequence, waiter),
+      m_transfer(std::move(waiter))
+{}
 
 void get_preset_file::HandleReply(const Reply* reply, int status, PacketPtr&)
 {
@@ -74,7 +77,9 @@ void get_preset_file::HandleReply(const Reply* reply, int status, PacketPtr&)
 
 stop_get_preset_file_base::stop_get_preset_file_base(uint32_t checksum, bool abort,
                                                      std::shared_ptr<SyncWaiter> waiter)
-    : SynchronousCommand(kKeyStopGetPresetFile, std::move(waiter)), m_checksum(checksum), m_abort(abort)
+    : SynchronousCommand(kKeyStopGetPresetFile, std::move(waiter)),
+      m_checksum(checksum),
+      m_abort(abort)
 {
     m_replyTimeoutMs = 1000;
 }
@@ -86,8 +91,7 @@ PacketPtr stop_get_preset_file_base::BuildRequest()
 
 stop_get_preset_file::stop_get_preset_file(uint32_t checksum, bool abort, std::shared_ptr<SyncWaiter> waiter)
     : stop_get_preset_file_base(checksum, abort, std::move(waiter))
-{
-}
+{}
 
 void stop_get_preset_file::HandleReply(const Reply* reply, int status, PacketPtr&)
 {
@@ -142,7 +146,9 @@ void put_preset_file::HandleReply(const Reply* reply, int status, PacketPtr&)
 }
 
 stop_put_preset_file::stop_put_preset_file(uint32_t checksum, bool abort, TransferWaiterPtr waiter)
-    : SynchronousCommand(kKeyStopPutPresetFile, waiter), m_checksum(checksum), m_abort(abort),
+    : SynchronousCommand(kKeyStopPutPresetFile, waiter),
+      m_checksum(checksum),
+      m_abort(abort),
       m_transfer(std::move(waiter))
 {
     m_replyTimeoutMs = 1000;

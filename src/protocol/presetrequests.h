@@ -82,8 +82,8 @@ protected:
 // The chunk bytes belong to the caller, who waits for the result.
 class put_preset_file : public SynchronousCommand {
 public:
-    put_preset_file(uint32_t slot, uint32_t sequence, uint32_t totalSize, const uint8_t* chunk, uint32_t length,
-                    TransferWaiterPtr waiter);
+    put_preset_file(uint32_t slot, uint32_t sequence, uint32_t totalSize, const uint8_t* chunk,
+                    uint32_t length, TransferWaiterPtr waiter);
     PacketPtr BuildRequest() override;
     wxString Describe() const override;
 

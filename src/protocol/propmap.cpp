@@ -12,7 +12,10 @@ namespace {
 
 using Map = std::unordered_map<std::wstring, uint32_t>;
 
-void Add(Map& m, const std::string& key, uint32_t id) { m[std::wstring(key.begin(), key.end())] = id; }
+void Add(Map& m, const std::string& key, uint32_t id)
+{
+    m[std::wstring(key.begin(), key.end())] = id;
+}
 
 std::string Fmt(const char* format, ...)
 {
@@ -48,8 +51,8 @@ Map Build()
         for (int b = 1; b <= 30; ++b)
             Add(m, Fmt("%s/GEQ/Band %d", in.c_str(), b), 0x208D + i);
         AddPeq(m, in + "/PEQ", 0x2091 + i);
-        for (const char* p : {"Enable", "Soft-knee", "Threshold", "Make-up", "Ratio", "Attack",
-                              "Release", "Side-chain"})
+        for (const char* p :
+             {"Enable", "Soft-knee", "Threshold", "Make-up", "Ratio", "Attack", "Release", "Side-chain"})
             Add(m, in + "/Compressor/" + p, 0x20BE + i);
         Add(m, Fmt("Audio/Local IO/Inputs/Label In %c", 'A' + i), 0x207F + i);
     }
@@ -70,11 +73,11 @@ Map Build()
         Add(m, out + "/FIR filter/Coefficients", kIdFirCoefficientsBase + j);
         Add(m, out + "/FIR filter/Enable", kIdFirEnableBase + j);
         AddPeq(m, out + "/PEQ", 0x2095 + j);
-        for (const char* p : {"High-pass/Enable", "High-pass/Type", "High-pass/Frequency",
-                              "Low-pass/Enable", "Low-pass/Type", "Low-pass/Frequency"})
+        for (const char* p : {"High-pass/Enable", "High-pass/Type", "High-pass/Frequency", "Low-pass/Enable",
+                              "Low-pass/Type", "Low-pass/Frequency"})
             Add(m, out + "/X-over/" + p, 0x209D + j);
-        for (const char* p : {"RMS Threshold", "Peak Threshold", "Attack", "Release",
-                              "Peak release", "Auto TC"})
+        for (const char* p :
+             {"RMS Threshold", "Peak Threshold", "Attack", "Release", "Peak release", "Auto TC"})
             Add(m, out + "/Limiter/" + p, 0x20C2 + j);
         Add(m, Fmt("Audio/Local IO/Outputs/Label Out %u", j + 1), 0x2083 + j);
     }
@@ -142,26 +145,22 @@ struct Block {
     int function;
 };
 const Block kBlocks[] = {
-    {0x2060, 0x2063, true, 0},
-    {0x20A6, 0x20A9, true, 1},
-    {0x208D, 0x2090, true, 2},
-    {0x2091, 0x2094, true, 3},
-    {0x20BE, 0x20C1, true, 4},
-    {0x10000000, 0x10000007, false, 0},
-    {0x20A5, 0x20A5, false, 0},
-    {0x11000000, 0x11000007, false, 1},
-    {0x20AA, 0x20B1, false, 1},
-    {0x12000000, 0x12000007, false, 2},
-    {0x215B, 0x2162, false, 2},
-    {0x209D, 0x20A4, false, 3},
-    {0x2095, 0x209C, false, 4},
-    {0x2074, 0x207B, false, 5},
+    {0x2060, 0x2063, true, 0},  {0x20A6, 0x20A9, true, 1},
+    {0x208D, 0x2090, true, 2},  {0x2091, 0x2094, true, 3},
+    {0x20BE, 0x20C1, true, 4},  {0x10000000, 0x10000007, false, 0},
+    {0x20A5, 0x20A5, false, 0}, {0x11000000, 0x11000007, false, 1},
+    {0x20AA, 0x20B1, false, 1}, {0x12000000, 0x12000007, false, 2},
+    {0x215B, 0x2162, false, 2}, {0x209D, 0x20A4, false, 3},
+    {0x2095, 0x209C, false, 4}, {0x2074, 0x207B, false, 5},
     {0x20C2, 0x20C9, false, 6},
 };
 
 }  // namespace
 
-void InitPropertyIdMap() { (void)TheMap(); }
+void InitPropertyIdMap()
+{
+    (void)TheMap();
+}
 
 uint32_t FindPropertyId(const wxString& key)
 {
@@ -170,7 +169,10 @@ uint32_t FindPropertyId(const wxString& key)
     return it == m.end() ? 0 : it->second;
 }
 
-size_t PropertyIdMapSize() { return TheMap().size(); }
+size_t PropertyIdMapSize()
+{
+    return TheMap().size();
+}
 
 size_t PropertyIdMapDistinctIds()
 {

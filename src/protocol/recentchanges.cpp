@@ -24,7 +24,10 @@ int64_t RecentChanges::Now() const
     return clock();
 }
 
-void RecentChanges::Record(uint32_t propertyId, int32_t gangKey) { Record(propertyId, gangKey, Now()); }
+void RecentChanges::Record(uint32_t propertyId, int32_t gangKey)
+{
+    Record(propertyId, gangKey, Now());
+}
 
 void RecentChanges::Record(uint32_t propertyId, int32_t gangKey, int64_t now)
 {
@@ -32,7 +35,10 @@ void RecentChanges::Record(uint32_t propertyId, int32_t gangKey, int64_t now)
     m_entries[Key(propertyId, gangKey)] = now;
 }
 
-bool RecentChanges::IsEcho(uint32_t propertyId, int32_t gangKey) { return IsEcho(propertyId, gangKey, Now()); }
+bool RecentChanges::IsEcho(uint32_t propertyId, int32_t gangKey)
+{
+    return IsEcho(propertyId, gangKey, Now());
+}
 
 bool RecentChanges::IsEcho(uint32_t propertyId, int32_t gangKey, int64_t now)
 {
@@ -43,8 +49,8 @@ bool RecentChanges::IsEcho(uint32_t propertyId, int32_t gangKey, int64_t now)
     const int64_t then = it->second;
     // Compare without overflow: within the window when now < then + window.
     if (then != kInvalidTime && now != kInvalidTime &&
-        (now <= then || static_cast<uint64_t>(now) - static_cast<uint64_t>(then) <
-                            static_cast<uint64_t>(kEchoWindowMicros)))
+        (now <= then ||
+         static_cast<uint64_t>(now) - static_cast<uint64_t>(then) < static_cast<uint64_t>(kEchoWindowMicros)))
         return true;
     m_entries.erase(it);
     return false;

@@ -24,8 +24,8 @@ namespace IComm {
 
 // Gang keys: which fan-out made a change.
 namespace GangKey {
-constexpr int32_t kNone = -1;         // sent to one device only; never recorded
-constexpr int32_t kEnvironment = 0;   // the environment fan-out (shares device group 0)
+constexpr int32_t kNone = -1;            // sent to one device only; never recorded
+constexpr int32_t kEnvironment = 0;      // the environment fan-out (shares device group 0)
 constexpr int32_t kChannelBase = 1000;   // + channel gang group index
 constexpr int32_t kFunctionBase = 2000;  // + function gang group index
 }  // namespace GangKey

@@ -13,8 +13,14 @@ namespace IComm {
 
 namespace {
 
-uint8_t Group(uint32_t code) { return static_cast<uint8_t>(code >> 24); }
-uint32_t Id(uint32_t code) { return code & 0xFFFFFF; }
+uint8_t Group(uint32_t code)
+{
+    return static_cast<uint8_t>(code >> 24);
+}
+uint32_t Id(uint32_t code)
+{
+    return code & 0xFFFFFF;
+}
 
 // UTF-16 units from `p`, at most `units`, stopping at a NUL when asked.
 wxString TextFromUnits(const uint8_t* p, size_t units, bool stopAtNul)
@@ -120,9 +126,10 @@ PacketPtr setnetwork::BuildRequest()
 }
 
 sethbperiod::sethbperiod(uint32_t periodMs, bool endsBundle)
-    : DeviceCommand(kKeyHeartbeatPeriod), m_period(periodMs), m_endsBundle(endsBundle)
-{
-}
+    : DeviceCommand(kKeyHeartbeatPeriod),
+      m_period(periodMs),
+      m_endsBundle(endsBundle)
+{}
 
 void sethbperiod::HandleReply(const Reply* reply, int status, PacketPtr&)
 {
@@ -151,7 +158,8 @@ PacketPtr setdatetime::BuildRequest()
 {
     PacketPtr p = MakeRequest(Group(kCmdSetDateTime), Id(kCmdSetDateTime), kNoInstance, 12);
     uint8_t* a = p->data() + kRequestHeaderSize;
-    const uint16_t fields[6] = {m_when.day, m_when.month, m_when.year, m_when.hour, m_when.minute, m_when.second};
+    const uint16_t fields[6] = {m_when.day,  m_when.month,  m_when.year,
+                                m_when.hour, m_when.minute, m_when.second};
     for (int i = 0; i < 6; ++i)
         StoreU16(a + 2 * i, fields[i]);
     return p;
@@ -169,7 +177,10 @@ PacketPtr setsnmphost::BuildRequest()
 // ---- presets ----
 
 SlotCommand::SlotCommand(uint32_t keyBase, uint32_t code, uint32_t slot, const char* describeFormat)
-    : DeviceCommand(keyBase | slot), m_code(code), m_slot(slot), m_format(describeFormat)
+    : DeviceCommand(keyBase | slot),
+      m_code(code),
+      m_slot(slot),
+      m_format(describeFormat)
 {
     m_replyTimeoutMs = 1000;
 }
@@ -181,17 +192,26 @@ PacketPtr SlotCommand::BuildRequest()
     return p;
 }
 
-wxString SlotCommand::Describe() const { return wxString::Format(m_format, m_slot); }
+wxString SlotCommand::Describe() const
+{
+    return wxString::Format(m_format, m_slot);
+}
 
 recall_preset::recall_preset(uint32_t slot)
-    : SlotCommand(kKeyRecallPreset, kCmdRecallPreset, slot, "Recall preset 0x%08x") {}
+    : SlotCommand(kKeyRecallPreset, kCmdRecallPreset, slot, "Recall preset 0x%08x")
+{}
 recall_mute_preset::recall_mute_preset(uint32_t slot)
-    : SlotCommand(kKeyRecallMutePreset, kCmdRecallMutePreset, slot, "Recall preset 0x%08x and mute") {}
+    : SlotCommand(kKeyRecallMutePreset, kCmdRecallMutePreset, slot, "Recall preset 0x%08x and mute")
+{}
 delete_preset::delete_preset(uint32_t slot)
-    : SlotCommand(kKeyDeletePreset, kCmdDeletePreset, slot, "Delete preset 0x%08x") {}
+    : SlotCommand(kKeyDeletePreset, kCmdDeletePreset, slot, "Delete preset 0x%08x")
+{}
 
 save_preset::save_preset(uint32_t slot, const wxString& name, const wxString& description)
-    : DeviceCommand(kKeySavePreset | slot), m_slot(slot), m_name(name), m_description(description)
+    : DeviceCommand(kKeySavePreset | slot),
+      m_slot(slot),
+      m_name(name),
+      m_description(description)
 {
     m_replyTimeoutMs = 1000;
 }
@@ -213,12 +233,17 @@ PacketPtr save_preset::BuildRequest()
     return p;
 }
 
-wxString save_preset::Describe() const { return wxString::Format("Save preset 0x%08x", m_slot); }
+wxString save_preset::Describe() const
+{
+    return wxString::Format("Save preset 0x%08x", m_slot);
+}
 
 get_preset_info::get_preset_info(uint32_t slot, const gum::Path& target, SinkPtr sink)
-    : DeviceCommand(kKeyPresetInfo | slot), m_slot(slot), m_target(target), m_sink(std::move(sink))
-{
-}
+    : DeviceCommand(kKeyPresetInfo | slot),
+      m_slot(slot),
+      m_target(target),
+      m_sink(std::move(sink))
+{}
 
 PacketPtr get_preset_info::BuildRequest()
 {
@@ -227,7 +252,10 @@ PacketPtr get_preset_info::BuildRequest()
     return p;
 }
 
-wxString get_preset_info::Describe() const { return wxString::Format("Get preset info 0x%x", m_slot); }
+wxString get_preset_info::Describe() const
+{
+    return wxString::Format("Get preset info 0x%x", m_slot);
+}
 
 void get_preset_info::HandleReply(const Reply* reply, int status, PacketPtr&)
 {
@@ -254,9 +282,11 @@ void get_preset_info::HandleReply(const Reply* reply, int status, PacketPtr&)
 // ---- property reads ----
 
 PropertyRead::PropertyRead(uint32_t queueKey, uint32_t propertyId, const gum::Path& target, SinkPtr sink)
-    : DeviceCommand(queueKey), m_propertyId(propertyId), m_target(target), m_sink(std::move(sink))
-{
-}
+    : DeviceCommand(queueKey),
+      m_propertyId(propertyId),
+      m_target(target),
+      m_sink(std::move(sink))
+{}
 
 PacketPtr PropertyRead::BuildRequest()
 {
@@ -279,10 +309,12 @@ void PropertyRead::HandleReply(const Reply* reply, int status, PacketPtr&)
 
 get_prop<float>::get_prop(uint32_t propertyId, const gum::Path& target, SinkPtr sink)
     : PropertyRead(propertyId, propertyId, target, std::move(sink))
-{
-}
+{}
 
-wxString get_prop<float>::Describe() const { return wxString::Format("Get property #%u", m_propertyId); }
+wxString get_prop<float>::Describe() const
+{
+    return wxString::Format("Get property #%u", m_propertyId);
+}
 
 void get_prop<float>::Deliver(const Reply&, const uint8_t* value, uint32_t length)
 {
@@ -292,8 +324,7 @@ void get_prop<float>::Deliver(const Reply&, const uint8_t* value, uint32_t lengt
 
 get_mac_address::get_mac_address(const gum::Path& target, SinkPtr sink)
     : PropertyRead(kKeyMacAddress, kIdMacAddress, target, std::move(sink))
-{
-}
+{}
 
 void get_mac_address::Deliver(const Reply&, const uint8_t* value, uint32_t length)
 {
@@ -309,22 +340,22 @@ void DottedRead::Deliver(const Reply&, const uint8_t* value, uint32_t length)
         Failed();
 }
 
-void DottedRead::Failed() { m_sink->SetText(m_target, wxString()); }
+void DottedRead::Failed()
+{
+    m_sink->SetText(m_target, wxString());
+}
 
 get_ip_mask::get_ip_mask(const gum::Path& target, SinkPtr sink)
     : DottedRead(kKeyIpMask, kIdSubnetMask, target, std::move(sink))
-{
-}
+{}
 
 get_gateway::get_gateway(const gum::Path& target, SinkPtr sink)
     : DottedRead(kKeyGateway, kIdGateway, target, std::move(sink))
-{
-}
+{}
 
 get_auto_ip::get_auto_ip(const gum::Path& target, SinkPtr sink)
     : PropertyRead(kKeyAutoIp, kIdAutoIp, target, std::move(sink))
-{
-}
+{}
 
 void get_auto_ip::Deliver(const Reply&, const uint8_t* value, uint32_t length)
 {
@@ -334,25 +365,29 @@ void get_auto_ip::Deliver(const Reply&, const uint8_t* value, uint32_t length)
         Failed();
 }
 
-void get_auto_ip::Failed() { m_sink->SetBool(m_target, true); }
+void get_auto_ip::Failed()
+{
+    m_sink->SetBool(m_target, true);
+}
 
 get_preset_name::get_preset_name(const gum::Path& target, SinkPtr sink)
     : PropertyRead(kKeyPresetName, kIdPresetName, target, std::move(sink))
-{
-}
+{}
 
 void get_preset_name::Deliver(const Reply& reply, const uint8_t*, uint32_t)
 {
     m_sink->SetText(m_target, PresetNameText(reply));
 }
 
-void get_preset_name::Failed() { m_sink->SetText(m_target, wxString()); }
+void get_preset_name::Failed()
+{
+    m_sink->SetText(m_target, wxString());
+}
 
 get_preset_category::get_preset_category(uint32_t category, const gum::Path& target, SinkPtr sink)
     : PropertyRead(kKeyPresetCategory | category, kIdCategoryName + category, target, std::move(sink)),
       m_category(category)
-{
-}
+{}
 
 wxString get_preset_category::Describe() const
 {
@@ -367,9 +402,11 @@ void get_preset_category::Deliver(const Reply& reply, const uint8_t*, uint32_t)
 // ---- registration ----
 
 registerprops::registerprops(const uint32_t* table, uint32_t n, uint32_t g)
-    : DeviceCommand(kKeyRegisterProps), m_table(table), m_count(table != nullptr ? n : 0), m_extra(g)
-{
-}
+    : DeviceCommand(kKeyRegisterProps),
+      m_table(table),
+      m_count(table != nullptr ? n : 0),
+      m_extra(g)
+{}
 
 uint32_t registerprops::CurrentId() const
 {
@@ -415,55 +452,58 @@ std::vector<uint32_t> Expand(std::initializer_list<IdRange> ranges)
     return ids;
 }
 
-IdRange One(uint32_t id) { return {id, id}; }
+IdRange One(uint32_t id)
+{
+    return {id, id};
+}
 }  // namespace
 
 const std::vector<uint32_t>& EarlyTable2x6()
 {
-    static const std::vector<uint32_t> t = Expand({
-        {0x20D2, 0x20D3}, {0x20DE, 0x20E3}, {0x20D6, 0x20D7}, {0x20DA, 0x20DB}, One(0x20B2),
-        {0x2060, 0x2061}, {0x2064, 0x2065}, {0x2074, 0x2079}, {0x2068, 0x206D}, {0x20BE, 0x20BF},
-        {0x20C2, 0x20C7}, {0x20A6, 0x20A7}, {0x20AA, 0x20AF}, One(0x20A5), {0x208D, 0x208E},
-        {0x2091, 0x2092}, {0x2095, 0x209A}, {0x209D, 0x20A2}, {0x1000, 0x1001}, One(0x207E),
-        One(0x001E), One(0x208B), {0x207C, 0x207D}, One(0x204D), One(0x205A), {0x204F, 0x2051},
-        {0x2054, 0x2056}, One(0x2053), {0x2057, 0x2059}, One(0x0002), {0x207F, 0x2080},
-        {0x2083, 0x2088}});
+    static const std::vector<uint32_t> t =
+        Expand({{0x20D2, 0x20D3}, {0x20DE, 0x20E3}, {0x20D6, 0x20D7}, {0x20DA, 0x20DB}, One(0x20B2),
+                {0x2060, 0x2061}, {0x2064, 0x2065}, {0x2074, 0x2079}, {0x2068, 0x206D}, {0x20BE, 0x20BF},
+                {0x20C2, 0x20C7}, {0x20A6, 0x20A7}, {0x20AA, 0x20AF}, One(0x20A5),      {0x208D, 0x208E},
+                {0x2091, 0x2092}, {0x2095, 0x209A}, {0x209D, 0x20A2}, {0x1000, 0x1001}, One(0x207E),
+                One(0x001E),      One(0x208B),      {0x207C, 0x207D}, One(0x204D),      One(0x205A),
+                {0x204F, 0x2051}, {0x2054, 0x2056}, One(0x2053),      {0x2057, 0x2059}, One(0x0002),
+                {0x207F, 0x2080}, {0x2083, 0x2088}});
     return t;
 }
 
 const std::vector<uint32_t>& LateTable2x6()
 {
-    static const std::vector<uint32_t> t = Expand({
-        {0x20D2, 0x20D3}, {0x20D6, 0x20D7}, {0x20DE, 0x20E3}, One(0x20B2), {0x2060, 0x2061},
-        {0x2064, 0x2065}, {0x2074, 0x2079}, {0x2068, 0x206D}, {0x20BE, 0x20BF}, {0x20C2, 0x20C7},
-        {0x20A6, 0x20A7}, {0x20AA, 0x20AF}, {0x215B, 0x2160}, One(0x20A5), {0x208D, 0x208E},
-        {0x2091, 0x2092}, {0x2095, 0x209A}, {0x209D, 0x20A2}, {0x1000, 0x1001}, One(0x207E),
-        One(0x2163), One(0x001E), One(0x208B), {0x207C, 0x207D}, One(0x204D), One(0x205A),
-        {0x204F, 0x2051}, {0x2054, 0x2056}, One(0x2053), {0x2057, 0x2059}, One(0x0002),
-        {0x207F, 0x2080}, {0x2083, 0x2088}, One(0x0003), {0x3000, 0x3004}});
+    static const std::vector<uint32_t> t =
+        Expand({{0x20D2, 0x20D3}, {0x20D6, 0x20D7}, {0x20DE, 0x20E3}, One(0x20B2),      {0x2060, 0x2061},
+                {0x2064, 0x2065}, {0x2074, 0x2079}, {0x2068, 0x206D}, {0x20BE, 0x20BF}, {0x20C2, 0x20C7},
+                {0x20A6, 0x20A7}, {0x20AA, 0x20AF}, {0x215B, 0x2160}, One(0x20A5),      {0x208D, 0x208E},
+                {0x2091, 0x2092}, {0x2095, 0x209A}, {0x209D, 0x20A2}, {0x1000, 0x1001}, One(0x207E),
+                One(0x2163),      One(0x001E),      One(0x208B),      {0x207C, 0x207D}, One(0x204D),
+                One(0x205A),      {0x204F, 0x2051}, {0x2054, 0x2056}, One(0x2053),      {0x2057, 0x2059},
+                One(0x0002),      {0x207F, 0x2080}, {0x2083, 0x2088}, One(0x0003),      {0x3000, 0x3004}});
     return t;
 }
 
 const std::vector<uint32_t>& EarlyTable4x8()
 {
-    static const std::vector<uint32_t> t = Expand({
-        {0x20D2, 0x20D5}, {0x20DE, 0x20E5}, {0x20D6, 0x20DD}, One(0x20B2), {0x2060, 0x2067},
-        {0x2074, 0x207B}, {0x2068, 0x206F}, {0x20BE, 0x20C9}, {0x20A6, 0x20B1}, One(0x20A5),
-        {0x208D, 0x20A4}, {0x1000, 0x1001}, One(0x001E), One(0x208B), {0x207C, 0x207D},
-        {0x204D, 0x204E}, {0x205A, 0x205B}, {0x204F, 0x2052}, {0x2054, 0x2056}, One(0x2053),
-        {0x2057, 0x2059}, One(0x0002), {0x207F, 0x208A}, One(0x207E)});
+    static const std::vector<uint32_t> t =
+        Expand({{0x20D2, 0x20D5}, {0x20DE, 0x20E5}, {0x20D6, 0x20DD}, One(0x20B2),      {0x2060, 0x2067},
+                {0x2074, 0x207B}, {0x2068, 0x206F}, {0x20BE, 0x20C9}, {0x20A6, 0x20B1}, One(0x20A5),
+                {0x208D, 0x20A4}, {0x1000, 0x1001}, One(0x001E),      One(0x208B),      {0x207C, 0x207D},
+                {0x204D, 0x204E}, {0x205A, 0x205B}, {0x204F, 0x2052}, {0x2054, 0x2056}, One(0x2053),
+                {0x2057, 0x2059}, One(0x0002),      {0x207F, 0x208A}, One(0x207E)});
     return t;
 }
 
 const std::vector<uint32_t>& LateTable4x8()
 {
-    static const std::vector<uint32_t> t = Expand({
-        {0x20D2, 0x20D9}, {0x20DE, 0x20E5}, One(0x20B2), {0x2060, 0x2067}, {0x2074, 0x207B},
-        {0x2068, 0x206F}, {0x20BE, 0x20C9}, {0x20A6, 0x20B1}, {0x215B, 0x2162}, One(0x20A5),
-        {0x208D, 0x20A4}, {0x1000, 0x1001}, One(0x001E), One(0x208B), {0x207C, 0x207D},
-        {0x204D, 0x204E}, {0x205A, 0x205B}, {0x204F, 0x2052}, {0x2054, 0x2056}, One(0x2053),
-        {0x2057, 0x2059}, One(0x0002), {0x207F, 0x208A}, One(0x0003), {0x3000, 0x3004},
-        One(0x207E), One(0x2163)});
+    static const std::vector<uint32_t> t =
+        Expand({{0x20D2, 0x20D9}, {0x20DE, 0x20E5}, One(0x20B2),      {0x2060, 0x2067}, {0x2074, 0x207B},
+                {0x2068, 0x206F}, {0x20BE, 0x20C9}, {0x20A6, 0x20B1}, {0x215B, 0x2162}, One(0x20A5),
+                {0x208D, 0x20A4}, {0x1000, 0x1001}, One(0x001E),      One(0x208B),      {0x207C, 0x207D},
+                {0x204D, 0x204E}, {0x205A, 0x205B}, {0x204F, 0x2052}, {0x2054, 0x2056}, One(0x2053),
+                {0x2057, 0x2059}, One(0x0002),      {0x207F, 0x208A}, One(0x0003),      {0x3000, 0x3004},
+                One(0x207E),      One(0x2163)});
     return t;
 }
 
@@ -492,12 +532,15 @@ RegistrationTable TableFor(int model, uint8_t generation)
     return {&t, t.size() - (early ? 1 : 2)};
 }
 
-int GangGroupCount(int model) { return model == 0 || model == 4 || model == 5 ? 4 : 6; }
+int GangGroupCount(int model)
+{
+    return model == 0 || model == 4 || model == 5 ? 4 : 6;
+}
 
 unregisterprop::unregisterprop(uint32_t propertyId, std::shared_ptr<SyncWaiter> waiter)
-    : SynchronousCommand(kKeyUnregisterProp | (propertyId & 0xFFFFFF), std::move(waiter)), m_id(propertyId)
-{
-}
+    : SynchronousCommand(kKeyUnregisterProp | (propertyId & 0xFFFFFF), std::move(waiter)),
+      m_id(propertyId)
+{}
 
 PacketPtr unregisterprop::BuildRequest()
 {
@@ -524,7 +567,10 @@ const char* const kFirmwareComponentNames[5] = {"ARM", "DSP 0", "DSP 1", "FPGA",
 
 namespace {
 // An amplifier reporting firmware 2.4.0.0 runs 2.4.1.0: it is shown and compared as that.
-uint32_t CorrectedFirmwareVersion(uint32_t v) { return v == 0x02040000 ? 0x02040100 : v; }
+uint32_t CorrectedFirmwareVersion(uint32_t v)
+{
+    return v == 0x02040000 ? 0x02040100 : v;
+}
 }  // namespace
 
 wxString FirmwareVersionText(uint32_t v)
@@ -535,9 +581,10 @@ wxString FirmwareVersionText(uint32_t v)
 }
 
 get_firmware_version::get_firmware_version(const gum::Path& deviceElement, SinkPtr sink)
-    : DeviceCommand(kKeyFirmwareVersion), m_deviceElement(deviceElement), m_sink(std::move(sink))
-{
-}
+    : DeviceCommand(kKeyFirmwareVersion),
+      m_deviceElement(deviceElement),
+      m_sink(std::move(sink))
+{}
 
 gum::Path get_firmware_version::At(const char* element, const char* property) const
 {
@@ -595,7 +642,10 @@ void get_firmware_version::HandleReply(const Reply* reply, int status, PacketPtr
 // ---- FIR filters ----
 
 get_fir::get_fir(const gum::Path& deviceElement, uint32_t channel, SinkPtr sink)
-    : DeviceCommand(kKeyFir), m_deviceElement(deviceElement), m_channel(channel), m_sink(std::move(sink))
+    : DeviceCommand(kKeyFir),
+      m_deviceElement(deviceElement),
+      m_channel(channel),
+      m_sink(std::move(sink))
 {
     m_replyTimeoutMs = 1000;
     m_keep = true;
@@ -626,8 +676,9 @@ wxString get_fir::Describe() const
     const uint32_t r = static_cast<uint32_t>(m_received.size());
     const uint32_t count = m_total > r ? std::min(m_total - r, kFirBlockCoefficients) : 0;
     const uint32_t start = r + (m_total <= 512 ? 512 : 0);
-    return wxString::Format("Request %i FIR coefficients, starting at %i for channel %i", static_cast<int>(count),
-                            static_cast<int>(start), static_cast<int>(m_channel + 1));
+    return wxString::Format("Request %i FIR coefficients, starting at %i for channel %i",
+                            static_cast<int>(count), static_cast<int>(start),
+                            static_cast<int>(m_channel + 1));
 }
 
 void get_fir::Deliver(bool enable, const std::vector<float>& coefficients)
@@ -660,7 +711,8 @@ void get_fir::HandleReply(const Reply* reply, int status, PacketPtr& next)
             return;
         }
         if (m_total > kMaxFirCoefficients) {
-            wxLogWarning("FIR filter of channel %u announces %u coefficients; not read", m_channel + 1, m_total);
+            wxLogWarning("FIR filter of channel %u announces %u coefficients; not read", m_channel + 1,
+                         m_total);
             return;
         }
         m_received.reserve(m_total);
@@ -668,7 +720,8 @@ void get_fir::HandleReply(const Reply* reply, int status, PacketPtr& next)
         return;
     }
     uint32_t n = 0;
-    if (reply->DataLength() <= 12 || !reply->U32At(56, channel) || channel != m_channel || !reply->U32At(64, n))
+    if (reply->DataLength() <= 12 || !reply->U32At(56, channel) || channel != m_channel ||
+        !reply->U32At(64, n))
         return;
     // The announced count must fit both the data length and the bytes received.
     if (uint64_t(reply->DataLength()) < 4ull * n + 12 || !reply->Has(68, 4ull * n))
@@ -690,7 +743,8 @@ void get_fir::HandleReply(const Reply* reply, int status, PacketPtr& next)
 set_fir::set_fir(uint32_t channel, bool enable, std::vector<float> coefficients)
     : DeviceCommand(kKeyFir),
       m_channel(channel),
-      m_blocks(static_cast<uint32_t>((coefficients.size() + kFirBlockCoefficients - 1) / kFirBlockCoefficients)),
+      m_blocks(
+          static_cast<uint32_t>((coefficients.size() + kFirBlockCoefficients - 1) / kFirBlockCoefficients)),
       m_enable(enable),
       m_coefficients(std::move(coefficients))
 {
@@ -731,8 +785,8 @@ PacketPtr set_fir::BuildRequest()
 wxString set_fir::Describe() const
 {
     if (m_finishSent || m_step == static_cast<int>(m_blocks) || m_coefficients.empty())
-        return wxString::Format("Finish FIR config for channel %d, bypass %d", static_cast<int>(m_channel + 1),
-                                m_enable ? 0 : 1);
+        return wxString::Format("Finish FIR config for channel %d, bypass %d",
+                                static_cast<int>(m_channel + 1), m_enable ? 0 : 1);
     if (m_step == -1)
         return wxString::Format("Start FIR config for channel %d", static_cast<int>(m_channel + 1));
     return wxString::Format("Sending FIR #%d, block #%d with %d source coefficients",

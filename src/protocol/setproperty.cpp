@@ -11,7 +11,10 @@ namespace {
 // Enumeration index -> device code; the table is its own inverse.
 constexpr uint8_t kPeqTypeTable[kPeqTypes] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 13, 14, 9, 10, 11, 15};
 
-uint32_t Bypass(bool enable) { return enable ? 0u : 1u; }
+uint32_t Bypass(bool enable)
+{
+    return enable ? 0u : 1u;
+}
 
 bool IsGainId(uint32_t id)
 {
@@ -196,14 +199,10 @@ uint32_t SetPropertyReplyTimeout(PropertyTypeId type, uint32_t propertyId)
     case PropertyTypeId::Int8:
     case PropertyTypeId::Text:
     case PropertyTypeId::DeviceAccess:
-    case PropertyTypeId::PresetAccess:
-        return 300;
-    case PropertyTypeId::U32:
-        return propertyId == kIdBacklight || propertyId == kIdContrast ? 50 : 300;
-    case PropertyTypeId::Float:
-        return IsGainId(propertyId) ? 50 : 300;
-    default:
-        return 50;  // the parameter blocks
+    case PropertyTypeId::PresetAccess: return 300;
+    case PropertyTypeId::U32: return propertyId == kIdBacklight || propertyId == kIdContrast ? 50 : 300;
+    case PropertyTypeId::Float: return IsGainId(propertyId) ? 50 : 300;
+    default: return 50;  // the parameter blocks
     }
 }
 
@@ -266,8 +265,7 @@ CommandPtr MakeSetContrast(int64_t value, uint32_t firmwareVersion)
 
 setdcperiod::setdcperiod(uint32_t periodMs)
     : SetProperty<PropertyTypeId::U32>(kIdDataChangePeriod, U32Value(periodMs))
-{
-}
+{}
 
 setdeviceaccess::setdeviceaccess(uint32_t propertyId, const Block& block, Ended ended)
     : SetProperty<PropertyTypeId::DeviceAccess>(
@@ -296,7 +294,8 @@ void setpresetaccess::HandleReply(const Reply* reply, int status, PacketPtr& nex
 }
 
 setdelayprops::setdelayprops(uint32_t propertyId, Block block)
-    : DeviceCommand(propertyId), m_block(std::move(block))
+    : DeviceCommand(propertyId),
+      m_block(std::move(block))
 {
     m_replyTimeoutMs = 50;
     m_parameterChange = true;
@@ -313,7 +312,8 @@ wxString setdelayprops::Describe() const
 }
 
 setlimitprops::setlimitprops(uint32_t propertyId, Block block)
-    : DeviceCommand(propertyId), m_block(std::move(block))
+    : DeviceCommand(propertyId),
+      m_block(std::move(block))
 {
     m_replyTimeoutMs = 50;
     m_parameterChange = true;

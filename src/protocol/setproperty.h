@@ -66,23 +66,23 @@ using Block = std::vector<uint8_t>;
 
 // ---- device property ids of the encoded parameters ----
 enum : uint32_t {
-    kIdGainInA = 0x2060,        // .. 0x2063
-    kIdGainOut1 = 0x2074,       // .. 0x207B
-    kIdMuteFirst = 0x2064,      // .. 0x206F (inputs, then outputs)
+    kIdGainInA = 0x2060,    // .. 0x2063
+    kIdGainOut1 = 0x2074,   // .. 0x207B
+    kIdMuteFirst = 0x2064,  // .. 0x206F (inputs, then outputs)
     kIdLocate = 0xF6,
     kIdBacklight = 0x207E,
     kIdContrast = 0x2163,
     kIdTemperature = 0x207C,
     kIdHumidity = 0x207D,
     kIdLayout = 0x6100,
-    kIdGeqInA = 0x208D,         // .. 0x2090
-    kIdPeqInA = 0x2091,         // .. 0x2094
-    kIdPeqOut1 = 0x2095,        // .. 0x209C
-    kIdXoverOut1 = 0x209D,      // .. 0x20A4
+    kIdGeqInA = 0x208D,     // .. 0x2090
+    kIdPeqInA = 0x2091,     // .. 0x2094
+    kIdPeqOut1 = 0x2095,    // .. 0x209C
+    kIdXoverOut1 = 0x209D,  // .. 0x20A4
     kIdMix = 0x20A5,
-    kIdDelayInA = 0x20A6,       // .. 0x20A9
-    kIdDelayOut1 = 0x20AA,      // .. 0x20B1
-    kIdMetersFirst = 0x20B2,    // .. 0x20BD
+    kIdDelayInA = 0x20A6,     // .. 0x20A9
+    kIdDelayOut1 = 0x20AA,    // .. 0x20B1
+    kIdMetersFirst = 0x20B2,  // .. 0x20BD
     kIdMetersCount = 12,
     kIdCompressorInA = 0x20BE,  // .. 0x20C1
     kIdLimiterOut1 = 0x20C2,    // .. 0x20C9
@@ -92,12 +92,24 @@ enum : uint32_t {
 };
 
 // ---- firmware thresholds (the version word with bit 31 cleared) ----
-inline uint32_t PlainFirmware(uint32_t version) { return version & 0x7FFFFFFF; }
+inline uint32_t PlainFirmware(uint32_t version)
+{
+    return version & 0x7FFFFFFF;
+}
 // Firmware from 1.5: short delay blocks, the LCD contrast is settable.
-inline bool UsesShortDelayBlock(uint32_t version) { return PlainFirmware(version) > 0x0104FFFF; }
-inline bool ContrastSettable(uint32_t version) { return PlainFirmware(version) > 0x0104FFFF; }
+inline bool UsesShortDelayBlock(uint32_t version)
+{
+    return PlainFirmware(version) > 0x0104FFFF;
+}
+inline bool ContrastSettable(uint32_t version)
+{
+    return PlainFirmware(version) > 0x0104FFFF;
+}
 // Firmware from 1.6: the limiter block carries the peak release.
-inline bool UsesLongLimiterBlock(uint32_t version) { return PlainFirmware(version) > 0x0105FFFF; }
+inline bool UsesLongLimiterBlock(uint32_t version)
+{
+    return PlainFirmware(version) > 0x0105FFFF;
+}
 // Humidity is a float from firmware 1.2.1 on, an integer before.
 inline PropertyTypeId HumidityWireType(uint32_t version)
 {
@@ -110,7 +122,10 @@ float GainFactor(double gainDb, bool reverse);
 // "Max level" index as the device counts it: (v + 3) mod 4.
 uint8_t MaxLevelCode(int64_t v);
 // An 8-bit display setting sign-extended to the u32 sent.
-inline uint32_t SignExtend8(int64_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v))); }
+inline uint32_t SignExtend8(int64_t v)
+{
+    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v)));
+}
 // Text as UTF-16 units and one NUL unit.
 Block TextValue(const std::u16string& text);
 
@@ -214,8 +229,7 @@ PacketPtr BuildSetPropertyRequest(const DeviceCommand& cmd, uint32_t wireType, c
 template <PropertyTypeId T>
 class SetProperty : public DeviceCommand {
 public:
-    SetProperty(uint32_t propertyId, Block value)
-        : DeviceCommand(propertyId), m_value(std::move(value))
+    SetProperty(uint32_t propertyId, Block value) : DeviceCommand(propertyId), m_value(std::move(value))
     {
         m_replyTimeoutMs = SetPropertyReplyTimeout(T, propertyId);
         m_parameterChange = true;
@@ -235,8 +249,8 @@ public:
     uint32_t WireType() const
     {
         const uint32_t t = static_cast<uint32_t>(T);
-        const bool lowered = T == PropertyTypeId::Meters || T == PropertyTypeId::Compressor ||
-                             T == PropertyTypeId::Mix;
+        const bool lowered =
+            T == PropertyTypeId::Meters || T == PropertyTypeId::Compressor || T == PropertyTypeId::Mix;
         return lowered && !Firmware13() ? t - 1 : t;
     }
     const Block& Value() const { return m_value; }

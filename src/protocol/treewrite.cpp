@@ -14,8 +14,14 @@ std::atomic<TreeWriter*> g_writer{nullptr};
 
 TreeWriter::~TreeWriter() = default;
 
-void SetTreeWriter(TreeWriter* writer) { g_writer.store(writer); }
-TreeWriter* GetTreeWriter() { return g_writer.load(); }
+void SetTreeWriter(TreeWriter* writer)
+{
+    g_writer.store(writer);
+}
+TreeWriter* GetTreeWriter()
+{
+    return g_writer.load();
+}
 
 void TreeWriteFunctor::operator()()
 {

@@ -49,7 +49,9 @@ class TreeWriteFunctor : public ProxyFunctor {
 public:
     TreeWriteFunctor(const gum::Path& target, TreeValue value, TreeWriteMode mode,
                      int kind = kFunctorOrdinary)
-        : ProxyFunctor(target, kind), m_value(std::move(value)), m_mode(mode)
+        : ProxyFunctor(target, kind),
+          m_value(std::move(value)),
+          m_mode(mode)
     {
         // Forced writes carry the replies of reads: each one is applied.
         m_execAlways = mode == TreeWriteMode::Force;
@@ -73,7 +75,9 @@ inline FunctorPtr MakeTreeWrite(const gum::Path& target, TreeValue value,
 class CallFunctor : public ProxyFunctorExecAlways {
 public:
     CallFunctor(const gum::Path& target, int kind, std::function<void()> call)
-        : ProxyFunctorExecAlways(target, kind), m_call(std::move(call)) {}
+        : ProxyFunctorExecAlways(target, kind),
+          m_call(std::move(call))
+    {}
     void operator()() override
     {
         if (m_call)

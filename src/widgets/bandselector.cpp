@@ -13,7 +13,8 @@
 wxIMPLEMENT_DYNAMIC_CLASS(BandSelectorEvent, wxCommandEvent);
 wxDEFINE_EVENT(EVT_BANDSELECTOR, BandSelectorEvent);
 
-BandSelector::BandSelector(wxWindow* parent, wxWindowID id, int count, const wxPoint& pos, const wxSize& size) {
+BandSelector::BandSelector(wxWindow* parent, wxWindowID id, int count, const wxPoint& pos, const wxSize& size)
+{
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     wxWindow::Create(parent, id, pos, size, wxBORDER_NONE | wxWANTS_CHARS, "BandSelector");
     bands.resize(size_t(std::max(count, 0)) + 1);
@@ -27,8 +28,9 @@ BandSelector::BandSelector(wxWindow* parent, wxWindowID id, int count, const wxP
     legendFont = ResProv::GetFont(3);
     Bind(wxEVT_PAINT, &BandSelector::OnPaint, this);
     Bind(wxEVT_SIZE, &BandSelector::OnSize, this);
-    for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_LEAVE_WINDOW,
-                          wxEVT_ENTER_WINDOW, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MOUSEWHEEL})
+    for (const wxEventTypeTag<wxMouseEvent>& t :
+         {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_LEAVE_WINDOW,
+          wxEVT_ENTER_WINDOW, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MOUSEWHEEL})
         Bind(t, &BandSelector::OnMouse, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &BandSelector::OnCaptureLost, this);
     Bind(wxEVT_KEY_DOWN, &BandSelector::OnKeyDown, this);
@@ -40,12 +42,14 @@ BandSelector::BandSelector(wxWindow* parent, wxWindowID id, int count, const wxP
     RepaintOnFocusChange(*this);
 }
 
-BandSelector::~BandSelector() {
+BandSelector::~BandSelector()
+{
     // Destroyed while a band is pressed: give the pointer back.
     ReleaseGesture(*this, {});
 }
 
-void BandSelector::EndGesture() {
+void BandSelector::EndGesture()
+{
     ReleaseGesture(*this, {});
     stateBits &= ~(kPressed | kKeyLatch);
     if (hover != -1) {
@@ -55,19 +59,22 @@ void BandSelector::EndGesture() {
     }
 }
 
-void BandSelector::DoEnable(bool enable) {
+void BandSelector::DoEnable(bool enable)
+{
     wxWindow::DoEnable(enable);
     if (!enable)
         EndGesture();
 }
 
-bool BandSelector::Show(bool show) {
+bool BandSelector::Show(bool show)
+{
     if (!show)
         EndGesture();
     return wxWindow::Show(show);
 }
 
-bool BandSelector::SetSelection(int index) {
+bool BandSelector::SetSelection(int index)
+{
     if (!Valid(index))
         return false;
     if (index == selection)
@@ -77,7 +84,8 @@ bool BandSelector::SetSelection(int index) {
     return true;
 }
 
-bool BandSelector::SelectAndNotify(int index) {
+bool BandSelector::SelectAndNotify(int index)
+{
     const int old = selection;
     if (!SetSelection(index))
         return false;
@@ -86,11 +94,13 @@ bool BandSelector::SelectAndNotify(int index) {
     return true;
 }
 
-bool BandSelector::IsBandEnabled(int index) const {
+bool BandSelector::IsBandEnabled(int index) const
+{
     return Valid(index) && (bands[size_t(index)].flags & Band::kEnabled);
 }
 
-bool BandSelector::EnableBand(int index, bool enable) {
+bool BandSelector::EnableBand(int index, bool enable)
+{
     if (!Valid(index))
         return false;
     Band& b = bands[size_t(index)];
@@ -101,7 +111,8 @@ bool BandSelector::EnableBand(int index, bool enable) {
     return true;
 }
 
-bool BandSelector::SetBandEnabledAndNotify(int index, bool enable) {
+bool BandSelector::SetBandEnabledAndNotify(int index, bool enable)
+{
     if (!Valid(index))
         return false;
     const bool was = IsBandEnabled(index);
@@ -113,9 +124,13 @@ bool BandSelector::SetBandEnabledAndNotify(int index, bool enable) {
     return true;
 }
 
-wxString BandSelector::GetBandLabel(int index) const { return Valid(index) ? bands[size_t(index)].label : wxString(); }
+wxString BandSelector::GetBandLabel(int index) const
+{
+    return Valid(index) ? bands[size_t(index)].label : wxString();
+}
 
-bool BandSelector::SetBandLabel(int index, const wxString& label) {
+bool BandSelector::SetBandLabel(int index, const wxString& label)
+{
     if (!Valid(index))
         return false;
     if (bands[size_t(index)].label != label) {
@@ -125,30 +140,37 @@ bool BandSelector::SetBandLabel(int index, const wxString& label) {
     return true;
 }
 
-int BandSelector::GetBandImage(int index) const { return Valid(index) ? bands[size_t(index)].imageId : -1; }
+int BandSelector::GetBandImage(int index) const
+{
+    return Valid(index) ? bands[size_t(index)].imageId : -1;
+}
 
-bool BandSelector::SetBandImage(int index, int imageId) {
+bool BandSelector::SetBandImage(int index, int imageId)
+{
     if (!Valid(index))
         return false;
     bands[size_t(index)].imageId = imageId;
     return true;
 }
 
-bool BandSelector::IsBandLocked(int index, bool& out) const {
+bool BandSelector::IsBandLocked(int index, bool& out) const
+{
     if (!Valid(index))
         return false;
     out = bands[size_t(index)].flags & Band::kLocked;
     return true;
 }
 
-bool BandSelector::IsBandHidden(int index, bool& out) const {
+bool BandSelector::IsBandHidden(int index, bool& out) const
+{
     if (!Valid(index))
         return false;
     out = bands[size_t(index)].flags & Band::kHidden;
     return true;
 }
 
-bool BandSelector::LockBand(int index, bool lock) {
+bool BandSelector::LockBand(int index, bool lock)
+{
     if (!Valid(index))
         return false;
     Band& b = bands[size_t(index)];
@@ -156,7 +178,8 @@ bool BandSelector::LockBand(int index, bool lock) {
     return true;
 }
 
-bool BandSelector::HideBand(int index, bool hide) {
+bool BandSelector::HideBand(int index, bool hide)
+{
     if (!Valid(index))
         return false;
     Band& b = bands[size_t(index)];
@@ -165,16 +188,20 @@ bool BandSelector::HideBand(int index, bool hide) {
     return true;
 }
 
-int BandSelector::CountVisibleBands() const {
-    return int(std::count_if(bands.begin(), bands.end(), [](const Band& b) { return !(b.flags & Band::kHidden); }));
+int BandSelector::CountVisibleBands() const
+{
+    return int(
+        std::count_if(bands.begin(), bands.end(), [](const Band& b) { return !(b.flags & Band::kHidden); }));
 }
 
-void BandSelector::MoveBands() {
+void BandSelector::MoveBands()
+{
     for (Band& b : bands)
         b.y = (b.flags & Band::kEnabled) ? raisedOffset : loweredOffset;
 }
 
-void BandSelector::LayoutBands() {
+void BandSelector::LayoutBands()
+{
     const wxSize sz = GetClientSize();
     const int W = sz.x, H = sz.y;
     int n = 0;
@@ -237,7 +264,8 @@ void BandSelector::LayoutBands() {
     padlockSize = std::min(bw / 4, 14 * bh / 20);
 }
 
-int BandSelector::HitTest(const wxPoint& pt) const {
+int BandSelector::HitTest(const wxPoint& pt) const
+{
     for (size_t i = 0; i < bands.size(); ++i) {
         const Band& b = bands[i];
         if (b.flags & Band::kHidden)
@@ -248,24 +276,28 @@ int BandSelector::HitTest(const wxPoint& pt) const {
     return -1;
 }
 
-void BandSelector::SendSelectionEvent() {
+void BandSelector::SendSelectionEvent()
+{
     BandSelectorEvent ev(EVT_BANDSELECTOR, GetId(), selection, IsBandEnabled(selection));
     ev.SetEventObject(this);
     GetEventHandler()->ProcessEvent(ev);
 }
 
-void BandSelector::OnSize(wxSizeEvent& event) {
+void BandSelector::OnSize(wxSizeEvent& event)
+{
     LayoutBands();
     Refresh();
     event.Skip();
 }
 
-void BandSelector::OnPaint(wxPaintEvent&) {
+void BandSelector::OnPaint(wxPaintEvent&)
+{
     wxAutoBufferedPaintDC dc(this);
     Draw(dc);
 }
 
-void BandSelector::Draw(wxDC& dc) {
+void BandSelector::Draw(wxDC& dc)
+{
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();
     const int s = arrowSize;
@@ -273,7 +305,8 @@ void BandSelector::Draw(wxDC& dc) {
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(legend));
     const wxPoint up[] = {{arrowX + s / 2, enableY}, {arrowX, enableY + s}, {arrowX + s, enableY + s}};
-    const wxPoint down[] = {{arrowX, disableY + 1}, {arrowX + s, disableY + 1}, {arrowX + s / 2, disableY + s}};
+    const wxPoint down[] = {
+        {arrowX, disableY + 1}, {arrowX + s, disableY + 1}, {arrowX + s / 2, disableY + s}};
     dc.DrawPolygon(3, up);
     dc.DrawPolygon(3, down);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
@@ -302,7 +335,8 @@ void BandSelector::Draw(wxDC& dc) {
         }
         const bool frame = int(i) == selection && focused;
         DrawWidgetBody(dc, b.x, b.y, b.width, b.height, top, bottom,
-                       frame ? ResProv::GetMediumColour(kRoleWidgetFocus) : ResProv::GetDarkColour(kRoleWidgetOutline),
+                       frame ? ResProv::GetMediumColour(kRoleWidgetFocus)
+                             : ResProv::GetDarkColour(kRoleWidgetOutline),
                        frame);
 
         wxDCClipper clip(dc, b.Rect());
@@ -339,11 +373,13 @@ void BandSelector::Draw(wxDC& dc) {
             x += gap + padlockSize;
         }
         if (image)
-            ResProv::DrawImage(b.imageId, dc, x + gap, b.y + (b.height - imageSize) / 2, imageSize, imageSize);
+            ResProv::DrawImage(b.imageId, dc, x + gap, b.y + (b.height - imageSize) / 2, imageSize,
+                               imageSize);
     }
 }
 
-void BandSelector::OnMouse(wxMouseEvent& event) {
+void BandSelector::OnMouse(wxMouseEvent& event)
+{
     const wxEventType t = event.GetEventType();
     const int H = GetSize().y;
     const int band = HitTest(event.GetPosition());
@@ -372,7 +408,8 @@ void BandSelector::OnMouse(wxMouseEvent& event) {
                 SetFocus();
             SendSelectionEvent();
         }
-    } else if (t == wxEVT_LEFT_DCLICK && band >= 0 && !(bands[size_t(band)].flags & (Band::kLocked | Band::kHidden))) {
+    } else if (t == wxEVT_LEFT_DCLICK && band >= 0 &&
+               !(bands[size_t(band)].flags & (Band::kLocked | Band::kHidden))) {
         Band& b = bands[size_t(selection)];
         b.flags ^= Band::kEnabled;
         MoveBands();
@@ -411,13 +448,15 @@ void BandSelector::OnMouse(wxMouseEvent& event) {
     }
 }
 
-void BandSelector::OnCaptureLost(wxMouseCaptureLostEvent&) {
+void BandSelector::OnCaptureLost(wxMouseCaptureLostEvent&)
+{
     // The toolkit has already taken the capture away.
     stateBits &= ~kPressed;
     Refresh();
 }
 
-void BandSelector::OnKeyDown(wxKeyEvent& event) {
+void BandSelector::OnKeyDown(wxKeyEvent& event)
+{
     if (NavigateByKey(*this, event, kNavigateByUpDown))
         return;
     const int code = event.GetKeyCode();
@@ -456,12 +495,12 @@ void BandSelector::OnKeyDown(wxKeyEvent& event) {
             stateBits |= kKeyLatch;
         }
         return;
-    default:
-        event.Skip();
+    default: event.Skip();
     }
 }
 
-void BandSelector::OnKeyUp(wxKeyEvent& event) {
+void BandSelector::OnKeyUp(wxKeyEvent& event)
+{
     const int code = event.GetKeyCode();
     if (code == WXK_RETURN || code == WXK_SPACE || code == WXK_NUMPAD_ENTER) {
         stateBits &= ~kKeyLatch;

@@ -15,7 +15,10 @@
 class BandSelectorEvent : public wxCommandEvent {
 public:
     BandSelectorEvent(wxEventType type = wxEVT_NULL, int id = 0, int band = -1, bool enabled = false)
-        : wxCommandEvent(type, id), band(band), enabled(enabled) {}
+        : wxCommandEvent(type, id),
+          band(band),
+          enabled(enabled)
+    {}
     BandSelectorEvent(const BandSelectorEvent&) = default;
     wxEvent* Clone() const override { return new BandSelectorEvent(*this); }
     int GetBand() const { return band; }

@@ -8,16 +8,19 @@
 #include "widgets/focus.h"
 #include "widgets/resprov.h"
 
-Button::Button(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos, const wxSize& size) {
+Button::Button(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos, const wxSize& size)
+{
     Create(parent, id, label, pos, size);
 }
 
 Button::~Button() = default;
 
 bool Button::Create(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos,
-                    const wxSize& size) {
+                    const wxSize& size)
+{
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    if (!wxControl::Create(parent, id, pos, size, wxBORDER_NONE | wxWANTS_CHARS, wxDefaultValidator, "Button"))
+    if (!wxControl::Create(parent, id, pos, size, wxBORDER_NONE | wxWANTS_CHARS, wxDefaultValidator,
+                           "Button"))
         return false;
     InheritAttributes();
     if (parent)
@@ -39,25 +42,28 @@ bool Button::Create(wxWindow* parent, wxWindowID id, const wxString& label, cons
 
 // The handlers are bound through pointers to the virtual members, so the
 // subclasses' versions run.
-void Button::ConnectHandlers() {
+void Button::ConnectHandlers()
+{
     Bind(wxEVT_KEY_DOWN, &Button::OnKeyDown, this);
     Bind(wxEVT_KEY_UP, &Button::OnKeyUp, this);
-    for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP, wxEVT_ENTER_WINDOW,
-                          wxEVT_LEAVE_WINDOW})
+    for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK,
+                                                  wxEVT_LEFT_UP, wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW})
         Bind(t, &Button::OnMouse, this);
     state |= kHandlersConnected;
 }
 
-void Button::DisconnectHandlers() {
+void Button::DisconnectHandlers()
+{
     Unbind(wxEVT_KEY_DOWN, &Button::OnKeyDown, this);
     Unbind(wxEVT_KEY_UP, &Button::OnKeyUp, this);
-    for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP, wxEVT_ENTER_WINDOW,
-                          wxEVT_LEAVE_WINDOW})
+    for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK,
+                                                  wxEVT_LEFT_UP, wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW})
         Unbind(t, &Button::OnMouse, this);
     state &= ~kHandlersConnected;
 }
 
-void Button::SetLocked(bool locked) {
+void Button::SetLocked(bool locked)
+{
     WidgetLocker::SetLocked(locked);
     if (locked) {
         if (state & kHandlersConnected)
@@ -67,7 +73,8 @@ void Button::SetLocked(bool locked) {
     }
 }
 
-void Button::SendClickEvent() {
+void Button::SendClickEvent()
+{
     wxCommandEvent ev(wxEVT_BUTTON, GetId());
     ev.SetEventObject(this);
     GetEventHandler()->AddPendingEvent(ev);
@@ -76,12 +83,14 @@ void Button::SendClickEvent() {
 // Redraw at once after input. Drawing through a client DC outside a paint
 // event is not reliable on every toolkit port, so this asks for an
 // immediate repaint instead.
-void Button::Redraw() {
+void Button::Redraw()
+{
     Refresh(false);
     Update();
 }
 
-void Button::SetColourRole(int role) {
+void Button::SetColourRole(int role)
+{
     if (role == colourRole)
         return;
     colourRole = role;
@@ -90,21 +99,24 @@ void Button::SetColourRole(int role) {
     Refresh();
 }
 
-void Button::SetLabel(const wxString& label) {
+void Button::SetLabel(const wxString& label)
+{
     if (label.empty())
         return;
     wxControl::SetLabel(label);
     imageId = -1;
 }
 
-bool Button::Enable(bool enable) {
+bool Button::Enable(bool enable)
+{
     const bool changed = wxControl::Enable(enable);
     if (changed)
         Refresh();
     return changed;
 }
 
-wxSize Button::DoGetBestSize() const {
+wxSize Button::DoGetBestSize() const
+{
     const wxString label = GetLabel();
     if (label.empty())
         return wxSize(60, 28);
@@ -115,7 +127,8 @@ wxSize Button::DoGetBestSize() const {
     return wxSize(std::max(int(3.5 * th), tw + th), 2 * th);
 }
 
-wxString Button::FittingLabel(wxDC& dc, int w) const {
+wxString Button::FittingLabel(wxDC& dc, int w) const
+{
     wxString text = GetLabel();
     wxCoord tw = 0, th = 0;
     m_extents.Get(dc, text, &tw, &th);
@@ -130,13 +143,15 @@ wxString Button::FittingLabel(wxDC& dc, int w) const {
     return text;
 }
 
-wxRect Button::ImageRect(int w, int h) const {
+wxRect Button::ImageRect(int w, int h) const
+{
     const int iw = imageSize.x < 1 ? w / 2 : imageSize.x;
     const int ih = imageSize.y < 1 ? h / 2 : imageSize.y;
     return wxRect((w - iw) / 2, (h - ih) / 2 + (IsPressed() ? 1 : 0), iw, ih);
 }
 
-wxColour Button::DisabledBody(int role) {
+wxColour Button::DisabledBody(int role)
+{
     // The plain widget body with only a trace of the role's own colour: a
     // disabled coloured button (Save, Recall) must not look like an active
     // highlight, while a state shown by colour stays faintly readable.
@@ -148,7 +163,8 @@ wxColour Button::DisabledBody(int role) {
     return wxColour(mix(own.Red(), body.Red()), mix(own.Green(), body.Green()), mix(own.Blue(), body.Blue()));
 }
 
-void Button::Draw(wxDC& dc) {
+void Button::Draw(wxDC& dc)
+{
     const wxSize sz = GetClientSize();
     const int w = sz.x, h = sz.y;
     if (w <= 0 || h <= 0) {
@@ -173,7 +189,8 @@ void Button::Draw(wxDC& dc) {
         bottom = bottom.ChangeLightness(85);
     }
     const bool focused = HasFocus();
-    const wxColour outline = focused ? ResProv::GetMediumColour(kRoleWidgetFocus) : ResProv::GetDarkColour(kRoleWidgetOutline);
+    const wxColour outline =
+        focused ? ResProv::GetMediumColour(kRoleWidgetFocus) : ResProv::GetDarkColour(kRoleWidgetOutline);
     // The background and the body, from the bitmap of this kind of body.
     WidgetBodyCache::Draw(dc, w, h, GetBackgroundColour(), top, bottom, outline, focused);
 
@@ -194,11 +211,13 @@ void Button::Draw(wxDC& dc) {
     wxCoord tw = 0, th = 0;
     m_extents.Get(dc, text, &tw, &th);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    dc.SetTextForeground(IsThisEnabled() ? ResProv::GetDarkColour(kRoleText) : ResProv::GetMediumColour(kRoleText));
+    dc.SetTextForeground(IsThisEnabled() ? ResProv::GetDarkColour(kRoleText)
+                                         : ResProv::GetMediumColour(kRoleText));
     DrawLabelText(dc, text, (w - tw) / 2, (h - th) / 2 + (IsPressed() ? 1 : 0));
 }
 
-Button::Look Button::CurrentLook() const {
+Button::Look Button::CurrentLook() const
+{
     Look look;
     look.labels[0] = GetLabel();
     look.labels[1] = shortLabel;
@@ -223,30 +242,35 @@ Button::Look Button::CurrentLook() const {
     return look;
 }
 
-void Button::OnPaint(wxPaintEvent&) {
+void Button::OnPaint(wxPaintEvent&)
+{
     wxAutoBufferedPaintDC dc(this);
     // A device change flips toggles between a few looks: each is drawn once
     // and painted from its picture after that.
     m_pictures.Paint(dc, GetClientSize(), CurrentLook(), [this](wxDC& target) { Draw(target); });
 }
 
-void Button::OnSetFocus(wxFocusEvent& event) {
+void Button::OnSetFocus(wxFocusEvent& event)
+{
     Refresh();
     event.Skip();
 }
 
-void Button::OnKillFocus(wxFocusEvent& event) {
+void Button::OnKillFocus(wxFocusEvent& event)
+{
     state &= ~kPressed;
     Refresh();
     event.Skip();
 }
 
-void Button::TakeFocus() {
+void Button::TakeFocus()
+{
     if (!HasFocus())
         SetFocus();
 }
 
-void Button::OnMouse(wxMouseEvent& event) {
+void Button::OnMouse(wxMouseEvent& event)
+{
     const wxEventType t = event.GetEventType();
     if (t == wxEVT_ENTER_WINDOW) {
         state |= kHover;
@@ -267,11 +291,13 @@ void Button::OnMouse(wxMouseEvent& event) {
     }
 }
 
-bool Button::Navigation(wxKeyEvent& event) {
+bool Button::Navigation(wxKeyEvent& event)
+{
     return NavigateByKey(*this, event, kNavigateByUpDown | kNavigateByLeftRight);
 }
 
-void Button::OnKeyDown(wxKeyEvent& event) {
+void Button::OnKeyDown(wxKeyEvent& event)
+{
     if (Navigation(event))
         return;
     if (IsPressKey(event.GetKeyCode())) {
@@ -285,7 +311,8 @@ void Button::OnKeyDown(wxKeyEvent& event) {
     event.Skip();
 }
 
-void Button::OnKeyUp(wxKeyEvent& event) {
+void Button::OnKeyUp(wxKeyEvent& event)
+{
     if (IsPressKey(event.GetKeyCode())) {
         if (IsPressed()) {
             state &= ~kPressed;
@@ -298,26 +325,30 @@ void Button::OnKeyUp(wxKeyEvent& event) {
 
 // --- ToggleButton ----------------------------------------------------------
 
-void ToggleButton::SendClickEvent() {
+void ToggleButton::SendClickEvent()
+{
     wxCommandEvent ev(wxEVT_TOGGLEBUTTON, GetId());
     ev.SetEventObject(this);
     ev.SetInt(GetValue() ? -1 : 0);
     GetEventHandler()->AddPendingEvent(ev);
 }
 
-void ToggleButton::SetValue(bool value) {
+void ToggleButton::SetValue(bool value)
+{
     if (value == GetValue())
         return;
     state = value ? uint8_t(state | kPressed) : uint8_t(state & ~kPressed);
     Refresh();
 }
 
-void ToggleButton::OnKillFocus(wxFocusEvent& event) {
+void ToggleButton::OnKillFocus(wxFocusEvent& event)
+{
     Refresh();  // the checked value stays
     event.Skip();
 }
 
-void ToggleButton::OnMouse(wxMouseEvent& event) {
+void ToggleButton::OnMouse(wxMouseEvent& event)
+{
     const wxEventType t = event.GetEventType();
     if (t == wxEVT_ENTER_WINDOW) {
         state |= kHover;
@@ -335,7 +366,8 @@ void ToggleButton::OnMouse(wxMouseEvent& event) {
     }
 }
 
-void ToggleButton::OnKeyDown(wxKeyEvent& event) {
+void ToggleButton::OnKeyDown(wxKeyEvent& event)
+{
     if (Navigation(event))
         return;
     if (IsPressKey(event.GetKeyCode())) {
@@ -350,7 +382,8 @@ void ToggleButton::OnKeyDown(wxKeyEvent& event) {
     event.Skip();
 }
 
-void ToggleButton::OnKeyUp(wxKeyEvent& event) {
+void ToggleButton::OnKeyUp(wxKeyEvent& event)
+{
     if (IsPressKey(event.GetKeyCode())) {
         keyLatch = 0;
         return;
@@ -360,14 +393,16 @@ void ToggleButton::OnKeyUp(wxKeyEvent& event) {
 
 // --- ColourToggleButton ------------------------------------------------------
 
-void ColourToggleButton::SendClickEvent() {
+void ColourToggleButton::SendClickEvent()
+{
     wxCommandEvent ev(wxEVT_TOGGLEBUTTON, GetId());
     ev.SetEventObject(this);
     ev.SetInt(value ? -1 : 0);
     GetEventHandler()->AddPendingEvent(ev);
 }
 
-void ColourToggleButton::SetOnColourRole(int role) {
+void ColourToggleButton::SetOnColourRole(int role)
+{
     if (role == onColourRole)
         return;
     onColourRole = role;
@@ -375,7 +410,8 @@ void ColourToggleButton::SetOnColourRole(int role) {
         Refresh();
 }
 
-void ColourToggleButton::OnMouse(wxMouseEvent& event) {
+void ColourToggleButton::OnMouse(wxMouseEvent& event)
+{
     const wxEventType t = event.GetEventType();
     if (t == wxEVT_LEFT_DOWN || t == wxEVT_LEFT_DCLICK) {
         state |= kPressed;
@@ -388,7 +424,8 @@ void ColourToggleButton::OnMouse(wxMouseEvent& event) {
     Button::OnMouse(event);
 }
 
-void ColourToggleButton::OnKeyDown(wxKeyEvent& event) {
+void ColourToggleButton::OnKeyDown(wxKeyEvent& event)
+{
     if (Navigation(event))
         return;
     if (IsPressKey(event.GetKeyCode())) {

@@ -76,11 +76,15 @@ protected:
     virtual int BodyRole() const { return colourRole; }
     // Tab and arrow navigation; true when the key was one of them.
     bool Navigation(wxKeyEvent& event);
-    static bool IsPressKey(int code) { return code == WXK_RETURN || code == WXK_SPACE || code == WXK_NUMPAD_ENTER; }
+    static bool IsPressKey(int code)
+    {
+        return code == WXK_RETURN || code == WXK_SPACE || code == WXK_NUMPAD_ENTER;
+    }
     void TakeFocus();
 
 private:
-    bool Create(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos, const wxSize& size);
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos,
+                const wxSize& size);
     void ConnectHandlers();
     void DisconnectHandlers();
 
@@ -95,7 +99,7 @@ private:
         uint64_t theme = 0;   // the theme store's generation (its pictures)
         wxSize imageSize;
         int imageId = -1;
-        uint8_t state = 0;  // pressed and hover
+        uint8_t state = 0;    // pressed and hover
         bool locked = false;  // with its padlock shown
         bool enabled = false;
         bool focused = false;
@@ -112,9 +116,10 @@ private:
 // A button with a checked state that each press flips.
 class ToggleButton : public Button {
 public:
-    ToggleButton(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos = wxDefaultPosition,
-                 const wxSize& size = wxDefaultSize)
-        : Button(parent, id, label, pos, size) {}
+    ToggleButton(wxWindow* parent, wxWindowID id, const wxString& label,
+                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize)
+        : Button(parent, id, label, pos, size)
+    {}
 
     void SendClickEvent() override;
     virtual bool GetValue() const { return state & kPressed; }
@@ -135,7 +140,8 @@ class ColourToggleButton : public Button {
 public:
     ColourToggleButton(wxWindow* parent, wxWindowID id, const wxString& label,
                        const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize)
-        : Button(parent, id, label, pos, size) {}
+        : Button(parent, id, label, pos, size)
+    {}
 
     void SendClickEvent() override;
     // Stores the value only; callers repaint. Bound controls override it to

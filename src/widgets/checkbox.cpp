@@ -42,7 +42,8 @@ struct BoxLook {
     bool operator==(const BoxLook&) const = default;
 };
 
-SharedPictures<BoxLook>& Boxes() {
+SharedPictures<BoxLook>& Boxes()
+{
     static SharedPictures<BoxLook> boxes(CheckBox::kMaxBoxes);
     return boxes;
 }
@@ -53,14 +54,16 @@ struct DefaultLook {
     bool valid = false;
 };
 
-DefaultLook& Defaults() {
+DefaultLook& Defaults()
+{
     static DefaultLook defaults;
     return defaults;
 }
 
 // Paints the box in `box` as the renderer draws it with `flags` over
 // `background`, from the picture of that look shared by all check boxes.
-void PaintBox(wxWindow* window, wxDC& dc, const wxRect& box, int flags, const wxColour& background) {
+void PaintBox(wxWindow* window, wxDC& dc, const wxRect& box, int flags, const wxColour& background)
+{
     if (box.width <= 0 || box.height <= 0)
         return;
     const wxSize whole = box.GetSize() + wxSize(2 * kPictureMargin, 2 * kPictureMargin);
@@ -68,26 +71,29 @@ void PaintBox(wxWindow* window, wxDC& dc, const wxRect& box, int flags, const wx
                   BoxLook{box.GetSize(), flags, ResProv::Generation(), background}, whole, background,
                   [&](wxDC& memory) {
                       wxRendererNative::Get().DrawCheckBox(
-                          window, memory, wxRect(wxPoint(kPictureMargin, kPictureMargin), box.GetSize()), flags);
+                          window, memory, wxRect(wxPoint(kPictureMargin, kPictureMargin), box.GetSize()),
+                          flags);
                   });
 }
 
 }  // namespace
 
 bool CheckBox::Create(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos,
-                      const wxSize& size, long style, const wxString& name) {
+                      const wxSize& size, long style, const wxString& name)
+{
     wxASSERT_MSG(!(style & wxCHK_3STATE), "CheckBox has two states only");
     style &= ~(wxCHK_3STATE | wxCHK_ALLOW_3RD_STATE_FOR_USER);
     WXValidateStyle(&style);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    if (!wxControl::Create(parent, id, pos, size, style | wxBORDER_NONE | wxWANTS_CHARS, wxDefaultValidator, name))
+    if (!wxControl::Create(parent, id, pos, size, style | wxBORDER_NONE | wxWANTS_CHARS, wxDefaultValidator,
+                           name))
         return false;
     InheritAttributes();
     wxControl::SetLabel(label);
     SetInitialSize(size);
     Bind(wxEVT_PAINT, &CheckBox::OnPaint, this);
-    for (const wxEventTypeTag<wxMouseEvent>& t :
-         {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP, wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW})
+    for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK,
+                                                  wxEVT_LEFT_UP, wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW})
         Bind(t, &CheckBox::OnMouse, this);
     Bind(wxEVT_KEY_DOWN, &CheckBox::OnKeyDown, this);
     Bind(wxEVT_KEY_UP, &CheckBox::OnKeyUp, this);
@@ -111,7 +117,8 @@ bool CheckBox::Create(wxWindow* parent, wxWindowID id, const wxString& label, co
     return true;
 }
 
-wxVisualAttributes CheckBox::GetDefaultAttributes() const {
+wxVisualAttributes CheckBox::GetDefaultAttributes() const
+{
     DefaultLook& defaults = Defaults();
     if (!defaults.valid) {
         defaults.attributes = wxCheckBox::GetClassDefaultAttributes();
@@ -120,14 +127,16 @@ wxVisualAttributes CheckBox::GetDefaultAttributes() const {
     return defaults.attributes;
 }
 
-void CheckBox::SetValue(bool value) {
+void CheckBox::SetValue(bool value)
+{
     if (value == m_value)
         return;
     m_value = value;
     Refresh(false);
 }
 
-void CheckBox::SetLabel(const wxString& label) {
+void CheckBox::SetLabel(const wxString& label)
+{
     if (label == GetLabel())
         return;
     wxControl::SetLabel(label);
@@ -135,20 +144,23 @@ void CheckBox::SetLabel(const wxString& label) {
     Refresh();
 }
 
-void CheckBox::DoEnable(bool enable) {
+void CheckBox::DoEnable(bool enable)
+{
     wxCheckBoxBase::DoEnable(enable);
     if (!enable)
         m_mouseDown = m_keyDown = false;
     Refresh();
 }
 
-wxSize CheckBox::BoxSize() const {
+wxSize CheckBox::BoxSize() const
+{
     if (m_boxSize.x <= 0)
         m_boxSize = wxRendererNative::Get().GetCheckBoxSize(const_cast<CheckBox*>(this));
     return m_boxSize;
 }
 
-wxSize CheckBox::SizeFor(const wxSize& text) const {
+wxSize CheckBox::SizeFor(const wxSize& text) const
+{
     const wxSize box = BoxSize();
     if (HasFlag(wxALIGN_RIGHT)) {
         if (text.x == 0)
@@ -160,12 +172,14 @@ wxSize CheckBox::SizeFor(const wxSize& text) const {
     return wxSize(box.x + text.x + 3 * kBoxMargin, std::max(text.y + kRowExtra, box.y + kLoneBoxExtra));
 }
 
-wxSize CheckBox::DoGetBestSize() const {
+wxSize CheckBox::DoGetBestSize() const
+{
     const wxString text = GetLabelText();
     return SizeFor(text.empty() ? wxSize() : GetTextExtent(text));
 }
 
-CheckBox::Places CheckBox::Layout(wxDC& dc) const {
+CheckBox::Places CheckBox::Layout(wxDC& dc) const
+{
     const wxString text = GetLabelText();
     wxSize extent;
     if (!text.empty()) {
@@ -188,7 +202,8 @@ CheckBox::Places CheckBox::Layout(wxDC& dc) const {
     return places;
 }
 
-int CheckBox::BoxFlags() const {
+int CheckBox::BoxFlags() const
+{
     int flags = m_value ? int(wxCONTROL_CHECKED) : 0;
     if (!IsEnabled())
         return flags | wxCONTROL_DISABLED;
@@ -201,7 +216,8 @@ int CheckBox::BoxFlags() const {
     return flags;
 }
 
-wxColour CheckBox::BackgroundShown() const {
+wxColour CheckBox::BackgroundShown() const
+{
     if (UseBgCol())
         return GetBackgroundColour();
     // The toolkit's windows without a colour of their own show the one
@@ -212,13 +228,14 @@ wxColour CheckBox::BackgroundShown() const {
     return GetBackgroundColour();
 }
 
-CheckBox::Look CheckBox::CurrentLook() const {
+CheckBox::Look CheckBox::CurrentLook() const
+{
     Look look;
     look.label = GetLabelText();
     look.font = GetFont();
     // A colour of its own stays when disabled, as on the toolkit's.
     look.text = !IsEnabled() && !UseForegroundColour() ? wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT)
-                                                        : GetForegroundColour();
+                                                       : GetForegroundColour();
     look.background = BackgroundShown();
     look.flags = BoxFlags();
     look.focus = FocusShown();
@@ -226,9 +243,13 @@ CheckBox::Look CheckBox::CurrentLook() const {
     return look;
 }
 
-void CheckBox::Draw(wxDC& dc) { Draw(dc, CurrentLook()); }
+void CheckBox::Draw(wxDC& dc)
+{
+    Draw(dc, CurrentLook());
+}
 
-void CheckBox::Draw(wxDC& dc, const Look& look) {
+void CheckBox::Draw(wxDC& dc, const Look& look)
+{
     dc.SetBackground(wxBrush(look.background));
     dc.Clear();
     const Places places = Layout(dc);
@@ -244,7 +265,8 @@ void CheckBox::Draw(wxDC& dc, const Look& look) {
         wxRendererNative::Get().DrawFocusRect(this, dc, wxRect(GetClientSize()));
 }
 
-void CheckBox::OnPaint(wxPaintEvent&) {
+void CheckBox::OnPaint(wxPaintEvent&)
+{
     wxPaintDC dc(this);
     // A device change flips a box between two looks: each is drawn once,
     // its box from the pictures all boxes share, and copied after that.
@@ -252,7 +274,8 @@ void CheckBox::OnPaint(wxPaintEvent&) {
     m_pictures.Paint(dc, GetClientSize(), look, [this, &look](wxDC& target) { Draw(target, look); });
 }
 
-void CheckBox::Toggle() {
+void CheckBox::Toggle()
+{
     m_value = !m_value;
     Refresh(false);
     wxCommandEvent event(wxEVT_CHECKBOX, GetId());
@@ -261,7 +284,8 @@ void CheckBox::Toggle() {
     HandleWindowEvent(event);
 }
 
-void CheckBox::OnMouse(wxMouseEvent& event) {
+void CheckBox::OnMouse(wxMouseEvent& event)
+{
     event.Skip();
     const wxEventType t = event.GetEventType();
     const bool inside = GetClientRect().Contains(event.GetPosition());
@@ -290,7 +314,8 @@ void CheckBox::OnMouse(wxMouseEvent& event) {
     }
 }
 
-void CheckBox::OnKeyDown(wxKeyEvent& event) {
+void CheckBox::OnKeyDown(wxKeyEvent& event)
+{
     if (!m_focusShown) {
         m_focusShown = true;
         Refresh(false);
@@ -307,7 +332,8 @@ void CheckBox::OnKeyDown(wxKeyEvent& event) {
     event.Skip();
 }
 
-void CheckBox::OnKeyUp(wxKeyEvent& event) {
+void CheckBox::OnKeyUp(wxKeyEvent& event)
+{
     if (event.GetKeyCode() == WXK_SPACE && m_keyDown) {
         m_keyDown = false;
         if (IsEnabled())
@@ -317,7 +343,8 @@ void CheckBox::OnKeyUp(wxKeyEvent& event) {
     event.Skip();
 }
 
-void CheckBox::OnFocus(wxFocusEvent& event) {
+void CheckBox::OnFocus(wxFocusEvent& event)
+{
     if (event.GetEventType() == wxEVT_KILL_FOCUS) {
         m_keyDown = false;
         m_focusShown = true;
@@ -326,18 +353,28 @@ void CheckBox::OnFocus(wxFocusEvent& event) {
     event.Skip();
 }
 
-size_t CheckBox::BoxesDrawn() { return Boxes().Drawn(); }
+size_t CheckBox::BoxesDrawn()
+{
+    return Boxes().Drawn();
+}
 
-size_t CheckBox::BoxesKept() { return Boxes().Kept(); }
+size_t CheckBox::BoxesKept()
+{
+    return Boxes().Kept();
+}
 
-void CheckBox::ClearBoxes() { Boxes().Clear(); }
+void CheckBox::ClearBoxes()
+{
+    Boxes().Clear();
+}
 
 // The kept colours and font must go before the toolkit does (the box
 // pictures go with every other shared picture).
 class CheckBoxModule : public wxModule {
 public:
     bool OnInit() override { return true; }
-    void OnExit() override {
+    void OnExit() override
+    {
         Defaults().attributes = wxVisualAttributes();
         Defaults().valid = false;
     }

@@ -20,11 +20,13 @@ class CheckBox : public wxCheckBoxBase {
 public:
     CheckBox() = default;
     CheckBox(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos = wxDefaultPosition,
-             const wxSize& size = wxDefaultSize, long style = 0) {
+             const wxSize& size = wxDefaultSize, long style = 0)
+    {
         Create(parent, id, label, pos, size, style);
     }
-    bool Create(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos = wxDefaultPosition,
-                const wxSize& size = wxDefaultSize, long style = 0, const wxString& name = wxCheckBoxNameStr);
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& label,
+                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0,
+                const wxString& name = wxCheckBoxNameStr);
 
     // Shows the value; sends no event.
     void SetValue(bool value) override;

@@ -17,7 +17,8 @@ wxRect g_areaForTest;
 void OnEscape(wxKeyEvent& event)
 {
     // The event comes from the window with the focus, inside the dialog.
-    auto* dialog = dynamic_cast<wxDialog*>(wxGetTopLevelParent(dynamic_cast<wxWindow*>(event.GetEventObject())));
+    auto* dialog =
+        dynamic_cast<wxDialog*>(wxGetTopLevelParent(dynamic_cast<wxWindow*>(event.GetEventObject())));
     if (event.GetKeyCode() != WXK_ESCAPE || event.GetModifiers() != wxMOD_NONE || !dialog ||
         dialog->GetEscapeId() != wxID_ANY) {
         event.Skip();
@@ -40,7 +41,10 @@ void OnEscape(wxKeyEvent& event)
 
 }  // namespace
 
-void SetDisplayClientAreaForTest(const wxRect& area) { g_areaForTest = area; }
+void SetDisplayClientAreaForTest(const wxRect& area)
+{
+    g_areaForTest = area;
+}
 
 wxRect DisplayClientArea(const wxWindow* window)
 {
@@ -63,7 +67,8 @@ void FitToDisplay(wxTopLevelWindow* window)
     if (area.IsEmpty())
         return;
     auto* dialog = dynamic_cast<wxDialog*>(window);
-    if (dialog && dialog->GetSizer() && dialog->GetLayoutAdaptationMode() != wxDIALOG_ADAPTATION_MODE_DISABLED) {
+    if (dialog && dialog->GetSizer() &&
+        dialog->GetLayoutAdaptationMode() != wxDIALOG_ADAPTATION_MODE_DISABLED) {
         // Contents that need more than the area go into a scrolled window
         // (the toolkit's own layout adaptation; it keeps a row of the
         // toolkit's buttons below the scrolled part).

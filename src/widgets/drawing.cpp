@@ -12,7 +12,8 @@ namespace {
 
 // Rounded rectangle that tolerates radii below one (plain rectangle) and
 // empty sizes (nothing).
-void RoundRect(wxDC& dc, int x, int y, int w, int h, double r) {
+void RoundRect(wxDC& dc, int x, int y, int w, int h, double r)
+{
     if (w <= 0 || h <= 0)
         return;
     if (r < 1.0)
@@ -21,7 +22,8 @@ void RoundRect(wxDC& dc, int x, int y, int w, int h, double r) {
         dc.DrawRoundedRectangle(x, y, w, h, r);
 }
 
-void GradientDown(wxDC& dc, int x, int y, int w, int h, const wxColour& from, const wxColour& to) {
+void GradientDown(wxDC& dc, int x, int y, int w, int h, const wxColour& from, const wxColour& to)
+{
     if (w <= 0 || h <= 0)
         return;
     dc.GradientFillLinear(wxRect(x, y, w, h), from, to, wxSOUTH);
@@ -30,7 +32,8 @@ void GradientDown(wxDC& dc, int x, int y, int w, int h, const wxColour& from, co
 }  // namespace
 
 void DrawWidgetBody(wxDC& dc, int x, int y, int w, int h, const wxColour& top, const wxColour& bottom,
-                    const wxColour& frame, bool focused) {
+                    const wxColour& frame, bool focused)
+{
     int r = std::min(h / 4, 5);
     dc.SetPen(*wxTRANSPARENT_PEN);
     if (focused) {
@@ -57,7 +60,8 @@ void DrawWidgetBody(wxDC& dc, int x, int y, int w, int h, const wxColour& top, c
 }
 
 void DrawArrowButton(wxDC& dc, const wxRect& r, int image, bool enabled, bool held, bool hover,
-                     const wxColour& frame, bool focused) {
+                     const wxColour& frame, bool focused)
+{
     if (r.width <= 0 || r.height <= 0)
         return;
     wxColour top, bottom;
@@ -76,11 +80,13 @@ void DrawArrowButton(wxDC& dc, const wxRect& r, int image, bool enabled, bool he
         bottom = bottom.ChangeLightness(85);
     }
     DrawWidgetBody(dc, r.x, r.y, r.width, r.height, top, bottom, frame, focused);
-    ResProv::DrawImage(image, dc, r.x + r.width / 4, r.y + r.height / 4 + (held ? 1 : 0), r.width / 2, r.height / 2);
+    ResProv::DrawImage(image, dc, r.x + r.width / 4, r.y + r.height / 4 + (held ? 1 : 0), r.width / 2,
+                       r.height / 2);
 }
 
 void DrawFaderKnob(wxDC& dc, int x, int y, int w, int h, const wxColour& bandBottom, const wxColour& bandTop,
-                   const wxColour& footBottom, const wxColour& line, const wxColour& outline, bool focused) {
+                   const wxColour& footBottom, const wxColour& line, const wxColour& outline, bool focused)
+{
     dc.SetPen(*wxTRANSPARENT_PEN);
     const int t = h / 6 + 1;
     GradientDown(dc, x + 1, y + 1, w - 2, t, bandTop, bandBottom);
@@ -101,7 +107,8 @@ void DrawFaderKnob(wxDC& dc, int x, int y, int w, int h, const wxColour& bandBot
         dc.DrawRectangle(x, y + h / 2, w, 2);
 }
 
-void DrawFaderSlot(wxDC& dc, int x, int y, int w, int h) {
+void DrawFaderSlot(wxDC& dc, int x, int y, int w, int h)
+{
     if (w > 1) {
         dc.SetBrush(wxBrush(ResProv::GetLightColour(kRoleWindowBackground)));
         dc.SetPen(wxPen(ResProv::GetMediumColour(kRoleWindowBackground), 1));
@@ -113,7 +120,8 @@ void DrawFaderSlot(wxDC& dc, int x, int y, int w, int h) {
 }
 
 void DrawRotaryKnob(wxDC& dc, int cx, int cy, int r, const wxColour& centre, const wxColour& edge,
-                    const wxColour& frame, bool focused) {
+                    const wxColour& frame, bool focused)
+{
     if (r <= 0)
         return;
     dc.SetPen(*wxTRANSPARENT_PEN);
@@ -128,7 +136,9 @@ void DrawRotaryKnob(wxDC& dc, int cx, int cy, int r, const wxColour& centre, con
     DrawShadedDisk(dc, cx, cy, inner, centre, edge, inner, inner / 4);
 }
 
-void DrawShadedDisk(wxDC& dc, int cx, int cy, int r, const wxColour& centre, const wxColour& edge, int gx, int gy) {
+void DrawShadedDisk(wxDC& dc, int cx, int cy, int r, const wxColour& centre, const wxColour& edge, int gx,
+                    int gy)
+{
     if (r <= 0)
         return;
     const int n = 2 * r + 1;
@@ -149,7 +159,8 @@ void DrawShadedDisk(wxDC& dc, int cx, int cy, int r, const wxColour& centre, con
     dc.DrawBitmap(bmp, cx - r, cy - r, true);
 }
 
-void PolarPoint(int cx, int cy, int r, double angle, int& outX, int& outY) {
+void PolarPoint(int cx, int cy, int r, double angle, int& outX, int& outY)
+{
     const double a = angle * M_PI / 180.0;
     const double d = r + 0.5;
     outX = cx + static_cast<int>(std::round(std::cos(a) * d));
@@ -157,7 +168,8 @@ void PolarPoint(int cx, int cy, int r, double angle, int& outX, int& outY) {
 }
 
 void DrawPadlockShape(wxDC& dc, int x, int y, int w, int h, bool locked, const wxColour& body,
-                      const wxColour& background) {
+                      const wxColour& background)
+{
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(ResProv::GetColour(kColourGreyVeryDark)));
     const int a = w / 10, b = (3 * w) / 10, cx = x + w / 2, h3 = h / 3;

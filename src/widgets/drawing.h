@@ -34,7 +34,8 @@ void DrawRotaryKnob(wxDC& dc, int cx, int cy, int r, const wxColour& centre, con
 
 // A disk of radius r shaded from `centre` at (gx, gy) of its bounding square
 // to `edge`; nothing when r <= 0.
-void DrawShadedDisk(wxDC& dc, int cx, int cy, int r, const wxColour& centre, const wxColour& edge, int gx, int gy);
+void DrawShadedDisk(wxDC& dc, int cx, int cy, int r, const wxColour& centre, const wxColour& edge, int gx,
+                    int gy);
 
 // The point at `angle` degrees (counter-clockwise from the positive x axis,
 // screen y downwards) on the circle of radius r around (cx, cy).
@@ -45,5 +46,11 @@ void DrawPadlockShape(wxDC& dc, int x, int y, int w, int h, bool locked, const w
                       const wxColour& background);
 
 // Lightness helpers of the theme (the toolkit's lightness scale).
-inline wxColour Lightened(const wxColour& c) { return c.ChangeLightness(140); }
-inline wxColour Darkened(const wxColour& c) { return c.ChangeLightness(60); }
+inline wxColour Lightened(const wxColour& c)
+{
+    return c.ChangeLightness(140);
+}
+inline wxColour Darkened(const wxColour& c)
+{
+    return c.ChangeLightness(60);
+}

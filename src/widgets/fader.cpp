@@ -23,7 +23,8 @@ constexpr unsigned kMostDefaultSteps = 10000;
 constexpr double kTickSpacing = 3;
 }  // namespace
 
-ScaleMarkList DefaultFaderMarks(double min, double max, int n) {
+ScaleMarkList DefaultFaderMarks(double min, double max, int n)
+{
     ScaleMarkList marks;
     if (!std::isfinite(min) || !std::isfinite(max) || max < min)
         return marks;
@@ -35,8 +36,9 @@ ScaleMarkList DefaultFaderMarks(double min, double max, int n) {
         // writes it, at a fraction of the cost for thousands of marks).
         char text[64];
         const auto [end, error] = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 1);
-        marks.push_back(ScaleMark{v, 0, error == std::errc() ? wxString::FromAscii(text, size_t(end - text))
-                                                             : wxString::FromCDouble(v, 1)});
+        marks.push_back(ScaleMark{v, 0,
+                                  error == std::errc() ? wxString::FromAscii(text, size_t(end - text))
+                                                       : wxString::FromCDouble(v, 1)});
     };
     if (n <= 0 || max == min) {
         add(min);
@@ -53,7 +55,8 @@ ScaleMarkList DefaultFaderMarks(double min, double max, int n) {
     return marks;
 }
 
-ScaleMarkList DefaultFaderMarks(double min, double max) {
+ScaleMarkList DefaultFaderMarks(double min, double max)
+{
     if (!std::isfinite(min) || !std::isfinite(max) || max < min)
         return ScaleMarkList();
     const double tens = (max - min) / 10;
@@ -75,16 +78,19 @@ VertFader::VertFader(wxWindow* parent, wxWindowID id, double min, double def, do
       m_valueFont(ResProv::GetFont(1)),
       m_scaleFont(ResProv::GetFont(1)),
       m_upAction(this),
-      m_downAction(this) {
+      m_downAction(this)
+{
     Create(parent, id, min, def, max, lawType, label, pos, size);
 }
 
-VertFader::~VertFader() {
+VertFader::~VertFader()
+{
     // A fader destroyed in the middle of a drag gives the pointer back.
     ReleaseGesture(*this, {&m_upAction, &m_downAction});
 }
 
-void VertFader::EndGesture() {
+void VertFader::EndGesture()
+{
     ReleaseGesture(*this, {&m_upAction, &m_downAction});
     const bool flags = (m_input & (kDragging | kTouch | kGrabbed | kSlideGrab)) || AnyHover();
     m_input &= ~(kDragging | kTouch | kGrabbed | kSlideGrab);
@@ -93,27 +99,32 @@ void VertFader::EndGesture() {
         Refresh();
 }
 
-void VertFader::DoEnable(bool enable) {
+void VertFader::DoEnable(bool enable)
+{
     wxControl::DoEnable(enable);
     if (!enable)
         EndGesture();
 }
 
-bool VertFader::Show(bool show) {
+bool VertFader::Show(bool show)
+{
     if (!show)
         EndGesture();
     return wxControl::Show(show);
 }
 
-void VertFader::OnKillFocus(wxFocusEvent& event) {
+void VertFader::OnKillFocus(wxFocusEvent& event)
+{
     EndGesture();
     event.Skip();
 }
 
 bool VertFader::Create(wxWindow* parent, wxWindowID id, double min, double def, double max, int lawType,
-                       const wxString& label, const wxPoint& pos, const wxSize& size) {
+                       const wxString& label, const wxPoint& pos, const wxSize& size)
+{
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    if (!wxControl::Create(parent, id, pos, size, wxBORDER_NONE | wxWANTS_CHARS, wxDefaultValidator, "VertFader"))
+    if (!wxControl::Create(parent, id, pos, size, wxBORDER_NONE | wxWANTS_CHARS, wxDefaultValidator,
+                           "VertFader"))
         return false;
     InheritAttributes();
     if (parent)
@@ -150,47 +161,57 @@ bool VertFader::Create(wxWindow* parent, wxWindowID id, double min, double def, 
     return true;
 }
 
-wxSize VertFader::DoGetBestSize() const { return wxSize((m_style & FADER_NO_LABELS) ? 40 : 60, 350); }
+wxSize VertFader::DoGetBestSize() const
+{
+    return wxSize((m_style & FADER_NO_LABELS) ? 40 : 60, 350);
+}
 
-void VertFader::ConnectInput() {
+void VertFader::ConnectInput()
+{
     Bind(wxEVT_KEY_DOWN, &VertFader::OnKeyDown, this);
     Bind(wxEVT_KEY_UP, &VertFader::OnKeyUp, this);
     Bind(EVT_REPEAT_ACTION, &VertFader::OnRepeat, this);
-    for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP,
-                                                  wxEVT_RIGHT_UP, wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
+    for (const wxEventTypeTag<wxMouseEvent>& t :
+         {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP, wxEVT_RIGHT_UP, wxEVT_LEAVE_WINDOW,
+          wxEVT_MOUSEWHEEL})
         Bind(t, &VertFader::OnMouse, this);
     m_input |= kConnected;
 }
 
-void VertFader::DisconnectInput() {
+void VertFader::DisconnectInput()
+{
     Unbind(wxEVT_KEY_DOWN, &VertFader::OnKeyDown, this);
     Unbind(wxEVT_KEY_UP, &VertFader::OnKeyUp, this);
     Unbind(EVT_REPEAT_ACTION, &VertFader::OnRepeat, this);
-    for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP,
-                                                  wxEVT_RIGHT_UP, wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
+    for (const wxEventTypeTag<wxMouseEvent>& t :
+         {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP, wxEVT_RIGHT_UP, wxEVT_LEAVE_WINDOW,
+          wxEVT_MOUSEWHEEL})
         Unbind(t, &VertFader::OnMouse, this);
     m_input &= ~kConnected;
 }
 
 // --- values --------------------------------------------------------------------
 
-wxString VertFader::ValueText() const {
+wxString VertFader::ValueText() const
+{
     if (IsLocked() && !IsValueShown())
         return wxString();
     return wxString::FromCDouble(m_value, m_precision);
 }
 
-std::vector<ShownText> VertFader::ShownTexts() const {
+std::vector<ShownText> VertFader::ShownTexts() const
+{
     std::vector<ShownText> out;
     const Geometry& g = m_geo;
     if (!GetLabel().empty())
-        out.push_back({ShownText::kDrawn, GetLabel(), wxRect(g.offsetX, g.title.y, g.bodyWidth, g.box.y - g.title.y),
-                       m_titleFont});
+        out.push_back({ShownText::kDrawn, GetLabel(),
+                       wxRect(g.offsetX, g.title.y, g.bodyWidth, g.box.y - g.title.y), m_titleFont});
     AddRangeEnds(out, m_valueBox, m_min, m_max, m_precision);
     return out;
 }
 
-void VertFader::SetValue(double v) {
+void VertFader::SetValue(double v)
+{
     if (!std::isfinite(v))
         return;
     v = std::clamp(v, m_min, m_max);
@@ -203,7 +224,8 @@ void VertFader::SetValue(double v) {
         Refresh();
 }
 
-bool VertFader::SetValueAndNotify(double v) {
+bool VertFader::SetValueAndNotify(double v)
+{
     if (!StoreAndNotify(v))
         return false;
     if (m_valueBox)
@@ -211,7 +233,8 @@ bool VertFader::SetValueAndNotify(double v) {
     return true;
 }
 
-bool VertFader::StoreAndNotify(double v) {
+bool VertFader::StoreAndNotify(double v)
+{
     if (!std::isfinite(v))
         return false;
     v = std::clamp(v, m_min, m_max);
@@ -226,12 +249,14 @@ bool VertFader::StoreAndNotify(double v) {
     return true;
 }
 
-void VertFader::ResetValue() {
+void VertFader::ResetValue()
+{
     if (SetValueAndNotify(m_default))
         Refresh();
 }
 
-void VertFader::SetLocked(bool locked) {
+void VertFader::SetLocked(bool locked)
+{
     WidgetLocker::SetLocked(locked);
     if (locked) {
         EndGesture();
@@ -243,7 +268,8 @@ void VertFader::SetLocked(bool locked) {
     m_typing.SetLocked(locked);
 }
 
-void VertFader::SetPrecision(int n) {
+void VertFader::SetPrecision(int n)
+{
     m_precision = std::clamp(n, 0, 15);
     if (m_valueBox)
         m_valueBox->ChangeValue(ValueText());
@@ -252,7 +278,8 @@ void VertFader::SetPrecision(int n) {
     PlaceValueBox();
 }
 
-bool VertFader::SetLaw(int type) {
+bool VertFader::SetLaw(int type)
+{
     Law* law = Law::Create(type, m_min, m_default, m_max);
     if (!law)
         return false;
@@ -260,20 +287,23 @@ bool VertFader::SetLaw(int type) {
     return true;
 }
 
-void VertFader::SetLabel(const wxString& label) {
+void VertFader::SetLabel(const wxString& label)
+{
     wxControl::SetLabel(label);
     LayoutFader();
     Refresh();
 }
 
-bool VertFader::Enable(bool enable) {
+bool VertFader::Enable(bool enable)
+{
     const bool changed = wxControl::Enable(enable);
     if (changed)
         Refresh();
     return changed;
 }
 
-void VertFader::SetStyle(int style) {
+void VertFader::SetStyle(int style)
+{
     m_style = style;
     InvalidateBestSize();
     LayoutFader();
@@ -281,7 +311,8 @@ void VertFader::SetStyle(int style) {
     PlaceValueBox();
 }
 
-void VertFader::SetValueFontLimit(int pixels) {
+void VertFader::SetValueFontLimit(int pixels)
+{
     if (pixels == m_valueFontLimit)
         return;
     m_valueFontLimit = pixels;
@@ -290,7 +321,8 @@ void VertFader::SetValueFontLimit(int pixels) {
     PlaceValueBox();
 }
 
-int VertFader::RowOfValue(double v) const {
+int VertFader::RowOfValue(double v) const
+{
     const Geometry& g = m_geo;
     if (!m_law)
         return g.travelTop + g.travelLength;
@@ -298,7 +330,8 @@ int VertFader::RowOfValue(double v) const {
     return g.travelTop + int((1.0 - p) * g.travelLength);
 }
 
-double VertFader::ValueOfRow(int y, int grab) const {
+double VertFader::ValueOfRow(int y, int grab) const
+{
     // A travel without length maps nothing: the value stays.
     if (m_geo.travelLength <= 0)
         return m_value;
@@ -308,7 +341,8 @@ double VertFader::ValueOfRow(int y, int grab) const {
     return m_law->ToValue(p);
 }
 
-void VertFader::StepPosition(int n) {
+void VertFader::StepPosition(int n)
+{
     if (!m_law || n == 0)
         return;
     const double p = m_law->ToPosition(m_value) + n / m_coarseSteps;
@@ -318,7 +352,8 @@ void VertFader::StepPosition(int n) {
 
 // --- layout ----------------------------------------------------------------------
 
-void VertFader::LayoutFader() {
+void VertFader::LayoutFader()
+{
     Geometry& g = m_geo;
     const int W = m_clientWidth, H = m_clientHeight;
     const int B = (m_style & FADER_NO_LABELS) ? std::max(W, 0) : std::max(W - 20, 0);
@@ -361,7 +396,8 @@ void VertFader::LayoutFader() {
         dc.SetFont(m_valueFont);
         int need = 0;
         for (double v : {m_min, m_max})
-            need = std::max(need, dc.GetTextExtent(wxString::FromCDouble(v, m_precision)).x + TextFieldChromeWidth());
+            need = std::max(need, dc.GetTextExtent(wxString::FromCDouble(v, m_precision)).x +
+                                      TextFieldChromeWidth());
         return need;
     };
     int need = widest();
@@ -411,19 +447,22 @@ void VertFader::LayoutFader() {
     m_labelWidth = 0;
     if (!(m_style & FADER_NO_LABELS)) {
         dc.SetFont(m_scaleFont);
-        for (size_t i : SpacedMarks(m_marks, [this](double v) { return RowOfValue(v); }, g.scaleFont + 1, true))
+        for (size_t i : SpacedMarks(
+                 m_marks, [this](double v) { return RowOfValue(v); }, g.scaleFont + 1, true))
             m_labelWidth = std::max(m_labelWidth, dc.GetTextExtent(m_marks[i].label).x);
     }
 }
 
-void VertFader::PlaceValueBox() {
+void VertFader::PlaceValueBox()
+{
     if (!m_valueBox)
         return;
     m_valueBox->SetFont(m_valueFont);
     m_valueBox->SetSize(m_geo.box, wxSIZE_AUTO);
 }
 
-void VertFader::OnSize(wxSizeEvent& event) {
+void VertFader::OnSize(wxSizeEvent& event)
+{
     const wxSize sz = GetClientSize();
     m_clientWidth = sz.x;
     m_clientHeight = sz.y;
@@ -435,7 +474,8 @@ void VertFader::OnSize(wxSizeEvent& event) {
 
 // --- painting --------------------------------------------------------------------
 
-void VertFader::OnPaint(wxPaintEvent&) {
+void VertFader::OnPaint(wxPaintEvent&)
+{
     wxAutoBufferedPaintDC dc(this);
     // The body (title, arrows, scale, slot) changes with the fader's states,
     // not with its value: each look of it is drawn once and painted from its
@@ -448,35 +488,40 @@ void VertFader::OnPaint(wxPaintEvent&) {
 // An immediate repaint after input. Drawing through a client DC outside a
 // paint event is unreliable on some toolkit ports, so this asks for a
 // synchronous repaint instead.
-void VertFader::Redraw() {
+void VertFader::Redraw()
+{
     Refresh(false);
     Update();
 }
 
-void VertFader::Paint(wxDC& dc) {
+void VertFader::Paint(wxDC& dc)
+{
     PaintBody(dc);
     PaintThumb(dc);
 }
 
-bool VertFader::Look::operator==(const Look& o) const {
+bool VertFader::Look::operator==(const Look& o) const
+{
     auto same = [](const Geometry& a, const Geometry& b) {
         // The thumb's row follows the value: the body does not show it.
         return a.bodyWidth == b.bodyWidth && a.offsetX == b.offsetX && a.titleFont == b.titleFont &&
-               a.valueFont == b.valueFont && a.scaleFont == b.scaleFont && a.title == b.title && a.box == b.box &&
-               a.up == b.up && a.down == b.down && a.thumb.x == b.thumb.x && a.thumb.width == b.thumb.width &&
-               a.thumb.height == b.thumb.height && a.track == b.track && a.tickX == b.tickX &&
-               a.tickWidth == b.tickWidth && a.travelTop == b.travelTop && a.travelLength == b.travelLength &&
-               a.thumbHalf == b.thumbHalf && a.slotWidth == b.slotWidth && a.labelX == b.labelX;
+               a.valueFont == b.valueFont && a.scaleFont == b.scaleFont && a.title == b.title &&
+               a.box == b.box && a.up == b.up && a.down == b.down && a.thumb.x == b.thumb.x &&
+               a.thumb.width == b.thumb.width && a.thumb.height == b.thumb.height && a.track == b.track &&
+               a.tickX == b.tickX && a.tickWidth == b.tickWidth && a.travelTop == b.travelTop &&
+               a.travelLength == b.travelLength && a.thumbHalf == b.thumbHalf && a.slotWidth == b.slotWidth &&
+               a.labelX == b.labelX;
     };
-    if (arrows != o.arrows || enabled != o.enabled || focused != o.focused || style != o.style || theme != o.theme ||
-        !same(geometry, o.geometry) || label != o.label || foreground != o.foreground ||
+    if (arrows != o.arrows || enabled != o.enabled || focused != o.focused || style != o.style ||
+        theme != o.theme || !same(geometry, o.geometry) || label != o.label || foreground != o.foreground ||
         background != o.background || marks != o.marks)
         return false;
-    return std::equal(std::begin(colours), std::end(colours), std::begin(o.colours)) && titleFont == o.titleFont &&
-           scaleFont == o.scaleFont;
+    return std::equal(std::begin(colours), std::end(colours), std::begin(o.colours)) &&
+           titleFont == o.titleFont && scaleFont == o.scaleFont;
 }
 
-VertFader::Look VertFader::CurrentLook() const {
+VertFader::Look VertFader::CurrentLook() const
+{
     Look look;
     look.geometry = m_geo;
     look.marks.reserve(m_marks.size());
@@ -501,7 +546,8 @@ VertFader::Look VertFader::CurrentLook() const {
     return look;
 }
 
-void VertFader::PaintBody(wxDC& dc) {
+void VertFader::PaintBody(wxDC& dc)
+{
     const Geometry& g = m_geo;
     const int W = m_clientWidth, H = m_clientHeight;
     dc.SetBackground(wxBrush(GetBackgroundColour()));
@@ -560,7 +606,8 @@ void VertFader::PaintBody(wxDC& dc) {
         DrawFaderSlot(dc, g.track.x, g.track.y, g.track.width, g.track.height);
 }
 
-void VertFader::PaintThumb(wxDC& dc) {
+void VertFader::PaintThumb(wxDC& dc)
+{
     const Geometry& g = m_geo;
     if (m_clientWidth <= 0 || m_clientHeight <= 0)
         return;
@@ -571,7 +618,8 @@ void VertFader::PaintThumb(wxDC& dc) {
     const bool valueVisible = ValueVisible();
     if (valueVisible && g.thumb.width > 0 && g.thumb.height > 0) {
         m_geo.thumb.y = RowOfValue(m_value) - g.thumb.height / 2;
-        wxColour light = ResProv::GetLightColour(kRoleWidgetBody), medium = ResProv::GetMediumColour(kRoleWidgetBody),
+        wxColour light = ResProv::GetLightColour(kRoleWidgetBody),
+                 medium = ResProv::GetMediumColour(kRoleWidgetBody),
                  dark = ResProv::GetDarkColour(kRoleWidgetBody);
         for (wxColour* c : {&light, &medium, &dark}) {
             if (!enabled)
@@ -585,19 +633,22 @@ void VertFader::PaintThumb(wxDC& dc) {
     if (IsLocked() && IsLockIconShown()) {
         const int side = g.thumb.width * 9 / 10;
         const int cy = RowOfValue(valueVisible ? m_value : m_default);
-        ResProv::DrawImage(kImagePadlockRed, dc, g.thumb.x + (g.thumb.width - side) / 2, cy - side / 2, side, side);
+        ResProv::DrawImage(kImagePadlockRed, dc, g.thumb.x + (g.thumb.width - side) / 2, cy - side / 2, side,
+                           side);
     }
 }
 
 // --- input -----------------------------------------------------------------------
 
 namespace {
-bool Inside(const wxRect& r, int x, int y) {
+bool Inside(const wxRect& r, int x, int y)
+{
     return r.width > 0 && r.height > 0 && x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
 }
 }  // namespace
 
-void VertFader::Grab(int y, bool slide) {
+void VertFader::Grab(int y, bool slide)
+{
     m_grabOffset = y - m_geo.thumb.y - m_geo.thumb.height / 2;
     m_input |= kDragging | kGrabbed;
     if (slide)
@@ -606,7 +657,8 @@ void VertFader::Grab(int y, bool slide) {
         m_input &= ~kSlideGrab;
 }
 
-void VertFader::OnMouse(wxMouseEvent& e) {
+void VertFader::OnMouse(wxMouseEvent& e)
+{
     const wxEventType t = e.GetEventType();
     const int x = e.GetX(), y = e.GetY();
     const Geometry& g = m_geo;
@@ -770,12 +822,14 @@ void VertFader::OnMouse(wxMouseEvent& e) {
     e.Skip();
 }
 
-void VertFader::OnCaptureLost(wxMouseCaptureLostEvent&) {
+void VertFader::OnCaptureLost(wxMouseCaptureLostEvent&)
+{
     m_input &= ~(kDragging | kTouch | kGrabbed | kSlideGrab);
     Refresh();
 }
 
-void VertFader::OnKeyDown(wxKeyEvent& e) {
+void VertFader::OnKeyDown(wxKeyEvent& e)
+{
     // Up and Down move the fader; Left and Right move on.
     if (NavigateByKey(*this, e, kNavigateByLeftRight))
         return;
@@ -792,12 +846,12 @@ void VertFader::OnKeyDown(wxKeyEvent& e) {
             m_downAction.Press();
         }
         return;
-    default:
-        e.Skip();
+    default: e.Skip();
     }
 }
 
-void VertFader::OnKeyUp(wxKeyEvent& e) {
+void VertFader::OnKeyUp(wxKeyEvent& e)
+{
     if (e.GetKeyCode() == WXK_UP && m_upPressed) {
         m_upAction.Release();
         m_upPressed = false;
@@ -811,7 +865,8 @@ void VertFader::OnKeyUp(wxKeyEvent& e) {
     }
 }
 
-void VertFader::OnContextMenu(wxContextMenuEvent& e) {
+void VertFader::OnContextMenu(wxContextMenuEvent& e)
+{
     if (IsLocked())
         return;
     if (e.GetEventObject() == m_valueBox)
@@ -819,7 +874,8 @@ void VertFader::OnContextMenu(wxContextMenuEvent& e) {
     e.Skip();
 }
 
-void VertFader::OnRepeat(RepeatActionEvent& e) {
+void VertFader::OnRepeat(RepeatActionEvent& e)
+{
     // A parent hidden or disabled in the middle of a held arrow ends it; a
     // repeat queued before the arrow was let go is dropped.
     if (!TakesInput(*this)) {

@@ -21,20 +21,23 @@ class RepeatActionEvent;
 // Style flags shared by the vertical and horizontal faders (a flag one of
 // them does not use has no effect on it).
 enum FaderStyle {
-    FADER_NO_CAPTURE = 0x01,   // no mouse capture while dragging; leaving ends a drag
-    FADER_NO_WHEEL = 0x02,     // wheel events are passed on
-    FADER_NO_PLATES = 0x04,    // (horizontal) no background plates
-    FADER_NO_TICKS = 0x08,     // (vertical) no tick marks
-    FADER_NO_LABELS = 0x10,    // no label column / no scale labels
-    FADER_NO_TITLE = 0x20,     // (horizontal) no title
-    FADER_NO_VALUE_BOX = 0x40, // (horizontal) no value box
-    FADER_SCALE_LEFT = 0x80,   // (vertical) labels on the left, right-aligned
-    FADER_WIDE_TICKS = 0x100,  // (vertical) ticks span the whole body
+    FADER_NO_CAPTURE = 0x01,    // no mouse capture while dragging; leaving ends a drag
+    FADER_NO_WHEEL = 0x02,      // wheel events are passed on
+    FADER_NO_PLATES = 0x04,     // (horizontal) no background plates
+    FADER_NO_TICKS = 0x08,      // (vertical) no tick marks
+    FADER_NO_LABELS = 0x10,     // no label column / no scale labels
+    FADER_NO_TITLE = 0x20,      // (horizontal) no title
+    FADER_NO_VALUE_BOX = 0x40,  // (horizontal) no value box
+    FADER_SCALE_LEFT = 0x80,    // (vertical) labels on the left, right-aligned
+    FADER_WIDE_TICKS = 0x100,   // (vertical) ticks span the whole body
 };
 
 class FaderEvent : public wxCommandEvent {
 public:
-    FaderEvent(wxEventType type = wxEVT_NULL, int id = 0, double value = 0) : wxCommandEvent(type, id), m_value(value) {}
+    FaderEvent(wxEventType type = wxEVT_NULL, int id = 0, double value = 0)
+        : wxCommandEvent(type, id),
+          m_value(value)
+    {}
     FaderEvent(const FaderEvent&) = default;
     wxEvent* Clone() const override { return new FaderEvent(*this); }
     double GetValue() const { return m_value; }
@@ -78,7 +81,8 @@ public:
               const wxSize& size = wxDefaultSize);
     VertFader(wxWindow* parent, wxWindowID id, const wxString& label = wxEmptyString,
               const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize)
-        : VertFader(parent, id, 0, 0, 10, Law::kLinear, label, pos, size) {}
+        : VertFader(parent, id, 0, 0, 10, Law::kLinear, label, pos, size)
+    {}
     ~VertFader() override;
 
     // Program change: clamped, no event. A value that is not finite is
@@ -215,7 +219,8 @@ private:
     int m_labelWidth = 0;
     int m_touchMargin = 20;
     wxFont m_titleFont, m_valueFont, m_scaleFont;
-    bool m_hoverUp = false, m_upPressed = false, m_hoverDown = false, m_downPressed = false, m_hoverThumb = false;
+    bool m_hoverUp = false, m_upPressed = false, m_hoverDown = false, m_downPressed = false,
+         m_hoverThumb = false;
     int m_grabOffset = 0;
     int m_wheelRest = 0;
     int m_lastY = 0;

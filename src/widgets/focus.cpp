@@ -1,6 +1,7 @@
 #include "widgets/focus.h"
 
-void RepaintOnFocusChange(wxWindow& window) {
+void RepaintOnFocusChange(wxWindow& window)
+{
     auto repaint = [&window](wxFocusEvent& e) {
         window.Refresh();
         e.Skip();
@@ -9,12 +10,11 @@ void RepaintOnFocusChange(wxWindow& window) {
     window.Bind(wxEVT_KILL_FOCUS, repaint);
 }
 
-bool NavigateByKey(wxWindow& window, const wxKeyEvent& event, int arrows) {
+bool NavigateByKey(wxWindow& window, const wxKeyEvent& event, int arrows)
+{
     bool forward;
     switch (event.GetKeyCode()) {
-    case WXK_TAB:
-        forward = !event.ShiftDown();
-        break;
+    case WXK_TAB: forward = !event.ShiftDown(); break;
     case WXK_UP:
     case WXK_DOWN:
         if (!(arrows & kNavigateByUpDown))
@@ -27,8 +27,7 @@ bool NavigateByKey(wxWindow& window, const wxKeyEvent& event, int arrows) {
             return false;
         forward = event.GetKeyCode() == WXK_RIGHT;
         break;
-    default:
-        return false;
+    default: return false;
     }
     window.Navigate(forward ? wxNavigationKeyEvent::IsForward : wxNavigationKeyEvent::IsBackward);
     return true;

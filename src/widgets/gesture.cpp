@@ -4,7 +4,8 @@
 
 #include "widgets/repeataction.h"
 
-bool ReleaseGesture(wxWindow& window, std::initializer_list<RepeatAction*> actions) {
+bool ReleaseGesture(wxWindow& window, std::initializer_list<RepeatAction*> actions)
+{
     bool active = false;
     if (window.HasCapture()) {
         window.ReleaseMouse();
@@ -20,4 +21,7 @@ bool ReleaseGesture(wxWindow& window, std::initializer_list<RepeatAction*> actio
     return active;
 }
 
-bool TakesInput(const wxWindow& window) { return window.IsEnabled() && window.IsShownOnScreen(); }
+bool TakesInput(const wxWindow& window)
+{
+    return window.IsEnabled() && window.IsShownOnScreen();
+}

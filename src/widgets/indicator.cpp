@@ -4,7 +4,8 @@
 
 #include "widgets/resprov.h"
 
-bool Indicator::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size) {
+bool Indicator::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
+{
     if (!wxWindow::Create(parent, id, pos, size, wxBORDER_NONE, "Indicator"))
         return false;
     SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -17,24 +18,28 @@ bool Indicator::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     return true;
 }
 
-void Indicator::SetState(bool lit) {
+void Indicator::SetState(bool lit)
+{
     state = lit;
     Refresh(true);
 }
 
-void Indicator::OnSize(wxSizeEvent& event) {
+void Indicator::OnSize(wxSizeEvent& event)
+{
     const wxSize client = GetClientSize();
     width = client.x;
     height = client.y;
     event.Skip();
 }
 
-void Indicator::OnPaint(wxPaintEvent&) {
+void Indicator::OnPaint(wxPaintEvent&)
+{
     wxAutoBufferedPaintDC dc(this);
     Render(dc);
 }
 
-void Indicator::Render(wxDC& dc) {
+void Indicator::Render(wxDC& dc)
+{
     const int w = width, h = height;
     if (w <= 0 || h <= 0)
         return;

@@ -7,7 +7,8 @@ class Indicator : public wxWindow {
 public:
     Indicator() = default;
     Indicator(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
-              const wxSize& size = wxDefaultSize) {
+              const wxSize& size = wxDefaultSize)
+    {
         Create(parent, id, pos, size);
     }
     bool Create(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,

@@ -11,8 +11,10 @@
 
 InvisibleBook::InvisibleBook(wxWindow* parent, bool scrollPages)
     : wxScrolled<wxPanel>(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                          wxFULL_REPAINT_ON_RESIZE | (scrollPages ? wxHSCROLL | wxVSCROLL : 0), wxEmptyString),
-      scrollPages(scrollPages) {
+                          wxFULL_REPAINT_ON_RESIZE | (scrollPages ? wxHSCROLL | wxVSCROLL : 0),
+                          wxEmptyString),
+      scrollPages(scrollPages)
+{
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (scrollPages) {
         SetScrollRate(10, 10);
@@ -25,9 +27,13 @@ InvisibleBook::InvisibleBook(wxWindow* parent, bool scrollPages)
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) { wxPaintDC dc(this); });
 }
 
-InvisibleBook::~InvisibleBook() { DeleteAllPages(); }
+InvisibleBook::~InvisibleBook()
+{
+    DeleteAllPages();
+}
 
-wxWindow* InvisibleBook::Build(size_t index) {
+wxWindow* InvisibleBook::Build(size_t index)
+{
     if (index >= pages.size())
         return nullptr;
     if (pages[index].window || !pages[index].make)
@@ -47,16 +53,21 @@ wxWindow* InvisibleBook::Build(size_t index) {
     return page;
 }
 
-wxWindow* InvisibleBook::GetPage(size_t index) { return Build(index); }
+wxWindow* InvisibleBook::GetPage(size_t index)
+{
+    return Build(index);
+}
 
-bool InvisibleBook::AddLazyPage(PageMaker make, const wxString& text) {
+bool InvisibleBook::AddLazyPage(PageMaker make, const wxString& text)
+{
     if (!make)
         return false;
     pages.push_back({nullptr, text, std::move(make)});
     return true;
 }
 
-bool InvisibleBook::BuildNextPage() {
+bool InvisibleBook::BuildNextPage()
+{
     for (size_t i = 0; i < pages.size(); ++i)
         if (!pages[i].window && pages[i].make) {
             Build(i);
@@ -65,11 +76,13 @@ bool InvisibleBook::BuildNextPage() {
     return false;
 }
 
-bool InvisibleBook::AllPagesBuilt() const {
+bool InvisibleBook::AllPagesBuilt() const
+{
     return std::none_of(pages.begin(), pages.end(), [](const Page& p) { return !p.window && p.make; });
 }
 
-void InvisibleBook::BuildPagesAfterFirstPaint(int fallbackMs) {
+void InvisibleBook::BuildPagesAfterFirstPaint(int fallbackMs)
+{
     if (AllPagesBuilt())
         return;
     if (selection >= 0 && pages[selection].window)
@@ -78,12 +91,14 @@ void InvisibleBook::BuildPagesAfterFirstPaint(int fallbackMs) {
             StartBuilding();
         });
     buildTimer = std::make_unique<wxTimer>(this);
-    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { StartBuilding(); }, buildTimer->GetId());
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { StartBuilding(); }, buildTimer->GetId());
     buildTimer->StartOnce(fallbackMs);
     Bind(wxEVT_IDLE, &InvisibleBook::OnIdleBuild, this);
 }
 
-void InvisibleBook::StartBuilding() {
+void InvisibleBook::StartBuilding()
+{
     if (building || AllPagesBuilt())
         return;
     building = true;
@@ -95,7 +110,8 @@ void InvisibleBook::StartBuilding() {
     wxWakeUpIdle();
 }
 
-void InvisibleBook::OnIdleBuild(wxIdleEvent& event) {
+void InvisibleBook::OnIdleBuild(wxIdleEvent& event)
+{
     event.Skip();
     if (!building)
         return;
@@ -108,7 +124,8 @@ void InvisibleBook::OnIdleBuild(wxIdleEvent& event) {
     SetExtraStyle(GetExtraStyle() & ~wxWS_EX_PROCESS_IDLE);
 }
 
-int InvisibleBook::ChangeSelection(size_t index) {
+int InvisibleBook::ChangeSelection(size_t index)
+{
     const int old = selection;
     if ((old >= 0 && index == size_t(old)) || index >= pages.size() || !Build(index))
         return old;
@@ -126,7 +143,8 @@ int InvisibleBook::ChangeSelection(size_t index) {
     return old;
 }
 
-int InvisibleBook::SetSelection(size_t index) {
+int InvisibleBook::SetSelection(size_t index)
+{
     const int old = ChangeSelection(index);
     // Out of range: nothing changed, so nothing is reported.
     if (index >= pages.size())
@@ -139,7 +157,8 @@ int InvisibleBook::SetSelection(size_t index) {
     return old;
 }
 
-bool InvisibleBook::InsertPage(size_t index, wxWindow* page, const wxString& text, bool select) {
+bool InvisibleBook::InsertPage(size_t index, wxWindow* page, const wxString& text, bool select)
+{
     if (!page || index > pages.size())
         return false;
     if (std::any_of(pages.begin(), pages.end(), [page](const Page& p) { return p.window == page; }))
@@ -154,11 +173,13 @@ bool InvisibleBook::InsertPage(size_t index, wxWindow* page, const wxString& tex
     return true;
 }
 
-bool InvisibleBook::AddPage(wxWindow* page, const wxString& text, bool select) {
+bool InvisibleBook::AddPage(wxWindow* page, const wxString& text, bool select)
+{
     return InsertPage(pages.size(), page, text, select);
 }
 
-bool InvisibleBook::DoRemovePage(size_t index, bool destroy) {
+bool InvisibleBook::DoRemovePage(size_t index, bool destroy)
+{
     if (index >= pages.size())
         return false;
     if (int(index) == selection)
@@ -180,11 +201,18 @@ bool InvisibleBook::DoRemovePage(size_t index, bool destroy) {
     return true;
 }
 
-bool InvisibleBook::DeletePage(size_t index) { return DoRemovePage(index, true); }
+bool InvisibleBook::DeletePage(size_t index)
+{
+    return DoRemovePage(index, true);
+}
 
-bool InvisibleBook::RemovePage(size_t index) { return DoRemovePage(index, false); }
+bool InvisibleBook::RemovePage(size_t index)
+{
+    return DoRemovePage(index, false);
+}
 
-void InvisibleBook::DeleteAllPages() {
+void InvisibleBook::DeleteAllPages()
+{
     // Last to first: a page may use what an earlier page holds.
     for (auto p = pages.rbegin(); p != pages.rend(); ++p)
         if (p->window)
@@ -193,7 +221,8 @@ void InvisibleBook::DeleteAllPages() {
     selection = -1;
 }
 
-wxString InvisibleBook::GetCurrentPageText() const {
+wxString InvisibleBook::GetCurrentPageText() const
+{
     if (selection < 0 || size_t(selection) >= pages.size())
         return {};
     return pages[selection].text;
@@ -205,7 +234,8 @@ namespace {
 // a box sizer passes the width on only when it is laid out, and the least
 // height of a page whose parts wrap or stand below one another when narrow
 // is wanted before.
-void InformWidth(wxSizer* sizer, int width, int height) {
+void InformWidth(wxSizer* sizer, int width, int height)
+{
     sizer->InformFirstDirection(wxHORIZONTAL, width, height);
     auto* box = dynamic_cast<wxBoxSizer*>(sizer);
     if (!box || box->GetOrientation() != wxVERTICAL)
@@ -214,14 +244,16 @@ void InformWidth(wxSizer* sizer, int width, int height) {
         if (!item->IsShown() || !item->GetSizer())
             continue;
         const int flag = item->GetFlag();
-        const int border = ((flag & wxLEFT) ? item->GetBorder() : 0) + ((flag & wxRIGHT) ? item->GetBorder() : 0);
+        const int border =
+            ((flag & wxLEFT) ? item->GetBorder() : 0) + ((flag & wxRIGHT) ? item->GetBorder() : 0);
         InformWidth(item->GetSizer(), width - border, -1);
     }
 }
 
 }  // namespace
 
-wxSize InvisibleBook::PageSize(wxWindow* page) const {
+wxSize InvisibleBook::PageSize(wxWindow* page) const
+{
     wxSize size = GetClientSize();
     if (!scrollPages)
         return size;
@@ -245,7 +277,8 @@ wxSize InvisibleBook::PageSize(wxWindow* page) const {
     return size;
 }
 
-void InvisibleBook::FitPage() {
+void InvisibleBook::FitPage()
+{
     if (selection < 0 || size_t(selection) >= pages.size() || !pages[selection].window)
         return;
     wxWindow* page = pages[selection].window;
@@ -260,7 +293,8 @@ void InvisibleBook::FitPage() {
     page->SetSize(origin.x, origin.y, size.x, size.y, wxSIZE_ALLOW_MINUS_ONE);
 }
 
-void InvisibleBook::ScrollWindow(int dx, int dy, const wxRect* area) {
+void InvisibleBook::ScrollWindow(int dx, int dy, const wxRect* area)
+{
     if (!scrollPages) {
         wxScrolled<wxPanel>::ScrollWindow(dx, dy, area);
         return;
@@ -274,7 +308,8 @@ void InvisibleBook::ScrollWindow(int dx, int dy, const wxRect* area) {
     page->SetSize(rect.x + dx, rect.y + dy, rect.width, rect.height, wxSIZE_ALLOW_MINUS_ONE);
 }
 
-void InvisibleBook::OnSize(wxSizeEvent& event) {
+void InvisibleBook::OnSize(wxSizeEvent& event)
+{
     if (scrollPages) {
         FitPage();
         event.Skip();

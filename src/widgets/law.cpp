@@ -12,7 +12,8 @@ constexpr double kE4Minus1 = 53.598150033144236;
 constexpr int kMaxHalvings = 64;
 }  // namespace
 
-Law* Law::Create(int type, double min, double mid, double max) {
+Law* Law::Create(int type, double min, double mid, double max)
+{
     switch (type) {
     case kLinear: return new LinearLaw(min, mid, max);
     case kLog: return new LogLaw(min, mid, max);
@@ -24,54 +25,64 @@ Law* Law::Create(int type, double min, double mid, double max) {
 
 // Every law clamps first with the same comparisons; a position or value that
 // is not a number counts as the low end, so no NaN ever leaves a law.
-#define SD_LAW_CLAMP_POSITION(p)          \
-    if (std::isnan(p) || (p) <= 0.0)      \
-        return m_min;                     \
-    if ((p) >= 1.0)                       \
+#define SD_LAW_CLAMP_POSITION(p)                                                                             \
+    if (std::isnan(p) || (p) <= 0.0)                                                                         \
+        return m_min;                                                                                        \
+    if ((p) >= 1.0)                                                                                          \
         return m_max;
-#define SD_LAW_CLAMP_VALUE(v)             \
-    if (std::isnan(v) || (v) <= m_min)    \
-        return 0.0;                       \
-    if ((v) >= m_max)                     \
+#define SD_LAW_CLAMP_VALUE(v)                                                                                \
+    if (std::isnan(v) || (v) <= m_min)                                                                       \
+        return 0.0;                                                                                          \
+    if ((v) >= m_max)                                                                                        \
         return 1.0;
 
 LinearLaw::LinearLaw(double min, double mid, double max) : Law(kLinear, min, mid, max), m_scale(max - min) {}
 
-double LinearLaw::ToValue(double p) const {
+double LinearLaw::ToValue(double p) const
+{
     SD_LAW_CLAMP_POSITION(p)
     return m_min + p * m_scale;
 }
 
-double LinearLaw::ToPosition(double v) const {
+double LinearLaw::ToPosition(double v) const
+{
     SD_LAW_CLAMP_VALUE(v)
     return (v - m_min) / m_scale;
 }
 
 LogLaw::LogLaw(double min, double mid, double max) : Law(kLog, min, mid, max), m_scale((max - min) / kLn8) {}
 
-double LogLaw::ToValue(double p) const {
+double LogLaw::ToValue(double p) const
+{
     SD_LAW_CLAMP_POSITION(p)
     return m_min + m_scale * std::log(1.0 + m_k * p);
 }
 
-double LogLaw::ToPosition(double v) const {
+double LogLaw::ToPosition(double v) const
+{
     SD_LAW_CLAMP_VALUE(v)
     return (std::exp((v - m_min) / m_scale) - 1.0) / m_k;
 }
 
-ExpLaw::ExpLaw(double min, double mid, double max) : Law(kExp, min, mid, max), m_scale((max - min) / kE4Minus1) {}
+ExpLaw::ExpLaw(double min, double mid, double max)
+    : Law(kExp, min, mid, max),
+      m_scale((max - min) / kE4Minus1)
+{}
 
-double ExpLaw::ToValue(double p) const {
+double ExpLaw::ToValue(double p) const
+{
     SD_LAW_CLAMP_POSITION(p)
     return m_min + m_scale * (std::exp(m_k * p) - 1.0);
 }
 
-double ExpLaw::ToPosition(double v) const {
+double ExpLaw::ToPosition(double v) const
+{
     SD_LAW_CLAMP_VALUE(v)
     return std::log((v - m_min) / m_scale + 1.0) / m_k;
 }
 
-SplineLaw::SplineLaw(double min, double mid, double max) : Law(kSpline, min, mid, max) {
+SplineLaw::SplineLaw(double min, double mid, double max) : Law(kSpline, min, mid, max)
+{
     const double r = min < 0 ? (mid - min) / (max - min) : mid / (max - min);
     const double y1 = r < 0.1 ? min + (mid - min) * 12.0 / 16.0 : min + (mid - min) * 15.0 / 16.0;
     m_y[0] = min;
@@ -92,7 +103,8 @@ SplineLaw::SplineLaw(double min, double mid, double max) : Law(kSpline, min, mid
     m_m[1] = (b1 - m_h[1] * m_m[2]) / d1;
 }
 
-double SplineLaw::Spline(double p) const {
+double SplineLaw::Spline(double p) const
+{
     int i;
     if (p < m_x[0])
         i = 0;
@@ -110,12 +122,14 @@ double SplineLaw::Spline(double p) const {
            m_h[i] * m_h[i] * (m_m[i + 1] * (t * t * t - t) + m_m[i] * (u * u * u - u)) / 6.0;
 }
 
-double SplineLaw::ToValue(double p) const {
+double SplineLaw::ToValue(double p) const
+{
     SD_LAW_CLAMP_POSITION(p)
     return Spline(p);
 }
 
-double SplineLaw::ToPosition(double v) const {
+double SplineLaw::ToPosition(double v) const
+{
     SD_LAW_CLAMP_VALUE(v)
     double pos = 0.0, step = 0.5, current = m_min;
     for (int round = 0; round < kMaxHalvings; ++round) {

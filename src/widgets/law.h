@@ -12,7 +12,8 @@ public:
 
     // A new law of the given type, or null for an unknown type.
     static Law* Create(int type, double min, double mid, double max);
-    static std::unique_ptr<Law> Make(int type, double min, double mid, double max) {
+    static std::unique_ptr<Law> Make(int type, double min, double mid, double max)
+    {
         return std::unique_ptr<Law>(Create(type, min, mid, max));
     }
 

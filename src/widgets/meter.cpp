@@ -9,12 +9,16 @@
 #include "widgets/resprov.h"
 
 Meter::Meter(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : marks(ScaleTable(kScaleMeter)), labelFont(ResProv::GetFont(1)) {
+    : marks(ScaleTable(kScaleMeter)),
+      labelFont(ResProv::GetFont(1))
+{
     Create(parent, id, pos, size);
 }
 
 Meter::Meter(wxWindow* parent, wxWindowID id, double min, double max, const wxPoint& pos, const wxSize& size)
-    : marks(ScaleTable(kScaleMeter)), labelFont(ResProv::GetFont(1)) {
+    : marks(ScaleTable(kScaleMeter)),
+      labelFont(ResProv::GetFont(1))
+{
     minimum = min;
     maximum = max;
     Create(parent, id, pos, size);
@@ -22,7 +26,8 @@ Meter::Meter(wxWindow* parent, wxWindowID id, double min, double max, const wxPo
 
 Meter::~Meter() = default;
 
-bool Meter::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size) {
+bool Meter::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
+{
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (!wxWindow::Create(parent, id, pos, size, wxBORDER_NONE, "Meter"))
         return false;
@@ -39,11 +44,13 @@ bool Meter::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
     return true;
 }
 
-wxSize Meter::DoGetBestSize() const {
+wxSize Meter::DoGetBestSize() const
+{
     return wxSize(((style & MeterTicks) ? 44 : 38) - ((style & MeterLabels) ? 0 : 28), 160);
 }
 
-bool Meter::SetRange(double min, double max) {
+bool Meter::SetRange(double min, double max)
+{
     if (!(min < max))
         return false;
     minimum = min;
@@ -51,7 +58,8 @@ bool Meter::SetRange(double min, double max) {
     return true;
 }
 
-double Meter::Fraction(double dB) {
+double Meter::Fraction(double dB)
+{
     if (!(dB < 0))  // at or above 0 dB, and not a number
         return 0;
     if (dB < -70)
@@ -69,9 +77,13 @@ double Meter::Fraction(double dB) {
     return -0.025 * dB;
 }
 
-int Meter::DbToOffset(double dB) const { return int(Fraction(dB) * ScaleHeight()); }
+int Meter::DbToOffset(double dB) const
+{
+    return int(Fraction(dB) * ScaleHeight());
+}
 
-int ExtendedMeter::DbToOffset(double dB) const {
+int ExtendedMeter::DbToOffset(double dB) const
+{
     // Up to -20 dB the meter's own pieces; above, the top piece continues
     // to +10 dB (negative offsets: above the bar), and at +10 dB and above
     // the offset is 0.
@@ -82,7 +94,8 @@ int ExtendedMeter::DbToOffset(double dB) const {
     return int(-0.025 * dB * ScaleHeight());
 }
 
-void Meter::ComputeGeometry() {
+void Meter::ComputeGeometry()
+{
     geometryStyle = style;
     Geometry& g = geo;
     const int W = width, H = height;
@@ -126,7 +139,8 @@ void Meter::ComputeGeometry() {
     }
 }
 
-void Meter::OnSize(wxSizeEvent& event) {
+void Meter::OnSize(wxSizeEvent& event)
+{
     const wxSize client = GetClientSize();
     width = client.x;
     height = client.y;
@@ -136,7 +150,8 @@ void Meter::OnSize(wxSizeEvent& event) {
     event.Skip();
 }
 
-void Meter::SetLevel(double dB) {
+void Meter::SetLevel(double dB)
+{
     if (dB == level)
         return;
     level = dB;
@@ -149,7 +164,8 @@ void Meter::SetLevel(double dB) {
 
 // An immediate repaint (a client DC outside a paint event is unreliable on
 // some toolkit ports).
-void Meter::Redraw() {
+void Meter::Redraw()
+{
     Refresh(false);
     Update();
 }
@@ -157,19 +173,21 @@ void Meter::Redraw() {
 namespace {
 // A band shaded as a cylinder: light to medium on the left half, medium to
 // dark on the right half.
-void Cylinder(wxDC& dc, int y, int w, int h, int role) {
+void Cylinder(wxDC& dc, int y, int w, int h, int role)
+{
     if (w <= 0 || h <= 0)
         return;
     const int half = w / 2;
     if (half > 0)
-        dc.GradientFillLinear(wxRect(0, y, half, h), ResProv::GetLightColour(role), ResProv::GetMediumColour(role),
-                              wxEAST);
-    dc.GradientFillLinear(wxRect(half, y, w - half, h), ResProv::GetMediumColour(role), ResProv::GetDarkColour(role),
-                          wxEAST);
+        dc.GradientFillLinear(wxRect(0, y, half, h), ResProv::GetLightColour(role),
+                              ResProv::GetMediumColour(role), wxEAST);
+    dc.GradientFillLinear(wxRect(half, y, w - half, h), ResProv::GetMediumColour(role),
+                          ResProv::GetDarkColour(role), wxEAST);
 }
 }  // namespace
 
-void Meter::RenderBitmaps() {
+void Meter::RenderBitmaps()
+{
     const Geometry& g = geo;
     const int W = std::max(width, 1), H = std::max(height, 1);
     background = std::make_unique<wxBitmap>(W, H);
@@ -232,12 +250,14 @@ void Meter::RenderBitmaps() {
     stale = false;
 }
 
-void Meter::OnPaint(wxPaintEvent&) {
+void Meter::OnPaint(wxPaintEvent&)
+{
     wxAutoBufferedPaintDC dc(this);
     Render(dc);
 }
 
-void Meter::Render(wxDC& dc) {
+void Meter::Render(wxDC& dc)
+{
     // The owner sets the style word directly; follow it.
     if (style != geometryStyle) {
         ComputeGeometry();

@@ -29,8 +29,8 @@ public:
 
     Meter(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
           const wxSize& size = wxDefaultSize);
-    Meter(wxWindow* parent, wxWindowID id, double minimum, double maximum, const wxPoint& pos = wxDefaultPosition,
-          const wxSize& size = wxDefaultSize);
+    Meter(wxWindow* parent, wxWindowID id, double minimum, double maximum,
+          const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
     ~Meter() override;
 
     virtual double GetLevel() const { return level; }

@@ -11,7 +11,8 @@ wxDEFINE_EVENT(EVT_PADLOCK, PadlockEvent);
 
 Padlock::Padlock(wxWindow* parent, const wxString& label, int m, wxWindowID id, const wxPoint& pos,
                  const wxSize& size)
-    : mode(m) {
+    : mode(m)
+{
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     wxWindow::Create(parent, id, pos, size, wxBORDER_NONE, "Padlock");
     SetLabel(label);
@@ -24,7 +25,8 @@ Padlock::Padlock(wxWindow* parent, const wxString& label, int m, wxWindowID id, 
     Bind(wxEVT_LEFT_DCLICK, &Padlock::OnClick, this);
 }
 
-void Padlock::SetReadOnly(bool ro) {
+void Padlock::SetReadOnly(bool ro)
+{
     if (ro == readOnly)
         return;
     if (ro) {
@@ -37,7 +39,8 @@ void Padlock::SetReadOnly(bool ro) {
     readOnly = ro;
 }
 
-int Padlock::NextState(int m, int s) {
+int Padlock::NextState(int m, int s)
+{
     switch (m) {
     case 0:
     case 2: return s == 0 ? 2 : 0;
@@ -46,7 +49,8 @@ int Padlock::NextState(int m, int s) {
     }
 }
 
-int Padlock::PictureFor(int m, int s) {
+int Padlock::PictureFor(int m, int s)
+{
     switch (s) {
     case 0: return m == 0 ? -1 : kImagePadlockGreen;
     case 1: return (m == 1 || m == 3) ? kImagePadlockOrange : kImagePadlockRed;
@@ -55,11 +59,13 @@ int Padlock::PictureFor(int m, int s) {
     }
 }
 
-int Padlock::PictureSide(const wxSize& client) const {
+int Padlock::PictureSide(const wxSize& client) const
+{
     return std::min({client.x, client.y, GetLabel().empty() ? 26 : 22});
 }
 
-void Padlock::OnClick(wxMouseEvent&) {
+void Padlock::OnClick(wxMouseEvent&)
+{
     state = NextState(mode, state);
     Refresh();
     if (!IsReadOnly()) {
@@ -69,7 +75,8 @@ void Padlock::OnClick(wxMouseEvent&) {
     }
 }
 
-wxSize Padlock::DoGetBestSize() const {
+wxSize Padlock::DoGetBestSize() const
+{
     const wxString label = GetLabel();
     if (label.empty())
         return wxSize(22, 22);
@@ -80,7 +87,8 @@ wxSize Padlock::DoGetBestSize() const {
     return wxSize(tw + 31, std::max(th, 26));
 }
 
-void Padlock::OnPaint(wxPaintEvent&) {
+void Padlock::OnPaint(wxPaintEvent&)
+{
     wxAutoBufferedPaintDC dc(this);
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();

@@ -8,7 +8,10 @@
 
 class PadlockEvent : public wxCommandEvent {
 public:
-    PadlockEvent(wxEventType type = wxEVT_NULL, int id = 0, int state = 0) : wxCommandEvent(type, id), state(state) {}
+    PadlockEvent(wxEventType type = wxEVT_NULL, int id = 0, int state = 0)
+        : wxCommandEvent(type, id),
+          state(state)
+    {}
     PadlockEvent(const PadlockEvent&) = default;
     wxEvent* Clone() const override { return new PadlockEvent(*this); }
     int GetState() const { return state; }

@@ -80,7 +80,10 @@ SharedPictures<Body>& Bodies()
 
 }  // namespace
 
-SharedPicturesBase::SharedPicturesBase() { Stores().push_back(this); }
+SharedPicturesBase::SharedPicturesBase()
+{
+    Stores().push_back(this);
+}
 
 SharedPicturesBase::~SharedPicturesBase()
 {
@@ -99,15 +102,25 @@ void WidgetBodyCache::Draw(wxDC& dc, int w, int h, const wxColour& background, c
 {
     if (w <= 0 || h <= 0)
         return;
-    Bodies().Paint(dc, 0, 0, Body{wxSize(w, h), focused, background, top, bottom, frame}, wxSize(w, h), background,
+    Bodies().Paint(dc, 0, 0, Body{wxSize(w, h), focused, background, top, bottom, frame}, wxSize(w, h),
+                   background,
                    [&](wxDC& memory) { DrawWidgetBody(memory, 0, 0, w, h, top, bottom, frame, focused); });
 }
 
-size_t WidgetBodyCache::Drawn() { return Bodies().Drawn(); }
+size_t WidgetBodyCache::Drawn()
+{
+    return Bodies().Drawn();
+}
 
-size_t WidgetBodyCache::Kept() { return Bodies().Kept(); }
+size_t WidgetBodyCache::Kept()
+{
+    return Bodies().Kept();
+}
 
-void WidgetBodyCache::Clear() { Bodies().Clear(); }
+void WidgetBodyCache::Clear()
+{
+    Bodies().Clear();
+}
 
 // The kept bitmaps must go before the toolkit does.
 class SharedPicturesModule : public wxModule {

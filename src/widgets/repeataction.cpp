@@ -7,21 +7,30 @@ namespace {
 RepeatActionTimer* g_timer = nullptr;
 }
 
-RepeatActionTimer::RepeatActionTimer() { SetOwner(this, -1); }
+RepeatActionTimer::RepeatActionTimer()
+{
+    SetOwner(this, -1);
+}
 
-RepeatActionTimer* RepeatActionTimer::Get() { return g_timer; }
+RepeatActionTimer* RepeatActionTimer::Get()
+{
+    return g_timer;
+}
 
-void RepeatActionTimer::DriveByHand() {
+void RepeatActionTimer::DriveByHand()
+{
     m_byHand = true;
     Stop();
 }
 
-void RepeatActionTimer::Wake() {
+void RepeatActionTimer::Wake()
+{
     if (!m_byHand && !IsRunning())
         Start(m_period, wxTIMER_CONTINUOUS);
 }
 
-void RepeatActionTimer::Notify() {
+void RepeatActionTimer::Notify()
+{
     // Copy: an event posted here is handled later, but be safe against an
     // action being destroyed from within Fire by a derived class.
     const auto actions = m_actions;
@@ -30,8 +39,7 @@ void RepeatActionTimer::Notify() {
         if (!m_actions.count(a))
             continue;
         switch (a->m_state) {
-        case 0:
-            break;
+        case 0: break;
         case 1:
             if (++a->m_count >= m_delay) {
                 a->m_count = 0;
@@ -43,9 +51,7 @@ void RepeatActionTimer::Notify() {
             a->m_count = 0;
             a->Fire(true);
             break;
-        default:
-            a->m_state = 0;
-            break;
+        default: a->m_state = 0; break;
         }
         held = held || (m_actions.count(a) && a->m_state != 0);
     }
@@ -54,13 +60,17 @@ void RepeatActionTimer::Notify() {
 }
 
 RepeatAction::RepeatAction(wxWindow* owner, int id)
-    : m_owner(owner), m_id(id == -1 ? wxWindow::NewControlId(1) : id), m_ownsId(id == -1) {
+    : m_owner(owner),
+      m_id(id == -1 ? wxWindow::NewControlId(1) : id),
+      m_ownsId(id == -1)
+{
     if (!g_timer)
         g_timer = new RepeatActionTimer;
     g_timer->m_actions.insert(this);
 }
 
-RepeatAction::~RepeatAction() {
+RepeatAction::~RepeatAction()
+{
     // Give the reserved id back: controls come and go with their panes, and
     // the toolkit's pool of reserved ids is finite.
     if (m_ownsId)
@@ -75,7 +85,8 @@ RepeatAction::~RepeatAction() {
     }
 }
 
-void RepeatAction::Press() {
+void RepeatAction::Press()
+{
     if (m_state == 1)
         return;
     m_count = 0;
@@ -85,12 +96,14 @@ void RepeatAction::Press() {
         g_timer->Wake();
 }
 
-void RepeatAction::Release() {
+void RepeatAction::Release()
+{
     m_state = 0;
     m_count = 0;
 }
 
-void RepeatAction::Fire(bool repeated) {
+void RepeatAction::Fire(bool repeated)
+{
     if (!m_owner)
         return;
     RepeatActionEvent ev(EVT_REPEAT_ACTION, m_id, repeated);

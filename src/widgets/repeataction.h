@@ -13,7 +13,9 @@
 class RepeatActionEvent : public wxCommandEvent {
 public:
     RepeatActionEvent(wxEventType type = wxEVT_NULL, int id = 0, bool repeated = false)
-        : wxCommandEvent(type, id), m_repeated(repeated) {}
+        : wxCommandEvent(type, id),
+          m_repeated(repeated)
+    {}
     RepeatActionEvent(const RepeatActionEvent& other) = default;
     wxEvent* Clone() const override { return new RepeatActionEvent(*this); }
     // False for the step fired by the press, true for the timer's repeats.

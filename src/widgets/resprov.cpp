@@ -41,7 +41,8 @@ struct Store {
     uint64_t generation = 1;
 };
 
-Store& S() {
+Store& S()
+{
     static Store store;
     return store;
 }
@@ -51,18 +52,21 @@ Store& S() {
 constexpr size_t kMaxScaled = 512;
 
 const char* const kImageNames[kImageCount] = {
-    "Up", "Down", "Left", "Right", "LockMag", "LockFreq", "LockQ",
-    "View", "ViewGroups", "RTA", "Preset", "Settings", "Security", "Gang", "Polarity", "Play", "Freeze", "AudioSync",
-    "LocalIO", "Gain", "Delay", "DrvAlign", "GEQ", "PEQ", "Comp", "MixMtx", "Routing", "XOver", "Limiter", "FIR",
-    "BellSym", "BellAsym", "Notch", "LoShelv6", "LoShelv12", "HiShelv6", "HiShelv12", "AllPass90", "AllPass180",
-    "HiPass6", "HiPass12", "HiPassVariQ", "LoPass6", "LoPass12", "LoPassVariQ", "BandPass",
-    "SorvaniK26", "SorvaniK48", "SorvaniK348", "SorvaniM48", "SorvaniT10", "PellanW44",
-    "LedOff", "LedRed", "LedGreen", "LedOrange", "BatteryMains", "BatteryGood", "BatteryLow", "BatteryCritical",
-    "SignCritical", "SignWarning",
-    "PadLockGreen", "PadLockOr", "PadLockRed", "PadLockGray",
+    "Up",           "Down",        "Left",         "Right",       "LockMag",    "LockFreq",
+    "LockQ",        "View",        "ViewGroups",   "RTA",         "Preset",     "Settings",
+    "Security",     "Gang",        "Polarity",     "Play",        "Freeze",     "AudioSync",
+    "LocalIO",      "Gain",        "Delay",        "DrvAlign",    "GEQ",        "PEQ",
+    "Comp",         "MixMtx",      "Routing",      "XOver",       "Limiter",    "FIR",
+    "BellSym",      "BellAsym",    "Notch",        "LoShelv6",    "LoShelv12",  "HiShelv6",
+    "HiShelv12",    "AllPass90",   "AllPass180",   "HiPass6",     "HiPass12",   "HiPassVariQ",
+    "LoPass6",      "LoPass12",    "LoPassVariQ",  "BandPass",    "SorvaniK26", "SorvaniK48",
+    "SorvaniK348",  "SorvaniM48",  "SorvaniT10",   "PellanW44",   "LedOff",     "LedRed",
+    "LedGreen",     "LedOrange",   "BatteryMains", "BatteryGood", "BatteryLow", "BatteryCritical",
+    "SignCritical", "SignWarning", "PadLockGreen", "PadLockOr",   "PadLockRed", "PadLockGray",
 };
 
-void DropScaled(int id) {
+void DropScaled(int id)
+{
     auto& cache = S().scaled;
     for (auto it = cache.begin(); it != cache.end();) {
         if (std::get<0>(it->first) == id)
@@ -74,7 +78,8 @@ void DropScaled(int id) {
 
 }  // namespace
 
-void ResProv::InitPalette() {
+void ResProv::InitPalette()
+{
     struct Row {
         int id;
         const char* name;
@@ -123,7 +128,8 @@ void ResProv::InitPalette() {
     }
 }
 
-void ResProv::InitColourRoles() {
+void ResProv::InitColourRoles()
+{
     struct Row {
         int id;
         const char* name;
@@ -150,7 +156,8 @@ void ResProv::InitColourRoles() {
         SetColourRole(r.id, r.name, r.dark, r.medium, r.light);
 }
 
-void ResProv::LoadResources() {
+void ResProv::LoadResources()
+{
     Store& s = S();
     if (s.loaded)
         return;
@@ -182,7 +189,8 @@ void ResProv::LoadResources() {
         for (const wxString& candidate : ResourceFolderCandidates())
             looked += "\n    " + candidate;
         s.loadProblem = "The program's pictures were not found. No resources folder (one holding "
-                        "\"ICON_APP.png\") is in:" + looked + "\n\nThe pictures are shown as placeholders.";
+                        "\"ICON_APP.png\") is in:" +
+                        looked + "\n\nThe pictures are shown as placeholders.";
     } else if (!missing.empty()) {
         wxString names;
         for (size_t i = 0; i < missing.size() && i < 5; ++i)
@@ -196,11 +204,18 @@ void ResProv::LoadResources() {
     s.loaded = true;
 }
 
-bool ResProv::IsLoaded() { return S().loaded; }
+bool ResProv::IsLoaded()
+{
+    return S().loaded;
+}
 
-wxString ResProv::LoadProblem() { return S().loadProblem; }
+wxString ResProv::LoadProblem()
+{
+    return S().loadProblem;
+}
 
-std::vector<wxString> ResProv::ResourceFolderCandidates() {
+std::vector<wxString> ResProv::ResourceFolderCandidates()
+{
     if (!S().candidates.empty())
         return S().candidates;
     std::vector<wxString> folders;
@@ -219,16 +234,21 @@ std::vector<wxString> ResProv::ResourceFolderCandidates() {
     return unique;
 }
 
-wxString ResProv::ResourceFolder() {
+wxString ResProv::ResourceFolder()
+{
     for (const wxString& folder : ResourceFolderCandidates())
         if (wxFileName::FileExists(folder + wxFileName::GetPathSeparator() + "ICON_APP.png"))
             return folder;
     return {};
 }
 
-void ResProv::SetResourceFolderCandidates(std::vector<wxString> folders) { S().candidates = std::move(folders); }
+void ResProv::SetResourceFolderCandidates(std::vector<wxString> folders)
+{
+    S().candidates = std::move(folders);
+}
 
-wxString ResProv::ResourcePath(const wxString& fileName) {
+wxString ResProv::ResourcePath(const wxString& fileName)
+{
     wxString folder = ResourceFolder();
     if (folder.empty()) {
         // None holds the resources: the name in the first place looked in.
@@ -238,7 +258,8 @@ wxString ResProv::ResourcePath(const wxString& fileName) {
     return folder + wxFileName::GetPathSeparator() + fileName;
 }
 
-wxColour ResProv::GetColour(int id) {
+wxColour ResProv::GetColour(int id)
+{
     auto& p = S().palette;
     auto it = p.find(id);
     if (it == p.end())
@@ -248,7 +269,8 @@ wxColour ResProv::GetColour(int id) {
 
 namespace {
 template <typename Pick>
-wxColour RoleColour(int role, Pick pick) {
+wxColour RoleColour(int role, Pick pick)
+{
     auto& roles = S().roles;
     auto it = roles.find(role);
     if (it == roles.end())
@@ -257,29 +279,35 @@ wxColour RoleColour(int role, Pick pick) {
 }
 }  // namespace
 
-wxColour ResProv::GetDarkColour(int role) {
+wxColour ResProv::GetDarkColour(int role)
+{
     return RoleColour(role, [](const RoleEntry& e) { return e.dark; });
 }
-wxColour ResProv::GetMediumColour(int role) {
+wxColour ResProv::GetMediumColour(int role)
+{
     return RoleColour(role, [](const RoleEntry& e) { return e.medium; });
 }
-wxColour ResProv::GetLightColour(int role) {
+wxColour ResProv::GetLightColour(int role)
+{
     return RoleColour(role, [](const RoleEntry& e) { return e.light; });
 }
 
-wxString ResProv::GetColourName(int id) {
+wxString ResProv::GetColourName(int id)
+{
     auto& p = S().palette;
     auto it = p.find(id);
     return it == p.end() ? wxString() : it->second.name;
 }
 
-wxString ResProv::GetColourRoleName(int role) {
+wxString ResProv::GetColourRoleName(int role)
+{
     auto& r = S().roles;
     auto it = r.find(role);
     return it == r.end() ? wxString() : it->second.name;
 }
 
-wxFont ResProv::GetFont(int id) {
+wxFont ResProv::GetFont(int id)
+{
     auto& f = S().fonts;
     auto it = f.find(id);
     if (it == f.end())
@@ -287,7 +315,8 @@ wxFont ResProv::GetFont(int id) {
     return it->second;
 }
 
-wxImage ResProv::GetImage(int id) {
+wxImage ResProv::GetImage(int id)
+{
     if (id == kImageNone) {
         // One white, fully transparent pixel over static buffers.
         static unsigned char rgb[3] = {255, 255, 255};
@@ -301,7 +330,8 @@ wxImage ResProv::GetImage(int id) {
     return it->second;
 }
 
-wxImage ResProv::Placeholder() {
+wxImage ResProv::Placeholder()
+{
     static wxImage placeholder;
     if (!placeholder.IsOk()) {
         const int n = 48;
@@ -324,13 +354,15 @@ wxImage ResProv::Placeholder() {
     return placeholder.Copy();
 }
 
-wxString ResProv::ImageFileName(int id) {
+wxString ResProv::ImageFileName(int id)
+{
     if (id < 0 || id >= kImageCount)
         return {};
     return wxString(kImageNames[id]) + ".png";
 }
 
-wxBitmap ResProv::GetScaledBitmap(int id, int w, int h, bool highQuality) {
+wxBitmap ResProv::GetScaledBitmap(int id, int w, int h, bool highQuality)
+{
     if (w < 1 || h < 1)
         return wxBitmap();
     auto& cache = S().scaled;
@@ -345,30 +377,38 @@ wxBitmap ResProv::GetScaledBitmap(int id, int w, int h, bool highQuality) {
     return it->second;
 }
 
-void ResProv::DrawImage(int id, wxDC& dc, int x, int y, int w, int h) {
+void ResProv::DrawImage(int id, wxDC& dc, int x, int y, int w, int h)
+{
     if (w < 1 || h < 1)
         return;
     dc.DrawBitmap(GetScaledBitmap(id, w, h), x, y, true);
 }
 
-uint64_t ResProv::Generation() { return S().generation; }
+uint64_t ResProv::Generation()
+{
+    return S().generation;
+}
 
-void ResProv::SetColour(int id, const wxString& name, const wxColour& colour) {
+void ResProv::SetColour(int id, const wxString& name, const wxColour& colour)
+{
     S().palette[id] = PaletteEntry{name, colour};
     ++S().generation;
 }
 
-void ResProv::SetColourRole(int id, const wxString& name, int dark, int medium, int light) {
+void ResProv::SetColourRole(int id, const wxString& name, int dark, int medium, int light)
+{
     S().roles[id] = RoleEntry{name, dark, medium, light};
     ++S().generation;
 }
 
-void ResProv::SetFont(int id, const wxFont& font) {
+void ResProv::SetFont(int id, const wxFont& font)
+{
     S().fonts[id] = font;
     ++S().generation;
 }
 
-bool ResProv::LoadImage(int id, const wxString& path) {
+bool ResProv::LoadImage(int id, const wxString& path)
+{
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
     wxImage img;
@@ -387,20 +427,24 @@ bool ResProv::LoadImage(int id, const wxString& path) {
     return fromFile;
 }
 
-bool ResProv::RemoveColour(int id) {
+bool ResProv::RemoveColour(int id)
+{
     ++S().generation;
     return S().palette.erase(id) == 1;
 }
-bool ResProv::RemoveColourRole(int id) {
+bool ResProv::RemoveColourRole(int id)
+{
     ++S().generation;
     return S().roles.erase(id) == 1;
 }
-bool ResProv::RemoveFont(int id) {
+bool ResProv::RemoveFont(int id)
+{
     ++S().generation;
     return S().fonts.erase(id) == 1;
 }
 
-void ResProv::Reset() {
+void ResProv::Reset()
+{
     Store& s = S();
     s.palette.clear();
     s.roles.clear();

@@ -32,14 +32,16 @@ struct ArcKey {
 // same arcs again. At most kArcsKept (a few pages' knobs at two values) are
 // kept, the least recently drawn going first.
 constexpr size_t kArcsKept = 64;
-SharedPictures<ArcKey>& Arcs() {
+SharedPictures<ArcKey>& Arcs()
+{
     static SharedPictures<ArcKey> arcs(kArcsKept);
     return arcs;
 }
 
 // The ring sector from `start` to `end` degrees between radii `inner` and
 // `radius`, in `colour`, on a 2 radius square whose other pixels are masked.
-wxBitmap MakeArc(const ArcKey& k, const wxColour& colour) {
+wxBitmap MakeArc(const ArcKey& k, const wxColour& colour)
+{
     const int r = k.radius;
     wxBitmap bmp(2 * r, 2 * r);
     if (!bmp.IsOk())
@@ -64,7 +66,8 @@ wxBitmap MakeArc(const ArcKey& k, const wxColour& colour) {
 }
 
 
-constexpr unsigned kHoverBits = Rotary::IncrementHover | Rotary::DecrementHover | Rotary::RingHover | Rotary::CentreHover;
+constexpr unsigned kHoverBits =
+    Rotary::IncrementHover | Rotary::DecrementHover | Rotary::RingHover | Rotary::CentreHover;
 constexpr unsigned kLookBits = 0x7E;  // the hover and held bits
 }  // namespace
 
@@ -81,16 +84,19 @@ Rotary::Rotary(wxWindow* parent, wxWindowID id, double min, double mid, double m
           [this] { return ValueText(); }),
       m_incAction(this),
       m_decAction(this),
-      m_captionFont(ResProv::GetFont(3)) {
+      m_captionFont(ResProv::GetFont(3))
+{
     Create(parent, id, min, mid, max, lawType, label, pos, size, style);
 }
 
-Rotary::~Rotary() {
+Rotary::~Rotary()
+{
     // A knob destroyed in the middle of a drag gives the pointer back.
     ReleaseGesture(*this, {&m_incAction, &m_decAction});
 }
 
-void Rotary::EndGesture() {
+void Rotary::EndGesture()
+{
     ReleaseGesture(*this, {&m_incAction, &m_decAction});
     const unsigned bits = Dragging | kLookBits;
     const bool flags = m_state & bits;
@@ -99,26 +105,30 @@ void Rotary::EndGesture() {
         Refresh();
 }
 
-void Rotary::DoEnable(bool enable) {
+void Rotary::DoEnable(bool enable)
+{
     wxControl::DoEnable(enable);
     if (!enable)
         EndGesture();
 }
 
-bool Rotary::Show(bool show) {
+bool Rotary::Show(bool show)
+{
     if (!show)
         EndGesture();
     return wxControl::Show(show);
 }
 
-bool Rotary::SetStep(double step) {
+bool Rotary::SetStep(double step)
+{
     if (!std::isfinite(step) || step < 0)
         return false;
     m_step = step;
     return true;
 }
 
-bool Rotary::SetIncrement(double inc) {
+bool Rotary::SetIncrement(double inc)
+{
     if (!std::isfinite(inc))
         return false;
     m_increment = inc;
@@ -126,9 +136,11 @@ bool Rotary::SetIncrement(double inc) {
 }
 
 bool Rotary::Create(wxWindow* parent, wxWindowID id, double min, double mid, double max, int lawType,
-                    const wxString& label, const wxPoint& pos, const wxSize& size, long style) {
+                    const wxString& label, const wxPoint& pos, const wxSize& size, long style)
+{
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    if (!wxControl::Create(parent, id, pos, size, style | wxBORDER_NONE | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE,
+    if (!wxControl::Create(parent, id, pos, size,
+                           style | wxBORDER_NONE | wxWANTS_CHARS | wxFULL_REPAINT_ON_RESIZE,
                            wxDefaultValidator, "Rotary"))
         return false;
     InheritAttributes();
@@ -181,29 +193,34 @@ bool Rotary::Create(wxWindow* parent, wxWindowID id, double min, double mid, dou
     return true;
 }
 
-void Rotary::ConnectInputHandlers() {
+void Rotary::ConnectInputHandlers()
+{
     Bind(wxEVT_KEY_DOWN, &Rotary::OnKeyDown, this);
     Bind(wxEVT_KEY_UP, &Rotary::OnKeyUp, this);
     Bind(EVT_REPEAT_ACTION, &Rotary::OnRepeatAction, this);
-    for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP,
-                                                  wxEVT_RIGHT_UP, wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
+    for (const wxEventTypeTag<wxMouseEvent>& t :
+         {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP, wxEVT_RIGHT_UP, wxEVT_LEAVE_WINDOW,
+          wxEVT_MOUSEWHEEL})
         Bind(t, &Rotary::OnMouse, this);
     m_connected = true;
 }
 
-void Rotary::DisconnectInputHandlers() {
+void Rotary::DisconnectInputHandlers()
+{
     Unbind(wxEVT_KEY_DOWN, &Rotary::OnKeyDown, this);
     Unbind(wxEVT_KEY_UP, &Rotary::OnKeyUp, this);
     Unbind(EVT_REPEAT_ACTION, &Rotary::OnRepeatAction, this);
-    for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP,
-                                                  wxEVT_RIGHT_UP, wxEVT_LEAVE_WINDOW, wxEVT_MOUSEWHEEL})
+    for (const wxEventTypeTag<wxMouseEvent>& t :
+         {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP, wxEVT_RIGHT_UP, wxEVT_LEAVE_WINDOW,
+          wxEVT_MOUSEWHEEL})
         Unbind(t, &Rotary::OnMouse, this);
     m_connected = false;
 }
 
 // --- values ------------------------------------------------------------------------
 
-void Rotary::Quantize(double& v) const {
+void Rotary::Quantize(double& v) const
+{
     if (m_step > 0)
         v = std::floor(v / m_step + 0.5) * m_step;
     if (v < m_min)
@@ -212,16 +229,19 @@ void Rotary::Quantize(double& v) const {
         v = m_max;
 }
 
-wxString Rotary::ValueText() const {
+wxString Rotary::ValueText() const
+{
     return ValueVisible() ? wxString::FromCDouble(m_value, m_precision) : wxString();
 }
 
-void Rotary::WriteValueText() {
+void Rotary::WriteValueText()
+{
     if (m_valueBox)
         m_valueBox->ChangeValue(ValueText());
 }
 
-double Rotary::ValueToAngle(double value) const {
+double Rotary::ValueToAngle(double value) const
+{
     if (!m_law)
         return 240;
     double a = 240 - 300 * m_law->ToPosition(value);
@@ -230,7 +250,8 @@ double Rotary::ValueToAngle(double value) const {
     return a;
 }
 
-double Rotary::AngleToValue(double a) const {
+double Rotary::AngleToValue(double a) const
+{
     if (a < 0)
         a += 360;
     const double d = std::fmod(a + 60, 360);
@@ -240,7 +261,8 @@ double Rotary::AngleToValue(double a) const {
     return m_law->ToValue(1 - e / 300);
 }
 
-int Rotary::RotationDirection(double p, double q) {
+int Rotary::RotationDirection(double p, double q)
+{
     if (p == q)
         return 0;
     const bool crosses = (p > 270 && p < 360 && q >= 0 && q < 90) || (p >= 0 && p < 90 && q > 270 && q < 360);
@@ -249,13 +271,15 @@ int Rotary::RotationDirection(double p, double q) {
     return q - p > 0 ? +1 : -1;
 }
 
-void Rotary::PostValueEvent(bool user) {
+void Rotary::PostValueEvent(bool user)
+{
     RotaryEvent ev(EVT_ROTARY, GetId(), m_value, user);
     ev.SetEventObject(this);
     GetEventHandler()->AddPendingEvent(ev);
 }
 
-void Rotary::SetValue(double value, bool notify) {
+void Rotary::SetValue(double value, bool notify)
+{
     if (!std::isfinite(value))
         return;
     Quantize(value);
@@ -272,7 +296,8 @@ void Rotary::SetValue(double value, bool notify) {
         PostValueEvent();
 }
 
-bool Rotary::ApplyUserValue(double v) {
+bool Rotary::ApplyUserValue(double v)
+{
     if (!std::isfinite(v))
         return false;
     Quantize(v);
@@ -288,7 +313,8 @@ bool Rotary::ApplyUserValue(double v) {
     return true;
 }
 
-void Rotary::StepPosition(int n) {
+void Rotary::StepPosition(int n)
+{
     if (!m_law || n == 0)
         return;
     const double p = m_law->ToPosition(m_value);
@@ -296,7 +322,8 @@ void Rotary::StepPosition(int n) {
         Redraw();
 }
 
-void Rotary::SetLocked(bool locked) {
+void Rotary::SetLocked(bool locked)
+{
     WidgetLocker::SetLocked(locked);
     if (locked) {
         EndGesture();
@@ -308,8 +335,10 @@ void Rotary::SetLocked(bool locked) {
     m_typing.SetLocked(locked);
 }
 
-bool Rotary::SetRange(double min, double mid, double max) {
-    if (!std::isfinite(min) || !std::isfinite(mid) || !std::isfinite(max) || !(min < max) || min > mid || mid > max)
+bool Rotary::SetRange(double min, double mid, double max)
+{
+    if (!std::isfinite(min) || !std::isfinite(mid) || !std::isfinite(max) || !(min < max) || min > mid ||
+        mid > max)
         return false;
     m_min = min;
     m_mid = mid;
@@ -326,29 +355,34 @@ bool Rotary::SetRange(double min, double mid, double max) {
     return true;
 }
 
-void Rotary::SetPrecision(int decimals) {
+void Rotary::SetPrecision(int decimals)
+{
     m_precision = std::clamp(decimals, 0, 15);
     WriteValueText();
     PlaceValueBox();
 }
 
-void Rotary::PlaceValueBox() {
+void Rotary::PlaceValueBox()
+{
     Relayout();
     if (m_valueBox)
         m_valueBox->SetSize(m_geo.valueBox);
 }
 
-void Rotary::SetOptions(int options) {
+void Rotary::SetOptions(int options)
+{
     m_options = options;
     m_state |= BackgroundStale;
 }
 
-void Rotary::SetScaleMarks(const ScaleMarkList& marks) {
+void Rotary::SetScaleMarks(const ScaleMarkList& marks)
+{
     m_marks = marks;
     m_state |= BackgroundStale;
 }
 
-bool Rotary::SetLawType(int type) {
+bool Rotary::SetLawType(int type)
+{
     Law* law = Law::Create(type, m_min, m_mid, m_max);
     if (!law)
         return false;
@@ -357,20 +391,23 @@ bool Rotary::SetLawType(int type) {
     return true;
 }
 
-void Rotary::SetLabel(const wxString& label) {
+void Rotary::SetLabel(const wxString& label)
+{
     wxControl::SetLabel(label);
     m_state |= BackgroundStale;
     Relayout();
 }
 
-bool Rotary::Enable(bool enable) {
+bool Rotary::Enable(bool enable)
+{
     const bool changed = wxControl::Enable(enable);
     if (changed)
         Refresh();
     return changed;
 }
 
-std::vector<ShownText> Rotary::ShownTexts() const {
+std::vector<ShownText> Rotary::ShownTexts() const
+{
     std::vector<ShownText> out;
     const Geometry& g = m_geo;
     // Below 50 pixels the knob draws nothing.
@@ -384,7 +421,8 @@ std::vector<ShownText> Rotary::ShownTexts() const {
     return out;
 }
 
-void Rotary::OnSize(wxSizeEvent& event) {
+void Rotary::OnSize(wxSizeEvent& event)
+{
     const wxSize sz = GetClientSize();
     m_width = sz.x;
     m_height = sz.y;
@@ -400,19 +438,22 @@ void Rotary::OnSize(wxSizeEvent& event) {
 
 // --- drawing -----------------------------------------------------------------------
 
-void Rotary::OnPaint(wxPaintEvent&) {
+void Rotary::OnPaint(wxPaintEvent&)
+{
     wxAutoBufferedPaintDC dc(this);
     Render(dc);
 }
 
 // An immediate repaint after input (a client DC outside a paint event is
 // unreliable on some toolkit ports).
-void Rotary::Redraw() {
+void Rotary::Redraw()
+{
     Refresh(false);
     Update();
 }
 
-void Rotary::RenderBackground() {
+void Rotary::RenderBackground()
+{
     const int W = std::max(m_width, 1), H = std::max(m_height, 1);
     m_background = std::make_unique<wxBitmap>(W, H);
     wxMemoryDC dc(*m_background);
@@ -432,11 +473,13 @@ void Rotary::RenderBackground() {
         dc.SetFont(m_captionFont);
         dc.DrawText(GetLabel(), g.caption);
     }
-    for (const auto& [r, image] : {std::make_pair(g.decrement, int(kImageLeft)), std::make_pair(g.increment, int(kImageRight))}) {
+    for (const auto& [r, image] :
+         {std::make_pair(g.decrement, int(kImageLeft)), std::make_pair(g.increment, int(kImageRight))}) {
         if (r.width <= 0 || r.height <= 0)
             continue;
         DrawWidgetBody(dc, r.x, r.y, r.width, r.height, ResProv::GetLightColour(kRoleWidgetBody),
-                       ResProv::GetMediumColour(kRoleWidgetBody), ResProv::GetDarkColour(kRoleWidgetOutline), false);
+                       ResProv::GetMediumColour(kRoleWidgetBody), ResProv::GetDarkColour(kRoleWidgetOutline),
+                       false);
         ResProv::DrawImage(image, dc, r.x + r.width / 4, r.y + r.height / 4, r.width / 2, r.height / 2);
     }
     const int R = g.knobRadius;
@@ -501,7 +544,8 @@ void Rotary::RenderBackground() {
     m_state &= ~BackgroundStale;
 }
 
-bool Rotary::ArcAngles(double a, double& start, double& end) const {
+bool Rotary::ArcAngles(double a, double& start, double& end) const
+{
     switch (m_options & ArcMask) {
     case ArcFromMin:
         if (std::fabs(a - 240) < 2)
@@ -543,7 +587,8 @@ bool Rotary::ArcAngles(double a, double& start, double& end) const {
     }
 }
 
-void Rotary::Render(wxDC& dc) {
+void Rotary::Render(wxDC& dc)
+{
     const int W = m_width, H = m_height;
     if (W < 50 || H < 50) {
         dc.SetBackground(wxBrush(GetBackgroundColour()));
@@ -585,7 +630,8 @@ void Rotary::Render(wxDC& dc) {
     }
     const bool centreHover = m_state & (CentreHover | RingHover);
     if (focused || !enabled || centreHover) {
-        wxColour light = ResProv::GetLightColour(kRoleWidgetBody), medium = ResProv::GetMediumColour(kRoleWidgetBody);
+        wxColour light = ResProv::GetLightColour(kRoleWidgetBody),
+                 medium = ResProv::GetMediumColour(kRoleWidgetBody);
         if (!enabled) {
             light = light.ChangeLightness(80);
             medium = medium.ChangeLightness(80);
@@ -613,33 +659,39 @@ void Rotary::Render(wxDC& dc) {
 
 // --- input -------------------------------------------------------------------------
 
-void Rotary::SetHover(unsigned bit) {
+void Rotary::SetHover(unsigned bit)
+{
     if (m_state & bit)
         return;
     m_state = (m_state & ~kHoverBits) | bit;
     Redraw();
 }
 
-void Rotary::OnFocus(wxFocusEvent& event) {
+void Rotary::OnFocus(wxFocusEvent& event)
+{
     if (event.GetEventType() == wxEVT_KILL_FOCUS)
         EndGesture();
     Redraw();
     event.Skip();
 }
 
-void Rotary::OnCaptureLost(wxMouseCaptureLostEvent&) {
+void Rotary::OnCaptureLost(wxMouseCaptureLostEvent&)
+{
     m_state &= ~Dragging;
     Refresh();
 }
 
-void Rotary::OnMouse(wxMouseEvent& e) {
+void Rotary::OnMouse(wxMouseEvent& e)
+{
     const wxEventType t = e.GetEventType();
     const Geometry& g = m_geo;
     const int x = e.GetX(), y = e.GetY();
     const double dx = x - g.centre.x, dy = g.centre.y - y;
     const double dist2 = dx * dx + dy * dy;
     const double rC2 = double(g.centreRadius) * g.centreRadius, R2 = double(g.knobRadius) * g.knobRadius;
-    auto inRect = [&](const wxRect& r) { return x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height; };
+    auto inRect = [&](const wxRect& r) {
+        return x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
+    };
     const bool onInc = inRect(g.increment), onDec = inRect(g.decrement);
     const bool inCentre = dist2 <= rC2, inRing = !inCentre && dist2 <= R2;
     double angle = std::atan2(dy, dx) * 180 / M_PI;
@@ -786,7 +838,8 @@ void Rotary::OnMouse(wxMouseEvent& e) {
     }
 }
 
-void Rotary::OnRepeatAction(RepeatActionEvent& e) {
+void Rotary::OnRepeatAction(RepeatActionEvent& e)
+{
     // A parent hidden or disabled in the middle of a held arrow ends it; a
     // repeat queued before the arrow was let go is dropped.
     if (!TakesInput(*this)) {
@@ -812,7 +865,8 @@ void Rotary::OnRepeatAction(RepeatActionEvent& e) {
         Redraw();
 }
 
-void Rotary::OnKeyDown(wxKeyEvent& e) {
+void Rotary::OnKeyDown(wxKeyEvent& e)
+{
     // Left and Right turn the knob; Up and Down move on.
     if (NavigateByKey(*this, e, kNavigateByUpDown))
         return;
@@ -829,12 +883,12 @@ void Rotary::OnKeyDown(wxKeyEvent& e) {
             m_incAction.Press();
         }
         return;
-    default:
-        e.Skip();
+    default: e.Skip();
     }
 }
 
-void Rotary::OnKeyUp(wxKeyEvent& e) {
+void Rotary::OnKeyUp(wxKeyEvent& e)
+{
     const int code = e.GetKeyCode();
     if (code == WXK_LEFT || code == WXK_RIGHT) {
         const unsigned bit = code == WXK_LEFT ? DecrementHeld : IncrementHeld;

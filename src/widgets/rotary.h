@@ -21,7 +21,10 @@
 class RotaryEvent : public wxCommandEvent {
 public:
     RotaryEvent(wxEventType type = wxEVT_NULL, int id = 0, double value = 0, bool user = false)
-        : wxCommandEvent(type, id), m_value(value), m_user(user) {}
+        : wxCommandEvent(type, id),
+          m_value(value),
+          m_user(user)
+    {}
     RotaryEvent(const RotaryEvent&) = default;
     wxEvent* Clone() const override { return new RotaryEvent(*this); }
     double GetValue() const { return m_value; }
@@ -79,7 +82,8 @@ public:
            const wxSize& size = wxDefaultSize, long style = 0);
     Rotary(wxWindow* parent, wxWindowID id, const wxString& label = wxEmptyString,
            const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0)
-        : Rotary(parent, id, 0, 0, 10, Law::kLinear, label, pos, size, style) {}
+        : Rotary(parent, id, 0, 0, 10, Law::kLinear, label, pos, size, style)
+    {}
     ~Rotary() override;
 
     // Program change (quantised, never offered to CommitValue); a value that

@@ -13,15 +13,22 @@ namespace {
 
 // Every knob that is laid out draws its caption in the same font; one at no
 // size (a hidden page not laid out yet) gets the least font.
-int CaptionFontFor(int d) { return d / 20 <= 1 ? 2 : Rotary::kCaptionFont; }
+int CaptionFontFor(int d)
+{
+    return d / 20 <= 1 ? 2 : Rotary::kCaptionFont;
+}
 
 // The height the caption takes beyond the twentieth of the knob that the
 // knob's proportions leave for it.
-int CaptionExtra(int d) { return std::max(CaptionFontFor(d) - d / 20, 0); }
+int CaptionExtra(int d)
+{
+    return std::max(CaptionFontFor(d) - d / 20, 0);
+}
 
 }  // namespace
 
-Rotary::Geometry Rotary::ComputeGeometry(int W, int H, int tw) {
+Rotary::Geometry Rotary::ComputeGeometry(int W, int H, int tw)
+{
     Geometry g;
     const int need = 26 * W / 40 + 38 + CaptionExtra(W);
     if (need > H) {
@@ -66,7 +73,8 @@ Rotary::Geometry Rotary::ComputeGeometry(int W, int H, int tw) {
     return g;
 }
 
-void Rotary::Relayout() {
+void Rotary::Relayout()
+{
     // The caption font depends on the size; measure with it. It is made
     // from the theme's font each time: the toolkit brings a font it shrank
     // to nothing (a knob laid out at 0 x 0 on a hidden page) back to no

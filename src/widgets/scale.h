@@ -41,8 +41,9 @@ public:
 // (never the first).
 // Linear in the number of marks; a list whose marks are all far enough
 // apart comes back whole.
-std::vector<size_t> SpacedMarks(const std::vector<ScaleMark>& marks, const std::function<double(double)>& pixel,
-                                double spacing, bool labelled = false);
+std::vector<size_t> SpacedMarks(const std::vector<ScaleMark>& marks,
+                                const std::function<double(double)>& pixel, double spacing,
+                                bool labelled = false);
 
 // The 23 scale tables, read-only.
 constexpr int kScaleTableCount = 23;

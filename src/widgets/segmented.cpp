@@ -9,8 +9,9 @@
 #include "widgets/focus.h"
 #include "widgets/resprov.h"
 
-void DrawSegmentBody(wxDC& dc, int x, int w, int h, const wxColour& top, const wxColour& bottom, bool roundLeft,
-                     bool roundRight) {
+void DrawSegmentBody(wxDC& dc, int x, int w, int h, const wxColour& top, const wxColour& bottom,
+                     bool roundLeft, bool roundRight)
+{
     if (w <= 0 || h <= 0)
         return;
     const int r = std::min(h / 4, 5);
@@ -38,7 +39,8 @@ void DrawSegmentBody(wxDC& dc, int x, int w, int h, const wxColour& top, const w
         dc.GradientFillLinear(wxRect(x, h / 3, w, h / 3), top, bottom, wxSOUTH);
 }
 
-SegmentedButtons::SegmentedButtons(wxWindow* parent, wxWindowID id, const wxString* l, size_t count) {
+SegmentedButtons::SegmentedButtons(wxWindow* parent, wxWindowID id, const wxString* l, size_t count)
+{
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     wxWindow::Create(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_NONE | wxWANTS_CHARS, "panel");
     InheritAttributes();
@@ -52,23 +54,26 @@ SegmentedButtons::SegmentedButtons(wxWindow* parent, wxWindowID id, const wxStri
     SetInitialSize();
 }
 
-void SegmentedButtons::ConnectHandlers() {
+void SegmentedButtons::ConnectHandlers()
+{
     Bind(wxEVT_KEY_DOWN, &SegmentedButtons::OnKeyDown, this);
-    for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DCLICK, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_ENTER_WINDOW,
-                          wxEVT_LEAVE_WINDOW})
+    for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DCLICK, wxEVT_LEFT_DOWN,
+                                                  wxEVT_LEFT_UP, wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW})
         Bind(t, &SegmentedButtons::OnMouse, this);
     handlersConnected = true;
 }
 
-void SegmentedButtons::DisconnectHandlers() {
+void SegmentedButtons::DisconnectHandlers()
+{
     Unbind(wxEVT_KEY_DOWN, &SegmentedButtons::OnKeyDown, this);
-    for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DCLICK, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_ENTER_WINDOW,
-                          wxEVT_LEAVE_WINDOW})
+    for (const wxEventTypeTag<wxMouseEvent>& t : {wxEVT_MOTION, wxEVT_LEFT_DCLICK, wxEVT_LEFT_DOWN,
+                                                  wxEVT_LEFT_UP, wxEVT_ENTER_WINDOW, wxEVT_LEAVE_WINDOW})
         Unbind(t, &SegmentedButtons::OnMouse, this);
     handlersConnected = false;
 }
 
-void SegmentedButtons::SetLocked(bool locked) {
+void SegmentedButtons::SetLocked(bool locked)
+{
     WidgetLocker::SetLocked(locked);
     if (locked) {
         if (handlersConnected)
@@ -78,7 +83,8 @@ void SegmentedButtons::SetLocked(bool locked) {
     }
 }
 
-wxSize SegmentedButtons::DoGetBestSize() const {
+wxSize SegmentedButtons::DoGetBestSize() const
+{
     if (labels.empty())
         return wxSize(0, 20);
     wxClientDC dc(const_cast<SegmentedButtons*>(this));
@@ -95,13 +101,15 @@ wxSize SegmentedButtons::DoGetBestSize() const {
     return wxSize(int(labels.size()) * cellW, cellH);
 }
 
-int SegmentedButtons::SegmentWidth() const {
+int SegmentedButtons::SegmentWidth() const
+{
     if (labels.empty())
         return 0;
     return GetClientSize().x / int(labels.size());
 }
 
-int SegmentedButtons::SegmentAt(int x) const {
+int SegmentedButtons::SegmentAt(int x) const
+{
     const int segW = SegmentWidth();
     if (segW <= 0 || x < 0)
         return -1;
@@ -109,20 +117,22 @@ int SegmentedButtons::SegmentAt(int x) const {
     return k < int(labels.size()) ? k : -1;
 }
 
-void SegmentedButtons::PostSelection() {
+void SegmentedButtons::PostSelection()
+{
     wxCommandEvent ev(wxEVT_COMBOBOX, GetId());
     ev.SetEventObject(this);
     ev.SetInt(selection);
     GetEventHandler()->AddPendingEvent(ev);
 }
 
-SegmentedButtons::Look SegmentedButtons::CurrentLook() const {
+SegmentedButtons::Look SegmentedButtons::CurrentLook() const
+{
     Look look;
     look.labels = labels;
     look.font = GetFont();
     look.background = GetBackgroundColour();
-    const int roles[][2] = {{0, colourRole},      {1, colourRole},     {0, selectionRole},
-                            {1, selectionRole},   {2, kRoleText},      {0, kRoleText},
+    const int roles[][2] = {{0, colourRole},         {1, colourRole},       {0, selectionRole},
+                            {1, selectionRole},      {2, kRoleText},        {0, kRoleText},
                             {2, kRoleWidgetOutline}, {0, kRoleWidgetFocus}, {1, kRoleWidgetFocus}};
     for (size_t i = 0; i < std::size(roles); ++i) {
         const int role = roles[i][1];
@@ -140,24 +150,28 @@ SegmentedButtons::Look SegmentedButtons::CurrentLook() const {
     return look;
 }
 
-void SegmentedButtons::OnPaint(wxPaintEvent&) {
+void SegmentedButtons::OnPaint(wxPaintEvent&)
+{
     wxAutoBufferedPaintDC dc(this);
     // A device change flips the selection between a few segments: each look
     // is drawn once and painted from its picture after that.
     m_pictures.Paint(dc, GetClientSize(), CurrentLook(), [this](wxDC& target) { Draw(target); });
 }
 
-std::vector<ShownText> SegmentedButtons::ShownTexts() const {
+std::vector<ShownText> SegmentedButtons::ShownTexts() const
+{
     std::vector<ShownText> out;
     const int segW = SegmentWidth();
     const int h = GetClientSize().y;
     for (std::size_t i = 0; i < labels.size(); ++i)
         if (!labels[i].empty())
-            out.push_back({ShownText::kDrawn, labels[i], wxRect(int(i) * segW + 1, 0, segW - 1, h), GetFont()});
+            out.push_back(
+                {ShownText::kDrawn, labels[i], wxRect(int(i) * segW + 1, 0, segW - 1, h), GetFont()});
     return out;
 }
 
-void SegmentedButtons::Draw(wxDC& dc) {
+void SegmentedButtons::Draw(wxDC& dc)
+{
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();
     const wxSize sz = GetClientSize();
@@ -226,7 +240,8 @@ void SegmentedButtons::Draw(wxDC& dc) {
     }
 }
 
-void SegmentedButtons::OnMouse(wxMouseEvent& event) {
+void SegmentedButtons::OnMouse(wxMouseEvent& event)
+{
     const wxEventType t = event.GetEventType();
     // The remainder strip at the right and zero-wide segments hit nothing.
     const int k = SegmentAt(event.GetX());
@@ -249,7 +264,8 @@ void SegmentedButtons::OnMouse(wxMouseEvent& event) {
     }
 }
 
-void SegmentedButtons::OnKeyDown(wxKeyEvent& event) {
+void SegmentedButtons::OnKeyDown(wxKeyEvent& event)
+{
     if (NavigateByKey(*this, event, kNavigateByUpDown))
         return;
     const int n = int(labels.size());
@@ -268,7 +284,6 @@ void SegmentedButtons::OnKeyDown(wxKeyEvent& event) {
             Refresh();
         }
         break;
-    default:
-        event.Skip();
+    default: event.Skip();
     }
 }

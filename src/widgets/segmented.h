@@ -71,5 +71,5 @@ private:
 
 // The body of one segment: DrawWidgetBody's look without an outline, with
 // either end rounded or square.
-void DrawSegmentBody(wxDC& dc, int x, int w, int h, const wxColour& top, const wxColour& bottom, bool roundLeft,
-                     bool roundRight);
+void DrawSegmentBody(wxDC& dc, int x, int w, int h, const wxColour& top, const wxColour& bottom,
+                     bool roundLeft, bool roundRight);

@@ -32,8 +32,8 @@ inline void AddRangeEnds(std::vector<ShownText>& out, const wxWindow* field, dou
 {
     if (field && field->IsShown())
         for (double v : {min, max})
-            out.push_back({ShownText::kField, wxString::FromCDouble(v, precision), field->GetRect(),
-                           field->GetFont()});
+            out.push_back(
+                {ShownText::kField, wxString::FromCDouble(v, precision), field->GetRect(), field->GetFont()});
 }
 
 class ShowsTexts {

@@ -4,12 +4,14 @@
 
 #include "widgets/resprov.h"
 
-wxColour TextColourFor(const wxColour& background) {
+wxColour TextColourFor(const wxColour& background)
+{
     const int sum = int(background.Red()) + int(background.Green()) + int(background.Blue());
     return sum > 383 ? ResProv::GetDarkColour(kRoleText) : ResProv::GetLightColour(kRoleText);
 }
 
-wxString WidestText(const wxWindow* window, const wxString& chars, int count) {
+wxString WidestText(const wxWindow* window, const wxString& chars, int count)
+{
     if (chars.empty() || count <= 0)
         return wxString();
     wxUniChar widest = chars[0];
@@ -25,8 +27,9 @@ wxString WidestText(const wxWindow* window, const wxString& chars, int count) {
 }
 
 namespace {
-bool CreateText(wxStaticText* text, const wxFont* font, wxWindow* parent, wxWindowID id, const wxString& label,
-                const wxPoint& pos, const wxSize& size, long style, const char* name) {
+bool CreateText(wxStaticText* text, const wxFont* font, wxWindow* parent, wxWindowID id,
+                const wxString& label, const wxPoint& pos, const wxSize& size, long style, const char* name)
+{
     if (!text->wxStaticText::Create(parent, id, label, pos, size, style, name))
         return false;
     text->SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -38,24 +41,28 @@ bool CreateText(wxStaticText* text, const wxFont* font, wxWindow* parent, wxWind
 }  // namespace
 
 bool StaticText::Create(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos,
-                        const wxSize& size, long style) {
+                        const wxSize& size, long style)
+{
     return CreateText(this, nullptr, parent, id, label, pos, size, style, "StaticText");
 }
 
 bool TitleStaticText::Create(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos,
-                             const wxSize& size, long style) {
+                             const wxSize& size, long style)
+{
     const wxFont font = ResProv::GetFont(4);
     return CreateText(this, &font, parent, id, label, pos, size, style, "TitleStaticText");
 }
 
 bool IconStaticText::Create(wxWindow* parent, wxWindowID id, const wxString& label, const wxPoint& pos,
-                            const wxSize& size, long style) {
+                            const wxSize& size, long style)
+{
     wxFont font = ResProv::GetFont(2);
     font.SetPixelSize(wxSize(0, 10));
     return CreateText(this, &font, parent, id, label, pos, size, style, "IconStaticText");
 }
 
-StaticBitmap::StaticBitmap(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size) : imageId(id) {
+StaticBitmap::StaticBitmap(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size) : imageId(id)
+{
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     wxWindow::Create(parent, wxID_STATIC, pos, size, 0, "panel");
     InheritAttributes();
@@ -64,7 +71,8 @@ StaticBitmap::StaticBitmap(wxWindow* parent, int id, const wxPoint& pos, const w
     Bind(wxEVT_PAINT, &StaticBitmap::OnPaint, this);
 }
 
-void StaticBitmap::OnPaint(wxPaintEvent&) {
+void StaticBitmap::OnPaint(wxPaintEvent&)
+{
     wxAutoBufferedPaintDC dc(this);
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();

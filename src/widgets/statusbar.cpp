@@ -7,33 +7,39 @@
 
 #include "widgets/resprov.h"
 
-StatusBar::StatusBar(wxWindow* parent, wxWindowID id) : wxStatusBar(parent, id, wxSTB_DEFAULT_STYLE, "statusBar") {
+StatusBar::StatusBar(wxWindow* parent, wxWindowID id)
+    : wxStatusBar(parent, id, wxSTB_DEFAULT_STYLE, "statusBar")
+{
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetFont(ResProv::GetFont(2));
     SetSize(GetBestSize());
     Bind(wxEVT_PAINT, &StatusBar::OnPaint, this);
 }
 
-void StatusBar::SetFieldsCount(int count, const int* widths) {
+void StatusBar::SetFieldsCount(int count, const int* widths)
+{
     fieldEntries.resize(count > 0 ? size_t(count) : 0);
     wxStatusBar::SetFieldsCount(count, widths);
 }
 
-void StatusBar::SetFieldImage(int field, int imageId) {
+void StatusBar::SetFieldImage(int field, int imageId)
+{
     if (field < 0 || size_t(field) >= fieldEntries.size() || fieldEntries[field].imageId == imageId)
         return;
     fieldEntries[field].imageId = imageId;
     Refresh();
 }
 
-void StatusBar::SetFieldAlignment(int field, int flags) {
+void StatusBar::SetFieldAlignment(int field, int flags)
+{
     if (field < 0 || size_t(field) >= fieldEntries.size() || fieldEntries[field].alignment == flags)
         return;
     fieldEntries[field].alignment = flags;
     Refresh();
 }
 
-wxRect StatusBar::PictureRect(const wxRect& field, int h, const wxSize& picture) {
+wxRect StatusBar::PictureRect(const wxRect& field, int h, const wxSize& picture)
+{
     if (picture.x <= 0 || picture.y <= 0)
         return {};
     const double f = std::min(double(field.width - 4) / picture.x, double(h - 4) / picture.y);
@@ -43,12 +49,14 @@ wxRect StatusBar::PictureRect(const wxRect& field, int h, const wxSize& picture)
     return wxRect(field.x + (field.width - nw) / 2, (h - nh) / 2, nw, nh);
 }
 
-void StatusBar::OnPaint(wxPaintEvent&) {
+void StatusBar::OnPaint(wxPaintEvent&)
+{
     wxAutoBufferedPaintDC dc(this);
     Render(dc);
 }
 
-void StatusBar::Render(wxDC& dc) {
+void StatusBar::Render(wxDC& dc)
+{
     const wxSize sz = GetClientSize();
     const int w = sz.x, h = sz.y;
     if (w <= 0 || h <= 0)
@@ -68,7 +76,8 @@ void StatusBar::Render(wxDC& dc) {
             const wxImage img = ResProv::GetImage(entry.imageId);
             const wxRect pr = PictureRect(r, h, img.GetSize());
             if (!pr.IsEmpty())
-                dc.DrawBitmap(ResProv::GetScaledBitmap(entry.imageId, pr.width, pr.height, true), pr.x, pr.y, true);
+                dc.DrawBitmap(ResProv::GetScaledBitmap(entry.imageId, pr.width, pr.height, true), pr.x, pr.y,
+                              true);
         }
         const wxString text = GetStatusText(i);
         if (!text.empty()) {

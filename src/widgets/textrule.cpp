@@ -9,7 +9,8 @@
 
 #include "widgets/bell.h"
 
-const char* const kLabelCharacters = " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+.[]()";
+const char* const kLabelCharacters =
+    " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-+.[]()";
 
 namespace {
 
@@ -36,16 +37,21 @@ wxEND_EVENT_TABLE()
 // clang-format on
 
 TextRuleValidator::TextRuleValidator(const wxString& characters, std::size_t maxLength)
-    : m_characters(characters), m_maxLength(maxLength)
-{
-}
+    : m_characters(characters),
+      m_maxLength(maxLength)
+{}
 
 TextRuleValidator::TextRuleValidator(const TextRuleValidator& other)
-    : wxValidator(other), m_characters(other.m_characters), m_maxLength(other.m_maxLength), m_last(other.m_last)
-{
-}
+    : wxValidator(other),
+      m_characters(other.m_characters),
+      m_maxLength(other.m_maxLength),
+      m_last(other.m_last)
+{}
 
-TextRuleValidator::~TextRuleValidator() { Wipe(m_last); }
+TextRuleValidator::~TextRuleValidator()
+{
+    Wipe(m_last);
+}
 
 TextRuleValidator LabelValidator(std::size_t maxLength)
 {
@@ -68,7 +74,10 @@ void TextRuleValidator::Rebase(wxWindow* window)
         rule->Remember();
 }
 
-wxTextEntry* TextRuleValidator::Entry() const { return dynamic_cast<wxTextEntry*>(GetWindow()); }
+wxTextEntry* TextRuleValidator::Entry() const
+{
+    return dynamic_cast<wxTextEntry*>(GetWindow());
+}
 
 void TextRuleValidator::Keep(const wxString& text)
 {

@@ -18,8 +18,7 @@ class TitledMessageDialog : public wxGenericMessageDialog {
 public:
     TitledMessageDialog(wxWindow* parent, const wxString& message, const wxString& title, long style)
         : wxGenericMessageDialog(parent, message, title, style)
-    {
-    }
+    {}
     int ShowModal() override
     {
         if (!m_made) {
@@ -73,13 +72,9 @@ int QuestionBox(const wxString& message, const wxString& title, long style, wxWi
 {
     TitledMessageDialog dialog(parent, message, title, style);
     switch (dialog.ShowModal()) {
-    case wxID_YES:
-        return wxYES;
-    case wxID_NO:
-        return wxNO;
-    case wxID_OK:
-        return wxOK;
-    default:
-        return wxCANCEL;
+    case wxID_YES: return wxYES;
+    case wxID_NO: return wxNO;
+    case wxID_OK: return wxOK;
+    default: return wxCANCEL;
     }
 }

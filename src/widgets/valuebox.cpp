@@ -15,40 +15,47 @@
 
 ColorTextCtrl::ColorTextCtrl(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
                              const wxSize& size, long style, const wxValidator& validator)
-    : wxTextCtrl(parent, id, value, pos, size, style | wxTE_PROCESS_ENTER, validator, "ColorTextCtrl") {
+    : wxTextCtrl(parent, id, value, pos, size, style | wxTE_PROCESS_ENTER, validator, "ColorTextCtrl")
+{
     Bind(wxEVT_TEXT, &ColorTextCtrl::OnTextChanged, this);
     Bind(wxEVT_TEXT_ENTER, &ColorTextCtrl::OnEnter, this);
     Bind(wxEVT_KILL_FOCUS, &ColorTextCtrl::OnKillFocus, this);
 }
 
-void ColorTextCtrl::SetPending(bool pending) {
+void ColorTextCtrl::SetPending(bool pending)
+{
     m_pending = pending;
     SetBackgroundColour(pending ? ResProv::GetColour(kColourYellowMedium) : *wxWHITE);
     Refresh();
 }
 
-void ColorTextCtrl::ChangeValue(const wxString& value) {
+void ColorTextCtrl::ChangeValue(const wxString& value)
+{
     wxTextCtrl::ChangeValue(value);
     TextRuleValidator::Rebase(this);
 }
 
-void ColorTextCtrl::ShowCommitted(const wxString& text) {
+void ColorTextCtrl::ShowCommitted(const wxString& text)
+{
     ChangeValue(text);
     SetPending(false);
 }
 
-void ColorTextCtrl::OnTextChanged(wxCommandEvent&) {
+void ColorTextCtrl::OnTextChanged(wxCommandEvent&)
+{
     // Consumed: the parent sees committed values (Enter), not keystrokes.
     SetPending(true);
 }
 
-void ColorTextCtrl::OnEnter(wxCommandEvent& event) {
+void ColorTextCtrl::OnEnter(wxCommandEvent& event)
+{
     SetPending(false);
     OnValueCommitted();
     event.Skip();
 }
 
-void ColorTextCtrl::OnKillFocus(wxFocusEvent& event) {
+void ColorTextCtrl::OnKillFocus(wxFocusEvent& event)
+{
     SetPending(false);
     OnValueCommitted();
     if (wxWindow* parent = GetParent()) {
@@ -63,7 +70,8 @@ void ColorTextCtrl::OnKillFocus(wxFocusEvent& event) {
     event.Skip();
 }
 
-int TextFieldChromeWidth() {
+int TextFieldChromeWidth()
+{
     // GTK's own theme pads an entry by 8 pixels inside a 1-pixel frame.
 #ifdef __WXGTK__
     return 18;
@@ -72,13 +80,15 @@ int TextFieldChromeWidth() {
 #endif
 }
 
-int TextFieldWidthFor(const wxWindow& field, const wxString& text) {
+int TextFieldWidthFor(const wxWindow& field, const wxString& text)
+{
     return field.GetTextExtent(text).x + TextFieldChromeWidth();
 }
 
 // --- Value box of a fader or knob ----------------------------------------------
 
-bool ParseTypedNumber(const wxString& text, double& out) {
+bool ParseTypedNumber(const wxString& text, double& out)
+{
     double v;
     if (!text.ToCDouble(&v) || !std::isfinite(v))
         return false;
@@ -87,18 +97,24 @@ bool ParseTypedNumber(const wxString& text, double& out) {
 }
 
 ControlValueBox::ControlValueBox(wxWindow& owner, Apply apply, Text text)
-    : m_owner(owner), m_apply(std::move(apply)), m_text(std::move(text)) {}
+    : m_owner(owner),
+      m_apply(std::move(apply)),
+      m_text(std::move(text))
+{}
 
-ColorTextCtrl* ControlValueBox::Create(const wxRect& rect) {
+ColorTextCtrl* ControlValueBox::Create(const wxRect& rect)
+{
     m_box = new ColorTextCtrl(&m_owner, wxID_ANY, m_text(), rect.GetPosition(), rect.GetSize(),
-                              wxBORDER_SIMPLE | wxTE_PROCESS_ENTER | wxTE_CENTRE, wxTextValidator(wxFILTER_NUMERIC));
+                              wxBORDER_SIMPLE | wxTE_PROCESS_ENTER | wxTE_CENTRE,
+                              wxTextValidator(wxFILTER_NUMERIC));
     m_box->Bind(wxEVT_KEY_DOWN, &ControlValueBox::OnBoxKey, this);
     m_owner.Bind(wxEVT_NAVIGATION_KEY, &ControlValueBox::OnNavigation, this);
     Connect(true);
     return m_box;
 }
 
-void ControlValueBox::SetLocked(bool locked) {
+void ControlValueBox::SetLocked(bool locked)
+{
     Connect(!locked);
     if (m_box) {
         m_box->Enable(!locked);
@@ -106,7 +122,8 @@ void ControlValueBox::SetLocked(bool locked) {
     }
 }
 
-void ControlValueBox::Connect(bool on) {
+void ControlValueBox::Connect(bool on)
+{
     if (on == m_connected)
         return;
     if (on) {
@@ -119,7 +136,8 @@ void ControlValueBox::Connect(bool on) {
     m_connected = on;
 }
 
-void ControlValueBox::OnChar(wxKeyEvent& event) {
+void ControlValueBox::OnChar(wxKeyEvent& event)
+{
     // Keys held with Alt or Ctrl and keys that type nothing (F10, arrows)
     // go on to the toolkit: they open the menus by their letters and run
     // the menus' shortcuts. Other characters typed on the control are
@@ -136,7 +154,8 @@ void ControlValueBox::OnChar(wxKeyEvent& event) {
     m_box->SetInsertionPointEnd();
 }
 
-void ControlValueBox::OnTextEnter(wxCommandEvent& event) {
+void ControlValueBox::OnTextEnter(wxCommandEvent& event)
+{
     if (!m_box || event.GetEventObject() != m_box) {
         event.Skip();
         return;
@@ -150,7 +169,8 @@ void ControlValueBox::OnTextEnter(wxCommandEvent& event) {
         m_owner.SetFocus();
 }
 
-void ControlValueBox::OnBoxKey(wxKeyEvent& event) {
+void ControlValueBox::OnBoxKey(wxKeyEvent& event)
+{
     if (event.GetKeyCode() != WXK_ESCAPE) {
         event.Skip();
         return;
@@ -159,13 +179,15 @@ void ControlValueBox::OnBoxKey(wxKeyEvent& event) {
     m_box->SetInsertionPointEnd();
 }
 
-void ControlValueBox::OnNavigation(wxNavigationKeyEvent& event) {
+void ControlValueBox::OnNavigation(wxNavigationKeyEvent& event)
+{
     if (!m_box || (event.GetEventObject() != m_box && event.GetCurrentFocus() != m_box)) {
         event.Skip();
         return;
     }
     m_owner.SetFocus();
-    m_owner.Navigate(event.GetDirection() ? wxNavigationKeyEvent::IsForward : wxNavigationKeyEvent::IsBackward);
+    m_owner.Navigate(event.GetDirection() ? wxNavigationKeyEvent::IsForward
+                                          : wxNavigationKeyEvent::IsBackward);
 }
 
 // --- SpinCtrlDouble --------------------------------------------------------------
@@ -173,38 +195,46 @@ void ControlValueBox::OnNavigation(wxNavigationKeyEvent& event) {
 SpinCtrlDouble::SpinCtrlDouble() = default;
 SpinCtrlDouble::~SpinCtrlDouble() = default;
 
-void SpinCtrlDouble::EndGesture() {
+void SpinCtrlDouble::EndGesture()
+{
     if (m_up && m_down)
         ReleaseGesture(*this, {m_up.get(), m_down.get()});
 }
 
-void SpinCtrlDouble::DoEnable(bool enable) {
+void SpinCtrlDouble::DoEnable(bool enable)
+{
     wxPanel::DoEnable(enable);
     if (!enable)
         EndGesture();
 }
 
-bool SpinCtrlDouble::Show(bool show) {
+bool SpinCtrlDouble::Show(bool show)
+{
     if (!show)
         EndGesture();
     return wxPanel::Show(show);
 }
 
-void SpinCtrlDouble::OnRepeat(RepeatActionEvent& e) {
+void SpinCtrlDouble::OnRepeat(RepeatActionEvent& e)
+{
     // A parent hidden or disabled in the middle of a held arrow ends it; a
     // repeat queued before the arrow was let go is dropped.
     if (!TakesInput(*this)) {
         EndGesture();
         return;
     }
-    RepeatAction* action = e.GetId() == m_up->GetId() ? m_up.get() : e.GetId() == m_down->GetId() ? m_down.get() : nullptr;
+    RepeatAction* action = e.GetId() == m_up->GetId()     ? m_up.get()
+                           : e.GetId() == m_down->GetId() ? m_down.get()
+                                                          : nullptr;
     if (!action || (e.IsRepeated() && action->GetState() == 0))
         return;
     Step(action == m_up.get() ? m_increment : -m_increment);
 }
 
 bool SpinCtrlDouble::Create(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
-                            const wxSize& size, long style, double min, double max, double initial, double inc) {
+                            const wxSize& size, long style, double min, double max, double initial,
+                            double inc)
+{
     if (!wxPanel::Create(parent, id, pos, size, wxBORDER_NONE | (style & wxSP_WRAP) | wxTAB_TRAVERSAL,
                          "SpinCtrlDouble"))
         return false;
@@ -217,7 +247,8 @@ bool SpinCtrlDouble::Create(wxWindow* parent, wxWindowID id, const wxString& val
     if (!SetIncrement(inc))
         SetIncrement(1);
     m_value = std::isfinite(initial) ? std::clamp(initial, m_min, m_max) : m_min;
-    m_text = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
+    m_text =
+        new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER);
     m_spin = new wxWindow(this, wxID_ANY, wxDefaultPosition, wxSize(16, -1), wxBORDER_NONE);
     m_spin->SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_up = std::make_unique<RepeatAction>(this);
@@ -246,14 +277,16 @@ bool SpinCtrlDouble::Create(wxWindow* parent, wxWindowID id, const wxString& val
     return true;
 }
 
-wxSize SpinCtrlDouble::DoGetBestSize() const {
+wxSize SpinCtrlDouble::DoGetBestSize() const
+{
     if (!m_text || !m_spin)
         return wxSize(100, 30);
     const wxSize t = m_text->GetBestSize();
     return wxSize(std::max(t.x, 60) + kArrowsWidth, t.y);
 }
 
-void SpinCtrlDouble::Layout2() {
+void SpinCtrlDouble::Layout2()
+{
     if (!m_text || !m_spin)
         return;
     const wxSize sz = GetClientSize();
@@ -262,19 +295,21 @@ void SpinCtrlDouble::Layout2() {
     m_spin->SetSize(std::max(sz.x - sw, 0), 0, sw, sz.y);
 }
 
-void SpinCtrlDouble::OnSize(wxSizeEvent& event) {
+void SpinCtrlDouble::OnSize(wxSizeEvent& event)
+{
     Layout2();
     event.Skip();
 }
 
-bool SpinCtrlDouble::SetIncrement(double inc) {
+bool SpinCtrlDouble::SetIncrement(double inc)
+{
     if (!std::isfinite(inc))
         return false;
     m_increment = inc;
     // As many decimals as the increment needs (0.5 shows one), at most 20.
     unsigned digits = 0;
-    for (double f = std::fabs(inc); digits < 20 && f > 0 && std::fabs(f - std::round(f)) > 1e-9 * std::max(1.0, f);
-         f *= 10)
+    for (double f = std::fabs(inc);
+         digits < 20 && f > 0 && std::fabs(f - std::round(f)) > 1e-9 * std::max(1.0, f); f *= 10)
         ++digits;
     if (m_text)
         SetDigits(digits);
@@ -283,21 +318,25 @@ bool SpinCtrlDouble::SetIncrement(double inc) {
     return true;
 }
 
-std::vector<ShownText> SpinCtrlDouble::ShownTexts() const {
+std::vector<ShownText> SpinCtrlDouble::ShownTexts() const
+{
     std::vector<ShownText> out;
     AddRangeEnds(out, m_text, m_min, m_max, int(m_digits));
     return out;
 }
 
-int SpinCtrlDouble::WidthFor(const wxString& text) const {
+int SpinCtrlDouble::WidthFor(const wxString& text) const
+{
     return (m_text ? TextFieldWidthFor(*m_text, text) : 0) + kArrowsWidth;
 }
 
-wxString SpinCtrlDouble::Format(double value) const {
+wxString SpinCtrlDouble::Format(double value) const
+{
     return wxString::FromCDouble(value, int(m_digits));
 }
 
-void SpinCtrlDouble::SetDigits(unsigned digits) {
+void SpinCtrlDouble::SetDigits(unsigned digits)
+{
     m_digits = std::min(digits, 20u);
     m_settingText = true;
     m_text->ChangeValue(Format(m_value));
@@ -305,7 +344,8 @@ void SpinCtrlDouble::SetDigits(unsigned digits) {
     m_edited = false;
 }
 
-bool SpinCtrlDouble::SetRange(double min, double max) {
+bool SpinCtrlDouble::SetRange(double min, double max)
+{
     if (!std::isfinite(min) || !std::isfinite(max) || min > max)
         return false;
     m_min = min;
@@ -314,18 +354,21 @@ bool SpinCtrlDouble::SetRange(double min, double max) {
     return true;
 }
 
-void SpinCtrlDouble::SetValue(double value) {
+void SpinCtrlDouble::SetValue(double value)
+{
     DoSetValue(value);
     m_edited = false;
 }
 
-void SpinCtrlDouble::SetValue(const wxString& text) {
+void SpinCtrlDouble::SetValue(const wxString& text)
+{
     double v;
     if (text.ToCDouble(&v) && std::isfinite(v))
         SetValue(v);
 }
 
-double SpinCtrlDouble::Fit(double target) const {
+double SpinCtrlDouble::Fit(double target) const
+{
     if (target < m_min)
         return HasFlag(wxSP_WRAP) ? m_max : m_min;
     if (target > m_max)
@@ -333,13 +376,15 @@ double SpinCtrlDouble::Fit(double target) const {
     return target;
 }
 
-void SpinCtrlDouble::ShowValue(double value) {
+void SpinCtrlDouble::ShowValue(double value)
+{
     if (!std::isfinite(value))
         return;
     DoSetValue(value, false);
 }
 
-void SpinCtrlDouble::ShowRangeMark() {
+void SpinCtrlDouble::ShowRangeMark()
+{
     const bool beyond = IsBeyondRange();
     if (beyond == m_rangeMarked)
         return;
@@ -350,7 +395,8 @@ void SpinCtrlDouble::ShowRangeMark() {
         m_text->UnsetToolTip();
 }
 
-bool SpinCtrlDouble::DoSetValue(double value, bool clamp) {
+bool SpinCtrlDouble::DoSetValue(double value, bool clamp)
+{
     if (!std::isfinite(value))
         value = m_value;
     if (clamp)
@@ -368,7 +414,8 @@ bool SpinCtrlDouble::DoSetValue(double value, bool clamp) {
     return changed;
 }
 
-bool SpinCtrlDouble::SyncFromText() {
+bool SpinCtrlDouble::SyncFromText()
+{
     if (!m_edited)
         return false;
     m_edited = false;
@@ -380,66 +427,63 @@ bool SpinCtrlDouble::SyncFromText() {
     return DoSetValue(m_value);
 }
 
-void SpinCtrlDouble::SendSpinEvent() {
+void SpinCtrlDouble::SendSpinEvent()
+{
     wxSpinDoubleEvent ev(wxEVT_SPINCTRLDOUBLE, GetId(), m_value);
     ev.SetEventObject(this);
     HandleWindowEvent(ev);
 }
 
-void SpinCtrlDouble::SetFieldColour(const wxColour& colour) {
+void SpinCtrlDouble::SetFieldColour(const wxColour& colour)
+{
     m_text->SetBackgroundColour(colour);
     m_text->Refresh();
 }
 
-void SpinCtrlDouble::Step(double delta) {
+void SpinCtrlDouble::Step(double delta)
+{
     SyncFromText();
     // From a value shown beyond the range: toward the range, never further
     // out (a step up above the maximum changes nothing).
     const bool beyond = IsBeyondRange();
-    const double target = beyond ? std::clamp(m_value + delta, std::min(m_min, m_value), std::max(m_max, m_value))
-                                 : Fit(m_value + delta);
+    const double target =
+        beyond ? std::clamp(m_value + delta, std::min(m_min, m_value), std::max(m_max, m_value))
+               : Fit(m_value + delta);
     SetFieldColour(*wxWHITE);
     SyncFromText();
     if (DoSetValue(target, !beyond))
         SendSpinEvent();
 }
 
-void SpinCtrlDouble::OnChar(wxKeyEvent& event) {
+void SpinCtrlDouble::OnChar(wxKeyEvent& event)
+{
     switch (event.GetKeyCode()) {
     case WXK_LEFT:
     case WXK_RIGHT:
         event.Skip();  // the caret moves
         return;
-    case WXK_UP:
-        Step(m_increment);
-        return;
-    case WXK_DOWN:
-        Step(-m_increment);
-        return;
-    case WXK_PAGEUP:
-        Step(10 * m_increment);
-        return;
-    case WXK_PAGEDOWN:
-        Step(-10 * m_increment);
-        return;
+    case WXK_UP: Step(m_increment); return;
+    case WXK_DOWN: Step(-m_increment); return;
+    case WXK_PAGEUP: Step(10 * m_increment); return;
+    case WXK_PAGEDOWN: Step(-10 * m_increment); return;
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER:
         SetFieldColour(*wxWHITE);
         if (SyncFromText())
             SendSpinEvent();
         return;
-    default:
-        SetFieldColour(ResProv::GetColour(kColourYellowMedium));
-        event.Skip();  // edits the text
+    default: SetFieldColour(ResProv::GetColour(kColourYellowMedium)); event.Skip();  // edits the text
     }
 }
 
-void SpinCtrlDouble::OnText(wxCommandEvent&) {
+void SpinCtrlDouble::OnText(wxCommandEvent&)
+{
     if (!m_settingText)
         m_edited = true;
 }
 
-void SpinCtrlDouble::OnTextKillFocus(wxFocusEvent& event) {
+void SpinCtrlDouble::OnTextKillFocus(wxFocusEvent& event)
+{
     // The focus going anywhere but to the arrows ends a held arrow.
     if (event.GetWindow() != m_spin)
         EndGesture();
@@ -450,7 +494,8 @@ void SpinCtrlDouble::OnTextKillFocus(wxFocusEvent& event) {
     event.Skip();
 }
 
-void SpinCtrlDouble::OnArrowPress(wxMouseEvent& event) {
+void SpinCtrlDouble::OnArrowPress(wxMouseEvent& event)
+{
     // Upper half steps up, lower half down; held, the step repeats. The
     // field takes the focus, as a spin field's own arrows give it.
     if (!m_text->HasFocus())
@@ -458,13 +503,15 @@ void SpinCtrlDouble::OnArrowPress(wxMouseEvent& event) {
     (event.GetY() < m_spin->GetClientSize().y / 2 ? m_up : m_down)->Press();
 }
 
-void SpinCtrlDouble::OnArrowRelease(wxMouseEvent& event) {
+void SpinCtrlDouble::OnArrowRelease(wxMouseEvent& event)
+{
     m_up->Release();
     m_down->Release();
     event.Skip();
 }
 
-void SpinCtrlDouble::OnArrowPaint(wxPaintEvent&) {
+void SpinCtrlDouble::OnArrowPaint(wxPaintEvent&)
+{
     wxAutoBufferedPaintDC dc(m_spin);
     const wxSize sz = m_spin->GetClientSize();
     dc.SetBackground(wxBrush(ResProv::GetLightColour(kRoleWidgetBody)));
@@ -472,10 +519,12 @@ void SpinCtrlDouble::OnArrowPaint(wxPaintEvent&) {
     if (sz.x < 4 || sz.y < 6)
         return;
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(IsEnabled() ? ResProv::GetDarkColour(kRoleWidgetOutline) : ResProv::GetMediumColour(kRoleWidgetBody)));
+    dc.SetBrush(wxBrush(IsEnabled() ? ResProv::GetDarkColour(kRoleWidgetOutline)
+                                    : ResProv::GetMediumColour(kRoleWidgetBody)));
     const int cx = sz.x / 2, half = sz.y / 2, a = std::max(2, std::min(sz.x / 3, half / 2));
     const wxPoint up[] = {{cx, half / 2 - a / 2}, {cx - a, half / 2 + a / 2}, {cx + a, half / 2 + a / 2}};
-    const wxPoint down[] = {{cx - a, half + half / 2 - a / 2}, {cx + a, half + half / 2 - a / 2}, {cx, half + half / 2 + a / 2}};
+    const wxPoint down[] = {
+        {cx - a, half + half / 2 - a / 2}, {cx + a, half + half / 2 - a / 2}, {cx, half + half / 2 + a / 2}};
     dc.DrawPolygon(3, up);
     dc.DrawPolygon(3, down);
     dc.SetPen(wxPen(ResProv::GetDarkColour(kRoleWidgetOutline)));

@@ -33,7 +33,10 @@ public:
     void ShowCommitted(const wxString& text);
     // True for the Enter event a value box hands its parent on focus loss
     // (the user moved the focus elsewhere; the parent must not take it back).
-    static bool IsFocusLossCommit(const wxCommandEvent& event) { return event.GetExtraLong() == kFocusLossMark; }
+    static bool IsFocusLossCommit(const wxCommandEvent& event)
+    {
+        return event.GetExtraLong() == kFocusLossMark;
+    }
 
     static constexpr long kFocusLossMark = 0x464C;
 
@@ -117,11 +120,12 @@ public:
                    const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
                    long style = wxSP_ARROW_KEYS, double min = 0, double max = 100, double initial = 0,
                    double inc = 1)
-        : SpinCtrlDouble() {
+        : SpinCtrlDouble()
+    {
         Create(parent, id, value, pos, size, style, min, max, initial, inc);
     }
-    bool Create(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos, const wxSize& size,
-                long style, double min, double max, double initial, double inc);
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
+                const wxSize& size, long style, double min, double max, double initial, double inc);
 
     double GetValue() const { return m_value; }
     double GetMin() const { return m_min; }
@@ -194,7 +198,7 @@ private:
     std::unique_ptr<class RepeatAction> m_up, m_down;
     double m_value = 0, m_min = 0, m_max = 100, m_increment = 1;
     unsigned m_digits = 0;
-    bool m_edited = false;      // text typed since the value was last shown
+    bool m_edited = false;       // text typed since the value was last shown
     bool m_settingText = false;  // our own text changes are not typing
     bool m_rangeMarked = false;  // the tooltip tells the range
 };

@@ -109,7 +109,10 @@ TEST_F(AnalyserManagerTest, BuildsTheNinePropertiesWithTheirChoices)
         {PathAnalyserVersion, gum::kTypeString, {}, "API/DLL version"},
         {PathAnalyserIpAddress, gum::kTypeString, {}, "Server IP address"},
         {PathAnalyserStatus, gum::kTypeEnum, {"Not connected", "Connected", "Ready"}, "Analyser status"},
-        {PathAnalyserSampleRate, gum::kTypeEnum, {"44.1 kHz", "48 kHz", "88.2 kHz", "96 kHz"}, "Analyser sample rate"},
+        {PathAnalyserSampleRate,
+         gum::kTypeEnum,
+         {"44.1 kHz", "48 kHz", "88.2 kHz", "96 kHz"},
+         "Analyser sample rate"},
         {PathAnalyserMode, gum::kTypeEnum, {"Spectrum", "Transfer function"}, "Analyser mode"},
         {PathAnalyserRun, gum::kTypeBool, {}, "Start/stop the analyser"},
         {PathAnalyserFreeze, gum::kTypeBool, {}, "Freeze the analyser"},
@@ -283,4 +286,4 @@ TEST_F(AnalyserManagerTest, ResetSkipsAPropertyItMayNotWrite)
     EXPECT_FALSE(Get<bool>(PathBodeAnalyserPanel));
 }
 
-} // namespace
+}  // namespace

@@ -118,7 +118,7 @@ TEST_F(AnalyserCfgDialogTest, ChoosingTheBridge)
     struct Step {
         const char* name;
         int choose;
-        const char* box;       // message box text, or nullptr
+        const char* box;  // message box text, or nullptr
         const char* combo;
         int type;
         int made;  // Smaart bridges made by the choice
@@ -126,7 +126,8 @@ TEST_F(AnalyserCfgDialogTest, ChoosingTheBridge)
         const char* shot;
     };
     const Step steps[] = {
-        {"LiveCapture without its bridge", 1, "Analyser bridge initialisation failed !", "None", 0, 0, false, nullptr},
+        {"LiveCapture without its bridge", 1, "Analyser bridge initialisation failed !", "None", 0, 0, false,
+         nullptr},
         {"Smaart", 2, nullptr, "Smaart", 2, 1, true, "analyser-dialog-smaart"},
         {"Smaart again restarts it", 2, nullptr, "Smaart", 2, 1, true, nullptr},
         {"None", 0, nullptr, "None", 0, 0, false, "analyser-dialog-none"},
@@ -169,4 +170,4 @@ TEST_F(AnalyserCfgDialogTest, ChoosingTheBridge)
     }
 }
 
-} // namespace
+}  // namespace

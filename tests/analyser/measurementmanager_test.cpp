@@ -26,8 +26,8 @@ protected:
         model::BuildGuiSettings(*user);
         ASSERT_TRUE(analyser::AnalyserManager::Init());
         user->AddElement(PathSpectrum, wxS("Folder"));
-        for (const gum::Path* p : {&PathSpectrumGroupNames, &PathSpectrumMeasurementNames, &PathSpectrumSelectedGroup,
-                                   &PathSpectrumSelectedMeasurement})
+        for (const gum::Path* p : {&PathSpectrumGroupNames, &PathSpectrumMeasurementNames,
+                                   &PathSpectrumSelectedGroup, &PathSpectrumSelectedMeasurement})
             user->AddProperty(*p, gum::kTypeString);
         lists = std::make_unique<MeasurementManager>(PathSpectrum);
     }
@@ -53,8 +53,8 @@ protected:
     }
     void Put(const gum::Path& path, const wxString& value)
     {
-        gum::GuardedSet<wxString>(gum::Tree::Get(), gum::kLevelGui, user.get(), path, &gum::Property::SetValue,
-                                  value);
+        gum::GuardedSet<wxString>(gum::Tree::Get(), gum::kLevelGui, user.get(), path,
+                                  &gum::Property::SetValue, value);
     }
 
     std::unique_ptr<gum::Proxy> user;
@@ -77,12 +77,14 @@ TEST_F(MeasurementManagerTest, ChoosesTheSelection)
         {"the first group and its first measurement", "A\rM1\rM2\nB", "", "", "A\nB", "A", "M1", "M1\nM2"},
         {"a group named like the program", "A\rM1\rM2\nB\nSorvani-Desk", "", "", "A\nB\nSorvani-Desk",
          "Sorvani-Desk", "", ""},
-        {"a measurement named like the program", "A\rM1\nB\rX\rSorvani-Desk", "", "", "A\nB", "B", "Sorvani-Desk",
-         "X\nSorvani-Desk"},
-        {"the previous choice wins", "A\rM1\rM2\nSorvani-Desk\rS", "A", "M2", "A\nSorvani-Desk", "A", "M2", "M1\nM2"},
+        {"a measurement named like the program", "A\rM1\nB\rX\rSorvani-Desk", "", "", "A\nB", "B",
+         "Sorvani-Desk", "X\nSorvani-Desk"},
+        {"the previous choice wins", "A\rM1\rM2\nSorvani-Desk\rS", "A", "M2", "A\nSorvani-Desk", "A", "M2",
+         "M1\nM2"},
         {"previous group without its measurement: the default index",
          "Sorvani-Desk\rQ\rSorvani-Desk\nA\rM1\rM2", "A", "Gone", "Sorvani-Desk\nA", "A", "M2", "M1\nM2"},
-        {"previous group without its measurement: the first", "A\rM1\rM2", "A", "Gone", "A", "A", "M1", "M1\nM2"},
+        {"previous group without its measurement: the first", "A\rM1\rM2", "A", "Gone", "A", "A", "M1",
+         "M1\nM2"},
         {"names compare exactly", "A\rM1\nsorvani-desk", "", "", "A\nsorvani-desk", "A", "M1", "M1"},
         {"runs of separators count once", "\n\r\rA\r\rM1\r\n\nB", "", "", "A\nB", "A", "M1", "M1"},
         {"a line of separators keeps its position", "\r\r\nX\nSorvani-Desk\rM", "", "", "X\nSorvani-Desk",
@@ -139,4 +141,4 @@ TEST_F(MeasurementManagerTest, FollowsTheUsersChoice)
     EXPECT_FALSE(lists->HasSelection());
 }
 
-} // namespace
+}  // namespace

@@ -140,7 +140,8 @@ TEST_F(SmaartBridgeTest, FoldersAndSettingsAfterInit)
         const Row& row = rows[i];
         SCOPED_TRACE(row.path.ToString());
         const wxArrayString& names = i < spectrum.size() ? spectrum : transfer;
-        EXPECT_EQ(names[i < spectrum.size() ? i : i - spectrum.size()], row.path.GetProperty().Text()) << "order";
+        EXPECT_EQ(names[i < spectrum.size() ? i : i - spectrum.size()], row.path.GetProperty().Text())
+            << "order";
         uint32_t type = 99;
         ASSERT_TRUE(shell->GetPropertyType(row.path, type));
         EXPECT_EQ(type, row.type);
@@ -206,7 +207,13 @@ TEST_F(SmaartBridgeTest, ConnectsAndLists)
         int status;
     };
     const Case cases[] = {
-        {"no groups", {}, {}, {{2, ""}, {100, "Type:0"}, {100, "Type:1"}}, "", "", analyser::kStatusConnected},
+        {"no groups",
+         {},
+         {},
+         {{2, ""}, {100, "Type:0"}, {100, "Type:1"}},
+         "",
+         "",
+         analyser::kStatusConnected},
         {"spectrum groups A (M1, M2) and B",
          {{"A", {{"M1"}, {"M2"}}}, {"B", {}}},
          {},
@@ -282,7 +289,8 @@ TEST_F(SmaartBridgeTest, SpectrumRun)
     // only while its check came before the next poll's reply.)
     const std::size_t after = sim.Requests().size();
     ASSERT_TRUE(WaitFor([&] { return Received(203, "", after); }));
-    EXPECT_EQ(CodesUntil(after, 203), (std::vector<uint32_t>{202, 102, 300, 201, 203})) << "idle polling, then a run";
+    EXPECT_EQ(CodesUntil(after, 203), (std::vector<uint32_t>{202, 102, 300, 201, 203}))
+        << "idle polling, then a run";
 }
 
 TEST_F(SmaartBridgeTest, TransferRun)
@@ -305,8 +313,10 @@ TEST_F(SmaartBridgeTest, TransferRun)
     EXPECT_EQ(codes, (std::vector<uint32_t>{102, 300, 400, 402, 201, 203}));
     EXPECT_TRUE(Received(400, "Type:1\nMeas:TM\nDelay:0.000", mark));
     EXPECT_TRUE(Received(203, "Type:1\nMeas:TM\nSmoothMag:0\nSmoothPhs:0\nResolution:0", mark));
-    ASSERT_TRUE(WaitFor([&] { return Get<gum::FloatVector>(PathTransferFrequency).size() == 2 &&
-                                     Get<gum::FloatVector>(PathTransferFrequency)[0] == 100.0f; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return Get<gum::FloatVector>(PathTransferFrequency).size() == 2 &&
+               Get<gum::FloatVector>(PathTransferFrequency)[0] == 100.0f;
+    }));
     EXPECT_EQ(Get<gum::FloatVector>(PathTransferMagnitude), (gum::FloatVector{3, 120}));
     EXPECT_NEAR(Get<gum::FloatVector>(PathTransferPhase)[0], 1.5707963f, 1e-6);
     EXPECT_EQ(Get<gum::FloatVector>(PathTransferCoherence), (gum::FloatVector{50, 0})) << "120 dB is invalid";
@@ -366,25 +376,44 @@ TEST_F(SmaartBridgeTest, StartsWithTheModeTheTreeHolds)
     };
     // The magnitudes each mode's data shows once drawn.
     auto drawn = [&](const gum::Path& path) {
-        return Get<gum::FloatVector>(path) == (path == PathSpectrumMagnitude ? Ramp(-60, 1, 4) : Ramp(1, 1, 4));
+        return Get<gum::FloatVector>(path) ==
+               (path == PathSpectrumMagnitude ? Ramp(-60, 1, 4) : Ramp(1, 1, 4));
     };
     const Case cases[] = {
-        {"spectrum", 0, -1,
-         {{102, "Type:0\nGroup:A"}, {300, "Type:0\nMeas:M1\nAvg:15"}, {201, "Type:0\nMeas:M1"},
+        {"spectrum",
+         0,
+         -1,
+         {{102, "Type:0\nGroup:A"},
+          {300, "Type:0\nMeas:M1\nAvg:15"},
+          {201, "Type:0\nMeas:M1"},
           {203, "Type:0\nMeas:M1\nBand:4"}},
          PathSpectrumMagnitude},
-        {"transfer function", 1, -1,
-         {{102, "Type:1\nGroup:T"}, {300, "Type:1\nMeas:TM\nAvg:15"}, {400, "Type:1\nMeas:TM\nDelay:0.000"},
-          {402, "Type:1\nMeas:TM\nTrack:0"}, {201, "Type:1\nMeas:TM"},
+        {"transfer function",
+         1,
+         -1,
+         {{102, "Type:1\nGroup:T"},
+          {300, "Type:1\nMeas:TM\nAvg:15"},
+          {400, "Type:1\nMeas:TM\nDelay:0.000"},
+          {402, "Type:1\nMeas:TM\nTrack:0"},
+          {201, "Type:1\nMeas:TM"},
           {203, "Type:1\nMeas:TM\nSmoothMag:0\nSmoothPhs:0\nResolution:0"}},
          PathTransferMagnitude},
-        {"transfer function after None", 1, 1,
-         {{102, "Type:1\nGroup:T"}, {300, "Type:1\nMeas:TM\nAvg:15"}, {400, "Type:1\nMeas:TM\nDelay:0.000"},
-          {402, "Type:1\nMeas:TM\nTrack:0"}, {201, "Type:1\nMeas:TM"},
+        {"transfer function after None",
+         1,
+         1,
+         {{102, "Type:1\nGroup:T"},
+          {300, "Type:1\nMeas:TM\nAvg:15"},
+          {400, "Type:1\nMeas:TM\nDelay:0.000"},
+          {402, "Type:1\nMeas:TM\nTrack:0"},
+          {201, "Type:1\nMeas:TM"},
           {203, "Type:1\nMeas:TM\nSmoothMag:0\nSmoothPhs:0\nResolution:0"}},
          PathTransferMagnitude},
-        {"spectrum after None", 0, 0,
-         {{102, "Type:0\nGroup:A"}, {300, "Type:0\nMeas:M1\nAvg:15"}, {201, "Type:0\nMeas:M1"},
+        {"spectrum after None",
+         0,
+         0,
+         {{102, "Type:0\nGroup:A"},
+          {300, "Type:0\nMeas:M1\nAvg:15"},
+          {201, "Type:0\nMeas:M1"},
           {203, "Type:0\nMeas:M1\nBand:4"}},
          PathSpectrumMagnitude},
     };
@@ -477,11 +506,13 @@ TEST_F(SmaartBridgeTest, NamesTooLongToSendAreLeftOut)
     ASSERT_EQ(warnings.texts.size(), 4u);
     EXPECT_EQ(warnings.texts[0], "Smaart: the spectrum group \"" + std::string(40, 'h') +
                                      "... (979 characters)\" is left out: its name is too long to be sent");
-    EXPECT_EQ(warnings.texts[1], "Smaart: the spectrum measurement \"" + std::string(40, 'x') +
-                                     "... (1000 characters)\" of the group \"A\" is left out: its name is too "
-                                     "long to be sent");
+    EXPECT_EQ(warnings.texts[1],
+              "Smaart: the spectrum measurement \"" + std::string(40, 'x') +
+                  "... (1000 characters)\" of the group \"A\" is left out: its name is too "
+                  "long to be sent");
     // The longest group name leaves no room for a measurement's beside it.
-    EXPECT_EQ(warnings.texts[2], "Smaart: the spectrum measurement \"N\" of the group \"" + std::string(40, 'g') +
+    EXPECT_EQ(warnings.texts[2], "Smaart: the spectrum measurement \"N\" of the group \"" +
+                                     std::string(40, 'g') +
                                      "... (978 characters)\" is left out: its name is too long to be sent");
     EXPECT_NE(warnings.texts[3].Find("transfer-function measurement"), wxNOT_FOUND);
 
@@ -552,7 +583,9 @@ TEST_F(SmaartBridgeTest, AnalyserLeavesAndReturns)
     StartListed();
     Put<int32_t>(PathAnalyserMode, 1);
     Put(PathAnalyserRun, true);
-    ASSERT_TRUE(WaitFor([&] { return Get<gum::FloatVector>(PathTransferMagnitude) == gum::FloatVector{1, 2}; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return Get<gum::FloatVector>(PathTransferMagnitude) == gum::FloatVector{1, 2};
+    }));
 
     sim.Drop();
     ASSERT_TRUE(WaitFor([&] { return Get<int32_t>(PathAnalyserStatus) == analyser::kStatusNotConnected; }));
@@ -571,4 +604,4 @@ TEST_F(SmaartBridgeTest, AnalyserLeavesAndReturns)
     EXPECT_EQ(Get<int32_t>(PathAnalyserStatus), analyser::kStatusReady);
 }
 
-} // namespace
+}  // namespace

@@ -156,7 +156,10 @@ TEST_F(SmaartLinkTest, BrokenRepliesEndTheConnection)
     };
     const Case cases[] = {
         {"the peer closes", {smaartsim::Fault::DropConnection, 2, 0ms, 0, {}}, wire::kClosed, false},
-        {"a body above 4 MiB", {smaartsim::Fault::HugeLength, 2, 0ms, 5u * 1024 * 1024, {}}, wire::kReceiveError, false},
+        {"a body above 4 MiB",
+         {smaartsim::Fault::HugeLength, 2, 0ms, 5u * 1024 * 1024, {}},
+         wire::kReceiveError,
+         false},
         {"a body longer than sent", {smaartsim::Fault::LongerLength, 2, 0ms, 10, {}}, wire::kTimeout, true},
         {"no reply", {smaartsim::Fault::Missing, 2, 0ms, 0, {}}, wire::kTimeout, true},
     };
@@ -201,8 +204,9 @@ TEST_F(SmaartLinkTest, NeverConnected)
     wire::Request request;
     request.Set(2, wxString());
     int result = -1;
-    client.Send(std::move(request), [&](SmaartClient::Result r, std::vector<uint8_t>&&) { result = r; }, 1000ms);
+    client.Send(
+        std::move(request), [&](SmaartClient::Result r, std::vector<uint8_t>&&) { result = r; }, 1000ms);
     EXPECT_EQ(result, wire::kClosed) << "called back before returning";
 }
 
-} // namespace
+}  // namespace

@@ -89,12 +89,14 @@ TEST_F(SmaartPanelTest, ListsRefreshedDuringARunKeepTheSelectionShown)
     ASSERT_TRUE(WaitFor([&] { return Get<gum::FloatVector>(PathTransferMagnitude).size() == mag.size(); }));
 
     // Smaart goes away and returns with the measurement still running.
-    sim.SetGroups(1, {{"Towers", {{"Left"}}}, {"Sorvani-Desk", {{"Array", true}, {"Array 2"}}}, {"Fills", {}}});
+    sim.SetGroups(1,
+                  {{"Towers", {{"Left"}}}, {"Sorvani-Desk", {{"Array", true}, {"Array 2"}}}, {"Fills", {}}});
     sim.Drop();
     ASSERT_TRUE(WaitFor([&] { return Get<int32_t>(PathAnalyserStatus) == analyser::kStatusNotConnected; }));
     sim.ComeBack();
     ASSERT_TRUE(WaitFor([&] {
-        return Get<wxString>(PathTransferMeasurementNames) == "Array\nArray 2" && Get<bool>(PathAnalyserRun) &&
+        return Get<wxString>(PathTransferMeasurementNames) == "Array\nArray 2" &&
+               Get<bool>(PathAnalyserRun) &&
                Get<gum::FloatVector>(PathTransferMagnitude).size() == mag.size();
     }));
     guitest::Pump();
@@ -106,4 +108,4 @@ TEST_F(SmaartPanelTest, ListsRefreshedDuringARunKeepTheSelectionShown)
     EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(tfn), "smaart-panel-lists-refreshed-in-run"));
 }
 
-} // namespace
+}  // namespace

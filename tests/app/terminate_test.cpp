@@ -50,8 +50,8 @@ public:
                 _exit(1);
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -89,8 +89,8 @@ bool Carries(::Display* dpy, Window w, pid_t pid, Atom pidAtom)
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(dpy, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
         data) {
         const bool ours = items == 1 && format == 32 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
         XFree(data);
@@ -109,7 +109,10 @@ bool Carries(::Display* dpy, Window w, pid_t pid, Atom pidAtom)
     return found;
 }
 
-int IgnoreErrors(::Display*, XErrorEvent*) { return 0; }
+int IgnoreErrors(::Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 enum class Moment { AtOnce, DuringStartUp, OnMap, AfterMap };
 
@@ -119,7 +122,10 @@ struct Case {
     bool blocked;  // the starter's SIGTERM blocked (inherited by the program)
 };
 
-std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const Case& c)
+{
+    return os << c.name;
+}
 
 class TerminateTest : public ::testing::TestWithParam<Case> {};
 
@@ -178,11 +184,8 @@ TEST_P(TerminateTest, EndsWithinBound)
         }
     };
     switch (c.moment) {
-    case Moment::AtOnce:
-        break;
-    case Moment::DuringStartUp:
-        std::this_thread::sleep_for(150ms);
-        break;
+    case Moment::AtOnce: break;
+    case Moment::DuringStartUp: std::this_thread::sleep_for(150ms); break;
     case Moment::OnMap:
         waitMapped();
         EXPECT_TRUE(mapped) << "no window mapped";
@@ -214,8 +217,8 @@ TEST_P(TerminateTest, EndsWithinBound)
     if (ended && mapped) {
         // Ended by its own shut-down, not by the signal or the grace time.
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << "status " << status << ", after " << std::chrono::duration<double>(Clock::now() - asked).count()
-            << " s\n"
+            << "status " << status << ", after "
+            << std::chrono::duration<double>(Clock::now() - asked).count() << " s\n"
             << output.str();
     }
     std::filesystem::remove_all(home);
@@ -227,6 +230,8 @@ INSTANTIATE_TEST_SUITE_P(Moments, TerminateTest,
                                            Case{"WhenMapped", Moment::OnMap, true},
                                            Case{"AfterMapped", Moment::AfterMap, true},
                                            Case{"AfterMappedUnblocked", Moment::AfterMap, false}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -16,9 +16,11 @@ namespace {
 class CountingFilter : public Filter {
 public:
     explicit CountingFilter(double gain, bool fir = false, double delay = 1.0)
-        : Filter(FilterParams{true, 0.1, 0.0, 1.0}), m_gain(gain), m_fir(fir), m_delay(delay)
-    {
-    }
+        : Filter(FilterParams{true, 0.1, 0.0, 1.0}),
+          m_gain(gain),
+          m_fir(fir),
+          m_delay(delay)
+    {}
     void Response(const ComplexVector& grid, ComplexVector& out) override
     {
         DesignIfNeeded();
@@ -220,7 +222,8 @@ TEST(FilterSystem, CurvesStayFiniteAtAndAboveNyquist)
     ToMagnitudeDb(system.SelectedResponse(), selectedDb);
     const std::vector<double> selectedPhase = system.SelectedPhase();
     const std::vector<double> selectedGd = system.SelectedGroupDelay();
-    for (const std::vector<double>* curve : std::initializer_list<const std::vector<double>*> {&db, &phase, &gd, &selectedDb, &selectedPhase, &selectedGd}) {
+    for (const std::vector<double>* curve : std::initializer_list<const std::vector<double>*>{
+             &db, &phase, &gd, &selectedDb, &selectedPhase, &selectedGd}) {
         for (std::size_t i = 0; i < grid.size(); ++i)
             ASSERT_TRUE(std::isfinite((*curve)[i])) << i;
         for (std::size_t i = first; i < grid.size(); ++i)

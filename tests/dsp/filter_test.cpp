@@ -11,7 +11,10 @@ namespace {
 const std::complex<double> kDc(1.0, 0.0);
 const std::complex<double> kNyquist(-1.0, 0.0);
 
-FilterParams Params(double f, double gain = 0.0, double q = 1.0) { return {true, f, gain, q}; }
+FilterParams Params(double f, double gain = 0.0, double q = 1.0)
+{
+    return {true, f, gain, q};
+}
 
 TEST(CreateIIRFilter, MakesTheKindOfTheTypeIdAndBellsOtherwise)
 {
@@ -113,8 +116,8 @@ TEST(Shelves, ReachTheirGainAtOneEndAndUnityAtTheOther)
         int type;
         bool lowShelf;
     };
-    for (const Row row : {Row{kFilterLowShelf1, true}, Row{kFilterLowShelf2, true}, Row{kFilterHighShelf1, false},
-                          Row{kFilterHighShelf2, false}}) {
+    for (const Row row : {Row{kFilterLowShelf1, true}, Row{kFilterLowShelf2, true},
+                          Row{kFilterHighShelf1, false}, Row{kFilterHighShelf2, false}}) {
         for (double gain : {6.0, -9.0}) {
             const FilterBellSymm proto(Params(0.01, gain));
             auto shelf = CreateIIRFilter(&proto, row.type);
@@ -207,8 +210,8 @@ TEST(CreateXoverFilter, MakesTheFamilyAndOrderOfTheIndex)
         std::size_t sections;
     };
     const Row rows[] = {
-        {0, "bw", 1, 1}, {1, "bw", 2, 1}, {4, "bw", 5, 3}, {7, "bw", 8, 4},  {8, "lr", 2, 1},
-        {9, "lr", 4, 2}, {10, "lr", 6, 3}, {11, "lr", 8, 4}, {12, "bessel", 2, 1}, {13, "bessel", 3, 2},
+        {0, "bw", 1, 1},      {1, "bw", 2, 1},  {4, "bw", 5, 3},  {7, "bw", 8, 4},      {8, "lr", 2, 1},
+        {9, "lr", 4, 2},      {10, "lr", 6, 3}, {11, "lr", 8, 4}, {12, "bessel", 2, 1}, {13, "bessel", 3, 2},
         {18, "bessel", 8, 4}, {19, "bw", 1, 1}, {-1, "bw", 1, 1},
     };
     for (const Row& row : rows) {

@@ -72,8 +72,8 @@ TEST_F(FirFile, ReadsEveryEncodingAndLineEnd)
     const std::string lf = "0.5\n0.25\n-0.125\n";
     const std::string crlf = "0.5\r\n0.25\r\n-0.125";
     const std::string cr = "  0.5\t\r+.25 \r-125e-3\r\r\n";
-    for (const std::string& text : {lf, crlf, cr, "\xEF\xBB\xBF" + lf, Utf16(crlf, false), Utf16(lf, true),
-                                    Utf32LE(crlf)}) {
+    for (const std::string& text :
+         {lf, crlf, cr, "\xEF\xBB\xBF" + lf, Utf16(crlf, false), Utf16(lf, true), Utf32LE(crlf)}) {
         std::vector<float> taps;
         wxString error = "untouched";
         EXPECT_TRUE(Load(text, taps, error)) << error;

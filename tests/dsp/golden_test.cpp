@@ -57,7 +57,10 @@ std::vector<std::string> Split(const std::string& line, char sep)
     return out;
 }
 
-double Num(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
+double Num(const std::string& s)
+{
+    return std::strtod(s.c_str(), nullptr);
+}
 
 std::string GoldenPath()
 {
@@ -207,10 +210,12 @@ TEST_P(GoldenCase, GroupDelayMatchesReference)
     int compared = 0;
     for (const Point& p : c.points) {
         if (!std::isnan(p.gdAt)) {
-            EXPECT_NEAR(gd[p.index], p.gdAt, 1e-9 * std::fabs(p.gdAt) + 1e-9) << c.name << " point " << p.index;
+            EXPECT_NEAR(gd[p.index], p.gdAt, 1e-9 * std::fabs(p.gdAt) + 1e-9)
+                << c.name << " point " << p.index;
             ++compared;
         } else if (!std::isnan(p.gdMid)) {
-            EXPECT_NEAR(gd[p.index], p.gdMid, 1e-2 * (std::fabs(p.gdMid) + scale) + 1e-3) << c.name << " point " << p.index;
+            EXPECT_NEAR(gd[p.index], p.gdMid, 1e-2 * (std::fabs(p.gdMid) + scale) + 1e-3)
+                << c.name << " point " << p.index;
             ++compared;
         }
     }
@@ -236,8 +241,7 @@ TEST_P(GoldenImpulse, ImpulseResponseMatchesReference)
         double y = k == 0 ? 1.0 : 0.0;
         for (int i = 0; i < system->GetFilterCount(); ++i)
             y = system->GetFilter(i)->Process(y);
-        EXPECT_NEAR(y, c.impulse[k], 1e-12 + ResponseTolerance(c) * peak)
-            << c.name << " sample " << k;
+        EXPECT_NEAR(y, c.impulse[k], 1e-12 + ResponseTolerance(c) * peak) << c.name << " sample " << k;
     }
 }
 

@@ -15,6 +15,12 @@ inline std::vector<double> BodeFrequencies()
     return f;
 }
 
-inline ComplexVector BodeGrid(double sampleRate) { return MakeGridPoints(BodeFrequencies(), sampleRate); }
+inline ComplexVector BodeGrid(double sampleRate)
+{
+    return MakeGridPoints(BodeFrequencies(), sampleRate);
+}
 
-inline double MagnitudeDb(std::complex<double> h) { return 20.0 * std::log10(std::abs(h)); }
+inline double MagnitudeDb(std::complex<double> h)
+{
+    return 20.0 * std::log10(std::abs(h));
+}

@@ -19,20 +19,23 @@ const wxColour kGrey(100, 100, 100);
 
 class GlDrawing : public guitest::FrameTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         guitest::LoadTheme();
         FrameTest::SetUp();
     }
     wxSize FrameSize() const override { return wxSize(440, 340); }
 
-    ScaledPanel* Scaled(double scale, const wxColour& background = kBlack) {
+    ScaledPanel* Scaled(double scale, const wxColour& background = kBlack)
+    {
         auto* p = new ScaledPanel(panel, wxPoint(0, 0), wxSize(400, 300), scale);
         p->AddDrawable(ClearTo(background));
         return p;
     }
 
     // Rows of column `x` whose colour is near `c`.
-    static std::vector<int> RowsOf(const wxImage& img, int x, const wxColour& c, int tol) {
+    static std::vector<int> RowsOf(const wxImage& img, int x, const wxColour& c, int tol)
+    {
         std::vector<int> rows;
         for (int y = 0; y < img.GetHeight(); ++y)
             if (Near(PixelAt(img, x, y), c, tol))
@@ -40,7 +43,8 @@ protected:
         return rows;
     }
     // Number of separate runs of pixels different from `bg` along a row or column.
-    static int Runs(const wxImage& img, bool alongRow, int fixed, const wxColour& bg) {
+    static int Runs(const wxImage& img, bool alongRow, int fixed, const wxColour& bg)
+    {
         int runs = 0;
         bool inside = false;
         const int n = alongRow ? img.GetWidth() : img.GetHeight();
@@ -55,7 +59,8 @@ protected:
     }
 };
 
-std::vector<double> Range(double from, double step, int count) {
+std::vector<double> Range(double from, double step, int count)
+{
     std::vector<double> v;
     for (int i = 0; i < count; ++i)
         v.push_back(from + step * i);
@@ -64,7 +69,8 @@ std::vector<double> Range(double from, double step, int count) {
 
 }  // namespace
 
-TEST(GlHelpers, UnitByteConversions) {
+TEST(GlHelpers, UnitByteConversions)
+{
     struct Case {
         double unit;
         int byte;
@@ -84,7 +90,8 @@ TEST(GlHelpers, UnitByteConversions) {
     EXPECT_DOUBLE_EQ(rgba[3], 0.75);
 }
 
-TEST(GlCurveModel, ZonesMarkerAndFillColour) {
+TEST(GlCurveModel, ZonesMarkerAndFillColour)
+{
     guitest::LoadTheme();
     const std::vector<double> xs = {0, 10, 20, 30, 40};
     const std::vector<double> ys = {1, 2, 3};  // shorter: only three points have both
@@ -107,7 +114,8 @@ TEST(GlCurveModel, ZonesMarkerAndFillColour) {
     EXPECT_EQ(c.PointCount(), 0u);
 }
 
-TEST_F(GlDrawing, CurveWithDefaultMarkerIsOneThinLineAtHalfWidth) {
+TEST_F(GlDrawing, CurveWithDefaultMarkerIsOneThinLineAtHalfWidth)
+{
     auto* p = Scaled(1.0);
     const std::vector<double> xs = Range(20, 10, 30), ys(30, 150.0);
     auto* curve = new glCurve(&xs, &ys, 8.0, wxColour(0, 0, 255));
@@ -126,7 +134,8 @@ TEST_F(GlDrawing, CurveWithDefaultMarkerIsOneThinLineAtHalfWidth) {
     EXPECT_GE(RowsOf(thick, 150, ResProv::GetColour(13), 40).size(), 7u);
 }
 
-TEST_F(GlDrawing, CurveInMarkerModeShowsZonesAndTheMarkerTriangle) {
+TEST_F(GlDrawing, CurveInMarkerModeShowsZonesAndTheMarkerTriangle)
+{
     auto* p = Scaled(4.0);  // 4 pixels per unit: the marker triangle is 11 x 12 pixels
     const std::vector<double> xs = Range(0, 2, 50), ys(50, 30.0);
     auto* curve = new glCurve(&xs, &ys, 6.0, wxColour(255, 255, 255));
@@ -152,7 +161,8 @@ TEST_F(GlDrawing, CurveInMarkerModeShowsZonesAndTheMarkerTriangle) {
     }
     // The triangle stands on the marker point, in the zone colour there.
     const wxPoint tip = p->ToPixel(60, 31.5);
-    EXPECT_TRUE(Near(PixelAt(img, tip.x, tip.y), ResProv::GetColour(13), 30)) << guitest::Str(PixelAt(img, tip.x, tip.y));
+    EXPECT_TRUE(Near(PixelAt(img, tip.x, tip.y), ResProv::GetColour(13), 30))
+        << guitest::Str(PixelAt(img, tip.x, tip.y));
     const wxPoint none = p->ToPixel(64, 31.5);
     EXPECT_TRUE(Near(PixelAt(img, none.x, none.y), kBlack, 30)) << "no triangle elsewhere";
     // After the marker the thin line is half as wide as the zoned part.
@@ -161,7 +171,8 @@ TEST_F(GlDrawing, CurveInMarkerModeShowsZonesAndTheMarkerTriangle) {
     EXPECT_LT(thin, thick);
 }
 
-TEST_F(GlDrawing, CurveFillIsBlendedAtAlpha51) {
+TEST_F(GlDrawing, CurveFillIsBlendedAtAlpha51)
+{
     auto* p = Scaled(1.0, kGrey);
     const std::vector<double> xs = {50, 350}, ys = {200, 200};
     auto* curve = new glCurve(&xs, &ys, 2.0, wxColour(255, 255, 0, 255));
@@ -175,7 +186,8 @@ TEST_F(GlDrawing, CurveFillIsBlendedAtAlpha51) {
     EXPECT_TRUE(Near(PixelAt(img, 200, 300 - 10), kGrey, 0)) << "below the fill base";
 }
 
-TEST_F(GlDrawing, UnchangedSettersKeepTheListAndSetDataRecords) {
+TEST_F(GlDrawing, UnchangedSettersKeepTheListAndSetDataRecords)
+{
     auto* p = Scaled(1.0);
     std::vector<double> xs = {50, 350}, ys = {100, 100};
     auto* curve = new glCurve(&xs, &ys, 4.0, wxColour(255, 0, 0));
@@ -210,7 +222,8 @@ TEST_F(GlDrawing, UnchangedSettersKeepTheListAndSetDataRecords) {
     EXPECT_FALSE(curve->IsDirty());
 }
 
-TEST_F(GlDrawing, UnitGridDrawsFiveLinesEachWay) {
+TEST_F(GlDrawing, UnitGridDrawsFiveLinesEachWay)
+{
     auto* p = new glPanel(panel, wxID_ANY, wxPoint(0, 0), wxSize(400, 300));
     p->AddDrawable(ClearTo(kBlack));
     p->AddDrawable(new glStateSaver);
@@ -243,7 +256,8 @@ TEST_F(GlDrawing, UnitGridDrawsFiveLinesEachWay) {
 
 // The border runs through the outermost pixels (the software renderer of
 // the test display leaves out the bottom row's line).
-TEST_F(GlDrawing, ClearAndFrameClearsAndLightsTheEdgePixels) {
+TEST_F(GlDrawing, ClearAndFrameClearsAndLightsTheEdgePixels)
+{
     const wxColour red(255, 0, 0);
     auto* p = new ScaledPanel(panel, wxPoint(0, 0), wxSize(400, 300), 1.0);
     p->AddDrawable(new glCustomRenderer([p, red] {
@@ -251,14 +265,16 @@ TEST_F(GlDrawing, ClearAndFrameClearsAndLightsTheEdgePixels) {
         glClearAndFrame(kGrey, red, size.x, size.y);
     }));
     const wxImage img = Capture(p);
-    for (const wxPoint& edge : {wxPoint(0, 150), wxPoint(399, 150), wxPoint(200, 0), wxPoint(0, 0), wxPoint(399, 0)})
+    for (const wxPoint& edge :
+         {wxPoint(0, 150), wxPoint(399, 150), wxPoint(200, 0), wxPoint(0, 0), wxPoint(399, 0)})
         EXPECT_TRUE(Near(PixelAt(img, edge.x, edge.y), red, 40)) << edge.x << "," << edge.y;
-    for (const wxPoint& inside : {wxPoint(1, 150), wxPoint(398, 150), wxPoint(200, 1), wxPoint(200, 298),
-                                  wxPoint(200, 150)})
+    for (const wxPoint& inside :
+         {wxPoint(1, 150), wxPoint(398, 150), wxPoint(200, 1), wxPoint(200, 298), wxPoint(200, 150)})
         EXPECT_TRUE(Near(PixelAt(img, inside.x, inside.y), kGrey, 10)) << inside.x << "," << inside.y;
 }
 
-TEST_F(GlDrawing, ModelAndWindowCoordinatesRoundTrip) {
+TEST_F(GlDrawing, ModelAndWindowCoordinatesRoundTrip)
+{
     auto* p = new glPanel(panel, wxID_ANY, wxPoint(0, 0), wxSize(400, 300));
     std::pair<double, double> bottomLeft, window, back, viaPair;
     p->AddDrawable(new glCustomRenderer([&] {
@@ -277,7 +293,8 @@ TEST_F(GlDrawing, ModelAndWindowCoordinatesRoundTrip) {
     EXPECT_EQ(viaPair, window);
 }
 
-TEST_F(GlDrawing, BackgroundRunsFromMediumToLightShade) {
+TEST_F(GlDrawing, BackgroundRunsFromMediumToLightShade)
+{
     auto* p = Scaled(1.0);
     p->AddDrawable(new glBackground(0, 0, 400, 300));
     const wxImage img = Capture(p);
@@ -287,7 +304,8 @@ TEST_F(GlDrawing, BackgroundRunsFromMediumToLightShade) {
     EXPECT_TRUE(Near(PixelAt(img, 200, 0), light, 3)) << guitest::Str(PixelAt(img, 200, 0));
 }
 
-TEST_F(GlDrawing, StateBracketRestoresBothMatrices) {
+TEST_F(GlDrawing, StateBracketRestoresBothMatrices)
+{
     auto* p = new glPanel(panel, wxID_ANY, wxPoint(0, 0), wxSize(400, 300));
     GLdouble before[16], after[16];
     p->AddDrawable(new glCustomRenderer([&] { glGetDoublev(GL_PROJECTION_MATRIX, before); }));
@@ -313,7 +331,8 @@ TEST_F(GlDrawing, StateBracketRestoresBothMatrices) {
     EXPECT_EQ(mode, GL_MODELVIEW);
 }
 
-TEST_F(GlDrawing, EmptyCustomFunctionsAreNotCalled) {
+TEST_F(GlDrawing, EmptyCustomFunctionsAreNotCalled)
+{
     auto* p = new glPanel(panel, wxID_ANY, wxPoint(0, 0), wxSize(100, 100));
     p->AddDrawable(new glCustomRenderer({}, {}));
     int drawn = 0;
@@ -324,7 +343,8 @@ TEST_F(GlDrawing, EmptyCustomFunctionsAreNotCalled) {
 
 // --- fonts -------------------------------------------------------------------
 
-TEST(GlFontCache, OneFontPerSizeAndOneSilentFontForAMissingFile) {
+TEST(GlFontCache, OneFontPerSizeAndOneSilentFontForAMissingFile)
+{
     glFontCache fonts("arial.ttf");
     EXPECT_TRUE(fonts.FontFile().EndsWith("LiberationSans-Regular.ttf")) << fonts.FontFile();
     FTFont* a = fonts.GetFont(12);
@@ -349,7 +369,8 @@ TEST(GlFontCache, OneFontPerSizeAndOneSilentFontForAMissingFile) {
     EXPECT_EQ(missing.Count(), 1u);
 }
 
-TEST_F(GlDrawing, TextShowsOnTheScreenAndAMissingFontDrawsNothing) {
+TEST_F(GlDrawing, TextShowsOnTheScreenAndAMissingFontDrawsNothing)
+{
     auto* g = new glGraph(panel, wxID_ANY, wxPoint(0, 0), wxSize(400, 300));
     glFontCache missing("no-such-font.ttf", g);
     g->AddDrawable(ClearTo(kBlack));

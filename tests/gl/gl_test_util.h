@@ -17,14 +17,16 @@ namespace gltest {
 
 // Repaints the panel and waits (bounded) until the paint has run; a paint
 // that does not come fails the test.
-inline bool Paint(wxWindow* w) {
+inline bool Paint(wxWindow* w)
+{
     const bool painted = guitest::Paint(w);
     EXPECT_TRUE(painted) << "no paint within " << guitest::kWaitMs << " ms";
     return painted;
 }
 
 // Clears the frame to one colour (the first drawable of most test panels).
-inline glCustomRenderer* ClearTo(const wxColour& c) {
+inline glCustomRenderer* ClearTo(const wxColour& c)
+{
     return new glCustomRenderer([c] {
         glSetClearColour(c);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -50,10 +52,13 @@ private:
 class ScaledPanel : public glPanel {
 public:
     ScaledPanel(wxWindow* parent, wxPoint pos, wxSize size, double s)
-        : glPanel(parent, wxID_ANY, pos, size), scale(s) {}
+        : glPanel(parent, wxID_ANY, pos, size),
+          scale(s)
+    {}
     void SetProjection() override { gluOrtho2D(0.0, width / scale, 0.0, height / scale); }
     // Pixel (column, row from the top) of a model point.
-    wxPoint ToPixel(double x, double y) const {
+    wxPoint ToPixel(double x, double y) const
+    {
         return wxPoint(static_cast<int>(x * scale), height - 1 - static_cast<int>(y * scale));
     }
     double scale;

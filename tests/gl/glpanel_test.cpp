@@ -17,11 +17,13 @@ namespace {
 
 class GlPanelTest : public guitest::FrameTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         guitest::LoadTheme();
         FrameTest::SetUp();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         glPanel::SetVisualProbe({});
         FrameTest::TearDown();
     }
@@ -36,7 +38,8 @@ public:
     int errors = 0;
 
 protected:
-    void DoLogRecord(wxLogLevel level, const wxString&, const wxLogRecordInfo&) override {
+    void DoLogRecord(wxLogLevel level, const wxString&, const wxLogRecordInfo&) override
+    {
         if (level == wxLOG_Error)
             ++errors;
     }
@@ -46,7 +49,8 @@ private:
 };
 
 // Draws a filled square and a thick diagonal line: what a panel shows.
-void AddScene(glPanel* p) {
+void AddScene(glPanel* p)
+{
     p->AddDrawable(ClearTo(wxColour(20, 20, 60)));
     p->AddDrawable(new glCustomRenderer([] {
         glColor3ub(250, 200, 40);
@@ -59,7 +63,8 @@ void AddScene(glPanel* p) {
 
 // Every step is one operation on a panel holding drawables a, b and c (made
 // on demand); the log shows what the panel did with them.
-TEST_F(GlPanelTest, DrawableLifecycle) {
+TEST_F(GlPanelTest, DrawableLifecycle)
+{
     struct Case {
         const char* name;
         std::function<void(glPanel*, std::function<glDrawable*(const char*)>, Log&)> steps;
@@ -137,7 +142,7 @@ TEST_F(GlPanelTest, DrawableLifecycle) {
              p->AddDrawable(a);
              p->AddDrawable(d("b"));
              Paint(p);
-             p->RemoveDrawable(a);  // waiting for release
+             p->RemoveDrawable(a);    // waiting for release
              p->AddDrawable(d("c"));  // waiting to be added
              log.push_back("destroy");
              delete p;
@@ -150,14 +155,16 @@ TEST_F(GlPanelTest, DrawableLifecycle) {
         Log log;
         auto* p = new glPanel(panel, wxID_ANY, wxPoint(0, 0), wxSize(100, 100));
         Paint(p);  // the first exposures of a new window come and go here
-        c.steps(p, [&log](const char* name) { return new LoggingDrawable(log, name); }, log);
+        c.steps(
+            p, [&log](const char* name) { return new LoggingDrawable(log, name); }, log);
         EXPECT_EQ(log, c.expected);
         if (!c.deletesPanel)
             delete p;
     }
 }
 
-TEST_F(GlPanelTest, GraphRangeRaisesProjectionOnlyOnChange) {
+TEST_F(GlPanelTest, GraphRangeRaisesProjectionOnlyOnChange)
+{
     auto* g = new glGraph(panel, wxID_ANY, wxPoint(0, 0), wxSize(100, 100));
     Paint(g);
     ASSERT_FALSE(g->IsProjectionDirty());
@@ -171,12 +178,13 @@ TEST_F(GlPanelTest, GraphRangeRaisesProjectionOnlyOnChange) {
     EXPECT_FALSE(g->IsProjectionDirty());
 }
 
-TEST_F(GlPanelTest, AGlErrorIsNotLeftForTheNextFrame) {
+TEST_F(GlPanelTest, AGlErrorIsNotLeftForTheNextFrame)
+{
     auto* p = new glPanel(panel, wxID_ANY, wxPoint(0, 0), wxSize(100, 100));
     std::vector<GLenum> seenAtStart;
     p->AddDrawable(new glCustomRenderer([&] { seenAtStart.push_back(glGetError()); }));
     p->AddDrawable(new glCustomRenderer([] {
-        glEnd();                    // GL_INVALID_OPERATION
+        glEnd();                        // GL_INVALID_OPERATION
         glMatrixMode(GL_TEXTURE + 77);  // GL_INVALID_ENUM
     }));
     Paint(p);
@@ -187,7 +195,8 @@ TEST_F(GlPanelTest, AGlErrorIsNotLeftForTheNextFrame) {
         EXPECT_EQ(e, static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(GlPanelTest, VisualChoiceFallsBackStepByStep) {
+TEST_F(GlPanelTest, VisualChoiceFallsBackStepByStep)
+{
     struct Case {
         bool multisample, plain;
         GLVisual expected;
@@ -206,7 +215,8 @@ TEST_F(GlPanelTest, VisualChoiceFallsBackStepByStep) {
     }
 }
 
-TEST_F(GlPanelTest, WithoutMultisamplingTheColoursStayTheSame) {
+TEST_F(GlPanelTest, WithoutMultisamplingTheColoursStayTheSame)
+{
     auto* best = new glPanel(panel, wxID_ANY, wxPoint(0, 0), wxSize(200, 300));
     glPanel::SetVisualProbe([](GLVisual v) { return v == GLVisual::Plain; });
     auto* plain = new glPanel(panel, wxID_ANY, wxPoint(210, 0), wxSize(200, 300));
@@ -224,7 +234,8 @@ TEST_F(GlPanelTest, WithoutMultisamplingTheColoursStayTheSame) {
     EXPECT_TRUE(Near(PixelAt(b, 100, 200), wxColour(250, 200, 40), 2));
 }
 
-TEST_F(GlPanelTest, WithoutOpenGLThePanelIsAPlainWindowThatStillOwnsItsDrawables) {
+TEST_F(GlPanelTest, WithoutOpenGLThePanelIsAPlainWindowThatStillOwnsItsDrawables)
+{
     glPanel::SetVisualProbe([](GLVisual) { return false; });
     ErrorCounter errors;
     Log log;
@@ -250,7 +261,8 @@ TEST_F(GlPanelTest, WithoutOpenGLThePanelIsAPlainWindowThatStillOwnsItsDrawables
     EXPECT_EQ(errors.errors, 1);
 }
 
-TEST_F(GlPanelTest, DestroyingOnePanelLeavesTheOthersListsAndFontsIntact) {
+TEST_F(GlPanelTest, DestroyingOnePanelLeavesTheOthersListsAndFontsIntact)
+{
     auto makeGraph = [&](wxPoint pos, const char* text) {
         auto* g = new glGraph(panel, wxID_ANY, pos, wxSize(200, 150));
         AddScene(g);

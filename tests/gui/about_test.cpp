@@ -180,7 +180,8 @@ TEST_F(AboutTest, Screenshot)
     ASSERT_TRUE(shot.IsOk());
     EXPECT_TRUE(guitest::MatchesShot(shot, "about"));
     // The picture's frame and the background below it.
-    EXPECT_TRUE(guitest::Near(guitest::PixelAt(shot, 5, 530), ResProv::GetLightColour(kRoleWindowBackground), 2));
+    EXPECT_TRUE(
+        guitest::Near(guitest::PixelAt(shot, 5, 530), ResProv::GetLightColour(kRoleWindowBackground), 2));
     dlg.Hide();
 }
 
@@ -199,24 +200,33 @@ TEST_F(DockArtTest, SettingsAndScreenshot)
     auto* art = new DockArt;
     manager.SetArtProvider(art);
     art->ApplyTheme();
-    EXPECT_EQ(art->GetColour(wxAUI_DOCKART_BACKGROUND_COLOUR), ResProv::GetLightColour(kRoleWindowBackground));
+    EXPECT_EQ(art->GetColour(wxAUI_DOCKART_BACKGROUND_COLOUR),
+              ResProv::GetLightColour(kRoleWindowBackground));
     EXPECT_EQ(art->GetColour(wxAUI_DOCKART_BORDER_COLOUR), ResProv::GetLightColour(kRoleWindowBackground));
     EXPECT_EQ(art->GetColour(wxAUI_DOCKART_SASH_COLOUR), ResProv::GetDarkColour(kRoleWidgetBackground));
     EXPECT_EQ(art->GetColour(wxAUI_DOCKART_GRIPPER_COLOUR), ResProv::GetDarkColour(kRoleWidgetBody));
     EXPECT_EQ(art->GetColour(wxAUI_DOCKART_ACTIVE_CAPTION_TEXT_COLOUR), ResProv::GetLightColour(kRoleText));
     EXPECT_EQ(art->GetColour(wxAUI_DOCKART_INACTIVE_CAPTION_TEXT_COLOUR), ResProv::GetLightColour(kRoleText));
-    EXPECT_EQ(art->GetColour(wxAUI_DOCKART_ACTIVE_CAPTION_COLOUR), ResProv::GetMediumColour(kRoleWidgetBackground));
+    EXPECT_EQ(art->GetColour(wxAUI_DOCKART_ACTIVE_CAPTION_COLOUR),
+              ResProv::GetMediumColour(kRoleWidgetBackground));
     EXPECT_EQ(art->GetColour(wxAUI_DOCKART_ACTIVE_CAPTION_GRADIENT_COLOUR),
               ResProv::GetDarkColour(kRoleWidgetBackground));
-    EXPECT_EQ(art->GetColour(wxAUI_DOCKART_INACTIVE_CAPTION_COLOUR), ResProv::GetMediumColour(kRoleWidgetBackground));
+    EXPECT_EQ(art->GetColour(wxAUI_DOCKART_INACTIVE_CAPTION_COLOUR),
+              ResProv::GetMediumColour(kRoleWidgetBackground));
     EXPECT_EQ(art->GetColour(wxAUI_DOCKART_INACTIVE_CAPTION_GRADIENT_COLOUR),
               ResProv::GetDarkColour(kRoleWidgetBackground));
     EXPECT_EQ(art->GetFont(wxAUI_DOCKART_CAPTION_FONT), ResProv::GetFont(2));
 
     auto* dashboard = new DashboardPanel(frame);
     auto* log = new LogPanel(frame);
-    manager.AddPane(dashboard, wxAuiPaneInfo().Name("Dashboard").Caption("Input Gain").Center().CaptionVisible(true).CloseButton(false));
-    manager.AddPane(log, wxAuiPaneInfo().Name("Log").Caption("Log").Bottom().BestSize(-1, 150).MinSize(-1, 150));
+    manager.AddPane(dashboard, wxAuiPaneInfo()
+                                   .Name("Dashboard")
+                                   .Caption("Input Gain")
+                                   .Center()
+                                   .CaptionVisible(true)
+                                   .CloseButton(false));
+    manager.AddPane(log,
+                    wxAuiPaneInfo().Name("Log").Caption("Log").Bottom().BestSize(-1, 150).MinSize(-1, 150));
     manager.Update();
     wxLogMessage("Application initialisation succeed");
     wxLogWarning("%s", wxString::FromUTF8("Device 1A2B3C4D: temperature 78 \u00b0C"));
@@ -238,4 +248,4 @@ TEST_F(DockArtTest, SettingsAndScreenshot)
     wxLog::SetLogLevel(wxLOG_Info);
 }
 
-} // namespace
+}  // namespace

@@ -88,7 +88,8 @@ TEST_F(AdapterArrivalTest, AnAdapterThatGetsItsAddressLateIsUsedAndTheWindowSays
     IComm::Listener* listener = IComm::Listener::Instance();
     ASSERT_NE(listener, nullptr);
     EXPECT_EQ(listener->WaitUntilStarted(guitest::kWaitMs), IComm::Listener::State::Waiting);
-    const wxString noAddress = wxString::Format("No network adapter for amplifiers: %s has no IPv4 address.", kCard);
+    const wxString noAddress =
+        wxString::Format("No network adapter for amplifiers: %s has no IPv4 address.", kCard);
     EXPECT_TRUE(guitest::WaitFor([&] { return StatusText() == noAddress; })) << StatusText();
 
     // The lease arrives.
@@ -108,7 +109,8 @@ TEST_F(AdapterArrivalTest, AnAdapterThatGetsItsAddressLateIsUsedAndTheWindowSays
 
     // The card goes: the group is left and the window says so.
     ASSERT_TRUE(pc.Ip(std::string("link del ") + kCard));
-    EXPECT_TRUE(guitest::WaitFor([&] { return StatusText().StartsWith("No network adapter for amplifiers"); }));
+    EXPECT_TRUE(
+        guitest::WaitFor([&] { return StatusText().StartsWith("No network adapter for amplifiers"); }));
     EXPECT_TRUE(listener->MulticastAdapters().empty());
     EXPECT_TRUE(listener->OwnAddresses().empty());
 

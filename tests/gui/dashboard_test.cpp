@@ -31,7 +31,8 @@ protected:
         dashboard = new DashboardPanel(panel);
         FillPanel(dashboard);
         guitest::Pump();
-        dashboard->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) { changes.push_back(e.GetSelection()); });
+        dashboard->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED,
+                        [this](wxBookCtrlEvent& e) { changes.push_back(e.GetSelection()); });
     }
     guitest::InSourceDir inSource;
     DashboardPanel* dashboard = nullptr;
@@ -41,10 +42,28 @@ protected:
 TEST_F(DashboardTest, TwentyThreePagesInOrder)
 {
     const char* titles[] = {
-        "Presets", "Settings", "Ganging", "Security", "Local I/O", "Local I/O", "Local I/O", "Input Gain",
-        "Input Gain", "Input Delay", "Input GEQ: %inlabel%", "Input PEQ: %inlabel%",
-        "Input Compressor: %inlabel%", "Mix Matrix", "Routing Matrix", "Output Delay", "Driver Alignment",
-        "Output X-Over: %outlabel%", "Output PEQ: %outlabel%", "Output Gain", "Output Gain", "Output Gain",
+        "Presets",
+        "Settings",
+        "Ganging",
+        "Security",
+        "Local I/O",
+        "Local I/O",
+        "Local I/O",
+        "Input Gain",
+        "Input Gain",
+        "Input Delay",
+        "Input GEQ: %inlabel%",
+        "Input PEQ: %inlabel%",
+        "Input Compressor: %inlabel%",
+        "Mix Matrix",
+        "Routing Matrix",
+        "Output Delay",
+        "Driver Alignment",
+        "Output X-Over: %outlabel%",
+        "Output PEQ: %outlabel%",
+        "Output Gain",
+        "Output Gain",
+        "Output Gain",
         "Output Limiter: %outlabel%",
     };
     InvisibleBook* book = dashboard->m_book;
@@ -106,12 +125,11 @@ TEST_F(DashboardTest, PageEightShownAtStartAndSelectionEvents)
         std::vector<int> events;
     };
     const Step steps[] = {
-        {8, 8, {}},     // the current page again
-        {15, 15, {15}}, // another page: one event
-        {-1, 15, {}},   // a failed read
-        {23, 15, {}},   // past the last page
-        {22, 22, {22}},
-        {0, 0, {0}},
+        {8, 8, {}},      // the current page again
+        {15, 15, {15}},  // another page: one event
+        {-1, 15, {}},    // a failed read
+        {23, 15, {}},    // past the last page
+        {22, 22, {22}}, {0, 0, {0}},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.value);
@@ -140,12 +158,41 @@ TEST_F(DashboardTest, DelayRecords)
         DelayUnitRange ranges[3];
     };
     const Expected rows[] = {
-        {DelayPanelConfig::InputDelay(), "Input delays", true, true, 6399, {"Milliseconds", "Metres", "Feet"}, 4, 'A',
-         kNameDelay, kPathIn, kPathLocalIoInLabel, {{1500.0, 0.01, 2}, {550.0, 0.01, 2}, {1800.0, 0.01, 2}}},
-        {DelayPanelConfig::OutputDelay(), "Output delays", true, false, 6499, {"Milliseconds", "Metres", "Feet"}, 8,
-         '1', kNameDelay, kPathOut, kPathLocalIoOutLabel, {{1500.0, 0.01, 2}, {550.0, 0.01, 2}, {1800.0, 0.01, 2}}},
-        {DelayPanelConfig::DriverAlignment(), "Driver alignment", false, false, 6599,
-         {"Milliseconds", "Centimetres", "Inches"}, 8, '1', kNameDrvAlign, kPathOut, kPathLocalIoOutLabel,
+        {DelayPanelConfig::InputDelay(),
+         "Input delays",
+         true,
+         true,
+         6399,
+         {"Milliseconds", "Metres", "Feet"},
+         4,
+         'A',
+         kNameDelay,
+         kPathIn,
+         kPathLocalIoInLabel,
+         {{1500.0, 0.01, 2}, {550.0, 0.01, 2}, {1800.0, 0.01, 2}}},
+        {DelayPanelConfig::OutputDelay(),
+         "Output delays",
+         true,
+         false,
+         6499,
+         {"Milliseconds", "Metres", "Feet"},
+         8,
+         '1',
+         kNameDelay,
+         kPathOut,
+         kPathLocalIoOutLabel,
+         {{1500.0, 0.01, 2}, {550.0, 0.01, 2}, {1800.0, 0.01, 2}}},
+        {DelayPanelConfig::DriverAlignment(),
+         "Driver alignment",
+         false,
+         false,
+         6599,
+         {"Milliseconds", "Centimetres", "Inches"},
+         8,
+         '1',
+         kNameDrvAlign,
+         kPathOut,
+         kPathLocalIoOutLabel,
          {{30.0, 0.001, 3}, {1029.0, 0.1, 1}, {405.12, 0.1, 1}}},
     };
     for (const Expected& e : rows) {
@@ -203,7 +250,8 @@ TEST_F(DashboardTest, OtherPagesFollowByThemselves)
     tree->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern("LATE"));
     gum::Proxy writer;
     writer.SetLevel(7);
-    ASSERT_TRUE(gum::GuardedSet<double>(tree, 7, &writer, device + gum::Path("Audio/Outputs/Out 8/Gain", "Gain"),
+    ASSERT_TRUE(gum::GuardedSet<double>(tree, 7, &writer,
+                                        device + gum::Path("Audio/Outputs/Out 8/Gain", "Gain"),
                                         &gum::Property::SetValue, -12.0));
     // Online before the pages exist: pages made later enable their controls
     // without waiting for another change.
@@ -226,4 +274,4 @@ TEST_F(DashboardTest, OtherPagesFollowByThemselves)
     tree->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern(""));
 }
 
-} // namespace
+}  // namespace

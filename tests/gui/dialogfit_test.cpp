@@ -43,9 +43,10 @@ TEST_F(DialogFitTest, PresetSecurityEditorFitsSmallScreensWithItsOkReachable)
     guitest::ModalAnswers answers(wxID_OK);
     MainFrame* frame = Start();
     ASSERT_NE(frame, nullptr);
-    for (const wxRect area : {wxRect(0, 0, 1024, 700), wxRect(0, 0, 1366, 768), wxRect(1920, 24, 1024, 676)}) {
-        SCOPED_TRACE(std::to_string(area.x) + "," + std::to_string(area.y) + " " + std::to_string(area.width) +
-                     "x" + std::to_string(area.height));
+    for (const wxRect area :
+         {wxRect(0, 0, 1024, 700), wxRect(0, 0, 1366, 768), wxRect(1920, 24, 1024, 676)}) {
+        SCOPED_TRACE(std::to_string(area.x) + "," + std::to_string(area.y) + " " +
+                     std::to_string(area.width) + "x" + std::to_string(area.height));
         SetDisplayClientAreaForTest(area);
         wxRect shown;
         bool okReachable = false;
@@ -68,7 +69,8 @@ TEST_F(DialogFitTest, PresetSecurityEditorFitsSmallScreensWithItsOkReachable)
         PresetSecurityEditor editor(frame, "Preset security - Current");
         editor.CentreOnScreen(wxBOTH);
         editor.ShowModal();
-        EXPECT_TRUE(area.Contains(shown)) << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height;
+        EXPECT_TRUE(area.Contains(shown))
+            << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height;
         EXPECT_TRUE(okReachable);
     }
 }

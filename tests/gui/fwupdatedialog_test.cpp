@@ -27,11 +27,12 @@ using guitest::ModalAnswers;
 
 // A package of `version` (as the info word) whose models `models` carry
 // their executable and two files each.
-void WritePackage(const fs::path& path, const char* version, std::vector<int> models,
-                  const std::string& procedure = "<h3>Update procedure</h3><p>Keep the amplifiers powered.</p>")
+void WritePackage(
+    const fs::path& path, const char* version, std::vector<int> models,
+    const std::string& procedure = "<h3>Update procedure</h3><p>Keep the amplifiers powered.</p>")
 {
     static const char* folders[] = {"sk26", "sk48", "sm48", "sk348", "sn10", "w44"};
-    static const char* executables[] = {"SorvaniK26.exe", "SorvaniK48.exe", "SorvaniM48.exe",
+    static const char* executables[] = {"SorvaniK26.exe",   "SorvaniK48.exe", "SorvaniM48.exe",
                                         "SorvaniK3_48.exe", "SorvaniT10.exe", "PellanW44.exe"};
     std::vector<fwtest::ZipEntry> entries = {{"info", std::string("2 ") + version + "\n"},
                                              {"common/boot.bin", fwtest::Bytes(1500, 3)}};
@@ -44,11 +45,16 @@ void WritePackage(const fs::path& path, const char* version, std::vector<int> mo
     fwtest::WriteZip(path, entries);
 }
 
-wxString Model(int index) { return "Tolm " + guitest::ModelName(index); }
+wxString Model(int index)
+{
+    return "Tolm " + guitest::ModelName(index);
+}
 
 class Dialog {
 public:
-    explicit Dialog(wxWindow* parent, const fs::path& package) : d(new FwUpdateDialog(parent, package.string())) {}
+    explicit Dialog(wxWindow* parent, const fs::path& package)
+        : d(new FwUpdateDialog(parent, package.string()))
+    {}
     ~Dialog() { Destroy(); }
     void Destroy()
     {
@@ -100,11 +106,13 @@ protected:
         // An equal value is no write; what counts is the value afterwards.
         gum::GuardedSet<T>(gum::Tree::Get(), 9, nullptr, path, &gum::Property::SetValue, value);
         T now{};
-        ASSERT_TRUE(gum::GuardedGet<T>(gum::Tree::Get(), 9, path, &gum::Property::GetValue, now)) << path.ToString();
+        ASSERT_TRUE(gum::GuardedGet<T>(gum::Tree::Get(), 9, path, &gum::Property::GetValue, now))
+            << path.ToString();
         ASSERT_EQ(now, value) << path.ToString();
     }
     // A device as the link leaves it: model text, label, version, flags.
-    void Device(const wxString& name, int model, const wxString& version, bool online = true, bool isVirtual = false)
+    void Device(const wxString& name, int model, const wxString& version, bool online = true,
+                bool isVirtual = false)
     {
         ASSERT_FALSE(AddDevice(model, name).IsRoot());
         auto at = [&](const char* element, const char* property) {
@@ -166,7 +174,8 @@ TEST_F(FwDialogTreeTest, OffersOnlyOnlineRealSupportedDevicesBelowThePackageVers
         }
         // The list and the first three buttons only when there is a row.
         EXPECT_EQ(d->DeviceList()->IsEnabled(), c.offered);
-        for (int id : {FwUpdateDialog::kIdSelectAll, FwUpdateDialog::kIdUnselectAll, FwUpdateDialog::kIdUpdate})
+        for (int id :
+             {FwUpdateDialog::kIdSelectAll, FwUpdateDialog::kIdUnselectAll, FwUpdateDialog::kIdUpdate})
             EXPECT_EQ(d.Button(id)->IsEnabled(), c.offered) << id;
         EXPECT_TRUE(d.Button(wxID_CANCEL)->IsEnabled());
         EXPECT_EQ(d.Button(wxID_CANCEL)->GetLabel(), "Cancel");
@@ -228,7 +237,8 @@ TEST_F(FwDialogTreeTest, ShowsTheProcedureAndTheColumnsInALayoutThatFits)
         EXPECT_GE(list->GetColumn(FwUpdateDialog::kColStatus)->GetWidth(), needs(status)) << status;
     for (unsigned c : {FwUpdateDialog::kColModel, FwUpdateDialog::kColLabel, FwUpdateDialog::kColFirmware,
                        FwUpdateDialog::kColUpdateTo})
-        EXPECT_GE(list->GetColumn(c)->GetWidth(), needs(list->GetTextValue(0, c))) << list->GetTextValue(0, c);
+        EXPECT_GE(list->GetColumn(c)->GetWidth(), needs(list->GetTextValue(0, c)))
+            << list->GetTextValue(0, c);
     int columns = 0;
     for (unsigned i = 0; i < 7; ++i)
         columns += list->GetColumn(i)->GetWidth();
@@ -317,20 +327,21 @@ TEST_F(FwDialogTreeTest, AnEmptyListSaysWhyNoAmplifierIsOffered)
         EXPECT_TRUE(d->NoteShown());
         EXPECT_TRUE(d->NoteText().Contains("No amplifier is connected.")) << d->NoteText();
     }
-    Device("A1", 1, "2.4.1.0");             // the package's own version
-    Device("A2", 2, "2.4.0.0");             // no firmware for the M2 in the package
-    Device("A3", 0, "2.5.0.0");             // newer than the package
-    Device("A4", 0, "2.4.0.0", false);      // offline
-    Device("V1", 0, "2.4.0.0", true, true); // virtual: never updated, not named
+    Device("A1", 1, "2.4.1.0");              // the package's own version
+    Device("A2", 2, "2.4.0.0");              // no firmware for the M2 in the package
+    Device("A3", 0, "2.5.0.0");              // newer than the package
+    Device("A4", 0, "2.4.0.0", false);       // offline
+    Device("V1", 0, "2.4.0.0", true, true);  // virtual: never updated, not named
     Dialog d(frame, Package("0x02040100", {0, 1}));
     ASSERT_EQ(d.Rows(), 0);
     ASSERT_TRUE(d->NoteShown());
     const wxString note = d->NoteText();
     EXPECT_TRUE(note.StartsWith("No amplifier can be updated with this package (version 2.4.1.0).")) << note;
-    for (const char* line : {"Amp A1 (Tolm Sorvani-K\u00b2 48): already has firmware 2.4.1.0.",
-                             "Amp A2 (Tolm Sorvani-M\u00b2): the package holds no firmware for this model.",
-                             "Amp A3 (Tolm Sorvani-K\u00b2 26): has firmware 2.5.0.0, newer than the package's 2.4.1.0.",
-                             "Amp A4 (Tolm Sorvani-K\u00b2 26): is offline."})
+    for (const char* line :
+         {"Amp A1 (Tolm Sorvani-K\u00b2 48): already has firmware 2.4.1.0.",
+          "Amp A2 (Tolm Sorvani-M\u00b2): the package holds no firmware for this model.",
+          "Amp A3 (Tolm Sorvani-K\u00b2 26): has firmware 2.5.0.0, newer than the package's 2.4.1.0.",
+          "Amp A4 (Tolm Sorvani-K\u00b2 26): is offline."})
         EXPECT_TRUE(note.Contains(wxString::FromUTF8(line))) << line << "\n" << note;
     EXPECT_FALSE(note.Contains("Amp V1"));
     d->Show();

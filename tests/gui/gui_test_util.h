@@ -24,4 +24,4 @@ private:
     wxString m_old;
 };
 
-} // namespace guitest
+}  // namespace guitest

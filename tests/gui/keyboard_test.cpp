@@ -91,14 +91,15 @@ protected:
     T* ShowPage(int page)
     {
         // (Refused when the page is already the current one.)
-        gum::GuardedSet<int8_t>(gum::Tree::Get(), 7, nullptr, PathGuiCurrentFunction, &gum::Property::SetValue,
-                                static_cast<int8_t>(page));
+        gum::GuardedSet<int8_t>(gum::Tree::Get(), 7, nullptr, PathGuiCurrentFunction,
+                                &gum::Property::SetValue, static_cast<int8_t>(page));
         wxWindow* shown = book->GetPage(size_t(page));
         T* control = nullptr;
         EXPECT_TRUE(guitest::WaitFor([&] {
             control = shown->IsShownOnScreen() ? FindShown<T>(shown) : nullptr;
             return control && control->IsShownOnScreen();
-        })) << "page " << page;
+        })) << "page "
+            << page;
         return control;
     }
 
@@ -163,8 +164,9 @@ TEST_F(KeyboardTest, MenusOpenByTheirLettersAndF10WhicheverControlHasTheFocus)
         SCOPED_TRACE(c.what);
         wxWindow* control = c.focus();
         ASSERT_NE(control, nullptr);
-        for (const auto& [key, modifiers] : {std::pair{int('F'), int(wxMOD_ALT)}, std::pair{int('H'), int(wxMOD_ALT)},
-                                             std::pair{int(WXK_F10), int(wxMOD_NONE)}}) {
+        for (const auto& [key, modifiers] :
+             {std::pair{int('F'), int(wxMOD_ALT)}, std::pair{int('H'), int(wxMOD_ALT)},
+              std::pair{int(WXK_F10), int(wxMOD_NONE)}}) {
             SCOPED_TRACE(key);
             const int before = opened;
             EXPECT_TRUE(Press(key, modifiers, [&] { return opened > before; })) << "a menu opened";
@@ -221,9 +223,11 @@ TEST_F(KeyboardTest, EscapeClosesTheAboutBoxAndTheFilterTypeDialog)
     if (HasFatalFailure())
         return;
     EXPECT_EQ(ClosesOnEscape<AboutDialog>([&] {
-        wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
-        frame->ProcessWindowEvent(about);
-    }), "") << "About box";
+                  wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
+                  frame->ProcessWindowEvent(about);
+              }),
+              "")
+        << "About box";
 
     // The filter type of the first band of the input PEQ: the dialog ends
     // without a choice and the type stays.
@@ -231,12 +235,15 @@ TEST_F(KeyboardTest, EscapeClosesTheAboutBoxAndTheFilterTypeDialog)
     PEQEditPanel* editor = ShowPage<PEQEditPanel>(11);
     ASSERT_NE(editor, nullptr);
     PEQBandPanel* band = editor->BandEditor();
-    ASSERT_TRUE(guitest::WaitFor([&] { return band->TypeButton()->IsEnabled(); }, 60000)) << "the device is online";
+    ASSERT_TRUE(guitest::WaitFor([&] { return band->TypeButton()->IsEnabled(); }, 60000))
+        << "the device is online";
     const wxString type = band->TypeButton()->GetLabel();
     EXPECT_EQ(ClosesOnEscape<FilterDialog>([&] {
-        wxCommandEvent press(wxEVT_BUTTON, band->TypeButton()->GetId());
-        band->OnTypeButton(press);
-    }), "") << "filter type";
+                  wxCommandEvent press(wxEVT_BUTTON, band->TypeButton()->GetId());
+                  band->OnTypeButton(press);
+              }),
+              "")
+        << "filter type";
     EXPECT_EQ(band->TypeButton()->GetLabel(), type);
 }
 

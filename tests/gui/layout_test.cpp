@@ -156,17 +156,20 @@ protected:
         ASSERT_NE(side, nullptr);
         selector = side->GetSelector();
         ASSERT_TRUE(WaitUntil([&] { return selector->GetThumbs().size() == 6; }, 20));
-        ASSERT_TRUE(WaitUntil([&] {
-            for (int model = 0; model < 6; ++model) {
-                bool on = false;
-                if (!gum::GuardedGet<bool>(gum::Tree::Get(), 7,
-                                           IComm::Listener::DevicePath(0x6100 + model) + gum::Path("About", "Online"),
-                                           &gum::Property::GetValue, on) ||
-                    !on)
-                    return false;
-            }
-            return true;
-        }, 20));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                for (int model = 0; model < 6; ++model) {
+                    bool on = false;
+                    if (!gum::GuardedGet<bool>(gum::Tree::Get(), 7,
+                                               IComm::Listener::DevicePath(0x6100 + model) +
+                                                   gum::Path("About", "Online"),
+                                               &gum::Property::GetValue, on) ||
+                        !on)
+                        return false;
+                }
+                return true;
+            },
+            20));
         overview = dynamic_cast<OverviewPanel*>(frame->GetDockManager().GetPane("Overview").window);
         ASSERT_NE(overview, nullptr);
         book = frame->GetDashboard()->m_book;
@@ -200,9 +203,7 @@ protected:
     {
         button->SendClickEvent();
         wxWindow* shown = book->GetPage(size_t(page));
-        const bool ok = WaitUntil([&] {
-            return book->GetSelection() == page && shown->IsShownOnScreen();
-        });
+        const bool ok = WaitUntil([&] { return book->GetSelection() == page && shown->IsShownOnScreen(); });
         EXPECT_TRUE(ok) << "page " << page;
         Settle(frame->GetDashboard());
         return shown;
@@ -265,14 +266,16 @@ void CheckDelayFaders(wxWindow* page, const std::string& name)
         const wxRect right = PixelRect(fader->GetRightButton());
         // As at the fader's own proportion: 40 canvas units between the
         // scale's end and the arrow, 50 the arrow's width.
-        EXPECT_LE(right.x - scale.GetRight(), right.width) << name << ": the track ends short of its right arrow";
-        EXPECT_LE(scale.x - left.GetRight(), right.width) << name << ": the track starts far from its left arrow";
+        EXPECT_LE(right.x - scale.GetRight(), right.width)
+            << name << ": the track ends short of its right arrow";
+        EXPECT_LE(scale.x - left.GetRight(), right.width)
+            << name << ": the track starts far from its left arrow";
         EXPECT_EQ(right.height, left.height) << name;
         if (size.x >= 300) {
             for (const ScaleMark& mark : fader->GetScale()->m_marks)
                 EXPECT_FALSE(mark.flags & korvel::korHorizScale::LABEL_HIDDEN)
-                    << name << ": the scale label \"" << mark.label.utf8_string() << "\" is hidden on a fader "
-                    << size.x << " pixels wide";
+                    << name << ": the scale label \"" << mark.label.utf8_string()
+                    << "\" is hidden on a fader " << size.x << " pixels wide";
         }
     }
 }
@@ -286,9 +289,9 @@ TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
 
     // The pages that look broken at the smallest size are kept as pictures.
     const std::map<int, std::string> shots = {
-        {1, "settings"},     {4, "local-io"},    {9, "delay-input"},  {11, "peq-input"},
-        {12, "compressor"},  {15, "delay-output"}, {16, "driver-alignment"}, {17, "crossover"},
-        {22, "limiter"},     {10, "geq"},       {0, "presets"},    {21, "output-gain-8"},
+        {1, "settings"},    {4, "local-io"},      {9, "delay-input"},       {11, "peq-input"},
+        {12, "compressor"}, {15, "delay-output"}, {16, "driver-alignment"}, {17, "crossover"},
+        {22, "limiter"},    {10, "geq"},          {0, "presets"},           {21, "output-gain-8"},
     };
     std::set<std::string> taken;
     // 1024x780 is the frame's own height when no window manager fits it to
@@ -301,16 +304,19 @@ TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
         for (int thumb : {0, 1}) {
             SelectThumb(thumb);
             OverviewPage* page = overview->GetCurrentPage();
-            const std::string model = selector->GetThumbs()[size_t(thumb)]->GetPath().GetLast().Text().utf8_string();
-            SCOPED_TRACE(where + ", " + wxString(dynamic_cast<wxWindow*>(page)->GetClassInfo()->GetClassName()).utf8_string() +
-                         " of " + model);
+            const std::string model =
+                selector->GetThumbs()[size_t(thumb)]->GetPath().GetLast().Text().utf8_string();
+            SCOPED_TRACE(
+                where + ", " +
+                wxString(dynamic_cast<wxWindow*>(page)->GetClassInfo()->GetClassName()).utf8_string() +
+                " of " + model);
             for (const std::string& fault : layoutcheck::Faults(overview))
                 ADD_FAILURE() << "overview: " << fault;
 
             for (const auto& [button, target] : FunctionPages()) {
                 wxWindow* shown = ShowFunction(button, target);
-                const std::string name = book->GetCurrentPageText().utf8_string() + " (page " +
-                                         std::to_string(target) + ")";
+                const std::string name =
+                    book->GetCurrentPageText().utf8_string() + " (page " + std::to_string(target) + ")";
                 for (const std::string& fault : layoutcheck::Faults(frame->GetDashboard()))
                     ADD_FAILURE() << name << ": " << fault;
                 // A page is narrowed to the dashboard's width and scrolls up
@@ -336,7 +342,8 @@ TEST_F(LayoutTest, EveryPageOfEveryModelFitsAtEveryWindowSize)
                                      : size == wxSize(1920, 1080) ? "wide-"
                                                                   : nullptr;
                 // A picture is taken where the screen holds the window.
-                const bool onScreen = wxRect(wxPoint(0, 0), guitest::ScreenSize()).Contains(frame->GetScreenRect());
+                const bool onScreen =
+                    wxRect(wxPoint(0, 0), guitest::ScreenSize()).Contains(frame->GetScreenRect());
                 if (prefix && !onScreen && shots.count(target))
                     std::printf("no picture of %s: the screen does not hold the window at (%d,%d) %dx%d\n",
                                 shots.at(target).c_str(), frame->GetScreenRect().x, frame->GetScreenRect().y,
@@ -378,8 +385,9 @@ TEST_F(LayoutTest, ViewOptionsOfEveryGraphAreReachable)
                 if (!graph || !seen.insert(target).second)
                     continue;
                 wxWindow* shown = ShowFunction(button, target);
-                const std::string name = book->GetCurrentPageText().utf8_string() + " at " + std::to_string(size.x) +
-                                         "x" + std::to_string(size.y) + " (thumb " + std::to_string(thumb) + ")";
+                const std::string name = book->GetCurrentPageText().utf8_string() + " at " +
+                                         std::to_string(size.x) + "x" + std::to_string(size.y) + " (thumb " +
+                                         std::to_string(thumb) + ")";
                 graph->ToggleViewPanel();
                 ASSERT_TRUE(graph->GetSizer()->GetItem(graph->viewSizer, true)->IsShown()) << name;
                 Settle(frame->GetDashboard());
@@ -403,9 +411,9 @@ TEST_F(LayoutTest, ViewOptionsOfEveryGraphAreReachable)
                     const wxRect visible = VisibleArea(option->GetParent(), book);
                     const wxRect rect = option->GetScreenRect();
                     EXPECT_TRUE(visible.Contains(rect))
-                        << name << ": " << wxString(option->GetLabel()).utf8_string() << " at (" << rect.x << ","
-                        << rect.y << ") " << rect.width << "x" << rect.height << ", the area shows (" << visible.x
-                        << "," << visible.y << ") " << visible.width << "x" << visible.height;
+                        << name << ": " << wxString(option->GetLabel()).utf8_string() << " at (" << rect.x
+                        << "," << rect.y << ") " << rect.width << "x" << rect.height << ", the area shows ("
+                        << visible.x << "," << visible.y << ") " << visible.width << "x" << visible.height;
                 }
                 if (auto* scroller = dynamic_cast<wxScrolled<wxPanel>*>(options.front()->GetParent()))
                     scroller->Scroll(0, 0);
@@ -446,8 +454,8 @@ TEST_F(LayoutTest, EveryPageFollowsTheWindowMadeSmallerAndLargerAgain)
             Resize(large);
             wxWindow* shown = ShowFunction(button, target);
             const wxSize largeSize = shown->GetSize();
-            const std::string name = book->GetCurrentPageText().utf8_string() + " (page " + std::to_string(target) +
-                                     ", thumb " + std::to_string(thumb) + ")";
+            const std::string name = book->GetCurrentPageText().utf8_string() + " (page " +
+                                     std::to_string(target) + ", thumb " + std::to_string(thumb) + ")";
             Resize(small);
             Settle(frame->GetDashboard());
             for (const std::string& fault : layoutcheck::Faults(frame->GetDashboard()))
@@ -494,7 +502,8 @@ TEST_F(LayoutTest, ScrollingMovesOnlyTheShownPage)
     // is near (the tests run with overlay bars switched off for the whole
     // process, so the window's own setting is read).
     using GetOverlay = int (*)(void*);
-    if (auto overlay = reinterpret_cast<GetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_overlay_scrolling"))) {
+    if (auto overlay =
+            reinterpret_cast<GetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_overlay_scrolling"))) {
         EXPECT_EQ(overlay(book->GetHandle()), 0) << "the dashboard's scroll bars are overlaid";
     }
     int scrolled = 0;
@@ -564,8 +573,10 @@ TEST_F(LayoutTest, ResizedWhileAmplifiersComeOnlineIsLaidOutAtOnce)
         int n = 0;
         for (uint64_t id : ids) {
             bool on = false;
-            if (gum::GuardedGet<bool>(gum::Tree::Get(), 7, IComm::Listener::DevicePath(id) + gum::Path("About", "Online"),
-                                      &gum::Property::GetValue, on) && on)
+            if (gum::GuardedGet<bool>(gum::Tree::Get(), 7,
+                                      IComm::Listener::DevicePath(id) + gum::Path("About", "Online"),
+                                      &gum::Property::GetValue, on) &&
+                on)
                 ++n;
         }
         return n;
@@ -581,8 +592,8 @@ TEST_F(LayoutTest, ResizedWhileAmplifiersComeOnlineIsLaidOutAtOnce)
             const wxRect rect = pane->GetRect();
             if (rect.GetRight() >= right || rect.GetRight() < right - 12) {
                 *why = std::string(pane == dashboard ? "dashboard" : "overview") + " ends at " +
-                       std::to_string(rect.GetRight()) + ", the window's client area is " + std::to_string(right) +
-                       " pixels across";
+                       std::to_string(rect.GetRight()) + ", the window's client area is " +
+                       std::to_string(right) + " pixels across";
                 return false;
             }
         }
@@ -606,9 +617,10 @@ TEST_F(LayoutTest, ResizedWhileAmplifiersComeOnlineIsLaidOutAtOnce)
         const wxSize size = resizes % 2 ? wxSize(1600, 1000) : wxSize(1024, 680);
         frame->SetSize(wxRect(wxPoint(0, 0), size));
         std::string why;
-        const bool ok = WaitUntil([&] { return frame->GetSize() == size && laidOut(&why); }, 1) || laidOut(&why);
-        EXPECT_TRUE(ok) << "resize " << resizes << " to " << size.x << "x" << size.y << " with " << online() << " of "
-                        << ids.size() << " amplifiers online: " << why;
+        const bool ok =
+            WaitUntil([&] { return frame->GetSize() == size && laidOut(&why); }, 1) || laidOut(&why);
+        EXPECT_TRUE(ok) << "resize " << resizes << " to " << size.x << "x" << size.y << " with " << online()
+                        << " of " << ids.size() << " amplifiers online: " << why;
     }
     EXPECT_EQ(online(), int(ids.size()));
     // The window was resized while amplifiers came online.
@@ -652,8 +664,9 @@ TEST_F(LayoutTest, KnobCaptionsAreReadableAtEverySize)
             ShownKnobs(shown, knobs);
             EXPECT_FALSE(knobs.empty()) << "page " << target;
             for (Rotary* knob : knobs) {
-                const std::string name = knob->GetLabel().utf8_string() + " on page " + std::to_string(target) +
-                                         " at " + std::to_string(size.x) + "x" + std::to_string(size.y);
+                const std::string name = knob->GetLabel().utf8_string() + " on page " +
+                                         std::to_string(target) + " at " + std::to_string(size.x) + "x" +
+                                         std::to_string(size.y);
                 const Rotary::Geometry& g = knob->GetGeometry();
                 EXPECT_EQ(g.captionFont, Rotary::kCaptionFont) << name << " (knob " << g.d << " px)";
                 EXPECT_LE(g.captionWidth, g.captionBox.width) << name;
@@ -701,16 +714,17 @@ TEST_F(LayoutTest, ViewGroupsOfEveryGraphAreReachable)
                 if (!graph || graph->mode == 0 || !seen.insert(target).second)
                     continue;
                 ShowFunction(button, target);
-                const std::string name = book->GetCurrentPageText().utf8_string() + " at " + std::to_string(size.x) +
-                                         "x" + std::to_string(size.y) + " (thumb " + std::to_string(thumb) + ")";
+                const std::string name = book->GetCurrentPageText().utf8_string() + " at " +
+                                         std::to_string(size.x) + "x" + std::to_string(size.y) + " (thumb " +
+                                         std::to_string(thumb) + ")";
                 graph->ToggleViewGroupsPanel();
                 ASSERT_TRUE(graph->GetSizer()->GetItem(graph->viewGroupsSizer, true)->IsShown()) << name;
                 Settle(frame->GetDashboard());
                 for (const std::string& fault : layoutcheck::Faults(frame->GetDashboard()))
                     ADD_FAILURE() << name << ": " << fault;
                 for (Button* b : {graph->clearButton, graph->asMixMtxButton})
-                    EXPECT_TRUE(VisibleArea(b->GetParent(), book).Contains(b->GetScreenRect())) << name << ": "
-                                                                                                << b->GetLabel();
+                    EXPECT_TRUE(VisibleArea(b->GetParent(), book).Contains(b->GetScreenRect()))
+                        << name << ": " << b->GetLabel();
                 std::vector<wxWindow*> boxes;
                 ShownGroupControls(graph->viewGroupRows, boxes);
                 EXPECT_EQ(boxes.size(), thumb == 0 ? 18u : 32u) << name;
@@ -765,7 +779,9 @@ TEST_F(LayoutTest, SecurityMatrixTextsAreReadableAtEverySize)
     if (HasFatalFailure())
         return;
     const std::set<wxString> legend = {"Legend", "Free", "Read-only", "Hidden"};
-    const auto luminance = [](const wxColour& c) { return (299 * c.Red() + 587 * c.Green() + 114 * c.Blue()) / 1000; };
+    const auto luminance = [](const wxColour& c) {
+        return (299 * c.Red() + 587 * c.Green() + 114 * c.Blue()) / 1000;
+    };
     const int background = luminance(ResProv::GetLightColour(kRoleWidgetBackground));
     for (const wxSize size : {wxSize(1024, 700), wxSize(1366, 768), wxSize(1920, 1080)}) {
         Resize(size);
@@ -780,8 +796,8 @@ TEST_F(LayoutTest, SecurityMatrixTextsAreReadableAtEverySize)
             EXPECT_GT(texts.size(), 40u);
             int legendTexts = 0;
             for (const korvel::korText* t : texts) {
-                const std::string name = t->m_label.utf8_string() + " at " + std::to_string(size.x) + "x" +
-                                         std::to_string(size.y);
+                const std::string name =
+                    t->m_label.utf8_string() + " at " + std::to_string(size.x) + "x" + std::to_string(size.y);
                 const bool isLegend = legend.count(t->m_label) > 0;
                 legendTexts += isLegend;
                 // (A pixel less where the font cache has the face only a
@@ -823,7 +839,8 @@ TEST_F(LayoutTest, EveryBoundPathExistsInTheTreeOfEveryModel)
         return;
     for (int thumb = 0; thumb < 6; ++thumb) {
         SelectThumb(thumb);
-        const std::string model = selector->GetThumbs()[size_t(thumb)]->GetPath().GetLast().Text().utf8_string();
+        const std::string model =
+            selector->GetThumbs()[size_t(thumb)]->GetPath().GetLast().Text().utf8_string();
         std::set<int> pages;
         size_t checked = 0;
         const auto check = [&](const std::string& where) {
@@ -838,10 +855,11 @@ TEST_F(LayoutTest, EveryBoundPathExistsInTheTreeOfEveryModel)
                 gum::Error err;
                 const bool exists = path.IsElementPath() ? gum::Tree::Get()->ElementExists(path, &err)
                                                          : gum::Tree::Get()->PropertyExists(path, &err);
-                EXPECT_TRUE(exists)
-                    << model << ", " << where << ": " << wxString(control->GetClassInfo()->GetClassName()).utf8_string()
-                    << " bound to " << path.ToString().utf8_string() << " ("
-                    << path.Resolved().ToString().utf8_string() << "): " << err.GetMessage().utf8_string();
+                EXPECT_TRUE(exists) << model << ", " << where << ": "
+                                    << wxString(control->GetClassInfo()->GetClassName()).utf8_string()
+                                    << " bound to " << path.ToString().utf8_string() << " ("
+                                    << path.Resolved().ToString().utf8_string()
+                                    << "): " << err.GetMessage().utf8_string();
             }
         };
         check("overview");

@@ -59,7 +59,8 @@ TEST_F(LinkNoticeTest, AChangeLostInAShortOutageIsToldInTheStatusBarAndTheLog)
     amp->SetText(0x0002, u"Stage left");
     amp->SendDataChanges();
     wxString label;
-    ASSERT_TRUE(guitest::WaitFor([&] { return Read(device + gum::Path("About", "Label"), label) && label == "Stage left"; }));
+    ASSERT_TRUE(guitest::WaitFor(
+        [&] { return Read(device + gum::Path("About", "Label"), label) && label == "Stage left"; }));
 
     // The link goes down both ways; the Presets page asks for a slot.
     ampsim::Faults down;

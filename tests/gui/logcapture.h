@@ -38,4 +38,4 @@ private:
     wxLog* m_previous = nullptr;
 };
 
-} // namespace guitest
+}  // namespace guitest

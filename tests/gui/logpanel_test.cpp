@@ -126,4 +126,4 @@ TEST_F(LogPanelTest, LoggingAfterThePaneGoesReachesStandardError)
     EXPECT_NE(std::string(buffer, n).find("record of the shut-down"), std::string::npos) << buffer;
 }
 
-} // namespace
+}  // namespace

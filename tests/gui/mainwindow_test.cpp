@@ -95,7 +95,8 @@ class StartupTest : public guitest::ProgramTest {
 protected:
     static bool ReadExpert(bool& value)
     {
-        return gum::GuardedGet<bool>(gum::Tree::Get(), 7, model::GuiExpertPath(), &gum::Property::GetValue, value);
+        return gum::GuardedGet<bool>(gum::Tree::Get(), 7, model::GuiExpertPath(), &gum::Property::GetValue,
+                                     value);
     }
     // A running copy, a process of its own holding the lock `name` in
     // `folder` (the home folder when empty): the start-up shows its box,
@@ -225,7 +226,8 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
     auto* side = dynamic_cast<ElementSelectorPanel*>(frame->GetDockManager().GetPane("Select").window);
     ASSERT_NE(side, nullptr);
     ElementSelector* selector = side->GetSelector();
-    ASSERT_TRUE(WaitUntil([&] { return selector->GetThumbs().size() == 3 && selector->GetSelectedIndex() == 0; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return selector->GetThumbs().size() == 3 && selector->GetSelectedIndex() == 0; }));
     std::vector<ThumbSorvaniK*> thumbs;
     for (const auto& t : selector->GetThumbs()) {
         thumbs.push_back(dynamic_cast<ThumbSorvaniK*>(t.get()));
@@ -234,7 +236,8 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
     ASSERT_TRUE(WaitUntil([&] {
         return std::none_of(thumbs.begin(), thumbs.end(), [](ThumbSorvaniK* t) { return t->OfflineShown(); });
     }));
-    EXPECT_EQ(gum::LookupVariable(gum::Intern("$SELECTED_DEVICE")).Text(), selector->GetThumbs()[0]->GetPath().GetLast().Text());
+    EXPECT_EQ(gum::LookupVariable(gum::Intern("$SELECTED_DEVICE")).Text(),
+              selector->GetThumbs()[0]->GetPath().GetLast().Text());
     std::string stillness;  // why the meters were found standing still
     // Meter readings the running listener's result queue has shed so far.
     auto shedCount = [] {
@@ -256,12 +259,15 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
             first.emplace_back(t ? t->MeterLevel(false, 0) : 0.0, t ? t->MeterLevel(true, 0) : 0.0);
         std::vector<bool> moved(shown.size(), false);
         const uint64_t shedBefore = shedCount();
-        if (WaitUntil([&] {
-                for (size_t i = 0; i < shown.size(); ++i)
-                    moved[i] = moved[i] || (shown[i] && shown[i]->MeterLevel(false, 0) != first[i].first &&
-                                            shown[i]->MeterLevel(true, 0) != first[i].second);
-                return std::all_of(moved.begin(), moved.end(), [](bool m) { return m; });
-            }, seconds))
+        if (WaitUntil(
+                [&] {
+                    for (size_t i = 0; i < shown.size(); ++i)
+                        moved[i] =
+                            moved[i] || (shown[i] && shown[i]->MeterLevel(false, 0) != first[i].first &&
+                                         shown[i]->MeterLevel(true, 0) != first[i].second);
+                    return std::all_of(moved.begin(), moved.end(), [](bool m) { return m; });
+                },
+                seconds))
             return true;
         // A machine so loaded that the GUI thread cannot keep up makes the
         // result queue shed the meter readings of every amplifier but the
@@ -269,8 +275,9 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
         const int selected = selector->GetSelectedIndex();
         const uint64_t shed = shedCount() - shedBefore;
         if (shed > 0 && selected >= 0 && size_t(selected) < moved.size() && moved[size_t(selected)]) {
-            std::printf("[ shed     ] %llu meter readings shed under load; the selected amplifier's meters moved\n",
-                        static_cast<unsigned long long>(shed));
+            std::printf(
+                "[ shed     ] %llu meter readings shed under load; the selected amplifier's meters moved\n",
+                static_cast<unsigned long long>(shed));
             return true;
         }
         // What a failure needs to be understood: which moved, what was shed,
@@ -285,7 +292,8 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
         }
         return false;
     };
-    EXPECT_TRUE(metersMove(guitest::kWaitMs / 1000)) << "the meters of some amplifier stand still; " << stillness;
+    EXPECT_TRUE(metersMove(guitest::kWaitMs / 1000))
+        << "the meters of some amplifier stand still; " << stillness;
 
     auto* log = dynamic_cast<LogPanel*>(frame->GetDockManager().GetPane("Log").window);
     ASSERT_NE(log, nullptr);
@@ -302,8 +310,9 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
         ASSERT_TRUE(selected >= 0 && size_t(selected) < thumbs.size());
         EXPECT_TRUE(shed > 0 && showsLevel(thumbs[size_t(selected)]))
             << "an amplifier's input meter shows no level; shed " << shed;
-        std::printf("[ shed     ] %llu meter readings shed under load; the selected amplifier shows a level\n",
-                    static_cast<unsigned long long>(shed));
+        std::printf(
+            "[ shed     ] %llu meter readings shed under load; the selected amplifier shows a level\n",
+            static_cast<unsigned long long>(shed));
     }
     frame->SetSize(1024, 780);
     frame->GetDockManager().GetPane("Log").Show();
@@ -349,7 +358,8 @@ TEST_F(StartupTest, WholeProgramWithThreeAmplifiersShutsDownInOrder)
     frame = startup.Frame();
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(IComm::Listener::Instance(), nullptr);
-    ASSERT_EQ(IComm::Listener::Instance()->WaitUntilStarted(guitest::kWaitMs), IComm::Listener::State::Running);
+    ASSERT_EQ(IComm::Listener::Instance()->WaitUntilStarted(guitest::kWaitMs),
+              IComm::Listener::State::Running);
     EXPECT_EQ(IComm::Listener::Instance()->BoundPort(), port);
     side = dynamic_cast<ElementSelectorPanel*>(frame->GetDockManager().GetPane("Select").window);
     ASSERT_NE(side, nullptr);
@@ -505,7 +515,8 @@ TEST_F(StartupTest, OldSystemIsRefusedBeforeAnyTree)
 
 TEST_F(StartupTest, UnreadableListenerSettingStopsStartUp)
 {
-    for (const char* setting : {"127.0.0.1", "127.0.0.1:70000", "localhost:50000", "1.2.3:5", ":5", "127.0.0.1:5x"}) {
+    for (const char* setting :
+         {"127.0.0.1", "127.0.0.1:70000", "localhost:50000", "1.2.3:5", ":5", "127.0.0.1:5x"}) {
         SCOPED_TRACE(setting);
         hooks.listenerSetting = [setting] { return wxString(setting); };
         ModalAnswers answers(wxID_OK);
@@ -697,8 +708,8 @@ protected:
     void SetVar(const gum::PathName& var, const char* value) { tree->SetVariable(var, gum::Intern(value)); }
     void SetPage(int page)
     {
-        ASSERT_TRUE(gum::GuardedSet<int8_t>(tree, 7, nullptr, PathGuiCurrentFunction, &gum::Property::SetValue,
-                                            static_cast<int8_t>(page)));
+        ASSERT_TRUE(gum::GuardedSet<int8_t>(tree, 7, nullptr, PathGuiCurrentFunction,
+                                            &gum::Property::SetValue, static_cast<int8_t>(page)));
     }
     void SetLabel(const gum::Path& device, const char* io, const char* property, const char* label)
     {
@@ -761,7 +772,8 @@ TEST_F(MainFrameTest, SettingsPageKnobsShowTheirCaptions)
     ASSERT_NE(page, nullptr);
     // Room for both knobs at their size.
     main->SetSize(0, 0, 1280, 1000);
-    ASSERT_TRUE(WaitUntil([&] { return page->m_contrast->IsShownOnScreen() && page->m_contrast->GetSize().y >= 150; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return page->m_contrast->IsShownOnScreen() && page->m_contrast->GetSize().y >= 150; }));
     Pump();
     EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(page), "settings-in-main-window"));
     const wxColour text = ResProv::GetDarkColour(kRoleText);
@@ -812,11 +824,15 @@ TEST_F(MainFrameTest, MenuBarHoldsTheMenuTable)
     const Row rows[] = {
         {6018, "&Open preset...\tCtrl+O", "Open a preset file as a new virtual device", wxITEM_NORMAL, true},
         {5006, "&Quit\tCtrl+Q", "Quit the application", wxITEM_NORMAL, true},
-        {6012, "Sorvani-K² &26", "Create a new virtual Sorvani-K² 26 with default settings", wxITEM_NORMAL, true},
-        {6013, "Sorvani-K² &48", "Create a new virtual Sorvani-K² 48 with default settings", wxITEM_NORMAL, true},
-        {6014, "Sorvani-K³ 4&8", "Create a new virtual Sorvani-K³ 48 with default settings", wxITEM_NORMAL, true},
+        {6012, "Sorvani-K² &26", "Create a new virtual Sorvani-K² 26 with default settings", wxITEM_NORMAL,
+         true},
+        {6013, "Sorvani-K² &48", "Create a new virtual Sorvani-K² 48 with default settings", wxITEM_NORMAL,
+         true},
+        {6014, "Sorvani-K³ 4&8", "Create a new virtual Sorvani-K³ 48 with default settings", wxITEM_NORMAL,
+         true},
         {6015, "Sorvani-&M²", "Create a new virtual Sorvani-M² with default settings", wxITEM_NORMAL, true},
-        {6016, "Sorvani-&T³ 10", "Create a new virtual Sorvani-T³ 10 with default settings", wxITEM_NORMAL, true},
+        {6016, "Sorvani-&T³ 10", "Create a new virtual Sorvani-T³ 10 with default settings", wxITEM_NORMAL,
+         true},
         {6017, "Pellan &W44", "Create a new virtual Pellan 44 with default settings", wxITEM_NORMAL, true},
         // The Edit items as the program shows them once idle, with no
         // device selected (built as "Copy Device", "Copy Input Channel",
@@ -825,13 +841,14 @@ TEST_F(MainFrameTest, MenuBarHoldsTheMenuTable)
         {6001, "Copy Channel: In A", "Copy the currently selected input channel", wxITEM_NORMAL, false},
         {6002, "Copy Channel: Out 1", "Copy the currently selected output channel", wxITEM_NORMAL, false},
         {6003, "Copy Input Gain", "Copy the currently selected function", wxITEM_NORMAL, false},
-        {6004, "Paste (clipboard empty)", "Paste the clipboard content over the current selection", wxITEM_NORMAL,
-         false},
+        {6004, "Paste (clipboard empty)", "Paste the clipboard content over the current selection",
+         wxITEM_NORMAL, false},
         {6006, "P&anes", "Show/hide pane...", wxITEM_NORMAL, true},
         {6008, "&Status bar", "Show/hide status bar", wxITEM_CHECK, true},
         {6009, "&Fullscreen", "Toggle fullscreen view", wxITEM_CHECK, true},
         {6010, "&Firmware manager", "Open the device's firmware manager", wxITEM_NORMAL, true},
-        {6011, "&Analyser bridge settings", "Open the real-time analyser bridge settings", wxITEM_NORMAL, true},
+        {6011, "&Analyser bridge settings", "Open the real-time analyser bridge settings", wxITEM_NORMAL,
+         true},
         {5014, "&About Sorvani-Desk\tF1", "Show application version information", wxITEM_NORMAL, true},
     };
     MenuBar* bar = main->GetMenuBarCtrl();

@@ -40,7 +40,10 @@ protected:
     }
     // Right click at a window point; the menu seam records and chooses.
     void RightClick(wxPoint pt) { guitest::Mouse(bar, wxEVT_RIGHT_DOWN, pt); }
-    wxPoint Below() const { return wxPoint(100, static_cast<int>((5 + 75 * Count() + 20) * bar->GetMatrix().sy)); }
+    wxPoint Below() const
+    {
+        return wxPoint(100, static_cast<int>((5 + 75 * Count() + 20) * bar->GetMatrix().sy));
+    }
     gum::Path Virtual(int model, const wxString& name)
     {
         const gum::Path d = Device(model, name, true);
@@ -54,7 +57,7 @@ protected:
 };
 
 const char* const kModelLabels[] = {"Sorvani-K\u00b2 26", "Sorvani-K\u00b2 48", "Sorvani-K\u00b3 48",
-                                    "Sorvani-M\u00b2", "Sorvani-T\u00b3 10", "Pellan W44"};
+                                    "Sorvani-M\u00b2",    "Sorvani-T\u00b3 10", "Pellan W44"};
 
 }  // namespace
 
@@ -73,9 +76,17 @@ TEST_F(CommandTest, MenuItemsFollowTheDeviceClicked)
         bool removeEnabled, locateEnabled, locateChecked;
     };
     const std::vector<wxString> device = {"Add virtual device", "Remove Device", "-", "Locate", "-",
-                                          "Copy Audio", "Paste Audio"};
-    const std::vector<wxString> virt = {"Add virtual device", "Remove Device", "-", "Load preset file",
-                                        "Save as preset file", "-", "Locate", "-", "Copy Audio", "Paste Audio"};
+                                          "Copy Audio",         "Paste Audio"};
+    const std::vector<wxString> virt = {"Add virtual device",
+                                        "Remove Device",
+                                        "-",
+                                        "Load preset file",
+                                        "Save as preset file",
+                                        "-",
+                                        "Locate",
+                                        "-",
+                                        "Copy Audio",
+                                        "Paste Audio"};
     const Case cases[] = {
         {"beside the thumbnails", -1, {"Add virtual device"}, false, false, false},
         {"online amplifier", 0, device, false, true, true},
@@ -90,12 +101,15 @@ TEST_F(CommandTest, MenuItemsFollowTheDeviceClicked)
         std::vector<wxString> top = m.Labels(0);
         // The clipboard names the element's type in its items.
         for (wxString& label : top)
-            if (label.StartsWith("Copy ")) label = "Copy Audio";
-            else if (label.StartsWith("Paste")) label = "Paste Audio";
+            if (label.StartsWith("Copy "))
+                label = "Copy Audio";
+            else if (label.StartsWith("Paste"))
+                label = "Paste Audio";
         EXPECT_EQ(top, c.top);
         std::vector<wxString> sub = m.Labels(1);
         ASSERT_EQ(sub.size(), 6u);
-        for (int i = 0; i < 6; ++i) EXPECT_EQ(sub[i], wxString::FromUTF8(kModelLabels[i]));
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(sub[i], wxString::FromUTF8(kModelLabels[i]));
         if (c.thumb < 0)
             continue;
         EXPECT_EQ(bar->GetContextIndex(), c.thumb);
@@ -147,7 +161,8 @@ TEST_F(CommandTest, AddingVirtualDevicesUsesTheModelIndexOfTheItem)
 
 TEST_F(CommandTest, RemovingADeviceKeepsTheSelectedOne)
 {
-    for (const char* name : {"A", "B", "C"}) Device(1, name);
+    for (const char* name : {"A", "B", "C"})
+        Device(1, name);
     bar->SelectDevice(2);
     menus.Choose("Remove Device");
     RightClick(Centre(1));
@@ -159,7 +174,8 @@ TEST_F(CommandTest, RemovingADeviceKeepsTheSelectedOne)
 
 TEST_F(CommandTest, RemovingTheSelectedLastOfFourSelectsTheNewLast)
 {
-    for (const char* name : {"A", "B", "C", "D"}) Device(1, name);
+    for (const char* name : {"A", "B", "C", "D"})
+        Device(1, name);
     bar->SelectDevice(3);
     menus.Choose("Remove Device");
     RightClick(Centre(3));
@@ -363,7 +379,8 @@ TEST_F(SideBarTest, PresetStoreDialogTakesOnlyLabelCharacters)
         // Typing stops at 24 characters.
         field->ChangeValue("");
         field->SetFocus();
-        for (char ch : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123")) field->WriteText(wxString(ch));
+        for (char ch : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123"))
+            field->WriteText(wxString(ch));
         EXPECT_EQ(field->GetValue(), "ABCDEFGHIJKLMNOPQRSTUVWX");
     }
     dlg.m_name->ChangeValue("Main hang");

@@ -36,7 +36,10 @@ inline gum::Path At(const gum::Path& device, const wxString& elements, const wxS
     return p;
 }
 
-inline gum::Path About(const gum::Path& device, const wxString& property) { return At(device, "About", property); }
+inline gum::Path About(const gum::Path& device, const wxString& property)
+{
+    return At(device, "About", property);
+}
 
 inline wxString SelectedVariable()
 {

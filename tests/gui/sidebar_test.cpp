@@ -23,11 +23,14 @@ TEST_F(SideBarTest, ThumbnailShowsTheStateOfItsDevice)
         std::function<void(ThumbSorvaniK&)> check;
     };
     const Case cases[] = {
-        {"online 4x8: 12 meters, no status text", 1, [](const gum::Path& d) { Put(About(d, "Online"), true); },
+        {"online 4x8: 12 meters, no status text", 1,
+         [](const gum::Path& d) { Put(About(d, "Online"), true); },
          [](ThumbSorvaniK& t) {
              int meters = 0;
-             for (unsigned i = 0; i < 4; ++i) meters += t.MeterShown(false, i);
-             for (unsigned j = 0; j < 8; ++j) meters += t.MeterShown(true, j);
+             for (unsigned i = 0; i < 4; ++i)
+                 meters += t.MeterShown(false, i);
+             for (unsigned j = 0; j < 8; ++j)
+                 meters += t.MeterShown(true, j);
              EXPECT_EQ(meters, 12);
              EXPECT_FALSE(t.OfflineShown());
              EXPECT_FALSE(t.VirtualShown());
@@ -90,7 +93,8 @@ TEST_F(SideBarTest, ThumbnailShowsTheStateOfItsDevice)
          [](ThumbSorvaniK& t) { EXPECT_DOUBLE_EQ(t.MeterLevel(true, 2), -80.0); }},
         {"a critical code shows the critical sign", 1,
          [](const gum::Path& d) {
-             Put(About(d, "Health"), gum::HealthCodes{HealthKindBattery, HealthCritical | HealthKindTemperature});
+             Put(About(d, "Health"),
+                 gum::HealthCodes{HealthKindBattery, HealthCritical | HealthKindTemperature});
          },
          [](ThumbSorvaniK& t) { EXPECT_EQ(t.HealthImage(), ThumbSorvaniK::kImageCritical); }},
         {"warning codes only show the warning sign", 1,
@@ -150,8 +154,10 @@ TEST_F(SideBarTest, ChannelColumnsAreCentredUnderTheName)
         const ThumbSorvaniK& t = *Thumb(n++);
         ASSERT_EQ(t.InputCount(), c.inputs.size());
         ASSERT_EQ(t.OutputCount(), c.outputs.size());
-        for (unsigned i = 0; i < c.inputs.size(); ++i) EXPECT_EQ(t.ColumnX(false, i), c.inputs[i]) << i;
-        for (unsigned j = 0; j < c.outputs.size(); ++j) EXPECT_EQ(t.ColumnX(true, j), c.outputs[j]) << j;
+        for (unsigned i = 0; i < c.inputs.size(); ++i)
+            EXPECT_EQ(t.ColumnX(false, i), c.inputs[i]) << i;
+        for (unsigned j = 0; j < c.outputs.size(); ++j)
+            EXPECT_EQ(t.ColumnX(true, j), c.outputs[j]) << j;
     }
 }
 
@@ -200,7 +206,8 @@ TEST_F(SideBarTest, ElementsOfNoModelGetNoThumbnail)
 
 TEST_F(SideBarTest, UpWrapsAndEnterSelectsOnce)
 {
-    for (const char* name : {"A", "B", "C"}) Device(1, name);
+    for (const char* name : {"A", "B", "C"})
+        Device(1, name);
     bar->SelectDevice(1);
     bar->SetFocusIndex(1);
     guitest::KeyDown(bar, WXK_UP);
@@ -234,7 +241,8 @@ TEST_F(SideBarTest, EnterWithoutDevicesDoesNothing)
 
 TEST_F(SideBarTest, ClickSelectsAndPostsTheSelectionEvent)
 {
-    for (const char* name : {"A", "B", "C"}) Device(1, name);
+    for (const char* name : {"A", "B", "C"})
+        Device(1, name);
     int events = 0, index = -1;
     frame->Bind(EVT_ELEMENTSELECTOR, [&](ElementSelectorEvent& e) {
         ++events;
@@ -260,7 +268,8 @@ protected:
     {
         SideBarTest::SetUp();
         bar->wxWindow::SetSize(200, 500);
-        for (int i = 0; i < 12; ++i) Device(i % 6, wxString::Format("D%02d", i));
+        for (int i = 0; i < 12; ++i)
+            Device(i % 6, wxString::Format("D%02d", i));
         guitest::Pump();
     }
 };
@@ -309,7 +318,8 @@ TEST_F(TallListTest, PaintDrawsOnlyTheThumbnailsInView)
 
 TEST_F(SideBarTest, ShortListHasNoScrollBar)
 {
-    for (const char* name : {"A", "B"}) Device(1, name);
+    for (const char* name : {"A", "B"})
+        Device(1, name);
     // The full width: one canvas unit is one pixel, 150 pixels high.
     EXPECT_DOUBLE_EQ(bar->GetMatrix().sx, 1.0);
     EXPECT_DOUBLE_EQ(bar->GetMatrix().sy, 1.0);
@@ -403,7 +413,8 @@ TEST_F(SideBarTest, DraggingReordersTheDevices)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* name : {"A", "B", "C"}) Device(1, name);
+        for (const char* name : {"A", "B", "C"})
+            Device(1, name);
         const double sy = bar->GetMatrix().sy;
         guitest::Drag(bar, Centre(0), wxPoint(100, static_cast<int>(c.to * 75 * sy) + 1));
         EXPECT_EQ(Order(), c.order);
@@ -419,7 +430,8 @@ TEST_F(SideBarTest, DraggingReordersTheDevices)
 
 TEST_F(SideBarTest, RefusedMoveShowsAnErrorAndChangesNothing)
 {
-    for (const char* name : {"A", "B", "C"}) Device(1, name);
+    for (const char* name : {"A", "B", "C"})
+        Device(1, name);
     ASSERT_TRUE(gum::Tree::Get()->SetElementWriteLevel(8, nullptr, gum::DevicesPath, 7u));
     guitest::ModalAnswers answers(wxID_OK);
     guitest::Drag(bar, Centre(0), wxPoint(100, static_cast<int>(2 * 75 * bar->GetMatrix().sy) + 1));

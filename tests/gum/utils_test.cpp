@@ -51,11 +51,10 @@ TEST(LevelToDbfs, Table)
         float level;
         float dbfs;
     } cases[] = {
-        {8388608.0f, 0.0f},       // full scale
-        {16777216.0f, 0.0f},      // above full scale is held at 0
-        {4194304.0f, -6.0206f},   // half scale
-        {838860.8f, -20.0f},
-        {1.0f, -138.4738f},       // one step of 24 bits
+        {8388608.0f, 0.0f},                          // full scale
+        {16777216.0f, 0.0f},                         // above full scale is held at 0
+        {4194304.0f, -6.0206f},                      // half scale
+        {838860.8f, -20.0f},    {1.0f, -138.4738f},  // one step of 24 bits
         {0.0f, -inf},
     };
     for (const auto& c : cases) {
@@ -105,10 +104,10 @@ TEST(IPv4, Parse)
         {"10.0.0", 0},
         {"", 0},
         {"a.b.c.d", 0},
-        {"10..0.0.1", 0},  // no four runs one character apart
-        {"256.1.1.1", 0x00010101},  // high bits shift out
-        {"1.300.0.0", 0x012C0000},  // 300 spills into the byte above
-        {"99999999999.0.0.1", 0xFF000001},       // saturates, then shifts
+        {"10..0.0.1", 0},                   // no four runs one character apart
+        {"256.1.1.1", 0x00010101},          // high bits shift out
+        {"1.300.0.0", 0x012C0000},          // 300 spills into the byte above
+        {"99999999999.0.0.1", 0xFF000001},  // saturates, then shifts
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParseIPv4(c.text), c.expected) << c.text;
@@ -174,8 +173,7 @@ TEST(IPv4, ParseFromManyThreads)
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < 200; ++i) {
-                const uint32_t v = 0x0A000000u | static_cast<uint32_t>(t << 8) |
-                                   static_cast<uint32_t>(i);
+                const uint32_t v = 0x0A000000u | static_cast<uint32_t>(t << 8) | static_cast<uint32_t>(i);
                 if (ParseIPv4(FormatIPv4(v)) != v)
                     ++wrong;
             }
@@ -242,11 +240,11 @@ TEST(ParseHex, PresetFileNames)
         {"Preset_00010002.dat", 0x00010002},
         {"Preset_00090009.dat", 0x00090009},
         {"Preset_abcdef12", 0xABCDEF12},
-        {"Preset_12", 0x12},            // shorter piece
-        {"Preset_12zz34", 0x12},        // leading digits only
-        {"Preset_", 0},                 // seven characters
+        {"Preset_12", 0x12},      // shorter piece
+        {"Preset_12zz34", 0x12},  // leading digits only
+        {"Preset_", 0},           // seven characters
         {"Preset", 0},
-        {"Preset_x1", 0},               // no leading digit
+        {"Preset_x1", 0},                  // no leading digit
         {"Preset_123456789", 0x12345678},  // at most eight characters
     };
     for (const Case& c : cases)
@@ -308,7 +306,8 @@ TEST(Utf16Fields, Readers)
     EXPECT_EQ(FromUtf16(units), degrees);
 
     const char16_t lone[] = {u'a', 0xD800, u'b', 0};
-    EXPECT_EQ(StringFromWide(lone), wxString::FromUTF8("a\xEF\xBF\xBD" "b"));
+    EXPECT_EQ(StringFromWide(lone), wxString::FromUTF8("a\xEF\xBF\xBD"
+                                                       "b"));
 }
 
 TEST(Fonts, WindowsNamesMapToLiberationSans)
@@ -331,8 +330,7 @@ TEST(Fonts, WindowsNamesMapToLiberationSans)
     }
     // The stand-ins are installed with the program's dependencies.
     for (const char* name : {"arial.ttf", "arialbd.ttf", "arialblk.ttf"})
-        EXPECT_TRUE(std::filesystem::exists(GetFontFilePath(name).ToStdString(wxConvUTF8)))
-            << name;
+        EXPECT_TRUE(std::filesystem::exists(GetFontFilePath(name).ToStdString(wxConvUTF8))) << name;
 }
 
 std::vector<float> Parse(const std::u16string& text, bool& ok)
@@ -357,14 +355,14 @@ TEST(ParseFloatList, Table)
         {u"", false, {}},
         {u"   \t", false, {}},
         {u"abc", false, {}},
-        {u"1\n\n2", true, {1.0f}},                   // an empty line ends the list
+        {u"1\n\n2", true, {1.0f}},                      // an empty line ends the list
         {u"  \t1 \v\n\f 2  \r 3 \r", true, {1, 2, 3}},  // blanks around numbers
-        {u"1 2\n3", true, {1.0f}},                   // second number on a line ends it
+        {u"1 2\n3", true, {1.0f}},                      // second number on a line ends it
         {u"1\nword\n2", true, {1.0f}},
         {u".5\n5.\n+4\n-.25E+1", true, {0.5f, 5.0f, 4.0f, -2.5f}},
         {u"inf\n-Infinity\n+INF", true, {inf, -inf, inf}},
         {u"1e50\n-1e50\n1e-50", true, {inf, -inf, 0.0f}},  // out of range as strtof
-        {u"1.5abc\n2", true, {1.5f}},  // text after the number ends the list
+        {u"1.5abc\n2", true, {1.5f}},                      // text after the number ends the list
         {u"--1", false, {}},
         {u"1e\n2", true, {1.0f}},  // "1" read; "e" left on the line
         {u"\n1", false, {}},       // nothing before the first line end

@@ -22,10 +22,12 @@
 namespace gctest {
 
 // Property paths inside the selected device.
-inline gum::Path Sel(const wxString& element, const wxString& property) {
+inline gum::Path Sel(const wxString& element, const wxString& property)
+{
     return gum::Path("/Global/Project/Devices/$SELECTED_DEVICE/" + element, property);
 }
-inline gum::Path Dev(const wxString& device, const wxString& element, const wxString& property) {
+inline gum::Path Dev(const wxString& device, const wxString& element, const wxString& property)
+{
     return gum::Path("/Global/Project/Devices/" + device + "/" + element, property);
 }
 
@@ -37,7 +39,8 @@ class BoundTest : public guitest::DeviceTreeTest {
 protected:
     wxSize FrameSize() const override { return wxSize(900, 600); }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         guitest::LoadTheme();
         DeviceTreeTest::SetUp();
         if (RepeatActionTimer* t = RepeatActionTimer::Get())
@@ -48,8 +51,8 @@ protected:
         writer = std::make_unique<gum::Proxy>();
         writer->SetLevel(7);
         Select("DEV1");
-        const wxEventType types[] = {wxEVT_COMBOBOX, wxEVT_SPINCTRLDOUBLE, wxEVT_TOGGLEBUTTON, wxEVT_CHECKBOX,
-                                     EVT_ROTARY, EVT_FADER};
+        const wxEventType types[] = {wxEVT_COMBOBOX, wxEVT_SPINCTRLDOUBLE, wxEVT_TOGGLEBUTTON,
+                                     wxEVT_CHECKBOX, EVT_ROTARY,           EVT_FADER};
         for (wxEventType t : types)
             panel->Bind(wxEventTypeTag<wxCommandEvent>(t), [this](wxCommandEvent& e) {
                 ++events[e.GetEventObject()];
@@ -57,33 +60,39 @@ protected:
                 e.Skip();
             });
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         FrameTest::TearDown();  // the controls go first
         writer.reset();
         UserManager::Destroy();
         gum::Shutdown();
     }
 
-    void Select(const wxString& device) {
+    void Select(const wxString& device)
+    {
         gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern(device));
     }
     // Writes as another client of the tree would (the device link).
     template <typename T>
-    bool Set(const gum::Path& path, const T& value) {
+    bool Set(const gum::Path& path, const T& value)
+    {
         return gum::GuardedSet<T>(gum::Tree::Get(), 7, writer.get(), path, &gum::Property::SetValue, value);
     }
     template <typename T>
-    T Get(const gum::Path& path) {
+    T Get(const gum::Path& path)
+    {
         T value{};
         gum::GuardedGet<T>(gum::Tree::Get(), 7, path, &gum::Property::GetValue, value);
         return value;
     }
-    void Levels(const gum::Path& path, uint32_t read, uint32_t write) {
+    void Levels(const gum::Path& path, uint32_t read, uint32_t write)
+    {
         writer->SetPropertyWriteLevel(path, write);
         writer->SetPropertyReadLevel(path, read);
     }
     // Logs a user of `level` in (0 logs out).
-    void LoginAt(uint8_t level) {
+    void LoginAt(uint8_t level)
+    {
         UserManager* um = UserManager::Get();
         if (level == 0) {
             um->Logout();

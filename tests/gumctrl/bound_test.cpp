@@ -20,16 +20,20 @@ using gctest::Sel;
 class CountingRotary : public GumRotary {
 public:
     using GumRotary::GumRotary;
-    void RefreshValue() override {
+    void RefreshValue() override
+    {
         ++refreshes;
         GumRotary::RefreshValue();
     }
     int refreshes = 0;
 };
 
-TEST_F(BoundTest, RefreshesOnChangesAndVariablesNeverFromItsOwnWrite) {
-    auto* knob = new CountingRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(0, 0), wxSize(120, 100));
-    auto* other = new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(130, 0), wxSize(120, 100));
+TEST_F(BoundTest, RefreshesOnChangesAndVariablesNeverFromItsOwnWrite)
+{
+    auto* knob = new CountingRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(0, 0),
+                                    wxSize(120, 100));
+    auto* other =
+        new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(130, 0), wxSize(120, 100));
     knob->SetPath(Sel(kGainEl, "Gain"));
     other->SetPath(Sel(kGainEl, "Gain"));
     const int bound = knob->refreshes;
@@ -53,7 +57,8 @@ TEST_F(BoundTest, RefreshesOnChangesAndVariablesNeverFromItsOwnWrite) {
     EXPECT_EQ(knob->GetValue(), -1.0);
 }
 
-TEST_F(BoundTest, SelectingAnotherDeviceMovesEveryControl) {
+TEST_F(BoundTest, SelectingAnotherDeviceMovesEveryControl)
+{
     // DEV1 and DEV2 hold different values everywhere.
     Set(Dev("DEV1", kGainEl, "Gain"), -10.0);
     Set(Dev("DEV2", kGainEl, "Gain"), 5.0);
@@ -73,9 +78,12 @@ TEST_F(BoundTest, SelectingAnotherDeviceMovesEveryControl) {
     auto* segments = new GumSegmentedButtons(panel, wxID_ANY, levels, 4);
     segments->SetSize(0, 150, 240, 24);
     auto* toggle = new GumColourToggleButton(panel, wxID_ANY, "Mute", wxPoint(0, 180), wxSize(80, 30));
-    auto* rotary = new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(250, 0), wxSize(120, 100));
-    auto* vfader = new GumVertFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(380, 0), wxSize(60, 300));
-    auto* hfader = new GumHorizFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(450, 0), wxSize(300, 60));
+    auto* rotary =
+        new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(250, 0), wxSize(120, 100));
+    auto* vfader =
+        new GumVertFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(380, 0), wxSize(60, 300));
+    auto* hfader = new GumHorizFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(450, 0),
+                                     wxSize(300, 60));
     auto* label = new GumStaticText(panel, wxID_ANY, "", wxPoint(0, 220));
     check->SetPath(Sel(kMuteEl, "Mute"));
     combo->SetPath(Sel(kLocalIn, "Max level"));
@@ -117,7 +125,8 @@ TEST_F(BoundTest, SelectingAnotherDeviceMovesEveryControl) {
 // model set alike) leaves the drawn controls and fields as they were: nothing
 // is drawn again. One that differs, or a lock, repaints each of them, and
 // the values shown are the selected device's right after the change.
-TEST_F(BoundTest, ADeviceChangeRepaintsOnlyWhatChanged) {
+TEST_F(BoundTest, ADeviceChangeRepaintsOnlyWhatChanged)
+{
     ASSERT_TRUE(AddDevice(1, "DEV3").Size());
     for (const char* dev : {"DEV1", "DEV2"}) {
         Set(Dev(dev, kGainEl, "Gain"), -10.0);
@@ -134,11 +143,14 @@ TEST_F(BoundTest, ADeviceChangeRepaintsOnlyWhatChanged) {
     auto* segments = new GumSegmentedButtons(panel, wxID_ANY, levels, 4);
     segments->SetSize(0, 0, 240, 24);
     auto* toggle = new GumColourToggleButton(panel, wxID_ANY, "Mute", wxPoint(0, 30), wxSize(80, 30));
-    auto* rotary = new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(250, 0), wxSize(120, 100));
-    auto* vfader = new GumVertFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(380, 0), wxSize(60, 300));
-    auto* hfader = new GumHorizFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(450, 0), wxSize(300, 60));
-    auto* spin = new GumSpinCtrlDouble(panel, wxID_ANY, "", wxPoint(0, 70), wxSize(120, -1), wxSP_ARROW_KEYS, -80, 15,
-                                       0, 0.5);
+    auto* rotary =
+        new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(250, 0), wxSize(120, 100));
+    auto* vfader =
+        new GumVertFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(380, 0), wxSize(60, 300));
+    auto* hfader = new GumHorizFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(450, 0),
+                                     wxSize(300, 60));
+    auto* spin = new GumSpinCtrlDouble(panel, wxID_ANY, "", wxPoint(0, 70), wxSize(120, -1), wxSP_ARROW_KEYS,
+                                       -80, 15, 0, 0.5);
     auto* label = new GumStaticText(panel, wxID_ANY, "", wxPoint(0, 110));
     segments->SetPath(Sel(kLocalIn, "Max level"));
     toggle->SetPath(Sel(kMuteEl, "Mute"));
@@ -152,8 +164,9 @@ TEST_F(BoundTest, ADeviceChangeRepaintsOnlyWhatChanged) {
         wxWindow* window;
         std::shared_ptr<int> paints = std::make_shared<int>(0);
     };
-    std::vector<Drawn> drawn = {{"segments", segments}, {"toggle", toggle}, {"rotary", rotary},
-                                {"vertical fader", vfader}, {"horizontal fader", hfader}, {"spin field", spin}};
+    std::vector<Drawn> drawn = {{"segments", segments},       {"toggle", toggle},
+                                {"rotary", rotary},           {"vertical fader", vfader},
+                                {"horizontal fader", hfader}, {"spin field", spin}};
     for (Drawn& d : drawn)
         d.window->Bind(wxEVT_PAINT, [paints = d.paints](wxPaintEvent& e) {
             ++*paints;
@@ -214,19 +227,24 @@ TEST_F(BoundTest, ADeviceChangeRepaintsOnlyWhatChanged) {
 // Controls on hidden pages note a device change and catch up when shown:
 // a decorated page at once, any other container at the next idle time; so
 // does a control hidden itself on a page that is shown.
-TEST_F(BoundTest, HiddenPagesCatchUpWhenShown) {
+TEST_F(BoundTest, HiddenPagesCatchUpWhenShown)
+{
     Set(Dev("DEV1", kGainEl, "Gain"), -10.0);
     Set(Dev("DEV2", kGainEl, "Gain"), 5.0);
     Set(Dev("DEV1", kMuteEl, "Mute"), true);
     Levels(Dev("DEV2", kMuteEl, "Mute"), 0, 3);  // locked on DEV2 only
     auto* page = new DecoratedPanel(panel, wxID_ANY, "", wxPoint(0, 0), wxSize(300, 200));
     auto* plain = new wxPanel(panel, wxID_ANY, wxPoint(300, 0), wxSize(300, 200));
-    auto* knob = new GumRotary(page, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(0, 0), wxSize(120, 100));
+    auto* knob =
+        new GumRotary(page, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(0, 0), wxSize(120, 100));
     auto* check = new GumCheckBox(page, wxID_ANY, "Mute", wxPoint(0, 120));
     auto* other = new GumCheckBox(plain, wxID_ANY, "Mute", wxPoint(0, 0));
-    auto* doomed = new GumVertFader(plain, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(0, 30), wxSize(60, 160));
-    auto* visible = new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(0, 220), wxSize(120, 100));
-    auto* hidden = new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(130, 220), wxSize(120, 100));
+    auto* doomed =
+        new GumVertFader(plain, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(0, 30), wxSize(60, 160));
+    auto* visible =
+        new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(0, 220), wxSize(120, 100));
+    auto* hidden =
+        new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(130, 220), wxSize(120, 100));
     for (GumCtrl* c : std::initializer_list<GumCtrl*>{knob, doomed, visible, hidden})
         c->SetPath(Sel(kGainEl, "Gain"));
     check->SetPath(Sel(kMuteEl, "Mute"));
@@ -272,13 +290,15 @@ TEST_F(BoundTest, HiddenPagesCatchUpWhenShown) {
 // Hundreds of waiting controls, most destroyed while they wait (their places
 // in the waiting list are given back and the list is packed): the rest all
 // catch up when their page comes on screen, and none is left waiting.
-TEST_F(BoundTest, ManyWaitingControlsSurviveDestructionAndCatchUp) {
+TEST_F(BoundTest, ManyWaitingControlsSurviveDestructionAndCatchUp)
+{
     Set(Dev("DEV1", kGainEl, "Gain"), -10.0);
     Set(Dev("DEV2", kGainEl, "Gain"), 5.0);
     auto* plain = new wxPanel(panel, wxID_ANY, wxPoint(0, 0), wxSize(300, 200));
     std::vector<GumRotary*> knobs;
     for (int i = 0; i < 300; ++i) {
-        knobs.push_back(new GumRotary(plain, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(0, 0), wxSize(20, 20)));
+        knobs.push_back(
+            new GumRotary(plain, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(0, 0), wxSize(20, 20)));
         knobs.back()->SetPath(Sel(kGainEl, "Gain"));
     }
     plain->Hide();
@@ -301,11 +321,13 @@ TEST_F(BoundTest, ManyWaitingControlsSurviveDestructionAndCatchUp) {
 }
 
 // Access at login level 0 over three kinds of control.
-TEST_F(BoundTest, AccessTableAtGuestLevel) {
+TEST_F(BoundTest, AccessTableAtGuestLevel)
+{
     const wxString levels[] = {"18 dBu", "21 dBu", "24 dBu", "27 dBu"};
     auto* check = new GumCheckBox(panel, wxID_ANY, "Mute", wxPoint(0, 0));
     auto* combo = new GumComboBox(panel, wxID_ANY, "", wxPoint(0, 30), wxDefaultSize, 4, levels);
-    auto* rotary = new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(250, 0), wxSize(120, 100));
+    auto* rotary =
+        new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(250, 0), wxSize(120, 100));
     Set(Sel(kMuteEl, "Mute"), true);
     Set(Sel(kLocalIn, "Max level"), 2);
     Set(Sel(kGainEl, "Gain"), -12.0);
@@ -350,9 +372,11 @@ TEST_F(BoundTest, AccessTableAtGuestLevel) {
     EXPECT_EQ(combo->GetSelection(), 0);
 }
 
-TEST_F(BoundTest, PaneEnablingAndLockingDoNotUndoEachOther) {
+TEST_F(BoundTest, PaneEnablingAndLockingDoNotUndoEachOther)
+{
     auto* check = new GumCheckBox(panel, wxID_ANY, "Mute", wxPoint(0, 0));
-    auto* spin = new GumSpinCtrlDouble(panel, wxID_ANY, "", wxPoint(0, 40), wxSize(120, -1), wxSP_ARROW_KEYS, -80, 15);
+    auto* spin =
+        new GumSpinCtrlDouble(panel, wxID_ANY, "", wxPoint(0, 40), wxSize(120, -1), wxSP_ARROW_KEYS, -80, 15);
     check->SetPath(Sel(kMuteEl, "Mute"));
     spin->SetPath(Sel(kGainEl, "Gain"));
     // Disabled by the pane: an unlocking refresh does not enable it.
@@ -381,7 +405,8 @@ TEST_F(BoundTest, PaneEnablingAndLockingDoNotUndoEachOther) {
 // The user's click on a bound check box (through the display server) writes
 // the property, a change of the property shows, and a locked box takes no
 // click.
-TEST_F(BoundTest, AClickOnACheckBoxWritesItsProperty) {
+TEST_F(BoundTest, AClickOnACheckBoxWritesItsProperty)
+{
     auto* check = new GumCheckBox(panel, wxID_ANY, "Mute", wxPoint(10, 10));
     const gum::Path mute = Sel(kMuteEl, "Mute");
     Set(mute, false);
@@ -401,7 +426,8 @@ TEST_F(BoundTest, AClickOnACheckBoxWritesItsProperty) {
 
 // One row per class: what a failed read shows, the parent events of a
 // refresh, and what a refused write leaves.
-TEST_F(BoundTest, PerClassTable) {
+TEST_F(BoundTest, PerClassTable)
+{
     const wxString levels[] = {"18 dBu", "21 dBu", "24 dBu", "27 dBu"};
     const gum::Path gain = Sel(kGainEl, "Gain"), mute = Sel(kMuteEl, "Mute");
     const gum::Path level = Sel(kLocalIn, "Max level"), text = Sel(kLocalIn, "Label In A");
@@ -410,17 +436,17 @@ TEST_F(BoundTest, PerClassTable) {
     struct Row {
         const char* name;
         gum::Path path;
-        std::function<void()> setA, setB;      // two stored values
+        std::function<void()> setA, setB;  // two stored values
         std::function<wxWindow*()> make;
         std::function<wxString()> shown;
-        const char* a;            // shown for A
-        const char* b;            // shown for B
-        int refreshEvents;        // parent events of a refresh that changes the value
-        int sameRefreshEvents;    // ... and of one that does not
+        const char* a;                   // shown for A
+        const char* b;                   // shown for B
+        int refreshEvents;               // parent events of a refresh that changes the value
+        int sameRefreshEvents;           // ... and of one that does not
         std::function<void()> userEdit;  // a user edit to a third value
-        const char* afterRefused; // shown after the refused edit
-        int refusedEvents;        // change events after the refused edit
-        const char* failedRead;   // shown after binding a missing property
+        const char* afterRefused;        // shown after the refused edit
+        int refusedEvents;               // change events after the refused edit
+        const char* failedRead;          // shown after binding a missing property
     };
     wxWindow* w = nullptr;
     GumCtrl* bound = nullptr;
@@ -432,8 +458,13 @@ TEST_F(BoundTest, PerClassTable) {
 
     std::vector<Row> rows;
     rows.push_back({"GumCheckBox", mute, [&] { Set(mute, false); }, [&] { Set(mute, true); },
-                    [&] { auto* c = new GumCheckBox(panel, wxID_ANY, "x"); bound = c; return c; },
-                    [&] { return wxString(static_cast<CheckBox*>(w)->GetValue() ? "1" : "0"); }, "0", "1", 0, 0,
+                    [&] {
+                        auto* c = new GumCheckBox(panel, wxID_ANY, "x");
+                        bound = c;
+                        return c;
+                    },
+                    [&] { return wxString(static_cast<CheckBox*>(w)->GetValue() ? "1" : "0"); }, "0", "1", 0,
+                    0,
                     [&] {
                         static_cast<CheckBox*>(w)->SetValue(false);
                         wxCommandEvent e(wxEVT_CHECKBOX, w->GetId());
@@ -441,18 +472,28 @@ TEST_F(BoundTest, PerClassTable) {
                         fire(e);
                     },
                     "0", 1, "0"});
-    rows.push_back({"GumComboBox", level, [&] { Set(level, 1); }, [&] { Set(level, 3); },
-                    [&] { auto* c = new GumComboBox(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 4, levels); bound = c; return c; },
-                    [&] { return wxString::Format("%d", static_cast<wxComboBox*>(w)->GetSelection()); }, "1", "3", 1, 1,
+    rows.push_back(
+        {"GumComboBox", level, [&] { Set(level, 1); }, [&] { Set(level, 3); },
+         [&] {
+             auto* c = new GumComboBox(panel, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 4, levels);
+             bound = c;
+             return c;
+         },
+         [&] { return wxString::Format("%d", static_cast<wxComboBox*>(w)->GetSelection()); }, "1", "3", 1, 1,
+         [&] {
+             static_cast<wxComboBox*>(w)->SetSelection(0);
+             wxCommandEvent e(wxEVT_COMBOBOX, w->GetId());
+             e.SetInt(0);
+             fire(e);
+         },
+         "0", 1, "3"});
+    rows.push_back({"GumTextCtrl", text, [&] { Set(text, wxString("Kick")); },
+                    [&] { Set(text, wxString("Snare")); },
                     [&] {
-                        static_cast<wxComboBox*>(w)->SetSelection(0);
-                        wxCommandEvent e(wxEVT_COMBOBOX, w->GetId());
-                        e.SetInt(0);
-                        fire(e);
+                        auto* c = new GumTextCtrl(panel, wxID_ANY);
+                        bound = c;
+                        return c;
                     },
-                    "0", 1, "3"});
-    rows.push_back({"GumTextCtrl", text, [&] { Set(text, wxString("Kick")); }, [&] { Set(text, wxString("Snare")); },
-                    [&] { auto* c = new GumTextCtrl(panel, wxID_ANY); bound = c; return c; },
                     [&] { return static_cast<wxTextCtrl*>(w)->GetValue(); }, "Kick", "Snare", 0, 0,
                     [&] {
                         static_cast<GumTextCtrl*>(w)->ChangeValue("Tom");
@@ -460,7 +501,12 @@ TEST_F(BoundTest, PerClassTable) {
                     },
                     "Tom", 0, ""});
     rows.push_back({"GumSpinCtrlDouble", gain, [&] { Set(gain, -6.0); }, [&] { Set(gain, 3.0); },
-                    [&] { auto* c = new GumSpinCtrlDouble(panel, wxID_ANY, "", wxDefaultPosition, wxSize(120, -1), wxSP_ARROW_KEYS, -80, 15, 0, 0.5); bound = c; return c; },
+                    [&] {
+                        auto* c = new GumSpinCtrlDouble(panel, wxID_ANY, "", wxDefaultPosition,
+                                                        wxSize(120, -1), wxSP_ARROW_KEYS, -80, 15, 0, 0.5);
+                        bound = c;
+                        return c;
+                    },
                     [&] { return fmt(static_cast<SpinCtrlDouble*>(w)->GetValue()); }, "-6", "3", 1, 1,
                     [&] {
                         static_cast<SpinCtrlDouble*>(w)->SpinCtrlDouble::SetValue(7.0);
@@ -469,7 +515,12 @@ TEST_F(BoundTest, PerClassTable) {
                     },
                     "7", 1, "3"});
     rows.push_back({"GumRotary", gain, [&] { Set(gain, -6.0); }, [&] { Set(gain, 3.0); },
-                    [&] { auto* c = new GumRotary(panel, wxID_ANY, -80, 1, 15, Law::kLinear, "g", wxDefaultPosition, wxSize(120, 100)); bound = c; return c; },
+                    [&] {
+                        auto* c = new GumRotary(panel, wxID_ANY, -80, 1, 15, Law::kLinear, "g",
+                                                wxDefaultPosition, wxSize(120, 100));
+                        bound = c;
+                        return c;
+                    },
                     [&] { return fmt(static_cast<Rotary*>(w)->GetValue()); }, "-6", "3", 1, 0,
                     [&] {
                         EXPECT_FALSE(static_cast<Rotary*>(w)->CommitValue(7.0));
@@ -477,18 +528,32 @@ TEST_F(BoundTest, PerClassTable) {
                     },
                     "3", 0, "1"});
     rows.push_back({"GumVertFader", gain, [&] { Set(gain, -6.0); }, [&] { Set(gain, 3.0); },
-                    [&] { auto* c = new GumVertFader(panel, wxID_ANY, -80, 1, 15, Law::kLinear, "g", wxDefaultPosition, wxSize(60, 300)); bound = c; return c; },
+                    [&] {
+                        auto* c = new GumVertFader(panel, wxID_ANY, -80, 1, 15, Law::kLinear, "g",
+                                                   wxDefaultPosition, wxSize(60, 300));
+                        bound = c;
+                        return c;
+                    },
                     [&] { return fmt(static_cast<VertFader*>(w)->GetValue()); }, "-6", "3", 1, 0,
-                    [&] { EXPECT_FALSE(static_cast<VertFader*>(w)->SetValueAndNotify(7.0)); },
-                    "3", 0, "1"});
+                    [&] { EXPECT_FALSE(static_cast<VertFader*>(w)->SetValueAndNotify(7.0)); }, "3", 0, "1"});
     rows.push_back({"GumHorizFader", gain, [&] { Set(gain, -6.0); }, [&] { Set(gain, 3.0); },
-                    [&] { auto* c = new GumHorizFader(panel, wxID_ANY, -80, 1, 15, Law::kLinear, "g", wxDefaultPosition, wxSize(300, 60)); bound = c; return c; },
+                    [&] {
+                        auto* c = new GumHorizFader(panel, wxID_ANY, -80, 1, 15, Law::kLinear, "g",
+                                                    wxDefaultPosition, wxSize(300, 60));
+                        bound = c;
+                        return c;
+                    },
                     [&] { return fmt(static_cast<HorizFader*>(w)->GetValue()); }, "-6", "3", 1, 0,
-                    [&] { EXPECT_FALSE(static_cast<HorizFader*>(w)->SetValueAndNotify(7.0)); },
-                    "3", 0, "1"});
+                    [&] { EXPECT_FALSE(static_cast<HorizFader*>(w)->SetValueAndNotify(7.0)); }, "3", 0, "1"});
     rows.push_back({"GumSegmentedButtons", level, [&] { Set(level, 1); }, [&] { Set(level, 3); },
-                    [&] { auto* c = new GumSegmentedButtons(panel, wxID_ANY, levels, 4); c->SetSize(240, 24); bound = c; return c; },
-                    [&] { return wxString::Format("%d", static_cast<SegmentedButtons*>(w)->selection); }, "1", "3", 1, 1,
+                    [&] {
+                        auto* c = new GumSegmentedButtons(panel, wxID_ANY, levels, 4);
+                        c->SetSize(240, 24);
+                        bound = c;
+                        return c;
+                    },
+                    [&] { return wxString::Format("%d", static_cast<SegmentedButtons*>(w)->selection); }, "1",
+                    "3", 1, 1,
                     [&] {
                         static_cast<SegmentedButtons*>(w)->selection = 0;
                         wxCommandEvent e(wxEVT_COMBOBOX, w->GetId());
@@ -497,8 +562,14 @@ TEST_F(BoundTest, PerClassTable) {
                     },
                     "0", 1, "3"});
     rows.push_back({"GumColourToggleButton", mute, [&] { Set(mute, false); }, [&] { Set(mute, true); },
-                    [&] { auto* c = new GumColourToggleButton(panel, wxID_ANY, "t", wxDefaultPosition, wxSize(80, 30)); bound = c; return c; },
-                    [&] { return wxString(static_cast<ColourToggleButton*>(w)->GetValue() ? "1" : "0"); }, "0", "1", 1, 1,
+                    [&] {
+                        auto* c = new GumColourToggleButton(panel, wxID_ANY, "t", wxDefaultPosition,
+                                                            wxSize(80, 30));
+                        bound = c;
+                        return c;
+                    },
+                    [&] { return wxString(static_cast<ColourToggleButton*>(w)->GetValue() ? "1" : "0"); },
+                    "0", "1", 1, 1,
                     [&] {
                         // A press: the button asks for the new state, then
                         // sends its click event with the state it has.
@@ -507,10 +578,15 @@ TEST_F(BoundTest, PerClassTable) {
                         b->SendClickEvent();
                     },
                     "1", 1, "1"});
-    rows.push_back({"GumStaticText", text, [&] { Set(text, wxString("Kick")); }, [&] { Set(text, wxString("Snare")); },
-                    [&] { auto* c = new GumStaticText(panel, wxID_ANY, "", wxDefaultPosition, wxSize(100, 20)); bound = c; return c; },
-                    [&] { return static_cast<wxStaticText*>(w)->GetLabel(); }, "Kick", "Snare", 0, 0,
-                    [&] {}, "Snare", 0, ""});
+    rows.push_back({"GumStaticText", text, [&] { Set(text, wxString("Kick")); },
+                    [&] { Set(text, wxString("Snare")); },
+                    [&] {
+                        auto* c = new GumStaticText(panel, wxID_ANY, "", wxDefaultPosition, wxSize(100, 20));
+                        bound = c;
+                        return c;
+                    },
+                    [&] { return static_cast<wxStaticText*>(w)->GetLabel(); }, "Kick", "Snare", 0, 0, [&] {},
+                    "Snare", 0, ""});
 
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -549,8 +625,10 @@ TEST_F(BoundTest, PerClassTable) {
     }
 }
 
-TEST_F(BoundTest, NotificationsDoNotMoveAFaderTheUserDrags) {
-    auto* f = new GumVertFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(10, 10), wxSize(60, 300));
+TEST_F(BoundTest, NotificationsDoNotMoveAFaderTheUserDrags)
+{
+    auto* f =
+        new GumVertFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(10, 10), wxSize(60, 300));
     f->SetPath(Sel(kGainEl, "Gain"));
     Set(Sel(kGainEl, "Gain"), -20.0);
     ASSERT_EQ(f->GetValue(), -20.0);
@@ -570,7 +648,8 @@ TEST_F(BoundTest, NotificationsDoNotMoveAFaderTheUserDrags) {
     EXPECT_EQ(f->GetValue(), -30.0);
 }
 
-TEST_F(BoundTest, SegmentsEscapeAndTransforms) {
+TEST_F(BoundTest, SegmentsEscapeAndTransforms)
+{
     const wxString three[] = {"A", "B", "C"};
     auto* seg = new GumSegmentedButtons(panel, wxID_ANY, three, 3);
     const gum::Path groupPath = Dev("DEV1", "Audio/Ganging", "In group 0");
@@ -592,7 +671,8 @@ TEST_F(BoundTest, SegmentsEscapeAndTransforms) {
     guitest::PressKey(text, WXK_ESCAPE);
     EXPECT_EQ(text->GetValue(), "Kick");
     EXPECT_EQ(text->GetInsertionPoint(), 4);
-    auto* spin = new GumSpinCtrlDouble(panel, wxID_ANY, "", wxPoint(0, 80), wxSize(120, -1), wxSP_ARROW_KEYS, -80, 15, 0, 0.5);
+    auto* spin = new GumSpinCtrlDouble(panel, wxID_ANY, "", wxPoint(0, 80), wxSize(120, -1), wxSP_ARROW_KEYS,
+                                       -80, 15, 0, 0.5);
     spin->SetPath(Sel(kGainEl, "Gain"));
     Set(Sel(kGainEl, "Gain"), -4.5);
     spin->GetText()->ChangeValue("12");
@@ -604,7 +684,8 @@ TEST_F(BoundTest, SegmentsEscapeAndTransforms) {
     EXPECT_EQ(text->GetValue(), "");
 
     // A knob whose transformed value equals the stored one does not move.
-    auto* knob = new GumRotary(panel, wxID_ANY, 0, 0, 20, Law::kLinear, "Whole", wxPoint(200, 0), wxSize(120, 100));
+    auto* knob =
+        new GumRotary(panel, wxID_ANY, 0, 0, 20, Law::kLinear, "Whole", wxPoint(200, 0), wxSize(120, 100));
     knob->SetTransforms([](double v) { return std::floor(v); }, nullptr);
     const gum::Path distance = Sel("Audio/Inputs/In A/Delay", "Distance");
     Set(distance, 10.0);
@@ -627,15 +708,20 @@ TEST_F(BoundTest, SegmentsEscapeAndTransforms) {
 }
 
 // A write the property clamps shows the stored value on the writer too.
-TEST_F(BoundTest, ClampedWriteShowsTheStoredValue) {
+TEST_F(BoundTest, ClampedWriteShowsTheStoredValue)
+{
     const gum::Path gain = Sel(kGainEl, "Gain");
     gum::PropertyPtr p = gum::Tree::Get()->GetProperty(gain);
     ASSERT_TRUE(p);
     ASSERT_TRUE(p->SetMax(10.0));
-    auto* fader = new GumVertFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(0, 0), wxSize(60, 300));
-    auto* hfader = new GumHorizFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(70, 0), wxSize(300, 60));
-    auto* knob = new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(70, 70), wxSize(120, 100));
-    auto* spin = new GumSpinCtrlDouble(panel, wxID_ANY, "", wxPoint(200, 70), wxSize(120, -1), wxSP_ARROW_KEYS, -80, 15, 0, 0.5);
+    auto* fader =
+        new GumVertFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(0, 0), wxSize(60, 300));
+    auto* hfader =
+        new GumHorizFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(70, 0), wxSize(300, 60));
+    auto* knob =
+        new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(70, 70), wxSize(120, 100));
+    auto* spin = new GumSpinCtrlDouble(panel, wxID_ANY, "", wxPoint(200, 70), wxSize(120, -1),
+                                       wxSP_ARROW_KEYS, -80, 15, 0, 0.5);
     for (GumCtrl* c : std::initializer_list<GumCtrl*>{fader, hfader, knob, spin})
         c->SetPath(gain);
     guitest::Pump();

@@ -15,13 +15,15 @@ using gum::GumPropertyDialog;
 
 class PropertyDialog : public BrowserTest {
 protected:
-    std::unique_ptr<GumPropertyDialog> Open(const gum::Path& path) {
+    std::unique_ptr<GumPropertyDialog> Open(const gum::Path& path)
+    {
         auto d = std::make_unique<GumPropertyDialog>(frame, path);
         d->TransferDataToWindow();
         return d;
     }
     // The user picks a type in the list.
-    static void PickType(GumPropertyDialog& d, int type) {
+    static void PickType(GumPropertyDialog& d, int type)
+    {
         d.TypeList()->SetSelection(type);
         wxCommandEvent e(wxEVT_COMBOBOX, GumPropertyDialog::ID_TYPE);
         e.SetInt(type);
@@ -29,13 +31,15 @@ protected:
         d.TypeList()->ProcessWindowEvent(e);
     }
     // "current min max default" as the numeric fields show them.
-    static wxString Numbers(const GumPropertyDialog& d) {
+    static wxString Numbers(const GumPropertyDialog& d)
+    {
         return d.CurrentField()->GetTextValue() + " " + d.MinField()->GetTextValue() + " " +
                d.MaxField()->GetTextValue() + " " + d.DefaultField()->GetTextValue();
     }
     // The model's own message for an operation.
     template <typename Op>
-    static wxString MessageOf(Op op) {
+    static wxString MessageOf(Op op)
+    {
         gum::Error e;
         op(&e);
         return e.GetMessage();
@@ -43,7 +47,8 @@ protected:
     ErrorLog log;
 };
 
-TEST_F(PropertyDialog, LoadsEachValueGroupInEditMode) {
+TEST_F(PropertyDialog, LoadsEachValueGroupInEditMode)
+{
     ASSERT_TRUE(Set<int64_t>(P("I8"), -10, &gum::Property::SetMin));
     ASSERT_TRUE(Set<int64_t>(P("I8"), 20, &gum::Property::SetMax));
     ASSERT_TRUE(Set<int64_t>(P("I8"), 5));
@@ -62,10 +67,8 @@ TEST_F(PropertyDialog, LoadsEachValueGroupInEditMode) {
         bool numbers, texts;
         const char* shown;  // numeric fields, or "current|default" of the text fields
     } cases[] = {
-        {"I8", 0, true, false, "5 -10 20 3"},
-        {"F64", 5, true, false, "2.5 -100.0 100.0 0.0"},
-        {"Text", 6, false, true, "now|then"},
-        {"Flag", 9, false, true, "false|true"},
+        {"I8", 0, true, false, "5 -10 20 3"}, {"F64", 5, true, false, "2.5 -100.0 100.0 0.0"},
+        {"Text", 6, false, true, "now|then"}, {"Flag", 9, false, true, "false|true"},
         {"Mode", 10, true, false, "0 0 0 0"},  // no value fields: as created
     };
     for (const auto& c : cases) {
@@ -77,8 +80,9 @@ TEST_F(PropertyDialog, LoadsEachValueGroupInEditMode) {
         EXPECT_EQ(d->NameField()->GetValue(), c.name);
         EXPECT_EQ(d->IsNumberGroupShown(), c.numbers) << c.name;
         EXPECT_EQ(d->IsStringGroupShown(), c.texts) << c.name;
-        const wxString shown = c.texts ? d->TextCurrentField()->GetValue() + "|" + d->TextDefaultField()->GetValue()
-                                       : Numbers(*d);
+        const wxString shown =
+            c.texts ? d->TextCurrentField()->GetValue() + "|" + d->TextDefaultField()->GetValue()
+                    : Numbers(*d);
         EXPECT_EQ(shown, c.shown) << c.name;
     }
     auto d = Open(P("I8"));
@@ -95,7 +99,8 @@ TEST_F(PropertyDialog, LoadsEachValueGroupInEditMode) {
     EXPECT_EQ(Get<int64_t>(P("I8")), 5);
 }
 
-TEST_F(PropertyDialog, AddsAPropertyOfTheChosenType) {
+TEST_F(PropertyDialog, AddsAPropertyOfTheChosenType)
+{
     auto d = Open(P("Added"));
     EXPECT_EQ(d->GetTitle(), "Add a property");
     EXPECT_TRUE(d->IsAddMode());
@@ -141,7 +146,8 @@ TEST_F(PropertyDialog, AddsAPropertyOfTheChosenType) {
     EXPECT_TRUE(log.Records().empty());
 }
 
-TEST_F(PropertyDialog, TheValuesFollowTheLimits) {
+TEST_F(PropertyDialog, TheValuesFollowTheLimits)
+{
     auto d = Open(P("New"));
     d->CurrentField()->CommitText("5");
     d->DefaultField()->CommitText("-3");
@@ -159,11 +165,13 @@ TEST_F(PropertyDialog, TheValuesFollowTheLimits) {
     EXPECT_EQ(d->MinField()->GetTextValue(), "20");
 }
 
-TEST_F(PropertyDialog, ReportsWhatItCouldNotSaveAndStaysOpen) {
+TEST_F(PropertyDialog, ReportsWhatItCouldNotSaveAndStaysOpen)
+{
     const wxString prefix = "Error while updating the property: ";
     // A name in use: the step's record and the closing record; then a retry.
     {
-        const wxString taken = MessageOf([&](gum::Error* e) { return writer->SetPropertyName(P("I8"), "I16", e); });
+        const wxString taken =
+            MessageOf([&](gum::Error* e) { return writer->SetPropertyName(P("I8"), "I16", e); });
         auto d = Open(P("I8"));
         d->NameField()->SetValue("I16");
         EXPECT_FALSE(d->TransferDataFromWindow());
@@ -177,7 +185,8 @@ TEST_F(PropertyDialog, ReportsWhatItCouldNotSaveAndStaysOpen) {
     }
     // Adding a name in use.
     {
-        const wxString taken = MessageOf([&](gum::Error* e) { return writer->AddProperty(kBrowser, 6, "Text", "", e); });
+        const wxString taken =
+            MessageOf([&](gum::Error* e) { return writer->AddProperty(kBrowser, 6, "Text", "", e); });
         auto d = Open(P("Fresh"));
         d->NameField()->SetValue("Text");
         log.Clear();
@@ -208,7 +217,7 @@ TEST_F(PropertyDialog, ReportsWhatItCouldNotSaveAndStaysOpen) {
         uint32_t level = 99;
         ASSERT_TRUE(writer->GetPropertyWriteLevel(P("F32"), level));
         EXPECT_EQ(level, 0u);
-        EXPECT_EQ(Get<float>(P("F32")), 12.5f);  // what could be saved, is
+        EXPECT_EQ(Get<float>(P("F32")), 12.5f);           // what could be saved, is
         EXPECT_EQ(d->WriteField()->GetTextValue(), "7");  // the user's input stays
         d->WriteField()->CommitText("5");
         EXPECT_TRUE(d->TransferDataFromWindow());
@@ -217,7 +226,8 @@ TEST_F(PropertyDialog, ReportsWhatItCouldNotSaveAndStaysOpen) {
     }
 }
 
-TEST_F(PropertyDialog, KeepsNumbersExactAndWritesLimitsInAWorkingOrder) {
+TEST_F(PropertyDialog, KeepsNumbersExactAndWritesLimitsInAWorkingOrder)
+{
     const int64_t big = (int64_t(1) << 60) + 1;
     ASSERT_TRUE(Set<float>(P("F32"), 0.123456789f));
     ASSERT_TRUE(Set<double>(P("F64"), 0.123456789));
@@ -260,7 +270,8 @@ TEST_F(PropertyDialog, KeepsNumbersExactAndWritesLimitsInAWorkingOrder) {
     EXPECT_TRUE(log.Records().empty());
 }
 
-TEST_F(PropertyDialog, ShowsSecretsInPasswordFieldsOnly) {
+TEST_F(PropertyDialog, ShowsSecretsInPasswordFieldsOnly)
+{
     const gum::Path password = device + gum::Path("Security", "Password");
     ASSERT_TRUE(Set<wxString>(password, "hunter2"));
     auto d = Open(password);
@@ -286,7 +297,8 @@ TEST_F(PropertyDialog, ShowsSecretsInPasswordFieldsOnly) {
     EXPECT_TRUE(a->TextCurrentField()->IsShown());
 }
 
-TEST_F(PropertyDialog, RunsModallyThroughTheHook) {
+TEST_F(PropertyDialog, RunsModallyThroughTheHook)
+{
     guitest::ModalAnswers answers;
     int shown = 0;
     answers.OnDialog([&](wxDialog* dialog) {
@@ -319,7 +331,8 @@ TEST_F(PropertyDialog, RunsModallyThroughTheHook) {
     EXPECT_TRUE(tree->PropertyExists(P("Renamed")));
 }
 
-TEST_F(PropertyDialog, Screenshots) {
+TEST_F(PropertyDialog, Screenshots)
+{
     auto add = std::make_unique<GumPropertyDialog>(frame, P("Output trim"));
     add->TransferDataToWindow();
     add->NameField()->SetValue("Output trim");
@@ -328,7 +341,8 @@ TEST_F(PropertyDialog, Screenshots) {
     add->UnitField()->SetValue("dB");
     add->Show();
     guitest::Pump();
-    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(add.get()), "property-dialog-add", guitest::kFocusDependentShot));
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(add.get()), "property-dialog-add",
+                                     guitest::kFocusDependentShot));
     add->Hide();
 
     ASSERT_TRUE(Set<float>(P("F32"), -3.75f));
@@ -340,7 +354,8 @@ TEST_F(PropertyDialog, Screenshots) {
     edit->TransferDataToWindow();
     edit->Show();
     guitest::Pump();
-    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(edit.get()), "property-dialog-edit", guitest::kFocusDependentShot));
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(edit.get()), "property-dialog-edit",
+                                     guitest::kFocusDependentShot));
 }
 
 }  // namespace

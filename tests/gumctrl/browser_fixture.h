@@ -15,7 +15,10 @@
 #include "support/devicetree.h"
 
 // GoogleTest prints texts as text.
-inline void PrintTo(const wxString& s, std::ostream* os) { *os << '"' << s.utf8_string() << '"'; }
+inline void PrintTo(const wxString& s, std::ostream* os)
+{
+    *os << '"' << s.utf8_string() << '"';
+}
 
 namespace gctest {
 
@@ -26,13 +29,15 @@ public:
     ~ErrorLog() override { wxLog::SetActiveTarget(m_previous); }
     const std::vector<wxString>& Records() const { return m_records; }
     void Clear() { m_records.clear(); }
-    bool Contains(const wxString& text) const {
+    bool Contains(const wxString& text) const
+    {
         for (const wxString& r : m_records)
             if (r == text)
                 return true;
         return false;
     }
-    int Count(const wxString& text) const {
+    int Count(const wxString& text) const
+    {
         int n = 0;
         for (const wxString& r : m_records)
             n += r == text;
@@ -40,7 +45,8 @@ public:
     }
 
 protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
+    {
         if (level <= wxLOG_Error)
             m_records.push_back(msg);
     }
@@ -54,7 +60,8 @@ class BrowserTest : public guitest::DeviceTreeTest {
 protected:
     wxSize FrameSize() const override { return wxSize(900, 560); }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         // The browser's icons are read from "resources", like the theme.
         m_cwd = wxGetCwd();
         wxSetWorkingDirectory(wxString::FromUTF8(guitest::SourceDir()));
@@ -67,7 +74,7 @@ protected:
         const struct {
             int type;
             const char* name;
-        } props[] = {{0, "I8"},   {1, "I16"},  {2, "I32"},  {3, "I64"},     {4, "F32"},   {5, "F64"},
+        } props[] = {{0, "I8"},   {1, "I16"},  {2, "I32"},   {3, "I64"},    {4, "F32"},    {5, "F64"},
                      {6, "Text"}, {9, "Flag"}, {10, "Mode"}, {11, "Curve"}, {12, "Health"}};
         for (const auto& p : props)
             ASSERT_TRUE(writer->AddProperty(kBrowser, p.type, p.name, "")) << p.name;
@@ -79,7 +86,8 @@ protected:
         for (const char* c : {"Off", "Low", "High"})
             ASSERT_TRUE(writer->AddPropertyChoice(P("Mode"), c));
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         FrameTest::TearDown();
         writer.reset();
         gum::Shutdown();
@@ -88,11 +96,13 @@ protected:
 
     static gum::Path P(const wxString& name) { return kBrowser.WithProperty(gum::Intern(name)); }
     template <typename T>
-    bool Set(const gum::Path& path, const T& value, gum::PropertySetter<T> member = &gum::Property::SetValue) {
+    bool Set(const gum::Path& path, const T& value, gum::PropertySetter<T> member = &gum::Property::SetValue)
+    {
         return gum::GuardedSet<T>(tree, gum::kLevelInternal, writer.get(), path, member, value);
     }
     template <typename T>
-    T Get(const gum::Path& path, gum::PropertyGetter<T> member = &gum::Property::GetValue) {
+    T Get(const gum::Path& path, gum::PropertyGetter<T> member = &gum::Property::GetValue)
+    {
         T value{};
         gum::GuardedGet<T>(tree, gum::kLevelInternal, path, member, value);
         return value;

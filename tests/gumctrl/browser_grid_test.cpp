@@ -16,7 +16,8 @@ using gum::GumPropertyGrid;
 
 // "Label:Kind" of the rows of a category ("Int", "Float", "String", "Bool",
 // "Enum"), with "!" after a read-only row.
-wxString Rows(const GumPropertyGrid& g, const wxString& category) {
+wxString Rows(const GumPropertyGrid& g, const wxString& category)
+{
     wxPGProperty* cat = g.GetPropertyByName(category);
     if (!cat)
         return "-";
@@ -26,12 +27,14 @@ wxString Rows(const GumPropertyGrid& g, const wxString& category) {
         wxString kind = row->GetClassInfo()->GetClassName();
         kind.Replace("wx", "");
         kind.Replace("Property", "");
-        out += (out.empty() ? "" : ",") + row->GetLabel() + ":" + kind + (row->HasFlag(wxPG_PROP_READONLY) ? "!" : "");
+        out += (out.empty() ? "" : ",") + row->GetLabel() + ":" + kind +
+               (row->HasFlag(wxPG_PROP_READONLY) ? "!" : "");
     }
     return out;
 }
 
-wxString Categories(const GumPropertyGrid& g) {
+wxString Categories(const GumPropertyGrid& g)
+{
     wxString out;
     wxPGProperty* root = g.GetRoot();
     for (unsigned i = 0; i < root->GetChildCount(); ++i)
@@ -41,11 +44,13 @@ wxString Categories(const GumPropertyGrid& g) {
 
 class BrowserGrid : public BrowserTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         BrowserTest::SetUp();
         grid = new GumPropertyGrid(panel, wxID_ANY, wxDefaultPosition, wxSize(500, 500));
     }
-    wxString Text(const wxString& category, const wxString& label) {
+    wxString Text(const wxString& category, const wxString& label)
+    {
         wxPGProperty* row = grid->FindRow(category, label);
         return row ? row->GetValueAsString() : wxString("<none>");
     }
@@ -53,7 +58,8 @@ protected:
     ErrorLog log;
 };
 
-TEST_F(BrowserGrid, ShowsTheRowsOfEachTypeForAPropertyAndInItsElement) {
+TEST_F(BrowserGrid, ShowsTheRowsOfEachTypeForAPropertyAndInItsElement)
+{
     const struct {
         const char* name;
         const char* value;  // rows of "Value" in property mode
@@ -71,7 +77,8 @@ TEST_F(BrowserGrid, ShowsTheRowsOfEachTypeForAPropertyAndInItsElement) {
     for (const auto& c : cases) {
         grid->SetPath(P(c.name));
         EXPECT_EQ(Categories(*grid), "General,Value,Access rights") << c.name;
-        EXPECT_EQ(Rows(*grid, "General"), "Type:String!,Extended type:String,Name:String,Description:String") << c.name;
+        EXPECT_EQ(Rows(*grid, "General"), "Type:String!,Extended type:String,Name:String,Description:String")
+            << c.name;
         EXPECT_EQ(Rows(*grid, "Value"), c.value) << c.name;
         EXPECT_EQ(Rows(*grid, "Access rights"), "Read:Enum,Write:Enum") << c.name;
         EXPECT_EQ(Text("General", "Name"), c.name);
@@ -88,7 +95,8 @@ TEST_F(BrowserGrid, ShowsTheRowsOfEachTypeForAPropertyAndInItsElement) {
                                          "Flag:Bool,Mode:Enum,Curve:String,Health:String");
 }
 
-TEST_F(BrowserGrid, TheRootIsReadOnlyBelowInternalAndTheLevelsGateWhatShows) {
+TEST_F(BrowserGrid, TheRootIsReadOnlyBelowInternalAndTheLevelsGateWhatShows)
+{
     grid->SetPath(gum::Path());
     EXPECT_EQ(Text("General", "Type"), "element");
     EXPECT_EQ(Text("General", "Name"), "Root");
@@ -106,7 +114,8 @@ TEST_F(BrowserGrid, TheRootIsReadOnlyBelowInternalAndTheLevelsGateWhatShows) {
     EXPECT_EQ(grid->GetRoot()->GetChildCount(), 0u);
 }
 
-TEST_F(BrowserGrid, A64BitPropertyKeepsItsWholeRange) {
+TEST_F(BrowserGrid, A64BitPropertyKeepsItsWholeRange)
+{
     constexpr int64_t lo = std::numeric_limits<int64_t>::min(), hi = std::numeric_limits<int64_t>::max();
     ASSERT_TRUE(Set<int64_t>(P("I64"), hi - 1));
     grid->SetPath(P("I64"));
@@ -122,7 +131,8 @@ TEST_F(BrowserGrid, A64BitPropertyKeepsItsWholeRange) {
     EXPECT_TRUE(log.Records().empty());
 }
 
-TEST_F(BrowserGrid, EditsReachTheTreeAndRefusalsRevertAfterTheChangeEvent) {
+TEST_F(BrowserGrid, EditsReachTheTreeAndRefusalsRevertAfterTheChangeEvent)
+{
     // The enumeration's default index alone.
     ASSERT_TRUE(Set<int64_t>(P("Mode"), 1));
     grid->SetPath(P("Mode"));
@@ -149,8 +159,9 @@ TEST_F(BrowserGrid, EditsReachTheTreeAndRefusalsRevertAfterTheChangeEvent) {
     log.Clear();
     grid->SetPath(P("Text"));
     grid->ChangePropertyValue(grid->FindRow("Access rights", "Write"), long(gum::kLevelInternal));
-    EXPECT_EQ(log.Records(), std::vector<wxString>{"Error while editing the property: can't change the access "
-                                                   "right to a higher level than your own"});
+    EXPECT_EQ(log.Records(),
+              std::vector<wxString>{"Error while editing the property: can't change the access "
+                                    "right to a higher level than your own"});
     guitest::Pump();
     EXPECT_EQ(Text("Access rights", "Write"), "Guest");
     uint32_t level = 99;
@@ -169,14 +180,16 @@ TEST_F(BrowserGrid, EditsReachTheTreeAndRefusalsRevertAfterTheChangeEvent) {
     EXPECT_TRUE(tree->PropertyExists(P("Words")));
     // A name in use is refused and the row shows the tree's name again.
     grid->ChangePropertyValue(grid->FindRow("General", "Name"), wxString("I8"));
-    EXPECT_TRUE(log.Contains("Error while editing the property: a property with the same name already exists"))
+    EXPECT_TRUE(
+        log.Contains("Error while editing the property: a property with the same name already exists"))
         << log.Records().back();
     guitest::Pump();
     EXPECT_EQ(Text("General", "Name"), "Words");
     EXPECT_EQ(grid->GetShownPath(), P("Words"));
 }
 
-TEST_F(BrowserGrid, FollowsRenamesAndRemovals) {
+TEST_F(BrowserGrid, FollowsRenamesAndRemovals)
+{
     grid->SetPath(P("I8"));
     ASSERT_TRUE(writer->SetPropertyName(P("I8"), "Byte"));
     EXPECT_EQ(grid->GetShownPath(), P("Byte"));
@@ -209,7 +222,8 @@ TEST_F(BrowserGrid, FollowsRenamesAndRemovals) {
     EXPECT_EQ(Text("General", "Name"), "Root");
 }
 
-TEST_F(BrowserGrid, ABurstOfChangesCostsOneRebuild) {
+TEST_F(BrowserGrid, ABurstOfChangesCostsOneRebuild)
+{
     grid->SetPath(kBrowser);
     const int built = grid->GetPopulateCount();
     for (int i = 0; i < 100; ++i)
@@ -220,7 +234,8 @@ TEST_F(BrowserGrid, ABurstOfChangesCostsOneRebuild) {
     EXPECT_DOUBLE_EQ(grid->FindRow("Properties", "F32")->GetValue().GetDouble(), 99.25);
 }
 
-TEST_F(BrowserGrid, SecretsShowOnlyInPasswordRows) {
+TEST_F(BrowserGrid, SecretsShowOnlyInPasswordRows)
+{
     const gum::Path security = device + gum::Path("Security");
     const gum::Path password = security.WithProperty(gum::Intern("Password"));
     ASSERT_TRUE(Set<wxString>(password, "hunter2"));
@@ -236,7 +251,8 @@ TEST_F(BrowserGrid, SecretsShowOnlyInPasswordRows) {
 }
 
 // Tree and grid side by side, the tree's selection handed to the grid.
-TEST_F(BrowserGrid, TheBrowserShowsTheSelectedObject) {
+TEST_F(BrowserGrid, TheBrowserShowsTheSelectedObject)
+{
     grid->Destroy();
     auto* t = new gum::GumTreeCtrl(panel, wxID_ANY, wxDefaultPosition, wxSize(320, 540));
     grid = new GumPropertyGrid(panel, wxID_ANY, wxDefaultPosition, wxSize(560, 540));

@@ -12,7 +12,8 @@ using gum::GumTreeItemData;
 
 // "name[kind path]{children}" of an item and everything below it, with
 // "+" before an expanded item.
-wxString Dump(const GumTreeCtrl& t, wxTreeItemId item) {
+wxString Dump(const GumTreeCtrl& t, wxTreeItemId item)
+{
     const GumTreeItemData* d = t.GetData(item);
     wxString s = (t.IsExpanded(item) ? "+" : "") + t.GetItemText(item);
     if (d)
@@ -24,7 +25,8 @@ wxString Dump(const GumTreeCtrl& t, wxTreeItemId item) {
     return children.empty() ? s : s + "{" + children + "}";
 }
 
-std::vector<wxString> ChildTexts(const GumTreeCtrl& t, wxTreeItemId item) {
+std::vector<wxString> ChildTexts(const GumTreeCtrl& t, wxTreeItemId item)
+{
     std::vector<wxString> out;
     wxTreeItemIdValue cookie;
     for (wxTreeItemId c = t.GetFirstChild(item, cookie); c.IsOk(); c = t.GetNextChild(item, cookie))
@@ -34,7 +36,8 @@ std::vector<wxString> ChildTexts(const GumTreeCtrl& t, wxTreeItemId item) {
 
 using BrowserTree = BrowserTest;
 
-TEST_F(BrowserTree, ListsSubElementsBeforePropertiesAndOpensDownToTheLeafElements) {
+TEST_F(BrowserTree, ListsSubElementsBeforePropertiesAndOpensDownToTheLeafElements)
+{
     ASSERT_TRUE(writer->AddElement(kBrowser + gum::Path("Sub"), ""));
     ASSERT_TRUE(writer->AddProperty(kBrowser + gum::Path("Sub"), 6, "Leaf", ""));
     auto* t = new GumTreeCtrl(panel, wxID_ANY, wxDefaultPosition, wxSize(300, 400));
@@ -77,7 +80,8 @@ TEST_F(BrowserTree, ListsSubElementsBeforePropertiesAndOpensDownToTheLeafElement
     EXPECT_EQ(Dump(*t, t->GetRootItem()), first);
 }
 
-TEST_F(BrowserTree, ShareOneIconListLoadedOnce) {
+TEST_F(BrowserTree, ShareOneIconListLoadedOnce)
+{
     auto* a = new GumTreeCtrl(panel, wxID_ANY, wxDefaultPosition, wxSize(300, 400));
     auto* b = new GumTreeCtrl(panel, wxID_ANY, wxDefaultPosition, wxSize(300, 400));
     b->SetIcons();
@@ -90,7 +94,8 @@ TEST_F(BrowserTree, ShareOneIconListLoadedOnce) {
     EXPECT_EQ(wxSize(w, h), wxSize(16, 16));
 }
 
-TEST_F(BrowserTree, ARootWithoutChildrenIsOneItem) {
+TEST_F(BrowserTree, ARootWithoutChildrenIsOneItem)
+{
     gum::Element& root = *tree->GetRoot();
     wxArrayString names;
     ASSERT_TRUE(writer->GetElementNames(gum::Path(gum::Intern("*")), names));
@@ -101,7 +106,8 @@ TEST_F(BrowserTree, ARootWithoutChildrenIsOneItem) {
     EXPECT_EQ(t->GetCount(), 1u);
 }
 
-TEST_F(BrowserTree, AnElementAboveTheTreesLevelIsListedWithoutItsContents) {
+TEST_F(BrowserTree, AnElementAboveTheTreesLevelIsListedWithoutItsContents)
+{
     ASSERT_TRUE(writer->AddElement(kBrowser + gum::Path("Sub"), ""));
     ASSERT_TRUE(writer->SetElementReadLevel(kBrowser, gum::kLevelCommunication));
     ErrorLog log;
@@ -121,7 +127,8 @@ TEST_F(BrowserTree, AnElementAboveTheTreesLevelIsListedWithoutItsContents) {
     EXPECT_TRUE(t->FindItem(device).IsOk());
 }
 
-TEST_F(BrowserTree, FollowsStructureWithOneRebuildPerTurnAndIgnoresValues) {
+TEST_F(BrowserTree, FollowsStructureWithOneRebuildPerTurnAndIgnoresValues)
+{
     auto* t = new GumTreeCtrl(panel, wxID_ANY, wxDefaultPosition, wxSize(300, 400));
     const int built = t->GetPopulateCount();
     // A user folded the device open: the rebuild keeps that and the selection.

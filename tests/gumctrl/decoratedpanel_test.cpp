@@ -23,12 +23,14 @@ const wxColour kMediumColour(0, 0, 0), kLightColour(240, 240, 240), kBoxColour(2
 // A sizer that lays out each child at the rectangle it was given.
 class PlaceSizer : public wxSizer {
 public:
-    void Place(wxSizer* child, const wxRect& r) {
+    void Place(wxSizer* child, const wxRect& r)
+    {
         Add(child);
         m_rects.push_back(r);
     }
     wxSize CalcMin() override { return wxSize(0, 0); }
-    void RepositionChildren(const wxSize&) override {
+    void RepositionChildren(const wxSize&) override
+    {
         size_t i = 0;
         for (wxSizerItem* item : GetChildren()) {
             item->SetDimension(m_rects[i].GetPosition(), m_rects[i].GetSize());
@@ -43,7 +45,8 @@ private:
 class DecoratedPanelTest : public guitest::FrameTest {
 protected:
     wxSize FrameSize() const override { return wxSize(640, 1000); }
-    void SetUp() override {
+    void SetUp() override
+    {
         guitest::LoadTheme();
         ResProv::SetColour(kDark, "test dark", wxColour(10, 10, 10));
         ResProv::SetColour(kMedium, "test medium", kMediumColour);
@@ -53,7 +56,8 @@ protected:
         ResProv::SetColourRole(kRoleWidgetBackground, "Widget background", kBox, kBox, kBox);
         FrameTest::SetUp();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         FrameTest::TearDown();
         ResProv::SetColourRole(kRoleWindowBackground, "Window background", 1, 2, 3);
         ResProv::SetColourRole(kRoleWidgetBackground, "Widget background", 6, 7, 8);
@@ -61,13 +65,15 @@ protected:
             ResProv::RemoveColour(id);
     }
 
-    DecoratedPanel* MakePanel(wxSize size) {
+    DecoratedPanel* MakePanel(wxSize size)
+    {
         auto* p = new DecoratedPanel(panel, wxID_ANY, "test", wxPoint(0, 0), size);
         return p;
     }
 
     // A registered group sizer laid out at a fixed place of `p`.
-    wxSizer* AddBox(DecoratedPanel* p, wxPoint pos, wxSize size, int corners) {
+    wxSizer* AddBox(DecoratedPanel* p, wxPoint pos, wxSize size, int corners)
+    {
         auto* top = dynamic_cast<PlaceSizer*>(p->GetSizer());
         if (!top) {
             top = new PlaceSizer;
@@ -82,12 +88,16 @@ protected:
     }
 };
 
-bool IsBox(const wxColour& c) { return guitest::Near(c, kBoxColour, 2); }
+bool IsBox(const wxColour& c)
+{
+    return guitest::Near(c, kBoxColour, 2);
+}
 
 // How much of a corner square of `r` pixels is left unfilled, in pixels
 // (anti-aliased pixels count by their share), and the radius that leaves it:
 // a quarter circle leaves r^2 (1 - pi/4) of its square.
-double RadiusFromCorner(const wxImage& img, int x0, int y0, int side) {
+double RadiusFromCorner(const wxImage& img, int x0, int y0, int side)
+{
     double missing = 0;
     for (int y = y0; y < y0 + side; ++y)
         for (int x = x0; x < x0 + side; ++x) {
@@ -97,7 +107,8 @@ double RadiusFromCorner(const wxImage& img, int x0, int y0, int side) {
     return std::sqrt(missing / (1.0 - M_PI / 4));
 }
 
-TEST_F(DecoratedPanelTest, GradientBandAtTheBottom) {
+TEST_F(DecoratedPanelTest, GradientBandAtTheBottom)
+{
     EXPECT_EQ(DecoratedPanel::GradientBand(600), 250);
     EXPECT_EQ(DecoratedPanel::GradientBand(1000), 320);
     EXPECT_EQ(DecoratedPanel::GradientBand(11), 4);
@@ -124,7 +135,8 @@ TEST_F(DecoratedPanelTest, GradientBandAtTheBottom) {
     }
 }
 
-TEST_F(DecoratedPanelTest, BoxRadiusFollowsTheWidthOnly) {
+TEST_F(DecoratedPanelTest, BoxRadiusFollowsTheWidthOnly)
+{
     struct Case {
         int w, h, radius;
     } cases[] = {{10, 20, 5}, {12, 20, 6}, {13, 20, 6}, {200, 20, 6}};
@@ -152,11 +164,13 @@ TEST_F(DecoratedPanelTest, BoxRadiusFollowsTheWidthOnly) {
     }
 }
 
-TEST_F(DecoratedPanelTest, OnlyTheChosenCornersAreRound) {
+TEST_F(DecoratedPanelTest, OnlyTheChosenCornersAreRound)
+{
     DecoratedPanel* p = MakePanel(wxSize(300, 200));
     const int x = 30, y = 30, w = 100, h = 60;
     AddBox(p, wxPoint(x, y), wxSize(w, h),
-           DecoratedPanel::kCornerTopLeft | DecoratedPanel::kCornerBottomLeft | DecoratedPanel::kCornerBottomRight);
+           DecoratedPanel::kCornerTopLeft | DecoratedPanel::kCornerBottomLeft |
+               DecoratedPanel::kCornerBottomRight);
     const wxImage img = Capture(p);
     EXPECT_TRUE(IsBox(PixelAt(img, x + w - 1, y)));  // top right square
     EXPECT_FALSE(IsBox(PixelAt(img, x, y)));
@@ -170,7 +184,8 @@ TEST_F(DecoratedPanelTest, OnlyTheChosenCornersAreRound) {
     EXPECT_EQ(PixelAt(img, x + w - 1, y - 1), kMediumColour);
 }
 
-TEST_F(DecoratedPanelTest, RegistrationKeepsTheFirstAndColoursChangeAtTheNextPaint) {
+TEST_F(DecoratedPanelTest, RegistrationKeepsTheFirstAndColoursChangeAtTheNextPaint)
+{
     DecoratedPanel* p = MakePanel(wxSize(200, 100));
     wxSizer* box = AddBox(p, wxPoint(20, 20), wxSize(60, 40), DecoratedPanel::kCornersAll);
     p->AddDecoration(box, 0);  // ignored: the box stays rounded
@@ -194,7 +209,8 @@ TEST_F(DecoratedPanelTest, RegistrationKeepsTheFirstAndColoursChangeAtTheNextPai
     EXPECT_EQ(PixelAt(img, 50, 40), kMediumColour);
 }
 
-TEST_F(DecoratedPanelTest, HiddenAndDetachedSizersDrawNoBox) {
+TEST_F(DecoratedPanelTest, HiddenAndDetachedSizersDrawNoBox)
+{
     DecoratedPanel* p = MakePanel(wxSize(300, 200));
     auto* top = new wxBoxSizer(wxVERTICAL);
     p->SetSizer(top);
@@ -239,7 +255,8 @@ TEST_F(DecoratedPanelTest, HiddenAndDetachedSizersDrawNoBox) {
     EXPECT_EQ(PixelAt(Capture(p), r.x + 5, r.y + r.height / 2), kMediumColour);
 }
 
-TEST_F(DecoratedPanelTest, NestedBoxesAreDrawnAboveTheirGroup) {
+TEST_F(DecoratedPanelTest, NestedBoxesAreDrawnAboveTheirGroup)
+{
     DecoratedPanel* p = MakePanel(wxSize(300, 200));
     auto* top = new wxBoxSizer(wxVERTICAL);
     p->SetSizer(top);
@@ -260,7 +277,8 @@ TEST_F(DecoratedPanelTest, NestedBoxesAreDrawnAboveTheirGroup) {
 // A hidden panel gets its own idle time, the windows in it only once it is
 // shown again; in both of the toolkit's idle modes (every window, or those
 // that ask), and a request for more idle time still counts while hidden.
-TEST_F(DecoratedPanelTest, HiddenPanelsWindowsWaitForIdleTimeUntilShown) {
+TEST_F(DecoratedPanelTest, HiddenPanelsWindowsWaitForIdleTimeUntilShown)
+{
     DecoratedPanel* p = MakePanel(wxSize(100, 100));
     auto* inner = new wxPanel(p);
     auto* child = new wxWindow(inner, wxID_ANY);
@@ -303,13 +321,15 @@ TEST_F(DecoratedPanelTest, HiddenPanelsWindowsWaitForIdleTimeUntilShown) {
 class DecoratedPanelLook : public guitest::FrameTest {
 protected:
     wxSize FrameSize() const override { return wxSize(420, 300); }
-    void SetUp() override {
+    void SetUp() override
+    {
         guitest::LoadTheme();
         FrameTest::SetUp();
     }
 };
 
-TEST_F(DecoratedPanelLook, Screenshot) {
+TEST_F(DecoratedPanelLook, Screenshot)
+{
     auto* p = new DecoratedPanel(panel, wxID_ANY, "look", wxPoint(0, 0), FrameSize());
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     auto* left = new wxBoxSizer(wxVERTICAL);

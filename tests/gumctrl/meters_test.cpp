@@ -14,7 +14,8 @@ using gctest::Sel;
 const wxString kMeterEl = "Audio/Outputs/Out 1/Meter";
 const wxString kLimiterEl = "Audio/Outputs/Out 1/Limiter";
 
-TEST_F(BoundTest, OutputMeterShowsLevelsRelativeToTheReference) {
+TEST_F(BoundTest, OutputMeterShowsLevelsRelativeToTheReference)
+{
     auto* m = new GumOutputMeter(panel, wxID_ANY, wxPoint(0, 0), wxSize(44, 160));
     Set(Sel(kMeterEl, "Peak"), -10.0);
     Set(Sel(kMeterEl, "Peak hold"), -3.0);
@@ -38,7 +39,8 @@ TEST_F(BoundTest, OutputMeterShowsLevelsRelativeToTheReference) {
     EXPECT_DOUBLE_EQ(m->GetLevel(), -10.0);
 }
 
-TEST_F(BoundTest, MeterFallbacksAndPeakHoldWaitingForTheLevel) {
+TEST_F(BoundTest, MeterFallbacksAndPeakHoldWaitingForTheLevel)
+{
     auto* normal = new GumMeter(panel, wxID_ANY, wxPoint(0, 0), wxSize(44, 160));
     auto* reduction = new GumMeter(panel, wxID_ANY, wxPoint(50, 0), wxSize(44, 160));
     reduction->style |= 1;  // drawn from the top
@@ -67,7 +69,8 @@ TEST_F(BoundTest, MeterFallbacksAndPeakHoldWaitingForTheLevel) {
     EXPECT_GT(normal->FramesDrawn(), frames);
 }
 
-TEST_F(BoundTest, IndicatorFollowsItsBoolean) {
+TEST_F(BoundTest, IndicatorFollowsItsBoolean)
+{
     auto* lamp = new GumIndicator(panel, wxID_ANY, wxPoint(0, 0), wxSize(12, 12));
     lamp->SetPath(Sel(kMuteEl, "Mute"));
     EXPECT_FALSE(lamp->GetState());
@@ -80,12 +83,15 @@ TEST_F(BoundTest, IndicatorFollowsItsBoolean) {
 // A padlock of mode 1 on the gain, with a check box and a rotary of that
 // property: its clicks set the levels (write level first) and the controls
 // lock and hide.
-TEST_F(BoundTest, PadlockClickedThroughItsStates) {
+TEST_F(BoundTest, PadlockClickedThroughItsStates)
+{
     const gum::Path gain = Sel(kGainEl, "Gain");
     Set(gain, -7.0);
     auto* lock = new GumPadlock(panel, "", 1, wxID_ANY, wxPoint(0, 0), wxSize(22, 22));
-    auto* knob = new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(40, 0), wxSize(120, 100));
-    auto* spin = new GumSpinCtrlDouble(panel, wxID_ANY, "", wxPoint(170, 0), wxSize(120, -1), wxSP_ARROW_KEYS, -80, 15);
+    auto* knob =
+        new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(40, 0), wxSize(120, 100));
+    auto* spin = new GumSpinCtrlDouble(panel, wxID_ANY, "", wxPoint(170, 0), wxSize(120, -1), wxSP_ARROW_KEYS,
+                                       -80, 15);
     lock->SetPath(gain);
     knob->SetPath(gain);
     spin->SetPath(gain);
@@ -94,7 +100,8 @@ TEST_F(BoundTest, PadlockClickedThroughItsStates) {
     // Seen by a third client: the order of the level changes.
     struct Watcher : gum::Proxy {
         std::vector<std::pair<uint32_t, uint32_t>> seen;  // (read, write) at each change
-        void OnAccessChanged(const gum::Path& p) override {
+        void OnAccessChanged(const gum::Path& p) override
+        {
             uint32_t r = 0, w = 0;
             GetPropertyReadLevel(p, r);
             GetPropertyWriteLevel(p, w);
@@ -150,11 +157,13 @@ TEST_F(BoundTest, PadlockClickedThroughItsStates) {
     EXPECT_EQ(lock->state, 0);
 }
 
-TEST_F(BoundTest, ElementPadlockActsOnTheSubtree) {
+TEST_F(BoundTest, ElementPadlockActsOnTheSubtree)
+{
     const gum::Path channel("/Global/Project/Devices/$SELECTED_DEVICE/Audio/Inputs/In A");
     auto* lock = new GumPadlock(panel, "", 3, wxID_ANY, wxPoint(0, 0), wxSize(22, 22));
     auto* mute = new GumCheckBox(panel, wxID_ANY, "Mute", wxPoint(40, 0));
-    auto* knob = new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(40, 30), wxSize(120, 100));
+    auto* knob =
+        new GumRotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(40, 30), wxSize(120, 100));
     lock->SetPath(channel);
     mute->SetPath(Sel(kMuteEl, "Mute"));
     knob->SetPath(Sel(kGainEl, "Gain"));
@@ -184,7 +193,8 @@ TEST_F(BoundTest, ElementPadlockActsOnTheSubtree) {
     EXPECT_EQ(lock->state, 0);
 }
 
-TEST_F(BoundTest, BooleanPadlock) {
+TEST_F(BoundTest, BooleanPadlock)
+{
     auto* lock = new GumPadlockBool(panel, "", 0, wxID_ANY, wxPoint(0, 0), wxSize(22, 22));
     lock->SetPath(Sel(kMuteEl, "Mute"));
     EXPECT_EQ(lock->state, 0);

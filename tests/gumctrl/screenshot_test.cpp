@@ -19,7 +19,8 @@ protected:
     wxSize FrameSize() const override { return wxSize(960, 880); }
 };
 
-TEST_F(BoundControlsShot, FreeLockedHidden) {
+TEST_F(BoundControlsShot, FreeLockedHidden)
+{
     ASSERT_TRUE(AddDevice(1, "DEV3").Size());
     const wxString devices[] = {"DEV1", "DEV2", "DEV3"};
     const char* titles[] = {"Free", "Locked", "Hidden"};
@@ -34,8 +35,9 @@ TEST_F(BoundControlsShot, FreeLockedHidden) {
         Set(Dev(devices[d], meterEl, "Peak"), -18.0 + 6 * d);
         Set(Dev(devices[d], meterEl, "Peak hold"), -9.0 + 3 * d);
         Set(Dev(devices[d], meterEl, "RMS"), -24.0 + 6 * d);
-        for (const gum::Path& p : {Dev(devices[d], kGainEl, "Gain"), Dev(devices[d], kMuteEl, "Mute"),
-                                   Dev(devices[d], kLocalIn, "Max level"), Dev(devices[d], kLocalIn, "Label In A")})
+        for (const gum::Path& p :
+             {Dev(devices[d], kGainEl, "Gain"), Dev(devices[d], kMuteEl, "Mute"),
+              Dev(devices[d], kLocalIn, "Max level"), Dev(devices[d], kLocalIn, "Label In A")})
             Levels(p, read[d], write[d]);
     }
 
@@ -70,8 +72,8 @@ TEST_F(BoundControlsShot, FreeLockedHidden) {
         return c;
     });
     row(fields, "GumSpinCtrlDouble", [&](int d) {
-        auto* c = new GumSpinCtrlDouble(pane, wxID_ANY, "", wxDefaultPosition, wxSize(110, -1), wxSP_ARROW_KEYS, -80,
-                                        15, 0, 0.5);
+        auto* c = new GumSpinCtrlDouble(pane, wxID_ANY, "", wxDefaultPosition, wxSize(110, -1),
+                                        wxSP_ARROW_KEYS, -80, 15, 0, 0.5);
         c->SetPath(Dev(devices[d], kGainEl, "Gain"));
         return c;
     });
@@ -104,18 +106,21 @@ TEST_F(BoundControlsShot, FreeLockedHidden) {
         return s;
     });
     row(drawn, "GumRotary", [&](int d) {
-        auto* c = new GumRotary(pane, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxDefaultPosition, wxSize(160, 120));
+        auto* c = new GumRotary(pane, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxDefaultPosition,
+                                wxSize(160, 120));
         c->SetPath(Dev(devices[d], kGainEl, "Gain"));
         return c;
     });
     row(drawn, "GumHorizFader", [&](int d) {
-        auto* c = new GumHorizFader(pane, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxDefaultPosition, wxSize(230, 60));
+        auto* c = new GumHorizFader(pane, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxDefaultPosition,
+                                    wxSize(230, 60));
         c->SetPath(Dev(devices[d], kGainEl, "Gain"));
         return c;
     });
     row(drawn, "GumVertFader, GumMeter", [&](int d) {
         auto* s = new wxBoxSizer(wxHORIZONTAL);
-        auto* f = new GumVertFader(pane, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxDefaultPosition, wxSize(60, 220));
+        auto* f = new GumVertFader(pane, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxDefaultPosition,
+                                   wxSize(60, 220));
         f->SetPath(Dev(devices[d], kGainEl, "Gain"));
         auto* m = new GumMeter(pane, wxID_ANY, wxDefaultPosition, wxSize(44, 220));
         m->SetPath(Dev(devices[d], meterEl, "Peak"));

@@ -33,7 +33,8 @@ public:
 // Records access changes below the selected device, in order.
 class AccessRecorder : public gum::Proxy {
 public:
-    AccessRecorder() {
+    AccessRecorder()
+    {
         gum::Path all = PathSelectedDevice;
         all.Append(gum::WildcardName());
         all.SetProperty(gum::WildcardName());
@@ -42,9 +43,11 @@ public:
     }
     void OnAccessChanged(const gum::Path& p) override { paths.push_back(p.ToResolvedString()); }
     // Index of the first change at or below `element`; -1 for none.
-    int First(const wxString& element) const {
+    int First(const wxString& element) const
+    {
         for (size_t i = 0; i < paths.size(); ++i)
-            if (paths[i].EndsWith(element) || paths[i].Contains(element + "/")) return static_cast<int>(i);
+            if (paths[i].EndsWith(element) || paths[i].Contains(element + "/"))
+                return static_cast<int>(i);
         return -1;
     }
     std::vector<wxString> paths;
@@ -55,33 +58,39 @@ template <class Base>
 class MatrixFixture : public Base {
 protected:
     wxSize FrameSize() const override { return wxSize(1060, 560); }
-    void SetUp() override {
+    void SetUp() override
+    {
         guitest::LoadTheme();
         Base::SetUp();
         writer = std::make_unique<gum::Proxy>();
         writer->SetLevel(7);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         writer.reset();
         Base::TearDown();
     }
 
-    gum::Path Device(int model, const wxString& name) {
+    gum::Path Device(int model, const wxString& name)
+    {
         gum::Path p = this->AddDevice(model, name);
         EXPECT_TRUE(p.Size()) << name;
         return p;
     }
-    void Select(const wxString& name) {
+    void Select(const wxString& name)
+    {
         gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern(name));
     }
-    SM* Make(bool editable, wxSize size = wxSize(1040, 540)) {
+    SM* Make(bool editable, wxSize size = wxSize(1040, 540))
+    {
         auto* m = new SM(this->panel, editable, wxID_ANY, wxPoint(0, 0), size);
         m->wxWindow::SetSize(size);
         guitest::Pump();
         return m;
     }
     // Read and write level of a block (element, or property path).
-    std::pair<uint32_t, uint32_t> Levels(const gum::Path& path) {
+    std::pair<uint32_t, uint32_t> Levels(const gum::Path& path)
+    {
         uint32_t r = 99, w = 99;
         if (path.IsElementPath()) {
             writer->GetElementReadLevel(path, r);
@@ -94,7 +103,8 @@ protected:
     }
     // As another client would (a recalled preset); an unchanged level is no
     // write.
-    void SetLevels(const gum::Path& path, uint32_t r, uint32_t w) {
+    void SetLevels(const gum::Path& path, uint32_t r, uint32_t w)
+    {
         if (path.IsElementPath()) {
             writer->SetElementWriteLevel(path, w);
             writer->SetElementReadLevel(path, r);
@@ -104,26 +114,31 @@ protected:
         }
         ASSERT_EQ(Levels(path), std::make_pair(r, w)) << path.ToResolvedString();
     }
-    void SetMask(const char* property, int mask) {
+    void SetMask(const char* property, int mask)
+    {
         gum::Path p = PathSelectedDevice + gum::Path("Audio/Ganging", property);
         gum::GuardedSet<int>(gum::Tree::Get(), 7, writer.get(), p, &gum::Property::SetValue, mask);
         int v = -1;
         gum::GuardedGet<int>(gum::Tree::Get(), 7, p, &gum::Property::GetValue, v);
         ASSERT_EQ(v, mask) << property;
     }
-    static int PathCells(const SM* m) {
+    static int PathCells(const SM* m)
+    {
         int n = 0;
-        for (const auto& [cell, info] : m->GetCells()) n += info.IsPathCell();
+        for (const auto& [cell, info] : m->GetCells())
+            n += info.IsPathCell();
         return n;
     }
-    static wxPoint Centre(SM* m, const korPrimitive* p) {
+    static wxPoint Centre(SM* m, const korPrimitive* p)
+    {
         m->UpdateLayout();
         int x, y, w, h;
         p->GetPixelPosition(&x, &y);
         p->GetPixelSize(&w, &h);
         return wxPoint(x + w / 2, y + h / 2);
     }
-    void ClickCell(SM* m, const gum::Path& path) {
+    void ClickCell(SM* m, const gum::Path& path)
+    {
         LockWidget* cell = m->FindCell(path);
         ASSERT_NE(cell, nullptr) << path.ToString();
         guitest::LeftDown(m, Centre(m, cell));
@@ -140,7 +155,8 @@ using P = std::pair<uint32_t, uint32_t>;
 
 // --- layouts ----------------------------------------------------------------------
 
-TEST_F(SecurityMatrixTest, ColumnsAndCellsByFormAndModel) {
+TEST_F(SecurityMatrixTest, ColumnsAndCellsByFormAndModel)
+{
     Device(1, "K48");
     Device(4, "T10");
     Device(0, "K26");
@@ -183,7 +199,8 @@ TEST_F(SecurityMatrixTest, ColumnsAndCellsByFormAndModel) {
                       f.editable ? 3 * (d.inputs + d.outputs) : 0);
             // Every path cell names a block the device has.
             for (const auto& [cell, info] : m->GetCells()) {
-                if (!info.IsPathCell()) continue;
+                if (!info.IsPathCell())
+                    continue;
                 uint32_t level;
                 EXPECT_TRUE(info.path.IsElementPath() ? writer->GetElementReadLevel(info.path, level)
                                                       : writer->GetPropertyReadLevel(info.path, level))
@@ -199,7 +216,8 @@ TEST_F(SecurityMatrixTest, ColumnsAndCellsByFormAndModel) {
     EXPECT_NE(m->FindRowButton(-1, 3, 2), nullptr);
 }
 
-TEST_F(SecurityMatrixTest, ReadOnlyIgnoresTheMouse) {
+TEST_F(SecurityMatrixTest, ReadOnlyIgnoresTheMouse)
+{
     Device(1, "K48");
     Select("K48");
     SM* m = Make(false);
@@ -219,7 +237,8 @@ TEST_F(SecurityMatrixTest, ReadOnlyIgnoresTheMouse) {
 
 // --- a click ----------------------------------------------------------------------
 
-TEST_F(SecurityMatrixTest, ClicksCycleAndLeaveInterDeviceGanging) {
+TEST_F(SecurityMatrixTest, ClicksCycleAndLeaveInterDeviceGanging)
+{
     ASSERT_NE(IComm::Listener::Instance(), nullptr);
     Device(1, "K48");
     Select("K48");
@@ -251,7 +270,8 @@ TEST_F(SecurityMatrixTest, ClicksCycleAndLeaveInterDeviceGanging) {
     EXPECT_EQ(cell->m_state, kLockHidden);
 }
 
-TEST_F(SecurityMatrixNoNetworkTest, WithoutListenerLevelsAreStillWritten) {
+TEST_F(SecurityMatrixNoNetworkTest, WithoutListenerLevelsAreStillWritten)
+{
     Device(1, "K48");
     Select("K48");
     ASSERT_EQ(IComm::Listener::Instance(), nullptr);
@@ -265,7 +285,8 @@ TEST_F(SecurityMatrixNoNetworkTest, WithoutListenerLevelsAreStillWritten) {
 
 // --- channel gangs ------------------------------------------------------------------
 
-TEST_F(SecurityMatrixTest, ClickFollowsChannelGangs) {
+TEST_F(SecurityMatrixTest, ClickFollowsChannelGangs)
+{
     Device(1, "K48");
     Select("K48");
     SM* m = Make(true);
@@ -276,33 +297,55 @@ TEST_F(SecurityMatrixTest, ClickFollowsChannelGangs) {
         std::vector<gum::Path> changed;  // in the order written
         std::vector<gum::Path> unchanged;
     } cases[] = {
-        {"In group 0 holds A and B", {{"In group 0", 0b11}}, SM::BlockPath(SM::kInGain, 1),
-         {SM::BlockPath(SM::kInGain, 0), SM::BlockPath(SM::kInGain, 1)}, {SM::BlockPath(SM::kInGain, 2)}},
-        {"no group holds B", {{"In group 0", 0b1100}}, SM::BlockPath(SM::kInGain, 1),
-         {SM::BlockPath(SM::kInGain, 1)}, {SM::BlockPath(SM::kInGain, 0), SM::BlockPath(SM::kInGain, 2)}},
-        {"second input group", {{"In group 1", 0b1010}}, SM::BlockPath(SM::kInPeqBand, 3, 6),
+        {"In group 0 holds A and B",
+         {{"In group 0", 0b11}},
+         SM::BlockPath(SM::kInGain, 1),
+         {SM::BlockPath(SM::kInGain, 0), SM::BlockPath(SM::kInGain, 1)},
+         {SM::BlockPath(SM::kInGain, 2)}},
+        {"no group holds B",
+         {{"In group 0", 0b1100}},
+         SM::BlockPath(SM::kInGain, 1),
+         {SM::BlockPath(SM::kInGain, 1)},
+         {SM::BlockPath(SM::kInGain, 0), SM::BlockPath(SM::kInGain, 2)}},
+        {"second input group",
+         {{"In group 1", 0b1010}},
+         SM::BlockPath(SM::kInPeqBand, 3, 6),
          {SM::BlockPath(SM::kInPeqBand, 1, 6), SM::BlockPath(SM::kInPeqBand, 3, 6)},
          {SM::BlockPath(SM::kInPeqBand, 3, 5), SM::BlockPath(SM::kInPeqBand, 0, 6)}},
-        {"Mix Mtx follows the output groups", {{"Out group 2", 0b0101}}, SM::BlockPath(SM::kMixMtxOut, 2),
+        {"Mix Mtx follows the output groups",
+         {{"Out group 2", 0b0101}},
+         SM::BlockPath(SM::kMixMtxOut, 2),
          {SM::BlockPath(SM::kMixMtxOut, 0), SM::BlockPath(SM::kMixMtxOut, 2)},
          {SM::BlockPath(SM::kMixMtxOut, 1), SM::BlockPath(SM::kOutGain, 0)}},
-        {"first output group that holds the channel", {{"Out group 0", 0b110}, {"Out group 3", 0b11000110}},
+        {"first output group that holds the channel",
+         {{"Out group 0", 0b110}, {"Out group 3", 0b11000110}},
          SM::BlockPath(SM::kOutLimiter, 2),
          {SM::BlockPath(SM::kOutLimiter, 1), SM::BlockPath(SM::kOutLimiter, 2)},
          {SM::BlockPath(SM::kOutLimiter, 6)}},
-        {"IN never links", {{"In group 0", 0xF}, {"Out group 0", 0xFF}}, SM::BlockPath(SM::kLocalIoInputs),
-         {SM::BlockPath(SM::kLocalIoInputs)}, {SM::BlockPath(SM::kLocalIoOutputs)}},
-        {"OUT never links", {{"In group 0", 0xF}, {"Out group 0", 0xFF}}, SM::BlockPath(SM::kLocalIoOutputs),
-         {SM::BlockPath(SM::kLocalIoOutputs)}, {SM::BlockPath(SM::kLocalIoInputs)}},
-        {"SR never links", {{"In group 0", 0xF}, {"Out group 0", 0xFF}}, PathDeviceSampleRate,
-         {PathDeviceSampleRate}, {SM::BlockPath(SM::kLocalIoInputs)}},
+        {"IN never links",
+         {{"In group 0", 0xF}, {"Out group 0", 0xFF}},
+         SM::BlockPath(SM::kLocalIoInputs),
+         {SM::BlockPath(SM::kLocalIoInputs)},
+         {SM::BlockPath(SM::kLocalIoOutputs)}},
+        {"OUT never links",
+         {{"In group 0", 0xF}, {"Out group 0", 0xFF}},
+         SM::BlockPath(SM::kLocalIoOutputs),
+         {SM::BlockPath(SM::kLocalIoOutputs)},
+         {SM::BlockPath(SM::kLocalIoInputs)}},
+        {"SR never links",
+         {{"In group 0", 0xF}, {"Out group 0", 0xFF}},
+         PathDeviceSampleRate,
+         {PathDeviceSampleRate},
+         {SM::BlockPath(SM::kLocalIoInputs)}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         m->SetAllLocks(kLockFree);
-        for (const char* g : {"In group 0", "In group 1", "Out group 0", "Out group 1", "Out group 2", "Out group 3"})
+        for (const char* g :
+             {"In group 0", "In group 1", "Out group 0", "Out group 1", "Out group 2", "Out group 3"})
             SetMask(g, 0);
-        for (const auto& [g, mask] : k.masks) SetMask(g, mask);
+        for (const auto& [g, mask] : k.masks)
+            SetMask(g, mask);
         AccessRecorder recorder;
         ClickCell(m, k.clicked);
         int last = -1;
@@ -310,17 +353,20 @@ TEST_F(SecurityMatrixTest, ClickFollowsChannelGangs) {
             EXPECT_EQ(Levels(p), P(0, 4)) << p.ToResolvedString();
             EXPECT_EQ(m->FindCell(p)->m_state, kLockReadOnly) << p.ToResolvedString();
             const wxString shown = p.ToResolvedString();
-            const int at = recorder.First(shown.AfterFirst('/').AfterFirst('/').AfterFirst('/').AfterFirst('/'));
+            const int at =
+                recorder.First(shown.AfterFirst('/').AfterFirst('/').AfterFirst('/').AfterFirst('/'));
             EXPECT_GT(at, last) << shown;
             last = at;
         }
-        for (const gum::Path& p : k.unchanged) EXPECT_EQ(Levels(p), P(0, 0)) << p.ToResolvedString();
+        for (const gum::Path& p : k.unchanged)
+            EXPECT_EQ(Levels(p), P(0, 0)) << p.ToResolvedString();
     }
 }
 
 // --- rows and the whole matrix --------------------------------------------------------
 
-TEST_F(SecurityMatrixTest, RowButtonSetsTheWholeOutputWithoutGanging) {
+TEST_F(SecurityMatrixTest, RowButtonSetsTheWholeOutputWithoutGanging)
+{
     Device(1, "K48");
     Select("K48");
     TriggerCounter trigger;
@@ -331,7 +377,8 @@ TEST_F(SecurityMatrixTest, RowButtonSetsTheWholeOutputWithoutGanging) {
     std::vector<gum::Path> blocks;
     for (int j = SM::kMixMtxOut; j <= SM::kOutLimiter; ++j) {
         if (j == SM::kOutPeqBand)
-            for (int b = 0; b < 12; ++b) blocks.push_back(SM::BlockPath(j, 0, b));
+            for (int b = 0; b < 12; ++b)
+                blocks.push_back(SM::BlockPath(j, 0, b));
         else
             blocks.push_back(SM::BlockPath(j, 0));
     }
@@ -354,22 +401,26 @@ TEST_F(SecurityMatrixTest, RowButtonSetsTheWholeOutputWithoutGanging) {
 
 // The security pane's read-only matrix mirrors what the preset security
 // editor's matrix writes: once, after the writes, however many blocks changed.
-TEST_F(SecurityMatrixTest, ReadOnlyMatrixMirrorsAnotherOne) {
+TEST_F(SecurityMatrixTest, ReadOnlyMatrixMirrorsAnotherOne)
+{
     Device(1, "K48");
     Select("K48");
     SM* editor = Make(true);
     SM* mirror = new SM(panel, false, wxID_ANY, wxPoint(0, 0), wxSize(520, 270));
     editor->SetAllLocks(kLockHidden);
-    for (const auto& [cell, info] : mirror->GetCells()) EXPECT_EQ(cell->m_state, kLockFree);
+    for (const auto& [cell, info] : mirror->GetCells())
+        EXPECT_EQ(cell->m_state, kLockFree);
     guitest::Pump();
-    for (const auto& [cell, info] : mirror->GetCells()) EXPECT_EQ(cell->m_state, kLockHidden);
+    for (const auto& [cell, info] : mirror->GetCells())
+        EXPECT_EQ(cell->m_state, kLockHidden);
     editor->SetOutputLocks(7, kLockFree);
     guitest::Pump();
     EXPECT_EQ(mirror->FindCell(SM::BlockPath(SM::kOutPeqBand, 7, 11))->m_state, kLockFree);
     EXPECT_EQ(mirror->FindCell(SM::BlockPath(SM::kOutPeqBand, 6, 11))->m_state, kLockHidden);
 }
 
-TEST_F(SecurityMatrixTest, SetAllLocksCoversEveryBlockTheModelHas) {
+TEST_F(SecurityMatrixTest, SetAllLocksCoversEveryBlockTheModelHas)
+{
     Device(1, "K48");
     Device(4, "T10");
     struct Case {
@@ -384,7 +435,8 @@ TEST_F(SecurityMatrixTest, SetAllLocksCoversEveryBlockTheModelHas) {
         m->SetAllLocks(kLockReadOnly);
         int n = 0;
         for (const auto& [cell, info] : m->GetCells()) {
-            if (!info.IsPathCell()) continue;
+            if (!info.IsPathCell())
+                continue;
             ++n;
             EXPECT_EQ(Levels(info.path), P(0, 4)) << info.path.ToResolvedString();
             EXPECT_EQ(cell->m_state, kLockReadOnly);
@@ -403,7 +455,8 @@ TEST_F(SecurityMatrixTest, SetAllLocksCoversEveryBlockTheModelHas) {
 
 // --- device changes ---------------------------------------------------------------------
 
-TEST_F(SecurityMatrixTest, RebuildsOnlyOnALayoutChange) {
+TEST_F(SecurityMatrixTest, RebuildsOnlyOnALayoutChange)
+{
     Device(1, "K48");
     Device(2, "M2");
     Device(4, "T10");
@@ -417,8 +470,8 @@ TEST_F(SecurityMatrixTest, RebuildsOnlyOnALayoutChange) {
         const char* device;
         int builds;
         int cells;
-    } steps[] = {{"M2", 1, 239}, {"K48", 1, 239}, {"T10", 2, 155}, {"W44", 2, 155},
-                 {"K26", 3, 163}, {"M2", 4, 239}};
+    } steps[] = {{"M2", 1, 239},  {"K48", 1, 239}, {"T10", 2, 155},
+                 {"W44", 2, 155}, {"K26", 3, 163}, {"M2", 4, 239}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.device);
         korGrid* before = m->GetGrid();
@@ -442,7 +495,8 @@ TEST_F(SecurityMatrixTest, RebuildsOnlyOnALayoutChange) {
     EXPECT_EQ(PathCells(m), 239);
 }
 
-TEST_F(SecurityMatrixTest, AddCellRefusesNullAndDuplicates) {
+TEST_F(SecurityMatrixTest, AddCellRefusesNullAndDuplicates)
+{
     Device(1, "K48");
     Select("K48");
     SM* m = Make(true);
@@ -455,7 +509,8 @@ TEST_F(SecurityMatrixTest, AddCellRefusesNullAndDuplicates) {
 
 // --- hover and screenshots ----------------------------------------------------------------
 
-TEST_F(SecurityMatrixTest, Screenshots) {
+TEST_F(SecurityMatrixTest, Screenshots)
+{
     Device(1, "K48");
     Device(4, "T10");
     Device(0, "K26");
@@ -472,7 +527,8 @@ TEST_F(SecurityMatrixTest, Screenshots) {
     guitest::Move(m, Centre(m, hovered));
     EXPECT_TRUE(hovered->IsHovered());
     int hoveredCount = 0;
-    for (const auto& [cell, info] : m->GetCells()) hoveredCount += cell->IsHovered();
+    for (const auto& [cell, info] : m->GetCells())
+        hoveredCount += cell->IsHovered();
     EXPECT_EQ(hoveredCount, 1);
     guitest::Pump();
     wxImage img = guitest::Capture(m);

@@ -22,10 +22,12 @@ TEST(AccessAnswers, AnAnswerIsTakenInOnceTheDatagramsBeforeItAreRead)
     constexpr size_t kHeld = kBuffer + 2 * 65536;  // the buffer, one datagram beyond it and one being read
     answers.SetSocketCapacity(kBuffer);
     EXPECT_FALSE(answers.Waiting());
-    EXPECT_TRUE(answers.TakeIn([] {
-        ADD_FAILURE() << "the socket is looked at with no answer waiting";
-        return true;
-    }).empty());
+    EXPECT_TRUE(answers
+                    .TakeIn([] {
+                        ADD_FAILURE() << "the socket is looked at with no answer waiting";
+                        return true;
+                    })
+                    .empty());
 
     answers.Read(500);
     answers.Ended(a, true);

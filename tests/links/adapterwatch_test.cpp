@@ -55,13 +55,23 @@ TEST(AdapterSurvey, UsesCardsWithAnAddressAndOtherwiseSaysWhatWasFoundAndWhy)
           Adapter("br-1", T::Other, "172.18.0.1")},
          platform::AdapterListResult::Ok,
          {},
-         {"docker0, veth1, veth2, tun0 and 1 more are virtual links (of virtual machines, containers or tunnels), "
+         {"docker0, veth1, veth2, tun0 and 1 more are virtual links (of virtual machines, containers or "
+          "tunnels), "
           "not network cards."}},
-        {"a card on the loopback address", {Adapter("eth0", T::Ethernet, "127.0.0.1")},
-         platform::AdapterListResult::Ok, {}, {"eth0 has only the address 127.0.0.1."}},
-        {"the loopback alone", {lo}, platform::AdapterListResult::Ok, {},
+        {"a card on the loopback address",
+         {Adapter("eth0", T::Ethernet, "127.0.0.1")},
+         platform::AdapterListResult::Ok,
+         {},
+         {"eth0 has only the address 127.0.0.1."}},
+        {"the loopback alone",
+         {lo},
+         platform::AdapterListResult::Ok,
+         {},
          {"No network adapter for amplifiers: the system lists no network card."}},
-        {"no list", {}, platform::AdapterListResult::NotSupported, {},
+        {"no list",
+         {},
+         platform::AdapterListResult::NotSupported,
+         {},
          {"the system's adapter list cannot be read."}},
     };
     for (const Case& c : cases) {
@@ -112,7 +122,9 @@ protected:
 TEST_F(AdapterWatchTest, AWaitingListenerStopsCleanly)
 {
     ListenerOptions o = LoopbackOptions({}, false);
-    o.watchAdapters = [] { return AdapterSurvey{{}, "No network adapter for amplifiers: the system lists no network card."}; };
+    o.watchAdapters = [] {
+        return AdapterSurvey{{}, "No network adapter for amplifiers: the system lists no network card."};
+    };
     o.adapterPollMs = 5;
     m_listener = std::make_unique<Listener>(std::move(o));
     ASSERT_EQ(m_listener->WaitUntilStarted(kListenerStartMs), Listener::State::Waiting);
@@ -134,7 +146,8 @@ TEST_F(AdapterWatchTest, AListenerWithoutAdapterWaitsAndTakesOneThatComesLater)
     ASSERT_EQ(m_listener->WaitUntilStarted(kListenerStartMs), Listener::State::Waiting);
     EXPECT_EQ(m_listener->BoundPort(), 0);
     ASSERT_TRUE(PumpUntil([&] { return !m_notices.empty(); }));
-    EXPECT_EQ(m_notices, std::vector<wxString>{"No network adapter for amplifiers: eth0 has no IPv4 address."});
+    EXPECT_EQ(m_notices,
+              std::vector<wxString>{"No network adapter for amplifiers: eth0 has no IPv4 address."});
     EXPECT_EQ(log.Count("eth0 has no IPv4 address"), 1u);
 
     // The address arrives: the listener binds, talks on it and finds an

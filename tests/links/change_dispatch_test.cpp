@@ -129,7 +129,7 @@ TEST_F(Dispatch, BlocksCarryTheWholeFunction)
     EXPECT_EQ(got[1].id, 0x2096u);
     EXPECT_EQ(got[1].type, 32776u);
     ASSERT_EQ(got[1].value.size(), kPeqBlockSize);
-    EXPECT_EQ(got[1].value[12 + 24 * 2], 12);                    // type index 9 is code 12
+    EXPECT_EQ(got[1].value[12 + 24 * 2], 12);  // type index 9 is code 12
     EXPECT_FLOAT_EQ(LoadF32(&got[1].value[16 + 24 * 2]), 250.0f);
 
     ASSERT_TRUE(Set(At(a.path, "Audio/Mix Mtx/Out 3/In B", "Level"), -3.0f));
@@ -207,8 +207,8 @@ TEST_F(Dispatch, FirChangeGoesMuteFilterUnmute)
     const auto requests = a.amp->Requests();
     for (const auto& r : requests)
         codes.push_back(r.code);
-    ASSERT_EQ(codes, (std::vector<uint32_t>{ampsim::kCmdSetProperty, kCmdFirStart, kCmdFirBlock, kCmdFirFinish,
-                                            ampsim::kCmdSetProperty}));
+    ASSERT_EQ(codes, (std::vector<uint32_t>{ampsim::kCmdSetProperty, kCmdFirStart, kCmdFirBlock,
+                                            kCmdFirFinish, ampsim::kCmdSetProperty}));
     auto sets = SetRequests(*a.amp);
     EXPECT_EQ(sets[0].id, 0x2069u);
     EXPECT_EQ(sets[0].U32(), 1u);
@@ -245,7 +245,7 @@ TEST_F(Dispatch, GangMembersAreSentTheirOwnSettings)
     EXPECT_EQ(Get<gum::FloatVector>(At(b.path, "Audio/Outputs/Out 1/FIR filter", "Coefficients")),
               gum::FloatVector{0.5f});
     ASSERT_TRUE(b.amp->WaitForRequests(3, 3000));  // start, block, finish
-    EXPECT_TRUE(Drain(b).empty());               // no unmute
+    EXPECT_TRUE(Drain(b).empty());                 // no unmute
     // A's filter is off: no mute before, the unmute after all the same.
     const auto sentToA = Drain(a);
     ASSERT_EQ(Ids(sentToA), std::vector<uint32_t>{0x2068});
@@ -454,20 +454,21 @@ TEST_F(Dispatch, GangCopiesAreMadeWithoutHoldingTheDeviceMap)
         const char* what;
         const gum::Path* list;  // null: the gang on the changed device itself
         const char* gangs;
-        const char* changed;    // on the first device
-        const char* copied;     // on the second device (on the first without a list)
-        float value;            // written unless the change is a mute
+        const char* changed;  // on the first device
+        const char* copied;   // on the second device (on the first without a list)
+        float value;          // written unless the change is a mute
     };
     const Case cases[] = {
         {"device gang", &kPathLocalGangingInterDevice, "/0xc1,/0xc2", "Audio/Outputs/Out 3/Mute:Mute",
          "Audio/Outputs/Out 3/Mute:Mute", 0.0f},
-        {"channel gang", &kPathLocalGangingInterDeviceChannel, "/0xc1/Audio/Outputs/Out 5,/0xc2/Audio/Outputs/Out 6",
-         "Audio/Outputs/Out 5/Limiter:Release", "Audio/Outputs/Out 6/Limiter:Release", 100.0f},
+        {"channel gang", &kPathLocalGangingInterDeviceChannel,
+         "/0xc1/Audio/Outputs/Out 5,/0xc2/Audio/Outputs/Out 6", "Audio/Outputs/Out 5/Limiter:Release",
+         "Audio/Outputs/Out 6/Limiter:Release", 100.0f},
         {"function gang", &kPathLocalGangingInterDeviceFunction,
          "/0xc1/Audio/Inputs/In A/Gain,/0xc2/Audio/Inputs/In C/Gain", "Audio/Inputs/In A/Gain:Gain",
          "Audio/Inputs/In C/Gain:Gain", -3.0f},
-        {"channels ganged on the device", nullptr, "", "Audio/Inputs/In B/Gain:Gain", "Audio/Inputs/In A/Gain:Gain",
-         -6.0f},
+        {"channels ganged on the device", nullptr, "", "Audio/Inputs/In B/Gain:Gain",
+         "Audio/Inputs/In A/Gain:Gain", -6.0f},
     };
     Unit& a = Add(0xC1);
     Unit& b = Add(0xC2);
@@ -532,7 +533,8 @@ TEST_F(Dispatch, EnvironmentReachesEveryConnectedDeviceOnce)
     Unit& c = Add(0x23);
     Unit& d = Add(0x24);  // connected to none of them
     const gum::Path virtualDevice = AddElementOnly("Virtual device #0");
-    SetGangs(kPathLocalGangingInterDeviceFunction, "/0x21/Audio/Outputs/Out 2/Delay,/0x22/Audio/Outputs/Out 7/Delay");
+    SetGangs(kPathLocalGangingInterDeviceFunction,
+             "/0x21/Audio/Outputs/Out 2/Delay,/0x22/Audio/Outputs/Out 7/Delay");
     SetGangs(kPathLocalGangingInterDevice, "/0x22,/0x23,/Virtual device #0");
     ASSERT_TRUE(Set(At(a.path, "Settings/Environment", "Temperature"), 30.0f));
     for (Unit* u : {&a, &b, &c}) {
@@ -573,7 +575,10 @@ TEST_F(Dispatch, LeavingInterDeviceGangs)
     a.device->SetGangWord(Device::InputGangWord(1, 0), 0b0011);
 
     struct Watcher : gum::Proxy {
-        void OnPropertyChanged(const gum::Path& p) override { heard.push_back(p.ToResolvedString() + ":" + p.GetProperty().Text()); }
+        void OnPropertyChanged(const gum::Path& p) override
+        {
+            heard.push_back(p.ToResolvedString() + ":" + p.GetProperty().Text());
+        }
         std::vector<wxString> heard;
     } watcher;
     watcher.Subscribe(gum::Path("/Local/Ganging", "*"));

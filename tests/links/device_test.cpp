@@ -74,7 +74,9 @@ class ReadProps : public DeviceCommand {
 public:
     ReadProps(uint32_t key, std::vector<uint32_t> ids, std::shared_ptr<Outcome> out,
               uint32_t replyTimeoutMs = 100)
-        : DeviceCommand(key), m_ids(std::move(ids)), m_out(std::move(out))
+        : DeviceCommand(key),
+          m_ids(std::move(ids)),
+          m_out(std::move(out))
     {
         m_replyTimeoutMs = replyTimeoutMs;
     }
@@ -162,11 +164,13 @@ TEST_F(DeviceLink, SequenceNumbersStartAtZeroAndConversationsContinue)
     auto dev = Connect(amp);
     auto out = std::make_shared<Outcome>();
     // Firmware ARM, then DSP 0, then an unknown id that ends the conversation.
-    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(0x80000003, std::vector<uint32_t>{0, 0x1003, 0x7777, 0x1004}, out)));
+    ASSERT_TRUE(dev->Queue(
+        std::make_unique<ReadProps>(0x80000003, std::vector<uint32_t>{0, 0x1003, 0x7777, 0x1004}, out)));
     ASSERT_TRUE(out->WaitStatuses(3));
     ASSERT_TRUE(out->WaitDestroyed(1));
     EXPECT_EQ(Sequences(*amp), (std::vector<uint32_t>{0, 1, 2}));
-    EXPECT_EQ(out->values, (std::vector<uint32_t>{amp->GetConfig().firmware[0], amp->GetConfig().firmware[1]}));
+    EXPECT_EQ(out->values,
+              (std::vector<uint32_t>{amp->GetConfig().firmware[0], amp->GetConfig().firmware[1]}));
     EXPECT_EQ(out->deviceStatuses.back(), kDeviceBadArgValue);
     EXPECT_TRUE(dev->IsOnline());
     // The first answer since it came online is handed to its command before
@@ -313,11 +317,11 @@ TEST_F(DeviceLink, AParameterChangeGoesAheadOfReadsThatGiveWayAndPassesNothingEl
         uint32_t id;
         bool givesWay, change;
     } queued[] = {
-        {0x101, true, false}, {0x102, true, false},  // library reads
-        {0x2060, false, true},                       // goes ahead of both
-        {0x6, false, false},                         // another read: behind them
-        {0x2070, false, true},                       // behind that read
-        {0x103, true, false}, {0x2080, false, true}, // ahead of the last read only
+        {0x101, true, false},  {0x102, true, false},   // library reads
+        {0x2060, false, true},                         // goes ahead of both
+        {0x6, false, false},                           // another read: behind them
+        {0x2070, false, true},                         // behind that read
+        {0x103, true, false},  {0x2080, false, true},  // ahead of the last read only
     };
     for (const auto& q : queued) {
         auto command = std::make_unique<ReadProps>(q.id, std::vector<uint32_t>{q.id}, out, kPatient);
@@ -360,7 +364,8 @@ TEST_F(DeviceLink, AParameterChangeForAnIdleLinkLeavesBeforeTheWorkerWakes)
         ASSERT_TRUE(dev->WorkerWaits());
         auto change = std::make_shared<Outcome>(), read = std::make_shared<Outcome>();
         std::vector<CommandPtr> burst;
-        burst.push_back(std::make_unique<ReadProps>(0x2060, std::vector<uint32_t>{0x2060 + uint32_t(round)}, change, 5000));
+        burst.push_back(std::make_unique<ReadProps>(0x2060, std::vector<uint32_t>{0x2060 + uint32_t(round)},
+                                                    change, 5000));
         burst.back()->SetParameterChange(true);
         burst.push_back(std::make_unique<ReadProps>(0x2070, std::vector<uint32_t>{0x2070}, read, 5000));
         EXPECT_EQ(dev->QueueAll(burst), 2u);
@@ -665,7 +670,8 @@ TEST_F(DeviceLink, RepliesAreAcceptedOnlyFromTheDeviceAddress)
     udp::socket commandSocket(io, udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
     udp::socket otherHost(io, udp::endpoint(asio::ip::make_address_v4("127.0.0.2"), 0));
     udp::socket otherPort(io, udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
-    auto dev = Device::Create(kLoopback, commandSocket.local_endpoint().port(), 1, gum::Intern("0x3"), kMagicMlot);
+    auto dev =
+        Device::Create(kLoopback, commandSocket.local_endpoint().port(), 1, gum::Intern("0x3"), kMagicMlot);
     dev->SetOnline(true);
     m_devices.push_back(dev);
     auto out = std::make_shared<Outcome>();
@@ -802,7 +808,8 @@ TEST_F(DeviceLink, ADeviceCountsAsRespondingOnlyOnceItsFirstReplyIsHandled)
 
 TEST(DeviceModel, ChannelCounts)
 {
-    const int expected[][3] = {{0, 2, 6}, {1, 4, 8}, {2, 4, 8}, {3, 4, 8}, {4, 4, 4}, {5, 4, 4}, {6, 0, 0}, {-1, 0, 0}};
+    const int expected[][3] = {{0, 2, 6}, {1, 4, 8}, {2, 4, 8}, {3, 4, 8},
+                               {4, 4, 4}, {5, 4, 4}, {6, 0, 0}, {-1, 0, 0}};
     for (const auto& e : expected) {
         EXPECT_EQ(InputCount(e[0]), e[1]) << e[0];
         EXPECT_EQ(OutputCount(e[0]), e[2]) << e[0];

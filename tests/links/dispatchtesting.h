@@ -126,7 +126,8 @@ protected:
         gum::Path path;  // the device element
     };
 
-    DispatchWorld() : m_sink(m_io, boost::asio::ip::udp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), 0))
+    DispatchWorld()
+        : m_sink(m_io, boost::asio::ip::udp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), 0))
     {
         gum::Init();
         model::RegisterTemplates();
@@ -166,7 +167,8 @@ protected:
         c.model = model;
         Unit unit;
         unit.amp = m_sim->Add(c);
-        const gum::PathName name = gum::Intern(wxString::Format("0x%llx", static_cast<unsigned long long>(id)));
+        const gum::PathName name =
+            gum::Intern(wxString::Format("0x%llx", static_cast<unsigned long long>(id)));
         unit.device = Device::Create(kLoopback, unit.amp->CommandPort(), model, name, kMagicTolm);
         unit.device->SetOnline(true);
         unit.device->SetFirmwareVersion(firmware);
@@ -201,13 +203,15 @@ protected:
     template <class T>
     bool Set(const gum::Path& path, const T& value, int32_t level = gum::kLevelGui)
     {
-        return gum::GuardedSet<T>(gum::Tree::Get(), level, m_gui.get(), path, &gum::Property::SetValue, value);
+        return gum::GuardedSet<T>(gum::Tree::Get(), level, m_gui.get(), path, &gum::Property::SetValue,
+                                  value);
     }
     template <class T>
     T Get(const gum::Path& path)
     {
         T v{};
-        EXPECT_TRUE(gum::GuardedGet<T>(gum::Tree::Get(), gum::kLevelInternal, path, &gum::Property::GetValue, v))
+        EXPECT_TRUE(
+            gum::GuardedGet<T>(gum::Tree::Get(), gum::kLevelInternal, path, &gum::Property::GetValue, v))
             << path.ToResolvedString();
         return v;
     }

@@ -41,14 +41,17 @@ struct Progress {
 
     struct EndToken {
         std::shared_ptr<Progress> p;
-        ~EndToken() {
-            if (!p) return;
+        ~EndToken()
+        {
+            if (!p)
+                return;
             std::lock_guard<std::mutex> lock(p->mutex);
             p->ended = true;
             p->cond.notify_all();
         }
     };
-    static ProgressCallback Callback(const std::shared_ptr<Progress>& p) {
+    static ProgressCallback Callback(const std::shared_ptr<Progress>& p)
+    {
         auto token = std::make_shared<EndToken>();
         token->p = p;
         return [p, token](ProgressCode code, int percent, const wxString&) {
@@ -56,11 +59,13 @@ struct Progress {
             p->reports.emplace_back(code, percent);
         };
     }
-    bool WaitEnded(int ms = 20000) {
+    bool WaitEnded(int ms = 20000)
+    {
         std::unique_lock<std::mutex> lock(mutex);
         return cond.wait_for(lock, std::chrono::milliseconds(ms), [&] { return ended; });
     }
-    std::vector<Report> Reports() {
+    std::vector<Report> Reports()
+    {
         std::lock_guard<std::mutex> lock(mutex);
         return reports;
     }
@@ -71,10 +76,14 @@ class ProbedUpdater : public firmware_updater {
 public:
     ProbedUpdater(FirmwareJobDescription d, ProgressCallback p, bool factory,
                   std::shared_ptr<std::vector<std::pair<uint32_t, uint32_t>>> timeouts)
-        : firmware_updater(std::move(d), std::move(p), factory), m_timeouts(std::move(timeouts)) {}
-    PacketPtr BuildRequest() override {
+        : firmware_updater(std::move(d), std::move(p), factory),
+          m_timeouts(std::move(timeouts))
+    {}
+    PacketPtr BuildRequest() override
+    {
         PacketPtr p = firmware_updater::BuildRequest();
-        if (p) m_timeouts->emplace_back(LoadU32(p->data() + 40), ReplyTimeoutMs());
+        if (p)
+            m_timeouts->emplace_back(LoadU32(p->data() + 40), ReplyTimeoutMs());
         return p;
     }
 
@@ -82,22 +91,26 @@ private:
     std::shared_ptr<std::vector<std::pair<uint32_t, uint32_t>>> m_timeouts;
 };
 
-FirmwareFilePtr File(const char* name, std::vector<uint8_t> data) {
+FirmwareFilePtr File(const char* name, std::vector<uint8_t> data)
+{
     auto f = std::make_shared<FirmwareFile>();
     f->name = name;
     f->data = std::move(data);
     return f;
 }
 
-std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
+std::vector<uint8_t> Pattern(size_t n, uint8_t seed)
+{
     std::vector<uint8_t> v(n);
-    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 13);
+    for (size_t i = 0; i < n; ++i)
+        v[i] = static_cast<uint8_t>(seed + i * 13);
     return v;
 }
 
 class FirmwareUpdaterTest : public testing::Test {
 protected:
-    FirmwareUpdaterTest() : m_sink(m_io, udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0)) {
+    FirmwareUpdaterTest() : m_sink(m_io, udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0))
+    {
         m_sim = std::make_unique<ampsim::Simulator>("127.0.0.1", m_sink.local_endpoint().port());
         auto package = std::make_shared<FirmwarePackage>();
         package->version = kPackageVersion;
@@ -107,11 +120,14 @@ protected:
         package->jobs[1].AddFile(File("SorvaniK48.exe", {}));
         m_package = package;
     }
-    ~FirmwareUpdaterTest() override {
-        if (m_device) m_device->Stop();
+    ~FirmwareUpdaterTest() override
+    {
+        if (m_device)
+            m_device->Stop();
     }
 
-    std::shared_ptr<ampsim::Amplifier> Amp(ampsim::Config c = {}) {
+    std::shared_ptr<ampsim::Amplifier> Amp(ampsim::Config c = {})
+    {
         c.model = 1;
         m_amp = m_sim->Add(c);
         m_device = Device::Create(kLoopback, m_amp->CommandPort(), 1, gum::Intern("0x1"), kMagicTolm);
@@ -121,22 +137,25 @@ protected:
     }
 
     // Runs one update to its end and returns the progress reports.
-    std::vector<Report> Run(bool factory = false, std::shared_ptr<const FirmwarePackage> package = nullptr) {
+    std::vector<Report> Run(bool factory = false, std::shared_ptr<const FirmwarePackage> package = nullptr)
+    {
         FirmwareJobDescription d{package ? package : m_package, 1, (package ? package : m_package)->jobs[1]};
         auto progress = std::make_shared<Progress>();
-        EXPECT_TRUE(
-            m_device->Queue(std::make_unique<ProbedUpdater>(d, Progress::Callback(progress), factory, m_timeouts)));
+        EXPECT_TRUE(m_device->Queue(
+            std::make_unique<ProbedUpdater>(d, Progress::Callback(progress), factory, m_timeouts)));
         EXPECT_TRUE(progress->WaitEnded());
         const std::vector<Report> reports = progress->Reports();
         // Exactly one end, and it is the last report.
-        EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const Report& r) { return r.first >= 2; }), 1);
+        EXPECT_EQ(std::count_if(reports.begin(), reports.end(), [](const Report& r) { return r.first >= 2; }),
+                  1);
         EXPECT_TRUE(!reports.empty() && reports.back().first >= 2);
         return reports;
     }
 
     // The command codes the amplifier received, each run of one code once,
     // with its number of requests.
-    std::vector<std::pair<uint32_t, int>> CodeRuns() const {
+    std::vector<std::pair<uint32_t, int>> CodeRuns() const
+    {
         std::vector<std::pair<uint32_t, int>> runs;
         for (const auto& r : m_amp->Requests()) {
             if (!runs.empty() && runs.back().first == r.code)
@@ -157,7 +176,8 @@ protected:
         std::make_shared<std::vector<std::pair<uint32_t, uint32_t>>>();
 };
 
-TEST_F(FirmwareUpdaterTest, BacksUpPresetsThenSendsEveryFileFinishesAndLocates) {
+TEST_F(FirmwareUpdaterTest, BacksUpPresetsThenSendsEveryFileFinishesAndLocates)
+{
     // Two stored presets in the device's own format (format 9 for 2.4.1).
     auto image10 = presettest::BusyImage(1, 10), image99 = presettest::BusyImage(1, 99);
     const std::vector<uint8_t> preset10 = BuildPresetFileData(*image10, 1).bytes;
@@ -171,13 +191,18 @@ TEST_F(FirmwareUpdaterTest, BacksUpPresetsThenSendsEveryFileFinishesAndLocates) 
 
     const uint32_t chunks10 = (static_cast<uint32_t>(preset10.size()) + 1023) / 1024;
     const std::vector<std::pair<uint32_t, int>> expected = {
-        {kCodePresetInfo, 1}, {kCodePresetChunk, static_cast<int>(chunks10)}, {kCodePresetChunkEnd, 1},
-        {kCodePresetInfo, 89}, {kCodePresetChunk, static_cast<int>(chunks10)}, {kCodePresetChunkEnd, 1},
+        {kCodePresetInfo, 1},
+        {kCodePresetChunk, static_cast<int>(chunks10)},
+        {kCodePresetChunkEnd, 1},
+        {kCodePresetInfo, 89},
+        {kCodePresetChunk, static_cast<int>(chunks10)},
+        {kCodePresetChunkEnd, 1},
         {kCodeFirmwareStart, 1},
         // Two backed-up presets, then f1 (create + 1), f2 (create + 2), the
         // empty executable (create + 1 empty chunk).
         {kCodeFirmwareFile, 2 * (1 + 40) + 2 + 3 + 2},
-        {kCodeFirmwareFinish, 1}, {kCodeSetProperty, 1}};
+        {kCodeFirmwareFinish, 1},
+        {kCodeSetProperty, 1}};
     EXPECT_EQ(CodeRuns(), expected);
 
     const ampsim::FirmwareLog log = m_amp->Firmware();
@@ -221,7 +246,8 @@ TEST_F(FirmwareUpdaterTest, BacksUpPresetsThenSendsEveryFileFinishesAndLocates) 
     }
 }
 
-TEST_F(FirmwareUpdaterTest, AWrongEchoAbortsWithALongTimeoutThenLocates) {
+TEST_F(FirmwareUpdaterTest, AWrongEchoAbortsWithALongTimeoutThenLocates)
+{
     ampsim::Faults f;
     f.firmwareWrongEchoAtChunk = 1;  // the reply to f2's first chunk names chunk 0
     Amp().get()->SetFaults(f);
@@ -241,10 +267,12 @@ TEST_F(FirmwareUpdaterTest, AWrongEchoAbortsWithALongTimeoutThenLocates) {
     EXPECT_FALSE(m_device->IsUpdateInProgress());
 }
 
-TEST_F(FirmwareUpdaterTest, AStartRefusedOnceIsRetriedOnceAndTwiceFails) {
+TEST_F(FirmwareUpdaterTest, AStartRefusedOnceIsRetriedOnceAndTwiceFails)
+{
     for (const bool twice : {false, true}) {
         SCOPED_TRACE(twice ? "refused twice" : "refused once");
-        if (m_device) m_device->Stop();
+        if (m_device)
+            m_device->Stop();
         m_sim->Remove(1);
         ampsim::Faults f;
         f.statusesByCode[kCodeFirmwareStart] =
@@ -255,18 +283,22 @@ TEST_F(FirmwareUpdaterTest, AStartRefusedOnceIsRetriedOnceAndTwiceFails) {
 
         std::vector<uint32_t> codes;
         for (const auto& r : m_amp->Requests())
-            if (r.code != kCodePresetInfo && r.code != kCodeFirmwareFile) codes.push_back(r.code);
+            if (r.code != kCodePresetInfo && r.code != kCodeFirmwareFile)
+                codes.push_back(r.code);
         std::vector<uint32_t> aborts;
-        for (const auto& fin : m_amp->Firmware().finishes) aborts.push_back(fin.abort);
+        for (const auto& fin : m_amp->Firmware().finishes)
+            aborts.push_back(fin.abort);
         if (!twice) {
-            EXPECT_EQ(codes, (std::vector<uint32_t>{kCodeFirmwareStart, kCodeFirmwareFinish, kCodeFirmwareStart,
-                                                    kCodeFirmwareFinish, kCodeSetProperty}));
+            EXPECT_EQ(codes,
+                      (std::vector<uint32_t>{kCodeFirmwareStart, kCodeFirmwareFinish, kCodeFirmwareStart,
+                                             kCodeFirmwareFinish, kCodeSetProperty}));
             EXPECT_EQ(aborts, (std::vector<uint32_t>{1, 0}));
             EXPECT_EQ(m_amp->Firmware().files.size(), 3u);
             EXPECT_EQ(reports.back(), Report(kProgressComplete, 100));
         } else {
-            EXPECT_EQ(codes, (std::vector<uint32_t>{kCodeFirmwareStart, kCodeFirmwareFinish, kCodeFirmwareStart,
-                                                    kCodeFirmwareFinish, kCodeSetProperty}));
+            EXPECT_EQ(codes,
+                      (std::vector<uint32_t>{kCodeFirmwareStart, kCodeFirmwareFinish, kCodeFirmwareStart,
+                                             kCodeFirmwareFinish, kCodeSetProperty}));
             EXPECT_EQ(aborts, (std::vector<uint32_t>{1, 1}));
             EXPECT_TRUE(m_amp->Firmware().files.empty());
             EXPECT_EQ(reports.back(), Report(kProgressFailed, 100));
@@ -274,7 +306,8 @@ TEST_F(FirmwareUpdaterTest, AStartRefusedOnceIsRetriedOnceAndTwiceFails) {
     }
 }
 
-TEST_F(FirmwareUpdaterTest, PresetsThatCannotBeBackedUpStopTheUpdateBeforeTheStart) {
+TEST_F(FirmwareUpdaterTest, PresetsThatCannotBeBackedUpStopTheUpdateBeforeTheStart)
+{
     struct Case {
         const char* label;
         uint32_t firmware;
@@ -294,7 +327,8 @@ TEST_F(FirmwareUpdaterTest, PresetsThatCannotBeBackedUpStopTheUpdateBeforeTheSta
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        if (m_device) m_device->Stop();
+        if (m_device)
+            m_device->Stop();
         m_sim->Remove(1);
         ampsim::Config config;
         config.firmware[0] = c.firmware;
@@ -313,8 +347,9 @@ TEST_F(FirmwareUpdaterTest, PresetsThatCannotBeBackedUpStopTheUpdateBeforeTheSta
             EXPECT_NE(r.code, kCodeFirmwareFile);
             EXPECT_NE(r.code, kCodeFirmwareFinish);
         }
-        const auto ends = std::count_if(requests.begin(), requests.end(),
-                                        [](const ampsim::ReceivedRequest& r) { return r.code == kCodePresetChunkEnd; });
+        const auto ends =
+            std::count_if(requests.begin(), requests.end(),
+                          [](const ampsim::ReceivedRequest& r) { return r.code == kCodePresetChunkEnd; });
         EXPECT_EQ(ends, c.downloadEnded ? 1 : 0);
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports.back(), Report(kProgressFailed, 0));
@@ -322,7 +357,8 @@ TEST_F(FirmwareUpdaterTest, PresetsThatCannotBeBackedUpStopTheUpdateBeforeTheSta
     }
 }
 
-TEST_F(FirmwareUpdaterTest, FactoryModeUploadsEachPresetToItsSlot) {
+TEST_F(FirmwareUpdaterTest, FactoryModeUploadsEachPresetToItsSlot)
+{
     auto package = std::make_shared<FirmwarePackage>();
     package->version = kPackageVersion;
     for (auto [name, size] : {std::pair{"Preset_00010002.dat", 3}, std::pair{"Preset_00000009.dat", 2100}}) {
@@ -338,7 +374,8 @@ TEST_F(FirmwareUpdaterTest, FactoryModeUploadsEachPresetToItsSlot) {
     EXPECT_EQ(presets[0x00010002], Pattern(3, 3));
     EXPECT_EQ(presets[0x00000009], Pattern(2100, 3));
     EXPECT_EQ(reports.back(), Report(kProgressComplete, 100));
-    for (auto it = reports.begin(); it != reports.end() - 1; ++it) EXPECT_LT(it->second, 100);
+    for (auto it = reports.begin(); it != reports.end() - 1; ++it)
+        EXPECT_LT(it->second, 100);
 
     // A slot out of range is refused before anything is sent.
     auto bad = std::make_shared<FirmwarePackage>();
@@ -350,14 +387,13 @@ TEST_F(FirmwareUpdaterTest, FactoryModeUploadsEachPresetToItsSlot) {
     EXPECT_EQ(reports, std::vector<Report>{Report(kProgressFailed, 0)});
 }
 
-TEST(FirmwareProgressTest, ReportsCrossTheFunctorQueueInOrderWithoutReplacingEachOther) {
+TEST(FirmwareProgressTest, ReportsCrossTheFunctorQueueInOrderWithoutReplacingEachOther)
+{
     std::vector<std::unique_ptr<FunctorBatch>> batches;
     FunctorQueue queue([&](std::unique_ptr<FunctorBatch> b) { batches.push_back(std::move(b)); });
     std::vector<Report> seen;
-    const ProgressCallback post =
-        ProgressThroughQueue(queue, [&](ProgressCode c, int percent, const wxString&) {
-            seen.emplace_back(c, percent);
-        });
+    const ProgressCallback post = ProgressThroughQueue(
+        queue, [&](ProgressCode c, int percent, const wxString&) { seen.emplace_back(c, percent); });
     post(kProgressUpdating, 10, {});
     post(kProgressUpdating, 20, {});
     post(kProgressComplete, 100, {});
@@ -365,10 +401,12 @@ TEST(FirmwareProgressTest, ReportsCrossTheFunctorQueueInOrderWithoutReplacingEac
     queue.Flush();
     ASSERT_EQ(batches.size(), 1u);
     queue.Execute(*batches[0]);
-    EXPECT_EQ(seen, (std::vector<Report>{{kProgressUpdating, 10}, {kProgressUpdating, 20}, {kProgressComplete, 100}}));
+    EXPECT_EQ(seen, (std::vector<Report>{
+                        {kProgressUpdating, 10}, {kProgressUpdating, 20}, {kProgressComplete, 100}}));
 }
 
-TEST_F(FirmwareUpdaterTest, AnOfflineDeviceFailsAtOnce) {
+TEST_F(FirmwareUpdaterTest, AnOfflineDeviceFailsAtOnce)
+{
     Amp();
     m_device->SetOnline(false);
     FirmwareJobDescription d{m_package, 1, m_package->jobs[1]};
@@ -379,7 +417,8 @@ TEST_F(FirmwareUpdaterTest, AnOfflineDeviceFailsAtOnce) {
     EXPECT_EQ(m_amp->RequestCount(), 0u);
 }
 
-TEST_F(FirmwareUpdaterTest, AnUpdaterDroppedBeforeItsEndReportsAFailure) {
+TEST_F(FirmwareUpdaterTest, AnUpdaterDroppedBeforeItsEndReportsAFailure)
+{
     // The device link drops queued commands when it stops: whoever waits for
     // the update's end hears of a failure instead of waiting for ever.
     FirmwareJobDescription d{m_package, 1, m_package->jobs[1]};

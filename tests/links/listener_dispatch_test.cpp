@@ -239,7 +239,8 @@ TEST_F(ListenerDispatch, AReportDecodedBeforeTheGangWasMadeStaysWithItsAmplifier
     // A's mute reached B; B's older report was applied to B's tree only
     // (where it stays until B reports again, as any report that crossed a
     // change does), and both amplifiers hold A's mute.
-    ASSERT_TRUE(PumpUntil([&] { return Drained() && Get<bool>(At(0x95, "Audio/Outputs/Out 5/Mute", "Mute")); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return Drained() && Get<bool>(At(0x95, "Audio/Outputs/Out 5/Mute", "Mute")); }));
     const auto toB = Await(*b, 1);
     ASSERT_EQ(toB.size(), 1u);
     EXPECT_EQ(toB[0].id, 0x206Cu);
@@ -473,7 +474,8 @@ TEST_F(ListenerDispatch, ABeaconOlderThanAChangeDoesNotUndoIt)
         }
         ASSERT_TRUE(Set(gainA, -6.0f));
         float held = 0;
-        ASSERT_TRUE(PumpUntil([&] { return amp->GetFloat(0x2060, held) && std::fabs(held - 0.501187f) < 1e-4f; }));
+        ASSERT_TRUE(
+            PumpUntil([&] { return amp->GetFloat(0x2060, held) && std::fabs(held - 0.501187f) < 1e-4f; }));
         if (!c.readBeforeTheChange) {
             arrive();
             EXPECT_GE(amp->ReleaseReplies(), 1u);
@@ -500,7 +502,8 @@ TEST_F(ListenerDispatch, EnvironmentValuesReachEveryConnectedAmplifier)
 {
     auto a = Discover(0x71), b = Discover(0x72), c = Discover(0x73);
     ASSERT_TRUE(Set(kPathLocalGangingInterDevice, wxString("/0x71,/0x72")));
-    ASSERT_TRUE(Set(kPathLocalGangingInterDeviceChannel, wxString("/0x72/Audio/Inputs/In A,/0x73/Audio/Inputs/In B")));
+    ASSERT_TRUE(Set(kPathLocalGangingInterDeviceChannel,
+                    wxString("/0x72/Audio/Inputs/In A,/0x73/Audio/Inputs/In B")));
     ASSERT_TRUE(Set(At(0x73, "Settings/Environment", "Humidity"), 65.0f));
     for (auto* amp : {&a, &b, &c}) {
         const auto sent = Await(**amp, 1);

@@ -147,7 +147,7 @@ TEST_F(ServicesTest, UploadFailuresEndWithAnAbortAndNeverLoop)
     refused.statusesByCode[kPut] = {kDeviceUnknownCommand};
     ampsim::Faults notReady;  // "Setup error" once: closed and begun again
     notReady.statusesByCode[kPut] = {kDeviceSetupError};
-    ampsim::Faults slow;      // a chunk not taken twice is sent a third time
+    ampsim::Faults slow;  // a chunk not taken twice is sent a third time
     slow.presetUploadRefusals = 2;
     ampsim::Faults stubborn;  // never taken: three sends, then the end
     stubborn.presetUploadRefusals = 100;
@@ -175,8 +175,7 @@ TEST_F(ServicesTest, UploadFailuresEndWithAnAbortAndNeverLoop)
         EXPECT_EQ(ends.back().abort, c.ok ? 0u : 1u);
         EXPECT_EQ(ends.back().checksum, Sum(data));
         EXPECT_EQ(ends.back().stored, c.ok);
-        if (c.faults.statusesByCode.count(kPut) &&
-            c.faults.statusesByCode.at(kPut)[0] == kDeviceSetupError) {
+        if (c.faults.statusesByCode.count(kPut) && c.faults.statusesByCode.at(kPut)[0] == kDeviceSetupError) {
             // The restart's stop: checksum 0, abort.
             ASSERT_EQ(ends.size(), 2u);
             EXPECT_EQ(ends[0].checksum, 0u);
@@ -319,7 +318,8 @@ TEST_F(ServicesTest, SettingsAndPresetOperationsReachTheAmplifier)
     const auto at = [&](auto match) {
         return std::find_if(requests.begin(), requests.end(), match) - requests.begin();
     };
-    const auto enable = at([](const auto& r) { return r.code == kSetProperty && LoadU32(r.args.data()) == 27; });
+    const auto enable =
+        at([](const auto& r) { return r.code == kSetProperty && LoadU32(r.args.data()) == 27; });
     const auto host = at([](const auto& r) { return r.code == kCmdSetSnmpHost; });
     EXPECT_LT(enable, host);
     EXPECT_LT(host, static_cast<long>(requests.size()));
@@ -451,21 +451,25 @@ TEST_F(ServicesTest, ManyLockChangesInOneTurnSendOneBlockWithTheFinalState)
         for (const char* part : inputParts)
             changes += gui.SetElementWriteLevel(device + gum::Path(in + part), 4);
         for (int b = 1; b <= 12; ++b)
-            changes += gui.SetElementWriteLevel(device + gum::Path(in + wxString::Format("PEQ/Band %d", b)), 4);
+            changes +=
+                gui.SetElementWriteLevel(device + gum::Path(in + wxString::Format("PEQ/Band %d", b)), 4);
     }
     for (int o = 1; o <= 8; ++o) {
         const wxString out = wxString::Format("Audio/Outputs/Out %d/", o);
         for (const char* part : outputParts)
             changes += gui.SetElementWriteLevel(device + gum::Path(out + part), 4);
         for (int b = 1; b <= 12; ++b)
-            changes += gui.SetElementWriteLevel(device + gum::Path(out + wxString::Format("PEQ/Band %d", b)), 4);
-        changes += gui.SetElementWriteLevel(device + gum::Path(wxString::Format("Audio/Mix Mtx/Out %d", o)), 4);
+            changes +=
+                gui.SetElementWriteLevel(device + gum::Path(out + wxString::Format("PEQ/Band %d", b)), 4);
+        changes +=
+            gui.SetElementWriteLevel(device + gum::Path(wxString::Format("Audio/Mix Mtx/Out %d", o)), 4);
     }
     for (int c = 1; c <= 9; ++c)
         for (int p = 0; p <= 9; ++p)
             for (const char* right : {"Recall", "Modify", "Erase"})
-                changes += Set(device + gum::Path(wxString::Format("Presets/Category %d/Preset %d", c, p), right),
-                               false, 7, &gui);
+                changes +=
+                    Set(device + gum::Path(wxString::Format("Presets/Category %d/Preset %d", c, p), right),
+                        false, 7, &gui);
     EXPECT_GT(changes, 400u);
 
     ASSERT_TRUE(PumpUntil([&] { return Of(*amp, kSetProperty).size() >= 2; }));
@@ -515,7 +519,8 @@ TEST_F(ServicesTest, AFirmwareUpdateStartedThroughTheListenerReportsInTheGuiThre
         elsewhere |= std::this_thread::get_id() != gui;
         reports.emplace_back(code, percent);
     };
-    m_listener->StartFirmwareUpdate("0xc1", {package, 1, package->jobs[1]}, progress, false);  // no such device
+    m_listener->StartFirmwareUpdate("0xc1", {package, 1, package->jobs[1]}, progress,
+                                    false);  // no such device
     m_listener->StartFirmwareUpdate(Name(0xC0), {package, 1, package->jobs[1]}, progress, false);
     const auto end = Clock::now() + std::chrono::seconds(20);
     while (Clock::now() < end && (reports.empty() || reports.back().first < kProgressComplete)) {
@@ -567,8 +572,8 @@ TEST_F(ServicesTest, ReportedAccessBlocksSetTheLocksAndAreNotSentBack)
     }));
     EXPECT_EQ(level("Settings/Network", false), 0u);
     bool mute = true, recall = false;
-    gum::GuardedGet<bool>(gum::Tree::Get(), 6, device + gum::Path("Security", "Allow mute"), &gum::Property::GetValue,
-                          mute);
+    gum::GuardedGet<bool>(gum::Tree::Get(), 6, device + gum::Path("Security", "Allow mute"),
+                          &gum::Property::GetValue, mute);
     gum::GuardedGet<bool>(gum::Tree::Get(), 6, device + gum::Path("Presets/Category 4/Preset 9", "Recall"),
                           &gum::Property::GetValue, recall);
     EXPECT_FALSE(mute);
@@ -615,9 +620,9 @@ TEST_F(ServicesTest, DeviceNamesReadAsHexadecimalIds)
         const char* name;
         bool found;
     };
-    for (const Case& c : {Case{"$SELECTED_DEVICE", true}, Case{"0xa0", true}, Case{"A0", true},
-                          Case{"0XA0", true}, Case{"a0zz", true}, Case{"0xa1", false},
-                          Case{"Virtual device #0", false}, Case{"", false}})
+    for (const Case& c :
+         {Case{"$SELECTED_DEVICE", true}, Case{"0xa0", true}, Case{"A0", true}, Case{"0XA0", true},
+          Case{"a0zz", true}, Case{"0xa1", false}, Case{"Virtual device #0", false}, Case{"", false}})
         EXPECT_EQ(m_listener->FindDevice(wxString::FromUTF8(c.name)) != nullptr, c.found) << c.name;
 }
 

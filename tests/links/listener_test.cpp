@@ -33,8 +33,7 @@ namespace {
 // GUI thread makes.
 class RecordingWriter : public TreeWriter {
 public:
-    void Write(gum::Proxy*, const gum::Path& target, const TreeValue& value,
-               TreeWriteMode) override
+    void Write(gum::Proxy*, const gum::Path& target, const TreeValue& value, TreeWriteMode) override
     {
         last[target.ToString()] = value;
     }
@@ -137,9 +136,8 @@ protected:
                    CountCode(*amp, ampsim::kCmdRegister) == registrations;
         }));
         amp->SendBeacon();  // its counter moved with the registration
-        ASSERT_TRUE(PumpUntil([&] {
-            return !d->IsSynchronising() && Get<bool>(amp->DeviceId(), "About:Online");
-        }));
+        ASSERT_TRUE(
+            PumpUntil([&] { return !d->IsSynchronising() && Get<bool>(amp->DeviceId(), "About:Online"); }));
     }
 
     size_t Heard(uint64_t id, const wxString& relative) const
@@ -381,7 +379,8 @@ TEST_F(ListenerTest, AmplifiersFoundAtOnceAppearInOrderWithTheirModelsElements)
         if (0x300 + i != int(seenBefore))
             expected.push_back(Listener::DevicePath(0x300 + i));
     EXPECT_EQ(recorder.added, expected);
-    EXPECT_GE(recorder.perBatch.size(), size_t((kAmps - 1 + kMaxNewDevicesPerBatch - 1) / kMaxNewDevicesPerBatch));
+    EXPECT_GE(recorder.perBatch.size(),
+              size_t((kAmps - 1 + kMaxNewDevicesPerBatch - 1) / kMaxNewDevicesPerBatch));
     for (const auto& [batch, count] : recorder.perBatch) {
         EXPECT_NE(batch, 0u);
         EXPECT_LE(count, kMaxNewDevicesPerBatch);
@@ -433,13 +432,13 @@ TEST_F(ListenerTest, ForeignAndUnlistedDatagramsCreateNothing)
     h.deviceId = 0x21;
     h.length = 16;
     WriteHeader(dataChange.data(), h);
-    amp->SendRaw(dataChange);                     // never beaconed
-    amp->SendRaw(Packet(30, 0x54));               // too short
+    amp->SendRaw(dataChange);        // never beaconed
+    amp->SendRaw(Packet(30, 0x54));  // too short
     ampsim::Config c;
     c.deviceId = 0x23;
-    c.typeCode = 0x7777;                          // no model for this code
+    c.typeCode = 0x7777;  // no model for this code
     m_sim->Add(c)->SendBeacon();
-    amp->SendBeacon();                            // a valid one last, as a marker
+    amp->SendBeacon();  // a valid one last, as a marker
     ASSERT_TRUE(PumpUntil([&] { return m_listener->FindDevice(0x20) != nullptr; }));
     EXPECT_EQ(m_listener->ActiveCount(), 1u);
     EXPECT_EQ(m_listener->PendingCount(), 0u);
@@ -524,10 +523,10 @@ TEST_F(ListenerTest, MadeUpDeviceIdsGrowNothingAndNewDevicesAreBounded)
             h.deviceId = id;
             Packet change(kHeaderSize);
             WriteHeader(change.data(), h);
-            amp->SendRaw(change);                            // never beaconed
+            amp->SendRaw(change);                                // never beaconed
             amp->SendRaw(beacon(id, 0x7777, 0x7F000001, port));  // no model for this code
-            amp->SendRaw(beacon(id, code, 0, port));            // no address
-            amp->SendRaw(beacon(id, code, 0x7F000001, 0));      // no port
+            amp->SendRaw(beacon(id, code, 0, port));             // no address
+            amp->SendRaw(beacon(id, code, 0x7F000001, 0));       // no port
         }
         dropped += 20;
         ASSERT_TRUE(PumpUntil([&] { return m_listener->DroppedDatagrams() == dropped; }));
@@ -559,16 +558,15 @@ TEST_F(ListenerTest, MadeUpDeviceIdsGrowNothingAndNewDevicesAreBounded)
         if (!w.StartsWith("message queue overflow"))
             warnings.push_back(w);
     EXPECT_EQ(warnings,
-              std::vector<wxString>{"5 new amplifiers wait to be added; further ones are taken once those are added."});
+              std::vector<wxString>{
+                  "5 new amplifiers wait to be added; further ones are taken once those are added."});
 }
 
 TEST_F(ListenerTest, NoUsableAdapterLeavesTheListenerInert)
 {
     WarningRecorder log;
     auto o = Options();
-    o.adapters = [] {
-        return std::vector<AdapterChoice>{{"127.0.0.1", false}, {"0.0.0.0", false}};
-    };
+    o.adapters = [] { return std::vector<AdapterChoice>{{"127.0.0.1", false}, {"0.0.0.0", false}}; };
     m_listener = std::make_unique<Listener>(std::move(o));
     EXPECT_EQ(m_listener->WaitUntilStarted(loopbacktest::kListenerStartMs), Listener::State::Inert);
     EXPECT_EQ(m_listener->BoundPort(), 0);
@@ -602,8 +600,7 @@ struct RegistrationCase {
     size_t total;
 };
 
-class Registration : public ListenerTest,
-                     public ::testing::WithParamInterface<RegistrationCase> {};
+class Registration : public ListenerTest, public ::testing::WithParamInterface<RegistrationCase> {};
 
 TEST_P(Registration, SendsTheTableThenTheGangGroupsAndComesOnlineAfterTheCounterMoves)
 {
@@ -621,8 +618,7 @@ TEST_P(Registration, SendsTheTableThenTheGangGroupsAndComesOnlineAfterTheCounter
     const auto table = TableFor(rc.model, rc.generation);
     ASSERT_EQ(table.count, rc.tableCount);
     for (size_t k = 0; k < rc.total; ++k)
-        EXPECT_EQ(ids[k], k < table.count ? (*table.ids)[k] : 0x5000 + uint32_t(k - table.count))
-            << k;
+        EXPECT_EQ(ids[k], k < table.count ? (*table.ids)[k] : 0x5000 + uint32_t(k - table.count)) << k;
     EXPECT_EQ(amp->DataChangePeriod(), 50u);
     EXPECT_EQ(amp->HeartbeatPeriod(), 2000u);
     EXPECT_TRUE(device->IsSynchronising());
@@ -645,10 +641,8 @@ TEST_P(Registration, SendsTheTableThenTheGangGroupsAndComesOnlineAfterTheCounter
 }
 
 INSTANTIATE_TEST_SUITE_P(ModelsAndGenerations, Registration,
-                         ::testing::Values(RegistrationCase{0, 3, 90, 94},
-                                           RegistrationCase{2, 6, 128, 134},
-                                           RegistrationCase{2, 7, 138, 144},
-                                           RegistrationCase{2, 9, 1, 7},
+                         ::testing::Values(RegistrationCase{0, 3, 90, 94}, RegistrationCase{2, 6, 128, 134},
+                                           RegistrationCase{2, 7, 138, 144}, RegistrationCase{2, 9, 1, 7},
                                            RegistrationCase{5, 4, 1, 5}));
 
 TEST(RegistrationTables, CountsPerModelAndGeneration)
@@ -664,11 +658,9 @@ TEST(RegistrationTables, CountsPerModelAndGeneration)
         size_t count;
         int g;
     } rows[] = {
-        {0, 6, &EarlyTable2x6(), 90, 4},  {0, 8, &LateTable2x6(), 101, 4},
-        {1, 3, &EarlyTable4x8(), 129, 6}, {1, 7, &LateTable4x8(), 140, 6},
-        {2, 6, &EarlyTable4x8(), 128, 6}, {2, 8, &LateTable4x8(), 138, 6},
-        {1, 9, &WildcardTable(), 1, 6},   {3, 3, &WildcardTable(), 1, 6},
-        {4, 7, &WildcardTable(), 1, 4},
+        {0, 6, &EarlyTable2x6(), 90, 4}, {0, 8, &LateTable2x6(), 101, 4},  {1, 3, &EarlyTable4x8(), 129, 6},
+        {1, 7, &LateTable4x8(), 140, 6}, {2, 6, &EarlyTable4x8(), 128, 6}, {2, 8, &LateTable4x8(), 138, 6},
+        {1, 9, &WildcardTable(), 1, 6},  {3, 3, &WildcardTable(), 1, 6},   {4, 7, &WildcardTable(), 1, 4},
     };
     for (const Row& r : rows) {
         const RegistrationTable t = TableFor(r.model, r.generation);
@@ -793,12 +785,14 @@ TEST_F(ListenerTest, AmplifierWhoseCounterNeverMovesIsTakenOnlineAtTheBound)
     m_listener->Supervise();
     const auto warnings = log.Warnings();
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "Device 0x59 showed no configuration change within 8 s of its registration: taken online");
+    EXPECT_EQ(warnings[0],
+              "Device 0x59 showed no configuration change within 8 s of its registration: taken online");
 
     // Its reports are read from now on.
     amp->SetFloat(0x2074, 0.5f);
     amp->SendDataChanges();
-    EXPECT_TRUE(PumpUntil([&] { return std::fabs(Get<float>(id, "Audio/Outputs/Out 1/Gain:Gain") + 6.02f) < 0.01f; }));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return std::fabs(Get<float>(id, "Audio/Outputs/Out 1/Gain:Gain") + 6.02f) < 0.01f; }));
 }
 
 TEST_F(ListenerTest, SupervisionTakesASilentDeviceOfflineAtExactlyTheLimit)
@@ -876,9 +870,8 @@ TEST_F(ListenerTest, AnAnnouncedAddressChangeIsWrittenIntoTheTree)
     amp->ChangeCommandPort();
     ASSERT_NE(amp->CommandPort(), before);
     amp->SendBeacon();
-    ASSERT_TRUE(PumpUntil([&] {
-        return Get<int32_t>(0x62, "Settings/Network:P2P RX port") == amp->CommandPort();
-    }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return Get<int32_t>(0x62, "Settings/Network:P2P RX port") == amp->CommandPort(); }));
     EXPECT_EQ(Get<wxString>(0x62, "Settings/Network:IP address"), "127.0.0.1");
     EXPECT_EQ(device->CommandPort(), amp->CommandPort());
 }
@@ -1066,7 +1059,8 @@ TEST(ListenerWithoutTree, AddsDevicesThroughItsHooks)
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].first, 0xABu);
     EXPECT_EQ(added[0].second, 4);
-    const auto id = writer.last.find((Listener::DevicePath(0xAB) + gum::Path("About", "Device ID")).ToString());
+    const auto id =
+        writer.last.find((Listener::DevicePath(0xAB) + gum::Path("About", "Device ID")).ToString());
     ASSERT_NE(id, writer.last.end());
     EXPECT_EQ(std::get<wxString>(id->second), "AB");
 }
@@ -1123,12 +1117,14 @@ TEST_F(ListenerTest, ResultsLastInTheReportsOfAFastAmplifierReachABusyGui)
     for (const wxString& m : meters)
         first[m] = Get<float>(0x26, m);
     std::set<wxString> moved;
-    busyGui([&] {
-        for (const wxString& m : meters)
-            if (Get<float>(0x26, m) != first[m])
-                moved.insert(m);
-        return moved.size() == meters.size();
-    }, 10);
+    busyGui(
+        [&] {
+            for (const wxString& m : meters)
+                if (Get<float>(0x26, m) != first[m])
+                    moved.insert(m);
+            return moved.size() == meters.size();
+        },
+        10);
     for (const wxString& m : meters)
         EXPECT_TRUE(moved.count(m)) << m << " stayed at " << first[m] << " for 10 s";
 }

@@ -71,8 +71,8 @@ inline std::vector<uint32_t> FirstArguments(const ampsim::Amplifier& amp, uint32
 inline uint16_t FreeLoopbackPort()
 {
     static std::atomic<unsigned> turn{0};
-    const unsigned start = static_cast<unsigned>(
-        std::chrono::steady_clock::now().time_since_epoch().count() % 10000);
+    const unsigned start =
+        static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count() % 10000);
     boost::asio::io_context io;
     for (unsigned i = 0; i < 10000; ++i) {
         const auto port = static_cast<uint16_t>(20000 + (start + turn++ + i) % 10000);

@@ -65,23 +65,23 @@ TEST(NetManager, ListsWiredAndWirelessAdaptersWithTheirCommFlag)
         manager.EnumNetAdapters();
     }
     {
-    Reader r;
-    bool comm = true, dhcp = false;
-    ASSERT_TRUE(r.Flag("eth0", "Comm", comm));
-    EXPECT_FALSE(comm);
-    EXPECT_EQ(r.Text("eth0", "MAC address"), "00-1A-2B-3C-4D-5E");
-    EXPECT_EQ(r.Text("eth0", "Description"), "Wired");
-    ASSERT_TRUE(r.Flag("wlan0", "Comm", comm));
-    EXPECT_FALSE(comm);
-    EXPECT_EQ(r.Text("wlan0", "MAC address"), "");
-    ASSERT_TRUE(r.Flag("eth1", "Comm", comm));
-    EXPECT_TRUE(comm);
-    ASSERT_TRUE(r.Flag("eth1", "DHCP", dhcp));
-    EXPECT_TRUE(dhcp);
-    EXPECT_EQ(r.Text("eth1", "IP address"), "169.254.1.2");
-    EXPECT_EQ(r.Text("eth1", "Subnet mask"), "255.255.0.0");
-    EXPECT_EQ(r.Text("eth1", "Gateway"), "169.254.0.1");
-    EXPECT_FALSE(r.Flag("lo", "Comm", comm));  // other types are not listed
+        Reader r;
+        bool comm = true, dhcp = false;
+        ASSERT_TRUE(r.Flag("eth0", "Comm", comm));
+        EXPECT_FALSE(comm);
+        EXPECT_EQ(r.Text("eth0", "MAC address"), "00-1A-2B-3C-4D-5E");
+        EXPECT_EQ(r.Text("eth0", "Description"), "Wired");
+        ASSERT_TRUE(r.Flag("wlan0", "Comm", comm));
+        EXPECT_FALSE(comm);
+        EXPECT_EQ(r.Text("wlan0", "MAC address"), "");
+        ASSERT_TRUE(r.Flag("eth1", "Comm", comm));
+        EXPECT_TRUE(comm);
+        ASSERT_TRUE(r.Flag("eth1", "DHCP", dhcp));
+        EXPECT_TRUE(dhcp);
+        EXPECT_EQ(r.Text("eth1", "IP address"), "169.254.1.2");
+        EXPECT_EQ(r.Text("eth1", "Subnet mask"), "255.255.0.0");
+        EXPECT_EQ(r.Text("eth1", "Gateway"), "169.254.0.1");
+        EXPECT_FALSE(r.Flag("lo", "Comm", comm));  // other types are not listed
     }
     gum::Shutdown();
 }

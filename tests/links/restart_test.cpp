@@ -136,23 +136,25 @@ protected:
         const auto start = Clock::now();
         std::map<uint64_t, float> first;  // meter reading when seen online
         std::map<uint64_t, bool> moving;
-        const bool done = PumpUntil([&] {
-            for (const auto& amp : m_amps) {
-                const uint64_t id = amp->DeviceId();
-                if (moving[id])
-                    continue;
-                if (!Online(*amp))
-                    return false;
-                const float now = Meter(*amp);
-                if (!first.count(id))
-                    first[id] = now;
-                else if (now != first[id])
-                    moving[id] = true;
-                if (!moving[id])
-                    return false;
-            }
-            return true;
-        }, limitSeconds, 20);
+        const bool done = PumpUntil(
+            [&] {
+                for (const auto& amp : m_amps) {
+                    const uint64_t id = amp->DeviceId();
+                    if (moving[id])
+                        continue;
+                    if (!Online(*amp))
+                        return false;
+                    const float now = Meter(*amp);
+                    if (!first.count(id))
+                        first[id] = now;
+                    else if (now != first[id])
+                        moving[id] = true;
+                    if (!moving[id])
+                        return false;
+                }
+                return true;
+            },
+            limitSeconds, 20);
         return done ? std::chrono::duration<double>(Clock::now() - start).count() : -1.0;
     }
 
@@ -181,10 +183,12 @@ protected:
             // The tree shows the group's value, its lowest channel's, on
             // both members.
             const uint64_t id = amp->DeviceId();
-            EXPECT_TRUE(PumpUntil([&] {
-                return std::fabs(Get<float>(id, "Audio/Outputs/Out 1/Gain:Gain") + 10.0f) < 0.01f &&
-                       std::fabs(Get<float>(id, "Audio/Outputs/Out 2/Gain:Gain") + 10.0f) < 0.01f;
-            }, 10));
+            EXPECT_TRUE(PumpUntil(
+                [&] {
+                    return std::fabs(Get<float>(id, "Audio/Outputs/Out 1/Gain:Gain") + 10.0f) < 0.01f &&
+                           std::fabs(Get<float>(id, "Audio/Outputs/Out 2/Gain:Gain") + 10.0f) < 0.01f;
+                },
+                10));
         }
     }
 
@@ -210,13 +214,12 @@ TEST_P(RestartTest, EveryAmplifierComesOnlineWithMovingMetersAndNoValueIsChanged
     StartProgram();
     double seconds = BringUpSeconds(rc.withinSeconds);
     Report("first start", seconds);
-    ASSERT_GE(seconds, 0.0) << "not every amplifier online with moving meters within "
-                            << rc.withinSeconds << " s";
+    ASSERT_GE(seconds, 0.0) << "not every amplifier online with moving meters within " << rc.withinSeconds
+                            << " s";
 
     switch (rc.scenario) {
     case Scenario::ProgramAfterAmplifiers:
-    case Scenario::CounterNeverMoves:
-        break;
+    case Scenario::CounterNeverMoves: break;
     case Scenario::ProgramRestarted:
         for (int run = 0; run < 2; ++run) {
             StopProgram();

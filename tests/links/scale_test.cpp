@@ -74,16 +74,18 @@ protected:
     {
         for (size_t i = 0; i < count; ++i)
             m_amps.push_back(m_sim->Add(AmpConfig(i, metering)));
-        ASSERT_TRUE(PumpUntil([&] {
-            for (const auto& amp : m_amps) {
-                auto d = m_listener->FindDevice(amp->DeviceId());
-                if (!d || !d->IsOnline() || !d->IsResponding() || d->IsRegistrationPending() ||
-                    d->IsSynchronising() || amp->HeartbeatPeriod() != 2000 ||
-                    amp->DataChangePeriod() != 50)
-                    return false;
-            }
-            return true;
-        }, 30));
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                for (const auto& amp : m_amps) {
+                    auto d = m_listener->FindDevice(amp->DeviceId());
+                    if (!d || !d->IsOnline() || !d->IsResponding() || d->IsRegistrationPending() ||
+                        d->IsSynchronising() || amp->HeartbeatPeriod() != 2000 ||
+                        amp->DataChangePeriod() != 50)
+                        return false;
+                }
+                return true;
+            },
+            30));
     }
 
     // A change made in a pane: a guarded write at the GUI's level.
@@ -173,8 +175,9 @@ TEST_F(ScaleTest, ThousandChangesOverSixteenAmplifiersAllArriveThroughTwentyPerc
         report.clear();
         auto note = [&](const Channel& ch, const char* what, double tree, double amp) {
             if (++wrong <= 8)
-                report += wxString::Format("\n  amp %zu %s %s: tree %g, amplifier %g", ch.amp,
-                                           ch.Element(), what, tree, amp).ToStdString();
+                report += wxString::Format("\n  amp %zu %s %s: tree %g, amplifier %g", ch.amp, ch.Element(),
+                                           what, tree, amp)
+                              .ToStdString();
         };
         for (const Channel& ch : touched) {
             auto& amp = *m_amps[ch.amp];
@@ -246,12 +249,13 @@ TEST_F(ScaleTest, KilledAmplifierGoesOfflineAfterFiveSecondsPlusOneTickAndComesB
     // the port arrives with the results, which trail the link's own state on
     // a loaded host, so the wait includes it.
     auto back = m_sim->Add(AmpConfig(victim, true));
-    ASSERT_TRUE(PumpUntil([&] {
-        return device->IsOnline() && device->IsResponding() && !device->IsRegistrationPending() &&
-               !device->IsSynchronising() && back->HeartbeatPeriod() == 2000 &&
-               Get<int32_t>(At(victimId, "Settings/Network", "P2P RX port")) ==
-                   int(back->CommandPort());
-    }, 60));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return device->IsOnline() && device->IsResponding() && !device->IsRegistrationPending() &&
+                   !device->IsSynchronising() && back->HeartbeatPeriod() == 2000 &&
+                   Get<int32_t>(At(victimId, "Settings/Network", "P2P RX port")) == int(back->CommandPort());
+        },
+        60));
     EXPECT_TRUE(device->IsOnline());
     EXPECT_EQ(device->CommandPort(), back->CommandPort());
     EXPECT_EQ(Get<int32_t>(At(victimId, "Settings/Network", "P2P RX port")), int(back->CommandPort()));
@@ -311,9 +315,9 @@ TEST(ParameterChangeRetries, LossesWhileTheAmplifierIsHeardDoNotDropAChange)
     constexpr int64_t kWindow = 400'000;  // parameter changes retried for 0.4 s here
     struct Case {
         const char* what;
-        bool parameter;        // a gain change, else a heartbeat-period request
-        int64_t heardAgo;      // microseconds before the request
-        int droppedReplies;    // -1: none ever
+        bool parameter;      // a gain change, else a heartbeat-period request
+        int64_t heardAgo;    // microseconds before the request
+        int droppedReplies;  // -1: none ever
         size_t minSends, maxSends;
         bool online;
     };
@@ -335,8 +339,8 @@ TEST(ParameterChangeRetries, LossesWhileTheAmplifierIsHeardDoNotDropAChange)
         amp->SetFaults(f);
         DeviceOptions options;
         options.parameterRetryMicros = kWindow;
-        auto device = Device::Create(0x7F000001, amp->CommandPort(), 1, gum::Intern("0x100"),
-                                     kMagicTolm, options);
+        auto device =
+            Device::Create(0x7F000001, amp->CommandPort(), 1, gum::Intern("0x100"), kMagicTolm, options);
         device->SetOnline(true);
         device->SetLastHeard(device->NowMicros() - c.heardAgo);
         CommandPtr command;

@@ -312,11 +312,13 @@ class QueueBarrier : public IComm::SynchronousCommand {
 public:
     explicit QueueBarrier(std::shared_ptr<IComm::SyncWaiter> waiter)
         : SynchronousCommand(0x7E0000B1, std::move(waiter))
-    {
-    }
+    {}
     IComm::PacketPtr BuildRequest() override { return m_request.BuildRequest(); }
     wxString Describe() const override { return "Queue barrier"; }
-    void HandleReply(const IComm::Reply*, int status, IComm::PacketPtr&) override { Complete(status, 0, [] {}); }
+    void HandleReply(const IComm::Reply*, int status, IComm::PacketPtr&) override
+    {
+        Complete(status, 0, [] {});
+    }
 
 private:
     IComm::sethbperiod m_request{2000};

@@ -109,7 +109,7 @@ TEST_F(NetworkSide, StartsOnTheMarkedAdaptersAndDeliversToTheHandler)
     StopNetwork();
     EXPECT_EQ(IComm::Listener::Instance(), nullptr);
     wxAppConsole::GetInstance()->ProcessPendingEvents();  // whatever was still queued does nothing
-    StopNetwork();                     // a second stop is harmless
+    StopNetwork();                                        // a second stop is harmless
 }
 
 TEST_F(NetworkSide, RestartsAfterAStop)

@@ -15,8 +15,8 @@
 
 namespace {
 
-using model_test::Counts;
 using model_test::CountBelow;
+using model_test::Counts;
 using model_test::DiffLines;
 using model_test::Dump;
 using model_test::LoadExpected;
@@ -38,9 +38,9 @@ struct ExpectedFile {
 const char* const kSilentText = "-3.40282e+38";
 
 struct ModelCase {
-    const char* key;       // registry key
-    const char* model;     // device element's extended type
-    const char* modelFull; // About:Model
+    const char* key;        // registry key
+    const char* model;      // device element's extended type
+    const char* modelFull;  // About:Model
     std::shared_ptr<gum::Element> (*builder)(const wxString&);
     const char* localIo;
     const char* channels;
@@ -51,18 +51,60 @@ struct ModelCase {
 
 // Counts tallied by hand from the tables (see the report for the reading).
 const ModelCase kModels[] = {
-    {"Sorvani-K² 26", "Sorvani-K² 26", "Tolm Sorvani-K² 26", &BuildK2_26Template, "local_io_k2_26.txt",
-     "channels_2x6.txt", "Audio/Mix Mtx/Out 6", {221, 812}, {343, 1777}},
-    {"Sorvani-K² 48", "Sorvani-K² 48", "Tolm Sorvani-K² 48", &BuildK2_48Template, "local_io_k2_48.txt",
-     "channels_4x8.txt", "Audio/Mix Mtx/Out 8", {335, 1265}, {457, 2230}},
-    {"Sorvani-M²", "Sorvani-M²", "Tolm Sorvani-M²", &BuildM2Template, "local_io_k2_48.txt",
-     "channels_4x8.txt", "Audio/Mix Mtx/Out 8", {335, 1265}, {457, 2230}},
-    {"Sorvani-K³ 48", "Sorvani-K³ 48", "Tolm Sorvani-K³ 48", &BuildK3_48Template, "local_io_k3_48.txt",
-     "channels_4x8.txt", "Audio/Mix Mtx/Out 8", {335, 1265}, {457, 2230}},
-    {"Sorvani-T³ 10", "Sorvani-T³ 10", "Tolm Sorvani-T³ 10", &BuildT3_10Template, "local_io_4x4.txt",
-     "channels_4x4.txt", "Audio/Mix Mtx/Out 4", {215, 868}, {337, 1833}},
-    {"Pellan W44", "W44", "Pellan W44", &BuildW44Template, "local_io_4x4.txt", "channels_4x4.txt",
-     "Audio/Mix Mtx/Out 4", {215, 868}, {337, 1833}},
+    {"Sorvani-K² 26",
+     "Sorvani-K² 26",
+     "Tolm Sorvani-K² 26",
+     &BuildK2_26Template,
+     "local_io_k2_26.txt",
+     "channels_2x6.txt",
+     "Audio/Mix Mtx/Out 6",
+     {221, 812},
+     {343, 1777}},
+    {"Sorvani-K² 48",
+     "Sorvani-K² 48",
+     "Tolm Sorvani-K² 48",
+     &BuildK2_48Template,
+     "local_io_k2_48.txt",
+     "channels_4x8.txt",
+     "Audio/Mix Mtx/Out 8",
+     {335, 1265},
+     {457, 2230}},
+    {"Sorvani-M²",
+     "Sorvani-M²",
+     "Tolm Sorvani-M²",
+     &BuildM2Template,
+     "local_io_k2_48.txt",
+     "channels_4x8.txt",
+     "Audio/Mix Mtx/Out 8",
+     {335, 1265},
+     {457, 2230}},
+    {"Sorvani-K³ 48",
+     "Sorvani-K³ 48",
+     "Tolm Sorvani-K³ 48",
+     &BuildK3_48Template,
+     "local_io_k3_48.txt",
+     "channels_4x8.txt",
+     "Audio/Mix Mtx/Out 8",
+     {335, 1265},
+     {457, 2230}},
+    {"Sorvani-T³ 10",
+     "Sorvani-T³ 10",
+     "Tolm Sorvani-T³ 10",
+     &BuildT3_10Template,
+     "local_io_4x4.txt",
+     "channels_4x4.txt",
+     "Audio/Mix Mtx/Out 4",
+     {215, 868},
+     {337, 1833}},
+    {"Pellan W44",
+     "W44",
+     "Pellan W44",
+     &BuildW44Template,
+     "local_io_4x4.txt",
+     "channels_4x4.txt",
+     "Audio/Mix Mtx/Out 4",
+     {215, 868},
+     {337, 1833}},
 };
 
 std::vector<ExpectedFile> FilesFor(const ModelCase& m)
@@ -78,7 +120,10 @@ std::vector<ExpectedFile> FilesFor(const ModelCase& m)
         {"input_channel.txt", {{"Audio/Inputs/In A", true}}},
         {"output_channel.txt", {{"Audio/Outputs/Out 1", true}}},
         {m.channels,
-         {{"Audio/Inputs", false}, {"Audio/Mix Mtx", false}, {m.lastBus, true}, {"Audio/Outputs", false},
+         {{"Audio/Inputs", false},
+          {"Audio/Mix Mtx", false},
+          {m.lastBus, true},
+          {"Audio/Outputs", false},
           {"Audio/GUI", true}}},
         {"settings.txt", {{"Settings", true}}},
         {"security_about.txt", {{"Security", true}, {"About", true}}},
@@ -161,19 +206,20 @@ TEST_P(DeviceModel, DevicesShareNothingWithEachOther)
     EXPECT_NE(after->GetElement(wxString("About")), before->GetElement(wxString("About")));
 }
 
-INSTANTIATE_TEST_SUITE_P(SixModels, DeviceModel, ::testing::ValuesIn(kModels),
-                         [](const auto& info) {
-                             // "Sorvani-K² 48" -> "Sorvani_K2_48"
-                             wxString name = wxString::FromUTF8(info.param.model);
-                             std::string out;
-                             for (wxUniChar c : name) {
-                                 if (c == 0xB2 || c == 0xB3)
-                                     out += c == 0xB2 ? '2' : '3';
-                                 else
-                                     out += c.IsAscii() && std::isalnum(static_cast<int>(c.GetValue())) ? static_cast<char>(c.GetValue()) : '_';
-                             }
-                             return out;
-                         });
+INSTANTIATE_TEST_SUITE_P(SixModels, DeviceModel, ::testing::ValuesIn(kModels), [](const auto& info) {
+    // "Sorvani-K² 48" -> "Sorvani_K2_48"
+    wxString name = wxString::FromUTF8(info.param.model);
+    std::string out;
+    for (wxUniChar c : name) {
+        if (c == 0xB2 || c == 0xB3)
+            out += c == 0xB2 ? '2' : '3';
+        else
+            out += c.IsAscii() && std::isalnum(static_cast<int>(c.GetValue()))
+                       ? static_cast<char>(c.GetValue())
+                       : '_';
+    }
+    return out;
+});
 
 // The choices that differ between the models, side by side.
 TEST(DeviceModelChoices, MaxLevelDanteAndLayoutFollowTheModel)
@@ -222,7 +268,7 @@ TEST(DeviceModelChoices, MaxLevelDanteAndLayoutFollowTheModel)
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -256,7 +302,7 @@ TEST(DeviceModelSecrets, OnlyThePasswordsAreMarkedSecret)
     EXPECT_EQ(model::DisplayValue(*owner, "Tolm"), "Tolm");
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -275,13 +321,13 @@ TEST(TemplateRegistry, TheStartUpCallRegistersEveryTemplateAndModelUnderItsKey)
     EXPECT_TRUE(refused.m_message.Contains(wxString::FromUTF8("Sorvani-K² 26"))) << refused.m_message;
 
     model::RegisterTemplates();
-    model::RegisterTemplates(); // a second call keeps what is there
+    model::RegisterTemplates();  // a second call keeps what is there
     for (const wxString& type : gum::Tree::TemplateTypes())
         EXPECT_TRUE(gum::Tree::HasTemplate(type)) << type;
     const struct {
         const char* key;
         const char* exType;
-        std::size_t properties; // of the built element itself
+        std::size_t properties;  // of the built element itself
         std::size_t children;
     } cases[] = {
         {"Network adapter", "Network adapter", 7, 0},
@@ -304,8 +350,7 @@ TEST(TemplateRegistry, TheStartUpCallRegistersEveryTemplateAndModelUnderItsKey)
     };
     for (const auto& c : cases) {
         gum::Error err;
-        const gum::ElementPtr element =
-            gum::Tree::CreateElement("Name", wxString::FromUTF8(c.key), &err);
+        const gum::ElementPtr element = gum::Tree::CreateElement("Name", wxString::FromUTF8(c.key), &err);
         ASSERT_TRUE(element) << c.key << ": " << err.GetMessage();
         EXPECT_EQ(element->GetName(), "Name");
         EXPECT_EQ(element->GetExType(), wxString::FromUTF8(c.exType)) << c.key;
@@ -315,7 +360,7 @@ TEST(TemplateRegistry, TheStartUpCallRegistersEveryTemplateAndModelUnderItsKey)
     gum::Shutdown();
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -327,7 +372,8 @@ TEST(DeviceModelAccess, WriteLevelsKeepMeasuredValuesToTheCommunicationLayer)
     gum::Tree* tree = gum::Tree::Get();
     const gum::ElementPtr devices = tree->GetElement(gum::DevicesPath);
     ASSERT_TRUE(gum::Tree::InsertElement(*devices, BuildK3_48Template("00ABCDEF")));
-    ASSERT_TRUE(gum::Tree::InsertElement(*tree->GetElement(gum::LocalPath), BuildNetworkAdapterTemplate("eth0")));
+    ASSERT_TRUE(
+        gum::Tree::InsertElement(*tree->GetElement(gum::LocalPath), BuildNetworkAdapterTemplate("eth0")));
     const gum::Path device = gum::DevicesPath + gum::Path("00ABCDEF");
     const struct {
         gum::Path path;
@@ -375,8 +421,7 @@ TEST(DeviceModelAccess, WriteLevelsKeepMeasuredValuesToTheCommunicationLayer)
             ok = gum::GuardedSet<wxString>(tree, c.level, nullptr, c.path, &gum::Property::SetValue,
                                            text + "x", &err);
         else
-            ok = gum::GuardedSet<int32_t>(tree, c.level, nullptr, c.path, &gum::Property::SetValue, 1,
-                                          &err);
+            ok = gum::GuardedSet<int32_t>(tree, c.level, nullptr, c.path, &gum::Property::SetValue, 1, &err);
         EXPECT_EQ(ok, c.allowed) << c.path.ToString() << " at level " << c.level << ": " << err.GetMessage();
         if (!c.allowed) {
             EXPECT_EQ(err.GetCode(), 411) << c.path.ToString();
@@ -385,4 +430,4 @@ TEST(DeviceModelAccess, WriteLevelsKeepMeasuredValuesToTheCommunicationLayer)
     gum::Shutdown();
 }
 
-} // namespace
+}  // namespace

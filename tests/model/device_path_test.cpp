@@ -8,7 +8,10 @@ namespace {
 
 using model::DevicePath;
 
-wxString Text(gum::PathName name) { return name.Text(); }
+wxString Text(gum::PathName name)
+{
+    return name.Text();
+}
 
 TEST(DevicePath, ComponentsByMeaning)
 {
@@ -19,33 +22,33 @@ TEST(DevicePath, ComponentsByMeaning)
         const char *device, *section, *area, *channel, *element, *part;
     };
     const Case cases[] = {
-        {"/Global/Project/Devices/12AB/Audio/Outputs/Out 3/PEQ/Band 2", "Gain", true, false, true,
-         "12AB", "Audio", "Outputs", "Out 3", "PEQ", "Band 2"},
-        {"/Global/Project/Devices/12AB/Audio/Inputs/In A/Mute", "Mute", true, false, true,
-         "12AB", "Audio", "Inputs", "In A", "Mute", ""},
-        {"/Global/Project/Devices/12AB/Audio/Mix Mtx/Out 1", "", true, false, true,
-         "12AB", "Audio", "Mix Mtx", "Out 1", "", ""},
+        {"/Global/Project/Devices/12AB/Audio/Outputs/Out 3/PEQ/Band 2", "Gain", true, false, true, "12AB",
+         "Audio", "Outputs", "Out 3", "PEQ", "Band 2"},
+        {"/Global/Project/Devices/12AB/Audio/Inputs/In A/Mute", "Mute", true, false, true, "12AB", "Audio",
+         "Inputs", "In A", "Mute", ""},
+        {"/Global/Project/Devices/12AB/Audio/Mix Mtx/Out 1", "", true, false, true, "12AB", "Audio",
+         "Mix Mtx", "Out 1", "", ""},
         // Audio/Local IO/Inputs:Label In A: "Inputs" stands where a channel
         // would, and is none.
-        {"/Global/Project/Devices/12AB/Audio/Local IO/Inputs", "Label In A", true, false, false,
-         "12AB", "Audio", "Local IO", "Inputs", "", ""},
-        {"/Global/Project/Devices/12AB/Audio/Outputs", "Layout", true, false, false,
-         "12AB", "Audio", "Outputs", "", "", ""},
+        {"/Global/Project/Devices/12AB/Audio/Local IO/Inputs", "Label In A", true, false, false, "12AB",
+         "Audio", "Local IO", "Inputs", "", ""},
+        {"/Global/Project/Devices/12AB/Audio/Outputs", "Layout", true, false, false, "12AB", "Audio",
+         "Outputs", "", "", ""},
         {"/Global/Project/Devices/12AB/About", "Online", true, false, false, "12AB", "About", "", "", "", ""},
         // A section named like a channel path is no channel of the audio section.
-        {"/Global/Project/Devices/12AB/Settings/Network/Out 3/X", "", true, false, false,
-         "12AB", "Settings", "Network", "Out 3", "X", ""},
+        {"/Global/Project/Devices/12AB/Settings/Network/Out 3/X", "", true, false, false, "12AB", "Settings",
+         "Network", "Out 3", "X", ""},
         {"/Global/Project/Devices/12AB", "", true, true, false, "12AB", "", "", "", "", ""},
         // The node's property is no node.
         {"/Global/Project/Devices/12AB", "Label", true, false, false, "12AB", "", "", "", "", ""},
-        {"/Global/Project/Devices/$SELECTED_DEVICE/Audio/Outputs/$SELECTED_CHN_OUT/Limiter", "Threshold", true,
-         false, true, "$SELECTED_DEVICE", "Audio", "Outputs", "$SELECTED_CHN_OUT", "Limiter", ""},
+        {"/Global/Project/Devices/$SELECTED_DEVICE/Audio/Outputs/$SELECTED_CHN_OUT/Limiter", "Threshold",
+         true, false, true, "$SELECTED_DEVICE", "Audio", "Outputs", "$SELECTED_CHN_OUT", "Limiter", ""},
         // Not in a device's tree: the devices node itself, the root, a
         // clipboard copy of the same shape.
         {"/Global/Project/Devices", "", false, false, false, "", "", "", "", "", ""},
         {"", "", false, false, false, "", "", "", "", "", ""},
-        {"/Local/Temp/Clipboard/12AB/Audio/Outputs/Out 3/PEQ", "Gain", false, false, false,
-         "12AB", "Audio", "Outputs", "Out 3", "PEQ", ""},
+        {"/Local/Temp/Clipboard/12AB/Audio/Outputs/Out 3/PEQ", "Gain", false, false, false, "12AB", "Audio",
+         "Outputs", "Out 3", "PEQ", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + ":" + c.property);
@@ -61,7 +64,8 @@ TEST(DevicePath, ComponentsByMeaning)
         EXPECT_EQ(Text(p.Element()), c.element);
         EXPECT_EQ(Text(p.Part()), c.part);
         EXPECT_EQ(Text(p.Property()), c.property);
-        EXPECT_EQ(p.NodePath(), c.inDevice ? gum::Path(wxString("/Global/Project/Devices/") + c.device) : gum::Path());
+        EXPECT_EQ(p.NodePath(),
+                  c.inDevice ? gum::Path(wxString("/Global/Project/Devices/") + c.device) : gum::Path());
         EXPECT_EQ(p.IsInput(), wxString(c.area) == "Inputs");
         EXPECT_EQ(p.IsOutput(), wxString(c.area) == "Outputs");
         EXPECT_EQ(p.IsMix(), wxString(c.area) == "Mix Mtx");
@@ -80,8 +84,9 @@ TEST(DevicePath, BuiltPathsAreTheWrittenOnes)
               gum::Path("/Global/Project/Devices/12AB/Audio/Inputs/In D/GEQ"));
     EXPECT_EQ(DevicePath::SelectedInput(kNameCompressor),
               gum::Path("/Global/Project/Devices/$SELECTED_DEVICE/Audio/Inputs/$SELECTED_CHN_IN/Compressor"));
-    EXPECT_EQ(DevicePath::SelectedOutput(kNameFirFilter),
-              gum::Path("/Global/Project/Devices/$SELECTED_DEVICE/Audio/Outputs/$SELECTED_CHN_OUT/FIR filter"));
+    EXPECT_EQ(
+        DevicePath::SelectedOutput(kNameFirFilter),
+        gum::Path("/Global/Project/Devices/$SELECTED_DEVICE/Audio/Outputs/$SELECTED_CHN_OUT/FIR filter"));
     // What is built reads back by meaning.
     const gum::Path built = DevicePath::MakeElement(dev, kNameMixMtx, kNameOut[7], kNameIn[0]);
     const DevicePath p(built);
@@ -100,8 +105,9 @@ TEST(DevicePath, AnotherDeviceOrChannelKeepsTheRest)
     EXPECT_FALSE(other.IsRecursive());
     EXPECT_EQ(p.WithDevice(gum::Intern("99FF")),
               gum::Path("/Global/Project/Devices/99FF/Audio/Outputs/Out 3/PEQ/Band 2", "Gain"));
-    EXPECT_EQ(band.ToString(), gum::Path("/Global/Project/Devices/12AB/Audio/Outputs/Out 3/PEQ/Band 2", "Gain")
-                                   .ToString()) << "the viewed path is left alone";
+    EXPECT_EQ(band.ToString(),
+              gum::Path("/Global/Project/Devices/12AB/Audio/Outputs/Out 3/PEQ/Band 2", "Gain").ToString())
+        << "the viewed path is left alone";
     // A path that does not reach the channel comes back unchanged.
     const gum::Path about("/Global/Project/Devices/12AB/About", "Online");
     EXPECT_EQ(DevicePath(about).WithChannel(kNameOut[5]), about);

@@ -34,4 +34,4 @@ TEST(FirmwareVersion, ParsesWithoutWrapping)
         EXPECT_EQ(model::ParseFirmwareVersion(c.text), c.word) << c.text;
 }
 
-} // namespace
+}  // namespace

@@ -110,8 +110,10 @@ protected:
     struct Listener : gum::Proxy {
         Listener()
         {
-            Subscribe(gum::Path(wxS("/Local/GUI/*"), wxS("*"), true), {[this](const gum::Path& p) { heard.push_back(p); }, {}});
-            Subscribe(gum::Path(wxS("/Local/GUI"), wxS("*")), {[this](const gum::Path& p) { heard.push_back(p); }, {}});
+            Subscribe(gum::Path(wxS("/Local/GUI/*"), wxS("*"), true),
+                      {[this](const gum::Path& p) { heard.push_back(p); }, {}});
+            Subscribe(gum::Path(wxS("/Local/GUI"), wxS("*")),
+                      {[this](const gum::Path& p) { heard.push_back(p); }, {}});
         }
         std::vector<gum::Path> heard;
     };
@@ -152,7 +154,8 @@ TEST_F(GuiSettingsTest, DefaultsTable)
         std::vector<const char*> choices;
     };
     const std::vector<const char*> inOutRange = {"-6 to +6dB", "-18 to +18dB", "-36 to +18dB"};
-    const std::vector<const char*> xoverRange = {"-12 to +6dB", "-24 to +6dB", "-48 to +6dB", "-120 to +10dB"};
+    const std::vector<const char*> xoverRange = {"-12 to +6dB", "-24 to +6dB", "-48 to +6dB",
+                                                 "-120 to +10dB"};
     const std::vector<const char*> delayRange = {"-5 to 30ms", "0 to 100ms", "0 to 500ms"};
     std::vector<Row> rows = {
         {PathGuiMode, kEnum, 0, "Live/design mode", {"Live", "Design"}},
@@ -180,8 +183,11 @@ TEST_F(GuiSettingsTest, DefaultsTable)
         rows.push_back({At(g.element, "Phase unwrapped"), kBool, 1, "Show unwrapped phase", {}});
         rows.push_back({At(g.element, "Group delay"), kBool, 0, "Show/hide the group delay curve", {}});
         rows.push_back({At(g.element, "Group delay range"), kEnum, 0, "Group delay curve range", delayRange});
-        rows.push_back({At(g.element, "Group delay expand"), kBool, 1,
-                        "Use non-linear y-scale which expands group delay in high frequencies", {}});
+        rows.push_back({At(g.element, "Group delay expand"),
+                        kBool,
+                        1,
+                        "Use non-linear y-scale which expands group delay in high frequencies",
+                        {}});
         rows.push_back({At(g.element, "Gain"), kBool, 0, g.gainText, {}});
     }
     rows.push_back({At(PathBodeIn, "GEQ"), kBool, 1, "Show/hide GEQ curve", {}});
@@ -295,12 +301,13 @@ TEST_F(GuiSettingsTest, CurrentFunctionClampsAndIgnoresItsOwnValue)
         SCOPED_TRACE(c.written);
         listener.heard.clear();
         gum::Error err;
-        EXPECT_EQ(gum::GuardedSet<int32_t>(tree, 0, guest.get(), PathGuiCurrentFunction, &gum::Property::SetValue,
-                                           c.written, &err),
+        EXPECT_EQ(gum::GuardedSet<int32_t>(tree, 0, guest.get(), PathGuiCurrentFunction,
+                                           &gum::Property::SetValue, c.written, &err),
                   c.ok);
         EXPECT_EQ(err.GetCode(), c.code);
         int32_t stored = -1;
-        ASSERT_TRUE(gum::GuardedGet<int32_t>(tree, 0, PathGuiCurrentFunction, &gum::Property::GetValue, stored));
+        ASSERT_TRUE(
+            gum::GuardedGet<int32_t>(tree, 0, PathGuiCurrentFunction, &gum::Property::GetValue, stored));
         EXPECT_EQ(stored, c.stored);
         EXPECT_EQ(listener.heard.size(), c.notified);
     }
@@ -310,14 +317,16 @@ TEST_F(GuiSettingsTest, BuildingAgainKeepsTheItemsAndRestoresTheDefaults)
 {
     gum::Tree* tree = gum::Tree::Get();
     ASSERT_TRUE(gum::GuardedSet<bool>(tree, 0, guest.get(), PathBodeQLock, &gum::Property::SetValue, true));
-    ASSERT_TRUE(gum::GuardedSet<int32_t>(tree, 0, guest.get(), PathGuiCurrentFunction, &gum::Property::SetValue, 3));
+    ASSERT_TRUE(
+        gum::GuardedSet<int32_t>(tree, 0, guest.get(), PathGuiCurrentFunction, &gum::Property::SetValue, 3));
     const int32_t before = gum::CountPropertiesOf(*tree->GetElement(PathGuiMode.ElementPath()), true);
     model::BuildGuiSettings(*builder);
     EXPECT_EQ(gum::CountPropertiesOf(*tree->GetElement(PathGuiMode.ElementPath()), true), before);
     bool lock = true;
     int32_t function = -1;
     ASSERT_TRUE(gum::GuardedGet<bool>(tree, 0, PathBodeQLock, &gum::Property::GetValue, lock));
-    ASSERT_TRUE(gum::GuardedGet<int32_t>(tree, 0, PathGuiCurrentFunction, &gum::Property::GetValue, function));
+    ASSERT_TRUE(
+        gum::GuardedGet<int32_t>(tree, 0, PathGuiCurrentFunction, &gum::Property::GetValue, function));
     EXPECT_FALSE(lock);
     EXPECT_EQ(function, 8);
     wxArrayString choices;
@@ -335,4 +344,4 @@ TEST_F(GuiSettingsTest, SelectedDevicePathsFollowTheVariable)
     EXPECT_EQ(PathDeviceOnline.ToString(), "Global/Project/Devices/$SELECTED_DEVICE/About:Online");
 }
 
-} // namespace
+}  // namespace

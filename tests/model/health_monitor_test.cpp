@@ -30,7 +30,7 @@ protected:
         model::RegisterTemplates();
         m_monitor = std::make_unique<HealthMonitor>();
         m_writer = std::make_unique<gum::Proxy>();
-        m_writer->SetLevel(6); // the communication layer's level
+        m_writer->SetLevel(6);  // the communication layer's level
     }
 
     void TearDown() override
@@ -106,7 +106,11 @@ TEST_F(HealthMonitorTest, BatteryWarnsOutsideItsRangeAndIsNeverCritical)
         float volts;
         Codes codes;
     } steps[] = {
-        {2.4f, {}}, {2.39f, {HealthKindBattery}}, {3.55f, {}}, {3.6f, {HealthKindBattery}}, {0.5f, {HealthKindBattery}},
+        {2.4f, {}},
+        {2.39f, {HealthKindBattery}},
+        {3.55f, {}},
+        {3.6f, {HealthKindBattery}},
+        {0.5f, {HealthKindBattery}},
     };
     for (const auto& step : steps) {
         ASSERT_TRUE(Write(device, kPathAboutBattery, step.volts)) << step.volts;
@@ -149,15 +153,15 @@ TEST_F(HealthMonitorTest, SyncSources)
         int32_t source;
         Codes codes;
     } steps[] = {
-        {kPathSettingsAudioSyncCurrentSrc, 4, {kCritical + HealthKindSyncSource}}, // primary Internal
+        {kPathSettingsAudioSyncCurrentSrc, 4, {kCritical + HealthKindSyncSource}},  // primary Internal
         {kPathSettingsAudioSyncSourcesSecondary, 1, {kCritical + HealthKindSyncSource}},
-        {kPathSettingsAudioSyncCurrentSrc, 1, {HealthKindSyncSource}}, // on the backup
+        {kPathSettingsAudioSyncCurrentSrc, 1, {HealthKindSyncSource}},  // on the backup
         {kPathSettingsAudioSyncSourcesTertiary, 2, {HealthKindSyncSource}},
-        {kPathSettingsAudioSyncCurrentSrc, 3, {kCritical + HealthKindSyncSource}}, // not configured
+        {kPathSettingsAudioSyncCurrentSrc, 3, {kCritical + HealthKindSyncSource}},  // not configured
         {kPathSettingsAudioSyncCurrentSrc, 2, {HealthKindSyncSource}},
-        {kPathSettingsAudioSyncCurrentSrc, 0, {}}, // back on the primary
+        {kPathSettingsAudioSyncCurrentSrc, 0, {}},  // back on the primary
         {kPathSettingsAudioSyncSourcesPrimary, 4, {kCritical + HealthKindSyncSource}},
-        {kPathSettingsAudioSyncCurrentSrc, 4, {}}, // current equals primary, both "None"
+        {kPathSettingsAudioSyncCurrentSrc, 4, {}},  // current equals primary, both "None"
     };
     for (const auto& step : steps) {
         ASSERT_TRUE(Write(device, step.property, step.source)) << step.property.ToString();
@@ -171,7 +175,8 @@ TEST_F(HealthMonitorTest, CodesOfSeveralKindsLiveSideBySide)
     ASSERT_TRUE(Write(device, kPathAboutTemperature, 80.0f));
     ASSERT_TRUE(Write(device, kPathAboutBattery, 2.0f));
     ASSERT_TRUE(Write(device, kPathAboutVersionArm, wxString("2.3.0.0")));
-    EXPECT_EQ(Health(device), (Codes{HealthKindFirmware, HealthKindBattery, kCritical + HealthKindTemperature}));
+    EXPECT_EQ(Health(device),
+              (Codes{HealthKindFirmware, HealthKindBattery, kCritical + HealthKindTemperature}));
     ASSERT_TRUE(Write(device, kPathAboutTemperature, 20.0f));
     EXPECT_EQ(Health(device), (Codes{HealthKindFirmware, HealthKindBattery}));
 }
@@ -184,7 +189,7 @@ TEST_F(HealthMonitorTest, OnlyRealDevicesGetRules)
     } cases[] = {
         {"Virtual device #1", false},
         {"Virtual", false},
-        {"virtual device #2", true}, // the test is case-sensitive
+        {"virtual device #2", true},  // the test is case-sensitive
         {"00C0FFEE", true},
     };
     for (const auto& c : cases) {
@@ -201,7 +206,7 @@ TEST_F(HealthMonitorTest, AnUnchangedSetIsNotNotified)
     ASSERT_TRUE(recorder.Subscribe(device + kPathAboutHealth));
     ASSERT_TRUE(Write(device, kPathAboutTemperature, 61.0f));
     EXPECT_EQ(recorder.changes, 1);
-    ASSERT_TRUE(Write(device, kPathAboutTemperature, 62.0f)); // still a warning
+    ASSERT_TRUE(Write(device, kPathAboutTemperature, 62.0f));  // still a warning
     ASSERT_TRUE(Write(device, kPathAboutBattery, 3.0f));       // still healthy
     EXPECT_EQ(recorder.changes, 1);
     ASSERT_TRUE(Write(device, kPathAboutTemperature, 76.0f));
@@ -227,10 +232,11 @@ TEST_F(HealthMonitorTest, AWatchedValueThatCannotBeReadOnlyClearsItsKind)
     const gum::Path device = AddDevice("00A1B2C3");
     ASSERT_TRUE(Write(device, kPathAboutTemperature, 80.0f));
     ASSERT_TRUE(Write(device, kPathAboutBattery, 2.0f));
-    ASSERT_TRUE(gum::Tree::Get()->GetElement(device + gum::Path("About"))->RemoveProperty(wxString("Temperature")));
+    ASSERT_TRUE(
+        gum::Tree::Get()->GetElement(device + gum::Path("About"))->RemoveProperty(wxString("Temperature")));
     const health::ranged<float, float, health::id<float>> rule(HealthKindTemperature, 60.0f, 75.0f);
     rule(m_writer.get(), device, kPathAboutTemperature);
     EXPECT_EQ(Health(device), Codes{HealthKindBattery});
 }
 
-} // namespace
+}  // namespace

@@ -15,13 +15,23 @@ TEST(NameConstants, TablesFollowTheChannelBandPresetAndCategoryNumbering)
         const char* text;
     };
     const Case cases[] = {
-        {kNameIn[0], "In A"},          {kNameIn[2], "In C"},          {kNameIn[3], "In D"},
-        {kNameOut[0], "Out 1"},        {kNameOut[7], "Out 8"},        {kNameBand[0], "Band 1"},
-        {kNameBand[29], "Band 30"},    {kNameCategory[0], "Category 0"},
-        {kNameCategory[9], "Category 9"}, {kNamePreset[0], "Preset 0"}, {kNamePreset[9], "Preset 9"},
-        {kNameSelectedDevice, "$SELECTED_DEVICE"}, {kNameXOver, "X-over"},
-        {kNameRmsThreshold, "RMS Threshold"}, {kNamePeakRelease, "Peak release"},
-        {kNameDrvAlign, "Drv Align"},  {kNameAutoIp, "Auto-IP"},
+        {kNameIn[0], "In A"},
+        {kNameIn[2], "In C"},
+        {kNameIn[3], "In D"},
+        {kNameOut[0], "Out 1"},
+        {kNameOut[7], "Out 8"},
+        {kNameBand[0], "Band 1"},
+        {kNameBand[29], "Band 30"},
+        {kNameCategory[0], "Category 0"},
+        {kNameCategory[9], "Category 9"},
+        {kNamePreset[0], "Preset 0"},
+        {kNamePreset[9], "Preset 9"},
+        {kNameSelectedDevice, "$SELECTED_DEVICE"},
+        {kNameXOver, "X-over"},
+        {kNameRmsThreshold, "RMS Threshold"},
+        {kNamePeakRelease, "Peak release"},
+        {kNameDrvAlign, "Drv Align"},
+        {kNameAutoIp, "Auto-IP"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.name.Text(), wxString::FromUTF8(c.text));
@@ -62,7 +72,7 @@ TEST(PathConstants, ComponentsAndProperties)
 {
     struct Case {
         const gum::Path& path;
-        const char* text; // ToString form
+        const char* text;  // ToString form
     };
     const Case cases[] = {
         {kPathWildcard, "*:*"},
@@ -115,4 +125,4 @@ TEST(PathConstants, UsableFromAnotherUnitsStaticInitialiser)
     EXPECT_TRUE(StaticallyComparedMute());
 }
 
-} // namespace
+}  // namespace

@@ -77,4 +77,4 @@ TEST(SharedTextsTest, ChangingOneDeviceLeavesTheOthersAsBuilt)
     EXPECT_EQ(&EnumAt(c, band, "Type").Choices(), &typeB.Choices());
 }
 
-} // namespace
+}  // namespace

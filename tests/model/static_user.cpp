@@ -12,9 +12,21 @@ const gum::Path s_gain = kPathIn[1] + kPathGainGain;
 const gum::Path s_currentFunction = PathGuiCurrentFunction;
 const bool s_muteEqual = gum::NamesEqual(kNameMute, gum::Intern("Mute"));
 
-} // namespace
+}  // namespace
 
-const gum::Path& StaticallyBuiltOnlinePath() { return s_online; }
-const gum::Path& StaticallyBuiltGainPath() { return s_gain; }
-bool StaticallyComparedMute() { return s_muteEqual; }
-const gum::Path& StaticallyCopiedCurrentFunctionPath() { return s_currentFunction; }
+const gum::Path& StaticallyBuiltOnlinePath()
+{
+    return s_online;
+}
+const gum::Path& StaticallyBuiltGainPath()
+{
+    return s_gain;
+}
+bool StaticallyComparedMute()
+{
+    return s_muteEqual;
+}
+const gum::Path& StaticallyCopiedCurrentFunctionPath()
+{
+    return s_currentFunction;
+}

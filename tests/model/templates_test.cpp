@@ -27,7 +27,7 @@ TEST(Templates, NumericSettingsClampIntoTheirLimits)
 {
     struct Case {
         Builder builder;
-        const char* element; // below the template's root
+        const char* element;  // below the template's root
         const char* property;
         double input;
         double stored;
@@ -110,9 +110,12 @@ TEST(Templates, BuilderGivesTheNameAndFixesTheExtendedType)
         Builder builder;
         const char* exType;
     } cases[] = {
-        {&BuildGeqTemplate, "GEQ"},         {&BuildPeqTemplate, "PEQ"},
-        {&BuildXoverTemplate, "X-over"},    {&BuildFirFilterTemplate, "FIR filter"},
-        {&BuildCompressorTemplate, "Compressor"}, {&BuildLimiterTemplate, "Limiter"},
+        {&BuildGeqTemplate, "GEQ"},
+        {&BuildPeqTemplate, "PEQ"},
+        {&BuildXoverTemplate, "X-over"},
+        {&BuildFirFilterTemplate, "FIR filter"},
+        {&BuildCompressorTemplate, "Compressor"},
+        {&BuildLimiterTemplate, "Limiter"},
         {&BuildNetworkAdapterTemplate, "Network adapter"},
     };
     for (const auto& c : cases) {
@@ -169,4 +172,4 @@ TEST(Templates, BandTablesAreReadFromBandOne)
     EXPECT_STREQ(XoverFilterTypeNames[12], "Bessel 12dB/oct");
 }
 
-} // namespace
+}  // namespace

@@ -12,11 +12,20 @@
 namespace model_test {
 namespace {
 
-std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
+std::string Utf8(const wxString& text)
+{
+    return std::string(text.utf8_str());
+}
 
-std::string Quoted(const wxString& text) { return "\"" + Utf8(text) + "\""; }
+std::string Quoted(const wxString& text)
+{
+    return "\"" + Utf8(text) + "\"";
+}
 
-std::string OrDash(const wxString& text) { return text.empty() ? std::string("-") : Utf8(text); }
+std::string OrDash(const wxString& text)
+{
+    return text.empty() ? std::string("-") : Utf8(text);
+}
 
 std::string Number(double value)
 {
@@ -76,7 +85,7 @@ void DumpInto(const gum::Element& element, const std::string& path, bool full,
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string ElementLine(const gum::Element& element, const std::string& path)
 {
@@ -157,8 +166,8 @@ std::string PropertyLine(const gum::Property& property, const std::string& eleme
         unit = Quoted(text);
     }
     return "P " + elementPath + ":" + Utf8(property.GetName()) + " | " + TypeName(type) + " | " +
-           OrDash(property.GetExType()) + " | " + Levels(property) + " | " + value + " | " + def +
-           " | " + limits + " | " + unit + " | " + choices + " | " + Quoted(property.GetDescription());
+           OrDash(property.GetExType()) + " | " + Levels(property) + " | " + value + " | " + def + " | " +
+           limits + " | " + unit + " | " + choices + " | " + Quoted(property.GetDescription());
 }
 
 std::vector<std::string> Dump(const gum::Element& device, const std::string& relPath, bool full)
@@ -178,8 +187,7 @@ std::vector<std::string> Dump(const gum::Element& device, const std::string& rel
     return lines;
 }
 
-std::vector<std::string> LoadExpected(const std::string& file,
-                                      const std::map<std::string, std::string>& vars)
+std::vector<std::string> LoadExpected(const std::string& file, const std::map<std::string, std::string>& vars)
 {
     const char* root = std::getenv("SD_SOURCE_DIR");
     const std::string dir = std::string(root ? root : ".") + "/tests/model/expected/";
@@ -205,7 +213,8 @@ std::vector<std::string> LoadExpected(const std::string& file,
         }
         for (const auto& [name, text] : vars) {
             const std::string key = "${" + name + "}";
-            for (std::size_t at = line.find(key); at != std::string::npos; at = line.find(key, at + text.size()))
+            for (std::size_t at = line.find(key); at != std::string::npos;
+                 at = line.find(key, at + text.size()))
                 line.replace(at, key.size(), text);
         }
         lines.push_back(line);
@@ -243,4 +252,4 @@ Counts CountBelow(const gum::Element& element)
     return counts;
 }
 
-} // namespace model_test
+}  // namespace model_test

@@ -34,4 +34,4 @@ struct Counts {
 };
 Counts CountBelow(const gum::Element& element);
 
-} // namespace model_test
+}  // namespace model_test

@@ -24,7 +24,7 @@ protected:
         gum::Init();
         model::RegisterTemplates();
         m_ganging = std::make_unique<VirtualDeviceGanging>();
-        m_pane = std::make_unique<gum::Proxy>(); // level 5, like a pane
+        m_pane = std::make_unique<gum::Proxy>();  // level 5, like a pane
     }
 
     void TearDown() override
@@ -50,8 +50,8 @@ protected:
     // Writes a float as the pane does (the pane is the originator).
     void SetFloat(const gum::Path& path, float value)
     {
-        ASSERT_TRUE(gum::GuardedSet<float>(gum::Tree::Get(), 5, m_pane.get(), path, &gum::Property::SetValue,
-                                           value))
+        ASSERT_TRUE(
+            gum::GuardedSet<float>(gum::Tree::Get(), 5, m_pane.get(), path, &gum::Property::SetValue, value))
             << path.ToString();
     }
 
@@ -66,8 +66,14 @@ protected:
     std::unique_ptr<gum::Proxy> m_pane;
 };
 
-gum::Path InGain(const gum::Path& device, int i) { return device + kPathIn[i] + kPathGainGain; }
-gum::Path OutGain(const gum::Path& device, int j) { return device + kPathOut[j] + kPathGainGain; }
+gum::Path InGain(const gum::Path& device, int i)
+{
+    return device + kPathIn[i] + kPathGainGain;
+}
+gum::Path OutGain(const gum::Path& device, int j)
+{
+    return device + kPathOut[j] + kPathGainGain;
+}
 
 // Which channels carry the value after one change, for a table of masks.
 TEST_F(VirtualGangingTest, ChangesFollowTheFirstGroupThatHoldsTheChannel)
@@ -77,7 +83,7 @@ TEST_F(VirtualGangingTest, ChangesFollowTheFirstGroupThatHoldsTheChannel)
         std::vector<std::pair<const gum::Path*, int32_t>> masks;
         bool input;
         int changed;
-        std::vector<int> ganged; // channels that end up with the value
+        std::vector<int> ganged;  // channels that end up with the value
     };
     const Case cases[] = {
         {"Sorvani-K² 48", {{&kPathGangingInGroup[0], 0x3}}, true, 0, {0, 1}},
@@ -102,8 +108,9 @@ TEST_F(VirtualGangingTest, ChangesFollowTheFirstGroupThatHoldsTheChannel)
         for (const auto& [mask, bits] : c.masks)
             SetMask(device, *mask, bits);
         const int channels = c.input ? (std::string(c.model) == "Sorvani-K² 26" ? 2 : 4)
-                                     : (std::string(c.model) == "Sorvani-K² 26" ? 6
-                                        : std::string(c.model) == "Sorvani-K² 48" ? 8 : 4);
+                                     : (std::string(c.model) == "Sorvani-K² 26"   ? 6
+                                        : std::string(c.model) == "Sorvani-K² 48" ? 8
+                                                                                  : 4);
         SetFloat(c.input ? InGain(device, c.changed) : OutGain(device, c.changed), -6.0f);
         for (int ch = 0; ch < channels; ++ch) {
             const bool expected = std::find(c.ganged.begin(), c.ganged.end(), ch) != c.ganged.end();
@@ -123,8 +130,8 @@ TEST_F(VirtualGangingTest, AnyPropertyBelowTheChannelIsGangedButMute)
     EXPECT_EQ(GetFloat(device + kPathOut[2] + band), 0.0f);
 
     auto setBool = [&](const gum::Path& path, bool value) {
-        ASSERT_TRUE(gum::GuardedSet<bool>(gum::Tree::Get(), 5, m_pane.get(), path, &gum::Property::SetValue,
-                                          value));
+        ASSERT_TRUE(
+            gum::GuardedSet<bool>(gum::Tree::Get(), 5, m_pane.get(), path, &gum::Property::SetValue, value));
     };
     auto getBool = [&](const gum::Path& path) {
         bool value = false;
@@ -186,4 +193,4 @@ TEST_F(VirtualGangingTest, ChannelNamesOutsideTheTableAreIgnored)
     }
 }
 
-} // namespace
+}  // namespace

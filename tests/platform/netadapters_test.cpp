@@ -13,8 +13,7 @@ namespace {
 
 TEST(NetAdapters, HardwareAddressText)
 {
-    EXPECT_EQ(platform::FormatHardwareAddress({0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}),
-              "00-1A-2B-3C-4D-5E");
+    EXPECT_EQ(platform::FormatHardwareAddress({0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E}), "00-1A-2B-3C-4D-5E");
     EXPECT_EQ(platform::FormatHardwareAddress({0xFF}), "FF");
     EXPECT_EQ(platform::FormatHardwareAddress({}), "");
 }
@@ -25,7 +24,7 @@ TEST(NetAdapters, OnlyNoAddressAndTheLoopbackAddressAreUnusable)
         const char* address;
         bool comm;
     } cases[] = {
-        {"0.0.0.0", false},     {"127.0.0.1", false}, {"127.0.0.2", true},
+        {"0.0.0.0", false},      {"127.0.0.1", false},  {"127.0.0.2", true},
         {"169.254.10.20", true}, {"192.168.1.5", true},
     };
     for (const Case& c : cases)
@@ -36,8 +35,8 @@ TEST(NetAdapters, ThisHostListsItsLoopbackAsNeitherEthernetNorWireless)
 {
     std::vector<platform::NetAdapter> list;
     ASSERT_EQ(platform::ListNetAdapters(list), platform::AdapterListResult::Ok);
-    const auto lo = std::find_if(list.begin(), list.end(),
-                                 [](const auto& a) { return a.ipAddress == "127.0.0.1"; });
+    const auto lo =
+        std::find_if(list.begin(), list.end(), [](const auto& a) { return a.ipAddress == "127.0.0.1"; });
     ASSERT_NE(lo, list.end());
     EXPECT_EQ(lo->type, platform::AdapterType::Other);
     EXPECT_EQ(lo->subnetMask, "255.0.0.0");
@@ -117,11 +116,10 @@ TEST(NetAdapters, BridgesBondsAndVlansOverACardAreWired)
         const char* name;
         T type;
     } cases[] = {
-        {"lo", T::Other},          {"eth0", T::Ethernet},     {"wlan0", T::Wireless},
-        {"veth1", T::Other},       {"br0", T::Ethernet},      {"bond0", T::Ethernet},
-        {"eth0.100", T::Ethernet}, {"bond0.7", T::Ethernet},  {"br1", T::Ethernet},
-        {"docker0", T::Other},     {"br-empty", T::Other},    {"br-wifi", T::Wireless},
-        {"tun0", T::Other},        {"missing", T::Other},
+        {"lo", T::Other},     {"eth0", T::Ethernet},  {"wlan0", T::Wireless},    {"veth1", T::Other},
+        {"br0", T::Ethernet}, {"bond0", T::Ethernet}, {"eth0.100", T::Ethernet}, {"bond0.7", T::Ethernet},
+        {"br1", T::Ethernet}, {"docker0", T::Other},  {"br-empty", T::Other},    {"br-wifi", T::Wireless},
+        {"tun0", T::Other},   {"missing", T::Other},
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::SysfsAdapterType(net.Dir(), c.name), c.type) << c.name;

@@ -11,25 +11,30 @@ using namespace fwtest;
 
 namespace {
 
-std::vector<wxString> Names(const std::vector<FirmwareFilePtr>& files) {
+std::vector<wxString> Names(const std::vector<FirmwareFilePtr>& files)
+{
     std::vector<wxString> names;
-    for (const auto& f : files) names.push_back(f->name);
+    for (const auto& f : files)
+        names.push_back(f->name);
     return names;
 }
-std::vector<wxString> Names(const std::deque<FirmwareFilePtr>& files) {
+std::vector<wxString> Names(const std::deque<FirmwareFilePtr>& files)
+{
     return Names(std::vector<FirmwareFilePtr>(files.begin(), files.end()));
 }
 
 class FirmwarePackageTest : public testing::Test {
 protected:
     // Writes the entries as "firmware.svf" and loads it.
-    bool Load(const std::vector<ZipEntry>& entries, bool stored = false) {
+    bool Load(const std::vector<ZipEntry>& entries, bool stored = false)
+    {
         WriteZip(PackagePath(), entries, stored);
         return package.Load(PackagePath().string());
     }
     fs::path PackagePath() const { return dir.path() / "firmware.svf"; }
 
-    void ExpectRefusedAndEmpty() {
+    void ExpectRefusedAndEmpty()
+    {
         EXPECT_EQ(package.version, kNoFirmwareVersion);
         EXPECT_FALSE(package.ErrorMessage().empty());
         EXPECT_TRUE(package.commonFiles.empty());
@@ -45,7 +50,8 @@ protected:
     FirmwarePackage package;
 };
 
-TEST_F(FirmwarePackageTest, JobsSendCommonFilesFirstAndTheOldExecutablesLast) {
+TEST_F(FirmwarePackageTest, JobsSendCommonFilesFirstAndTheOldExecutablesLast)
+{
     ASSERT_TRUE(Load({
         {"info", "1 2040100\n"},
         {"procedure.html", "<html>Update steps</html>"},
@@ -55,9 +61,9 @@ TEST_F(FirmwarePackageTest, JobsSendCommonFilesFirstAndTheOldExecutablesLast) {
         {"sk26/c", "CCC"},
         {"sk26/SorvaniK26.exe", Bytes(1500)},
         {"sk26/d", ""},
-        {"common/x/y.bin", "Y"},        // deeper folders count by their first folder
-        {"readme.txt", "ignored"},      // other top-level entries are ignored
-        {"misc/z", "ignored"},          // as are unknown folders
+        {"common/x/y.bin", "Y"},    // deeper folders count by their first folder
+        {"readme.txt", "ignored"},  // other top-level entries are ignored
+        {"misc/z", "ignored"},      // as are unknown folders
         {"sk348/SorvaniK3_48.exe", "E"},
         {"sk348/notes", "N"},
     }));
@@ -75,13 +81,16 @@ TEST_F(FirmwarePackageTest, JobsSendCommonFilesFirstAndTheOldExecutablesLast) {
     EXPECT_EQ(job.totalBytes, 1 + 1 + 2 + 0 + 3 + 1500);
     EXPECT_EQ(job.packetCount, 2 + 2 + 2 + 1 + 2 + 3);
     // The later models' executables are not held back to the end.
-    EXPECT_EQ(Names(package.jobs[3].files), (std::vector<wxString>{"y.bin", "b", "a", "notes", "SorvaniK3_48.exe"}));
-    for (int m : {1, 2, 4, 5}) EXPECT_TRUE(package.jobs[m].empty()) << m;
+    EXPECT_EQ(Names(package.jobs[3].files),
+              (std::vector<wxString>{"y.bin", "b", "a", "notes", "SorvaniK3_48.exe"}));
+    for (int m : {1, 2, 4, 5})
+        EXPECT_TRUE(package.jobs[m].empty()) << m;
     // Files are shared between the lists and the jobs, not copied.
     EXPECT_EQ(package.jobs[0].files[0], package.jobs[3].files[0]);
 }
 
-TEST_F(FirmwarePackageTest, AModelFolderWithoutItsExecutableDoesNotMakeTheModelSupported) {
+TEST_F(FirmwarePackageTest, AModelFolderWithoutItsExecutableDoesNotMakeTheModelSupported)
+{
     ASSERT_TRUE(Load({
         {"info", "2 0x01060000"},
         {"common/SorvaniK26.exe", "X"},
@@ -95,7 +104,8 @@ TEST_F(FirmwarePackageTest, AModelFolderWithoutItsExecutableDoesNotMakeTheModelS
     EXPECT_EQ(Names(package.modelFiles[0]), (std::vector<wxString>{"c"}));
 }
 
-TEST_F(FirmwarePackageTest, FactoryPresetsGetTheirCrcStampedAndAreWhatTheJobSends) {
+TEST_F(FirmwarePackageTest, FactoryPresetsGetTheirCrcStampedAndAreWhatTheJobSends)
+{
     const std::string preset("\x12\x34\x00", 3);
     ASSERT_TRUE(Load({
         {"info", "1 2040100"},
@@ -123,7 +133,8 @@ TEST_F(FirmwarePackageTest, FactoryPresetsGetTheirCrcStampedAndAreWhatTheJobSend
     EXPECT_TRUE(package.jobs[4].empty());
 }
 
-TEST(FirmwareJobTest, CountsPacketsPerStartedKilobyteAndSendsGeneratedFilesFirst) {
+TEST(FirmwareJobTest, CountsPacketsPerStartedKilobyteAndSendsGeneratedFilesFirst)
+{
     auto file = [](const char* name, std::size_t size) {
         auto f = std::make_shared<FirmwareFile>();
         f->name = name;
@@ -140,13 +151,15 @@ TEST(FirmwareJobTest, CountsPacketsPerStartedKilobyteAndSendsGeneratedFilesFirst
     EXPECT_EQ(job.packetCount, 2 + 3 + 1 + 2);
     EXPECT_EQ(job.totalBytes, 1024 + 1025 + 0 + 1);
     std::vector<wxString> order;
-    for (int i = 0; i < job.fileCount; ++i) order.push_back(job.FileInSendOrder(i)->name);
+    for (int i = 0; i < job.fileCount; ++i)
+        order.push_back(job.FileInSendOrder(i)->name);
     EXPECT_EQ(order, (std::vector<wxString>{"g1", "g2", "f1", "f2"}));
     EXPECT_EQ(job.FileInSendOrder(4), nullptr);
     EXPECT_EQ(job.FileInSendOrder(-1), nullptr);
 }
 
-std::string Utf16LeWithBom(std::u16string_view text) {
+std::string Utf16LeWithBom(std::u16string_view text)
+{
     std::string bytes = "\xFF\xFE";
     for (char16_t c : text) {
         bytes += static_cast<char>(c & 0xFF);
@@ -162,11 +175,15 @@ struct InfoCase {
     std::uint32_t version;
     int format;
 };
-void PrintTo(const InfoCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const InfoCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class FirmwareInfoTest : public FirmwarePackageTest, public testing::WithParamInterface<InfoCase> {};
 
-TEST_P(FirmwareInfoTest, ReadsTheFormatAndTheVersionWords) {
+TEST_P(FirmwareInfoTest, ReadsTheFormatAndTheVersionWords)
+{
     const InfoCase& c = GetParam();
     const bool ok = Load({{"info", c.info}, {"sk26/SorvaniK26.exe", "E"}});
     EXPECT_EQ(ok, c.accepted);
@@ -186,7 +203,10 @@ INSTANTIATE_TEST_SUITE_P(
                     InfoCase{"versionMissing", "2", true, 0, 2},
                     InfoCase{"tabsAndLineEnds", "\r\n\t2\r\n\t0x1060000x\r\n", true, 0x01060000, 2},
                     InfoCase{"wordNotANumber", "2 v1.6", true, 0, 2},
-                    InfoCase{"utf8Bom", "\xEF\xBB\xBF" "1 2040100", true, 0x02040100, 1},
+                    InfoCase{"utf8Bom",
+                             "\xEF\xBB\xBF"
+                             "1 2040100",
+                             true, 0x02040100, 1},
                     InfoCase{"utf16Bom", Utf16LeWithBom(u"2 1060000\r\n"), true, 0x01060000, 2},
                     InfoCase{"emptyInfo", "", false, kNoFirmwareVersion, 0},
                     InfoCase{"formatNotANumber", "x 2040100", false, kNoFirmwareVersion, 0},
@@ -194,8 +214,10 @@ INSTANTIATE_TEST_SUITE_P(
                     InfoCase{"versionAllOnes", "1 FFFFFFFF", false, kNoFirmwareVersion, 0}),
     [](const testing::TestParamInfo<InfoCase>& i) { return std::string(i.param.label); });
 
-TEST_F(FirmwarePackageTest, ReadInfoReadsOnlyTheInfoAndTheProcedure) {
-    WriteZip(PackagePath(), {{"sk26/SorvaniK26.exe", "E"}, {"procedure.html", "caf\xC3\xA9"}, {"info", "1 1020304"}});
+TEST_F(FirmwarePackageTest, ReadInfoReadsOnlyTheInfoAndTheProcedure)
+{
+    WriteZip(PackagePath(),
+             {{"sk26/SorvaniK26.exe", "E"}, {"procedure.html", "caf\xC3\xA9"}, {"info", "1 1020304"}});
     ASSERT_TRUE(package.ReadInfo(PackagePath().string()));
     EXPECT_EQ(package.version, 0x01020304u);
     EXPECT_EQ(package.procedure, wxString::FromUTF8("caf\xC3\xA9"));
@@ -206,7 +228,8 @@ TEST_F(FirmwarePackageTest, ReadInfoReadsOnlyTheInfoAndTheProcedure) {
 // The procedure page is taken as UTF-8 when it is valid UTF-8, else as
 // Windows-1252 (dashes, quotes and the euro sign included); it ends at a
 // 0 byte.
-TEST_F(FirmwarePackageTest, TheProcedureIsUtf8ElseWindows1252) {
+TEST_F(FirmwarePackageTest, TheProcedureIsUtf8ElseWindows1252)
+{
     const struct {
         std::string bytes;
         std::wstring text;
@@ -214,7 +237,8 @@ TEST_F(FirmwarePackageTest, TheProcedureIsUtf8ElseWindows1252) {
         {"Step 1 \xE2\x80\x94 5 \xE2\x82\xAC, caf\xC3\xA9", L"Step 1 \u2014 5 \u20AC, caf\u00E9"},
         {"Step 1 \x97 5 \x80, caf\xE9", L"Step 1 \u2014 5 \u20AC, caf\u00E9"},
         {"\x93quoted\x94 \x85 \x99 \x9F", L"\u201Cquoted\u201D \u2026 \u2122 \u0178"},
-        {"unassigned \x81\x8D\x8F\x90\x9D, Latin-1 \xA0\xFF", L"unassigned \u0081\u008D\u008F\u0090\u009D, Latin-1 \u00A0\u00FF"},
+        {"unassigned \x81\x8D\x8F\x90\x9D, Latin-1 \xA0\xFF",
+         L"unassigned \u0081\u008D\u008F\u0090\u009D, Latin-1 \u00A0\u00FF"},
         {std::string("end\x97\0after", 10), L"end\u2014"},
         {"", L""},
     };
@@ -229,11 +253,15 @@ struct RefusedCase {
     const char* label;
     std::vector<ZipEntry> entries;
 };
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class FirmwareRefusalTest : public FirmwarePackageTest, public testing::WithParamInterface<RefusedCase> {};
 
-TEST_P(FirmwareRefusalTest, RefusesThePackageAsAWhole) {
+TEST_P(FirmwareRefusalTest, RefusesThePackageAsAWhole)
+{
     std::vector<ZipEntry> entries = {{"info", "1 2040100"}, {"common/a", "A"}, {"sk26/SorvaniK26.exe", "E"}};
     const auto& extra = GetParam().entries;
     entries.insert(entries.end(), extra.begin(), extra.end());
@@ -253,7 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"emptyFactoryPreset", {{"presets26/Preset_00010000.dat", ""}}}),
     [](const testing::TestParamInfo<RefusedCase>& i) { return std::string(i.param.label); });
 
-TEST_F(FirmwarePackageTest, RefusesADamagedOrTruncatedArchive) {
+TEST_F(FirmwarePackageTest, RefusesADamagedOrTruncatedArchive)
+{
     const std::vector<ZipEntry> entries = {
         {"info", "1 2040100"}, {"common/a", Bytes(3000, 'a')}, {"sk26/SorvaniK26.exe", Bytes(3000, 'e')}};
     WriteZip(PackagePath(), entries, /*stored=*/true);
@@ -278,21 +307,24 @@ TEST_F(FirmwarePackageTest, RefusesADamagedOrTruncatedArchive) {
     }
 }
 
-TEST_F(FirmwarePackageTest, AMissingFileIsReported) {
+TEST_F(FirmwarePackageTest, AMissingFileIsReported)
+{
     EXPECT_FALSE(package.Load((dir.path() / "nothing.svf").string()));
     EXPECT_EQ(package.version, kNoFirmwareVersion);
     EXPECT_TRUE(package.ErrorMessage().Contains("not found"));
 }
 
-TEST(FactoryPresetSlotTest, AcceptsOnlyCategoriesAndPresetsZeroToNine) {
+TEST(FactoryPresetSlotTest, AcceptsOnlyCategoriesAndPresetsZeroToNine)
+{
     struct Case {
         const char* name;
         bool ok;
         std::uint32_t slot;
     };
-    for (const Case& c : {Case{"Preset_00010002.dat", true, 0x00010002}, Case{"Preset_00090009.dat", true, 0x00090009},
-                          Case{"Preset_00000000.dat", true, 0}, Case{"Preset_000A0002.dat", false, 0},
-                          Case{"Preset_00010010.dat", false, 0}, Case{"Preset_FFFFFFFF.dat", false, 0}}) {
+    for (const Case& c :
+         {Case{"Preset_00010002.dat", true, 0x00010002}, Case{"Preset_00090009.dat", true, 0x00090009},
+          Case{"Preset_00000000.dat", true, 0}, Case{"Preset_000A0002.dat", false, 0},
+          Case{"Preset_00010010.dat", false, 0}, Case{"Preset_FFFFFFFF.dat", false, 0}}) {
         std::uint32_t slot = 0xDEAD;
         EXPECT_EQ(FactoryPresetSlot(c.name, slot), c.ok) << c.name;
         EXPECT_EQ(slot, c.ok ? c.slot : 0xDEAD) << c.name;

@@ -23,20 +23,25 @@ struct ZipEntry {
     std::string data;
 };
 
-inline std::string Bytes(std::size_t n, char first = 0) {
+inline std::string Bytes(std::size_t n, char first = 0)
+{
     std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(first + static_cast<char>(i * 7));
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>(first + static_cast<char>(i * 7));
     return s;
 }
 
 // A fresh folder for one test, removed with the object.
 class TempDir {
 public:
-    TempDir() {
+    TempDir()
+    {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "sdfw_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name();
+        std::string name =
+            "sdfw_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name();
         for (char& c : name)
-            if (c == '/') c = '_';  // parameterised test names hold slashes
+            if (c == '/')
+                c = '_';  // parameterised test names hold slashes
         path_ = fs::temp_directory_path() / name;
         fs::remove_all(path_);
         fs::create_directories(path_);
@@ -50,7 +55,8 @@ private:
 
 // Writes the entries, in this order, into a zip archive at `zipPath`
 // (deflated unless `stored`). Fails the test when Python cannot.
-inline void WriteZip(const fs::path& zipPath, const std::vector<ZipEntry>& entries, bool stored = false) {
+inline void WriteZip(const fs::path& zipPath, const std::vector<ZipEntry>& entries, bool stored = false)
+{
     const fs::path dir = zipPath.parent_path();
     const fs::path script = dir / "mkzip.py";
     {
@@ -81,18 +87,21 @@ inline void WriteZip(const fs::path& zipPath, const std::vector<ZipEntry>& entri
         command += " " + hex(entries[i].name) + " '" + data.string() + "'";
     }
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    for (std::size_t i = 0; i < entries.size(); ++i) fs::remove(dir / ("entry" + std::to_string(i) + ".bin"));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        fs::remove(dir / ("entry" + std::to_string(i) + ".bin"));
     fs::remove(script);
 }
 
-inline std::vector<std::uint8_t> ReadAll(const fs::path& path) {
+inline std::vector<std::uint8_t> ReadAll(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline void WriteAll(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+inline void WriteAll(const fs::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace fwtest

@@ -12,26 +12,28 @@ using namespace presettest;
 
 namespace {
 
-TEST(PresetFormats, FirmwareVersionToFormat) {
+TEST(PresetFormats, FirmwareVersionToFormat)
+{
     struct Case {
         std::uint32_t firmware;
         std::uint32_t format;
     };
     const Case cases[] = {
-        {0x01010000, 1}, {0x010100FF, 1}, {0x01020000, 2}, {0x01020100, 3}, {0x01020200, 0},
-        {0x01030000, 4}, {0x01030400, 4}, {0x01030500, 0}, {0x01040000, 4}, {0x01040100, 0},
-        {0x01050000, 5}, {0x01050317, 5}, {0x81050300, 5},  // build byte and top bit ignored
-        {0x01050700, 5}, {0x01050800, 0}, {0x01060000, 6}, {0x01060200, 6}, {0x01060300, 0},
-        {0x02000000, 0}, {0x02000100, 7}, {0x02010000, 8}, {0x02020000, 0}, {0x02030500, 9},
-        {0x02030400, 0}, {0x02040000, 9}, {0x02040100, 9}, {0x82040105, 9}, {0x02040200, 0},
-        {0x00000000, 0}, {0xFFFFFFFF, 0},
+        {0x01010000, 1}, {0x010100FF, 1}, {0x01020000, 2}, {0x01020100, 3}, {0x01020200, 0}, {0x01030000, 4},
+        {0x01030400, 4}, {0x01030500, 0}, {0x01040000, 4}, {0x01040100, 0}, {0x01050000, 5}, {0x01050317, 5},
+        {0x81050300, 5},  // build byte and top bit ignored
+        {0x01050700, 5}, {0x01050800, 0}, {0x01060000, 6}, {0x01060200, 6}, {0x01060300, 0}, {0x02000000, 0},
+        {0x02000100, 7}, {0x02010000, 8}, {0x02020000, 0}, {0x02030500, 9}, {0x02030400, 0}, {0x02040000, 9},
+        {0x02040100, 9}, {0x82040105, 9}, {0x02040200, 0}, {0x00000000, 0}, {0xFFFFFFFF, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(PresetFormatForFirmware(c.firmware), c.format) << std::hex << c.firmware;
+    for (const Case& c : cases)
+        EXPECT_EQ(PresetFormatForFirmware(c.firmware), c.format) << std::hex << c.firmware;
 }
 
 using Decoder = std::function<bool(PresetImage&, PresetReader&, int model, int inputs, int outputs)>;
 
-Decoder DecoderOf(std::uint32_t format) {
+Decoder DecoderOf(std::uint32_t format)
+{
     auto plain = [](bool (*f)(PresetImage&, PresetReader&, int, int)) -> Decoder {
         return [f](PresetImage& im, PresetReader& in, int, int i, int o) { return f(im, in, i, o); };
     };
@@ -53,18 +55,15 @@ Decoder DecoderOf(std::uint32_t format) {
     }
 }
 
-TEST(PresetFormats, EachDecoderReadsExactlyItsByteCount) {
+TEST(PresetFormats, EachDecoderReadsExactlyItsByteCount)
+{
     const std::size_t counts[9][4] = {
         // model 0, models 1-3, model 4, model 5
         {29461, 39727, 21471, 21471},  // format 1
-        {29421, 39671, 21439, 21439},
-        {30757, 41015, 22775, 22775},
-        {29149, 39263, 21167, 21167},
-        {29233, 39427, 21203, 21203},
-        {29257, 39459, 21219, 21219},  // format 6
-        {29257, 39459, 21219, 21219},  // format 7
-        {29653, 39987, 21483, 21483},
-        {29653, 39987, 21483, 21484},  // format 9
+        {29421, 39671, 21439, 21439}, {30757, 41015, 22775, 22775}, {29149, 39263, 21167, 21167},
+        {29233, 39427, 21203, 21203}, {29257, 39459, 21219, 21219},  // format 6
+        {29257, 39459, 21219, 21219},                                // format 7
+        {29653, 39987, 21483, 21483}, {29653, 39987, 21483, 21484},  // format 9
     };
     const int column[] = {0, 1, 1, 1, 2, 3};
     for (std::uint32_t format = 1; format <= 9; ++format)
@@ -75,7 +74,8 @@ TEST(PresetFormats, EachDecoderReadsExactlyItsByteCount) {
 
             std::vector<std::uint8_t> bytes(n + 1);
             // Bytes 0x40 to 0x7F: distinct, and never a NaN wherever a float is read.
-            for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<std::uint8_t>(0x40 | ((k * 7) & 0x3F));
+            for (std::size_t k = 0; k < bytes.size(); ++k)
+                bytes[k] = static_cast<std::uint8_t>(0x40 | ((k * 7) & 0x3F));
             auto image = DefaultImage(Inputs(model));
             PresetReader in(bytes);
             EXPECT_TRUE(DecoderOf(format)(*image, in, model, Inputs(model), Outputs(model)));
@@ -90,7 +90,8 @@ TEST(PresetFormats, EachDecoderReadsExactlyItsByteCount) {
         }
 }
 
-TEST(PresetFormats, UnknownFormatsAndModelsAreRefused) {
+TEST(PresetFormats, UnknownFormatsAndModelsAreRefused)
+{
     std::vector<std::uint8_t> bytes(50000, 0x11);
     for (auto [model, format] : {std::pair{1, 0u}, {1, 10u}, {1, 0xFFFFFFFFu}, {6, 9u}, {-1, 9u}}) {
         auto image = DefaultImage(4);
@@ -101,7 +102,9 @@ TEST(PresetFormats, UnknownFormatsAndModelsAreRefused) {
 }
 
 // Formats 5 to 8 made from a packed format-9 image by removing what they lack.
-std::vector<std::uint8_t> NewFormatFrom9(const std::vector<std::uint8_t>& nine, std::uint32_t format, int model) {
+std::vector<std::uint8_t> NewFormatFrom9(const std::vector<std::uint8_t>& nine, std::uint32_t format,
+                                         int model)
+{
     const int I = Inputs(model), O = Outputs(model);
     std::vector<std::uint8_t> out(nine.begin(), nine.begin() + 392 + 539 * I);
     for (int o = 0; o < O; ++o) {
@@ -112,7 +115,8 @@ std::vector<std::uint8_t> NewFormatFrom9(const std::vector<std::uint8_t>& nine, 
         }
         out.insert(out.end(), rec, rec + 4218);  // up to outputExtra
         out.insert(out.end(), rec + 4284, rec + (format == 5 ? 4604 : 4624));
-        if (format == 5) out.insert(out.end(), rec + 4608, rec + 4624);  // no peak release
+        if (format == 5)
+            out.insert(out.end(), rec + 4608, rec + 4624);  // no peak release
     }
     const auto trailer = nine.begin() + 392 + 539 * I + 4624 * O;
     out.insert(out.end(), trailer, trailer + 423);
@@ -121,12 +125,14 @@ std::vector<std::uint8_t> NewFormatFrom9(const std::vector<std::uint8_t>& nine, 
     return out;
 }
 
-TEST(PresetFormats, NewHeaderFormatsDifferOnlyInTheirOutputRecords) {
+TEST(PresetFormats, NewHeaderFormatsDifferOnlyInTheirOutputRecords)
+{
     for (int model : {0, 1, 4, 5})
         for (std::uint32_t format : {5u, 6u, 7u, 8u}) {
             SCOPED_TRACE(testing::Message() << "format " << format << " model " << model);
             const auto original = BusyImage(model, 40 + model);
-            for (auto& out : original->outputs) out.limiter.release = std::fabs(out.limiter.release);
+            for (auto& out : original->outputs)
+                out.limiter.release = std::fabs(out.limiter.release);
             auto copy = std::make_unique<PresetImage>(*original);
             const auto bytes = NewFormatFrom9(BuildPresetFileData(*copy, model).bytes, format, model);
             ASSERT_EQ(bytes.size(), PresetFormatByteCount(format, model));
@@ -135,7 +141,8 @@ TEST(PresetFormats, NewHeaderFormatsDifferOnlyInTheirOutputRecords) {
             expected->trailer.layout = 0;  // only format 9 stores it
             for (int o = 0; o < Outputs(model); ++o) {
                 PresetOutput& out = expected->outputs[o];
-                if (format <= 7) out.outputExtra = {};
+                if (format <= 7)
+                    out.outputExtra = {};
                 if (format == 5)
                     out.limiter.peakRelease =
                         static_cast<float>(130.0 * std::log10(1.0 + out.limiter.release) + 160.0);
@@ -166,7 +173,8 @@ struct OldLayout {
     std::size_t Total() const { return Masks() + (format >= 3 ? 4 * (I / 2 + O / 2) : 0); }
 };
 
-TEST(PresetFormats, OldFormatsReadEveryFieldFromItsPlace) {
+TEST(PresetFormats, OldFormatsReadEveryFieldFromItsPlace)
+{
     for (std::uint32_t format : {1u, 2u, 3u, 4u})
         for (int model : {0, 1, 4}) {
             SCOPED_TRACE(testing::Message() << "format " << format << " model " << model);
@@ -209,15 +217,15 @@ TEST(PresetFormats, OldFormatsReadEveryFieldFromItsPlace) {
                 PokeF(b, out + 20, 1.5f);
                 PokeF(b, out + 24, 0.25f);
             }
-            Poke32(b, out + d, 0);                     // limiter on
-            PokeF(b, out + d + 4, -6.0f);              // RMS threshold
-            PokeF(b, out + d + 16, 9.0f);              // release
-            Poke32(b, out + d + 20, 5);                // channelExtra word 0
-            Poke32(b, out + d + 32, 7);                // PEQ bypass word
-            PokeF(b, out + d + 328 + 16, 80.0f);       // high-pass frequency
-            Poke16(b, out + d + 352 + 4, 64);          // FIR tap count
-            PokeF(b, out + d + 352 + 16, 0.125f);      // first stored tap
-            Poke32(b, out + d + 4464, 1);              // mute
+            Poke32(b, out + d, 0);                 // limiter on
+            PokeF(b, out + d + 4, -6.0f);          // RMS threshold
+            PokeF(b, out + d + 16, 9.0f);          // release
+            Poke32(b, out + d + 20, 5);            // channelExtra word 0
+            Poke32(b, out + d + 32, 7);            // PEQ bypass word
+            PokeF(b, out + d + 328 + 16, 80.0f);   // high-pass frequency
+            Poke16(b, out + d + 352 + 4, 64);      // FIR tap count
+            PokeF(b, out + d + 352 + 16, 0.125f);  // first stored tap
+            Poke32(b, out + d + 4464, 1);          // mute
 
             PokeText(b, L.InLabel(0), u"First");
             PokeText(b, L.InLabel(L.I - 1), u"Last in");
@@ -231,7 +239,8 @@ TEST(PresetFormats, OldFormatsReadEveryFieldFromItsPlace) {
             std::copy(std::begin(tail), std::end(tail), b.begin() + T + 548);
             b[T + 561] = 1;
             b[T + 562] = 1;
-            if (format == 3) std::fill(b.begin() + T + 571, b.begin() + L.Masks(), 0xAB);
+            if (format == 3)
+                std::fill(b.begin() + T + 571, b.begin() + L.Masks(), 0xAB);
             if (format >= 3) {
                 Poke32(b, L.Masks(), 0b11);
                 Poke32(b, L.Masks() + 4 * (L.I / 2), 0b1100);
@@ -290,8 +299,9 @@ TEST(PresetFormats, OldFormatsReadEveryFieldFromItsPlace) {
             for (int r = 0; r < 4; ++r)
                 for (int c = 0; c < 8; ++c)
                     EXPECT_EQ(t.route[r][c], r < L.I && c < L.O ? 0x01010101u : 0u) << r << c;
-            EXPECT_EQ((std::array{t.inABMode, t.inCDMode, t.out12Mode, t.out34Mode, t.out56Mode, t.out78Mode}),
-                      (std::array<std::uint8_t, 6>{1, 2, 3, 4, 5, 6}));
+            EXPECT_EQ(
+                (std::array{t.inABMode, t.inCDMode, t.out12Mode, t.out34Mode, t.out56Mode, t.out78Mode}),
+                (std::array<std::uint8_t, 6>{1, 2, 3, 4, 5, 6}));
             EXPECT_EQ(t.sampleRate, 2);
             EXPECT_EQ(t.inputMaxLevel, 3);
             EXPECT_EQ(t.outputMaxLevel, 2);

@@ -27,12 +27,15 @@ namespace {
 class ScriptedUi : public PresetFileUi {
 public:
     explicit ScriptedUi(wxString path, bool confirm = true) : path_(std::move(path)), confirm_(confirm) {}
-    bool ChooseFileToOpen(wxString& path) override {
+    bool ChooseFileToOpen(wxString& path) override
+    {
         ++dialogs;
-        if (confirm_) path = path_;
+        if (confirm_)
+            path = path_;
         return confirm_;
     }
-    void ShowMessage(const wxString& text, const wxString& caption, Icon icon) override {
+    void ShowMessage(const wxString& text, const wxString& caption, Icon icon) override
+    {
         messages.push_back({text, caption, icon});
     }
     int dialogs = 0;
@@ -45,7 +48,8 @@ private:
 
 class PresetFileTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         dir_ = fs::temp_directory_path() /
                ("presetfile_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -56,11 +60,13 @@ protected:
 
     wxString Path(const char* name) const { return wxString((dir_ / name).string()); }
 
-    static void WriteBytes(const wxString& path, const std::vector<std::uint8_t>& bytes) {
+    static void WriteBytes(const wxString& path, const std::vector<std::uint8_t>& bytes)
+    {
         std::ofstream(path.ToStdString(), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    static std::vector<std::uint8_t> ReadBytes(const wxString& path) {
+    static std::vector<std::uint8_t> ReadBytes(const wxString& path)
+    {
         std::ifstream f(path.ToStdString(), std::ios::binary);
         return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
     }
@@ -68,7 +74,8 @@ protected:
     // The inflated content of a preset file, put together here rather than by
     // the writer under test.
     static std::vector<std::uint8_t> Container(std::uint32_t magic, std::uint32_t version,
-                                               const std::vector<std::uint8_t>& image) {
+                                               const std::vector<std::uint8_t>& image)
+    {
         std::vector<std::uint8_t> c(12);
         Poke32(c, 0, magic);
         Poke32(c, 4, version);
@@ -77,7 +84,9 @@ protected:
         return c;
     }
     // Deflates with zlib directly: 15 window bits for a zlib header, 31 for gzip.
-    static std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& content, int windowBits, int level = 6) {
+    static std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& content, int windowBits,
+                                             int level = 6)
+    {
         z_stream z{};
         EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
         std::vector<std::uint8_t> out(deflateBound(&z, content.size()) + 64);
@@ -91,12 +100,14 @@ protected:
         return out;
     }
 
-    static std::vector<std::uint8_t> Image(int model, unsigned seed = 1) {
+    static std::vector<std::uint8_t> Image(int model, unsigned seed = 1)
+    {
         auto image = BusyImage(model, seed);
         return BuildPresetFileData(*image, model).bytes;
     }
 
-    PresetFileData Open(const wxString& path, ScriptedUi& ui) {
+    PresetFileData Open(const wxString& path, ScriptedUi& ui)
+    {
         wxString chosen = "untouched";
         PresetFileData data = OpenPresetFile(ui, chosen);
         EXPECT_EQ(chosen, path);
@@ -104,7 +115,8 @@ protected:
     }
 
     // Opens a file that must be refused with the message of `status`.
-    void ExpectRefused(const wxString& path, PresetFileStatus status, std::uint32_t format, int model) {
+    void ExpectRefused(const wxString& path, PresetFileStatus status, std::uint32_t format, int model)
+    {
         ScriptedUi ui(path);
         const PresetFileData data = Open(path, ui);
         EXPECT_TRUE(data.empty());
@@ -121,7 +133,8 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(PresetFileTest, WriteAndOpenEveryModel) {
+TEST_F(PresetFileTest, WriteAndOpenEveryModel)
+{
     for (int model = 0; model < 6; ++model) {
         SCOPED_TRACE(model);
         auto image = BusyImage(model, 20 + model);
@@ -150,7 +163,8 @@ TEST_F(PresetFileTest, WriteAndOpenEveryModel) {
     }
 }
 
-TEST_F(PresetFileTest, FilesFromOtherZlibWritersOpen) {
+TEST_F(PresetFileTest, FilesFromOtherZlibWritersOpen)
+{
     const auto image = Image(3);
     const auto content = Container(0x53565000, 0x00030009, image);
     const wxString gzipPath = Path("gzip.svp");
@@ -162,10 +176,11 @@ TEST_F(PresetFileTest, FilesFromOtherZlibWritersOpen) {
     const wxString pythonPath = Path("python.svp");
     const wxString rawPath = Path("image.bin");
     WriteBytes(rawPath, image);
-    const std::string script = "import struct,sys,zlib\n"
-                               "img=open(sys.argv[1],'rb').read()\n"
-                               "open(sys.argv[2],'wb').write(zlib.compress(struct.pack('<III',0x53565000,0x00030009,"
-                               "len(img))+img,9))\n";
+    const std::string script =
+        "import struct,sys,zlib\n"
+        "img=open(sys.argv[1],'rb').read()\n"
+        "open(sys.argv[2],'wb').write(zlib.compress(struct.pack('<III',0x53565000,0x00030009,"
+        "len(img))+img,9))\n";
     const wxString scriptPath = Path("write.py");
     WriteBytes(scriptPath, std::vector<std::uint8_t>(script.begin(), script.end()));
     const wxString command = "/usr/bin/python3 '" + scriptPath + "' '" + rawPath + "' '" + pythonPath + "'";
@@ -182,7 +197,8 @@ TEST_F(PresetFileTest, FilesFromOtherZlibWritersOpen) {
     }
 }
 
-TEST_F(PresetFileTest, RefusalsOfTheHeader) {
+TEST_F(PresetFileTest, RefusalsOfTheHeader)
+{
     const auto image = Image(1);
     struct Case {
         const char* what;
@@ -194,17 +210,18 @@ TEST_F(PresetFileTest, RefusalsOfTheHeader) {
     const Case cases[] = {
         {"newer version even with a wrong magic", Deflate(Container(0x12345678, 0x0000000A, image), 15),
          PresetFileStatus::NewerVersion, 10, 0},
-        {"newer version", Deflate(Container(0x53565000, 0x0001000B, image), 15), PresetFileStatus::NewerVersion,
-         11, 1},
-        {"wrong magic", Deflate(Container(0x53565001, 0x00010009, image), 15), PresetFileStatus::NotPresetFile,
-         9, 1},
+        {"newer version", Deflate(Container(0x53565000, 0x0001000B, image), 15),
+         PresetFileStatus::NewerVersion, 11, 1},
+        {"wrong magic", Deflate(Container(0x53565001, 0x00010009, image), 15),
+         PresetFileStatus::NotPresetFile, 9, 1},
         {"not compressed", Container(0x53565000, 0x00010009, image), PresetFileStatus::NotPresetFile, 0, -1},
         {"empty file", {}, PresetFileStatus::NotPresetFile, 0, -1},
         {"stream shorter than the header", Deflate({0x00, 0x50, 0x56, 0x53, 9}, 15),
          PresetFileStatus::NotPresetFile, 0, -1},
-        {"format 0", Deflate(Container(0x53565000, 0x00010000, image), 15), PresetFileStatus::UnknownFormat, 0,
-         1},
-        {"model 6", Deflate(Container(0x53565000, 0x00060009, image), 15), PresetFileStatus::UnknownFormat, 9, 6},
+        {"format 0", Deflate(Container(0x53565000, 0x00010000, image), 15), PresetFileStatus::UnknownFormat,
+         0, 1},
+        {"model 6", Deflate(Container(0x53565000, 0x00060009, image), 15), PresetFileStatus::UnknownFormat, 9,
+         6},
         {"model 3 header on a model 4 image", Deflate(Container(0x53565000, 0x00030009, Image(4)), 15),
          PresetFileStatus::SizeMismatch, 9, 3},
         {"size far beyond the data", Deflate(Container(0x53565000, 0x00010009, {1, 2, 3}), 15),
@@ -222,7 +239,8 @@ TEST_F(PresetFileTest, RefusalsOfTheHeader) {
     EXPECT_EQ(ParsePresetFile(Deflate(lying, 15)).status, PresetFileStatus::SizeMismatch);
 }
 
-TEST_F(PresetFileTest, DamagedAndTruncatedFilesAreRefused) {
+TEST_F(PresetFileTest, DamagedAndTruncatedFilesAreRefused)
+{
     auto image = Image(2);
     const wxString path = Path("damaged.svp");
 
@@ -249,7 +267,8 @@ TEST_F(PresetFileTest, DamagedAndTruncatedFilesAreRefused) {
     EXPECT_EQ(ParsePresetFile(badAdler).status, PresetFileStatus::Damaged);
 }
 
-TEST_F(PresetFileTest, OlderFormatsAreReturnedForTheirConsumer) {
+TEST_F(PresetFileTest, OlderFormatsAreReturnedForTheirConsumer)
+{
     std::vector<std::uint8_t> bytes(PresetFormatByteCount(5, 4) + 1, 0);
     bytes.back() = Crc8(bytes.data(), bytes.size() - 1);
     const wxString path = Path("format5.svp");
@@ -262,7 +281,8 @@ TEST_F(PresetFileTest, OlderFormatsAreReturnedForTheirConsumer) {
     EXPECT_EQ(read.model, 4);
 }
 
-TEST_F(PresetFileTest, CancelAndMissingFile) {
+TEST_F(PresetFileTest, CancelAndMissingFile)
+{
     ScriptedUi cancel("ignored", false);
     wxString chosen = "untouched";
     const PresetFileData none = OpenPresetFile(cancel, chosen);
@@ -277,7 +297,8 @@ TEST_F(PresetFileTest, CancelAndMissingFile) {
     ExpectRefused(Path(""), PresetFileStatus::ReadFailed, 0, -1);  // a folder opens but cannot be read
 }
 
-TEST_F(PresetFileTest, MessagesOfTheRefusals) {
+TEST_F(PresetFileTest, MessagesOfTheRefusals)
+{
     using Icon = PresetFileUi::Icon;
     struct Case {
         PresetFileStatus status;
@@ -288,11 +309,14 @@ TEST_F(PresetFileTest, MessagesOfTheRefusals) {
     const Case cases[] = {
         {PresetFileStatus::OpenFailed, "  Error opening the preset file.", "Error", Icon::Error},
         {PresetFileStatus::NewerVersion,
-         "This preset file is created with a newer version\nof Sorvani-Desk.\n\nPlease update your Sorvani-Desk.",
+         "This preset file is created with a newer version\nof Sorvani-Desk.\n\nPlease update your "
+         "Sorvani-Desk.",
          "Info", Icon::Information},
-        {PresetFileStatus::NotPresetFile, "  Not a valid Sorvani-K\xC2\xB2 preset file.", "Info", Icon::Information},
+        {PresetFileStatus::NotPresetFile, "  Not a valid Sorvani-K\xC2\xB2 preset file.", "Info",
+         Icon::Information},
         {PresetFileStatus::ReadFailed, "  Error reading the preset file.", "Error", Icon::Error},
-        {PresetFileStatus::Damaged, "  File has been damaged, unable to open the preset.", "Error", Icon::Error},
+        {PresetFileStatus::Damaged, "  File has been damaged, unable to open the preset.", "Error",
+         Icon::Error},
     };
     for (const Case& c : cases) {
         const PresetFileMessage m = MessageForPresetFileStatus(c.status);
@@ -308,7 +332,8 @@ TEST_F(PresetFileTest, MessagesOfTheRefusals) {
     }
 }
 
-TEST_F(PresetFileTest, WritersReplaceFilesAndReportFailures) {
+TEST_F(PresetFileTest, WritersReplaceFilesAndReportFailures)
+{
     auto image = BusyImage(5, 3);
     const PresetFileData data = BuildPresetFileData(*image, 5);
 
@@ -330,13 +355,15 @@ TEST_F(PresetFileTest, WritersReplaceFilesAndReportFailures) {
 #ifndef _WIN32
 // A file marked read-only is not replaced, through a link neither: both
 // writers refuse and the file keeps its content and its permissions.
-TEST_F(PresetFileTest, WriteProtectedFilesAreRefusedAndKept) {
+TEST_F(PresetFileTest, WriteProtectedFilesAreRefusedAndKept)
+{
     auto image = BusyImage(4, 1);
     const PresetFileData data = BuildPresetFileData(*image, 4);
     const wxString path = Path("locked.svp");
     const std::vector<std::uint8_t> before(64, 0x5A);
     WriteBytes(path, before);
-    fs::permissions(dir_ / "locked.svp", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(dir_ / "locked.svp",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     fs::create_symlink("locked.svp", dir_ / "link.svp");
 
     for (const wxString& target : {path, Path("link.svp")}) {
@@ -354,7 +381,8 @@ TEST_F(PresetFileTest, WriteProtectedFilesAreRefusedAndKept) {
 // link's folder, through a chain of links, or not yet existing) gets the new
 // content and keeps its permissions; the links stay links. A link loop is a
 // failure.
-TEST_F(PresetFileTest, SymbolicLinksAreWrittenThrough) {
+TEST_F(PresetFileTest, SymbolicLinksAreWrittenThrough)
+{
     auto image = BusyImage(5, 3);
     const PresetFileData data = BuildPresetFileData(*image, 5);
     fs::create_directories(dir_ / "store");
@@ -387,7 +415,8 @@ TEST_F(PresetFileTest, SymbolicLinksAreWrittenThrough) {
 
 // A disk that fills up while the file is written: the writer says so and the
 // file that was there before is kept whole.
-TEST_F(PresetFileTest, AFullDiskIsAFailureAndKeepsTheOldFile) {
+TEST_F(PresetFileTest, AFullDiskIsAFailureAndKeepsTheOldFile)
+{
     const wxString path = Path("kept.svp");
     auto small = BusyImage(4, 1);
     ASSERT_TRUE(WritePresetFile(BuildPresetFileData(*small, 4), path));
@@ -399,7 +428,8 @@ TEST_F(PresetFileTest, AFullDiskIsAFailureAndKeepsTheOldFile) {
     big.format = 9;
     big.bytes.resize(200000);
     std::mt19937 rng(5);
-    for (auto& b : big.bytes) b = static_cast<std::uint8_t>(rng());
+    for (auto& b : big.bytes)
+        b = static_cast<std::uint8_t>(rng());
 
     const auto writeWithLimit = [&] {
         std::signal(SIGXFSZ, SIG_IGN);

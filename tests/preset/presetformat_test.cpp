@@ -9,7 +9,8 @@ using namespace presettest;
 
 namespace {
 
-std::unique_ptr<PresetImage> Decode9(const PresetFileData& data) {
+std::unique_ptr<PresetImage> Decode9(const PresetFileData& data)
+{
     auto image = DefaultImage(Inputs(data.model));
     PresetReader in(data.bytes);
     EXPECT_TRUE(DecodePresetFormat9(*image, in, data.model, Inputs(data.model), Outputs(data.model)));
@@ -18,7 +19,8 @@ std::unique_ptr<PresetImage> Decode9(const PresetFileData& data) {
     return image;
 }
 
-TEST(PresetFormat9, SizesAndChecksumPerModel) {
+TEST(PresetFormat9, SizesAndChecksumPerModel)
+{
     const std::size_t sizes[] = {29654, 39988, 39988, 39988, 21485, 21485};
     for (int model = 0; model < 6; ++model) {
         SCOPED_TRACE(model);
@@ -41,7 +43,8 @@ TEST(PresetFormat9, SizesAndChecksumPerModel) {
     }
 }
 
-TEST(PresetFormat9, PackThenDecodeGivesTheImageBackForEveryModel) {
+TEST(PresetFormat9, PackThenDecodeGivesTheImageBackForEveryModel)
+{
     for (int model = 0; model < 6; ++model) {
         SCOPED_TRACE(model);
         const auto original = BusyImage(model, 100 + model);
@@ -54,7 +57,8 @@ TEST(PresetFormat9, PackThenDecodeGivesTheImageBackForEveryModel) {
 
 // Spot checks of the layout at the documented offsets, which a round trip
 // through the same code could not show.
-TEST(PresetFormat9, FieldsSitAtTheirOffsets) {
+TEST(PresetFormat9, FieldsSitAtTheirOffsets)
+{
     for (int model = 0; model < 6; ++model) {
         SCOPED_TRACE(model);
         const int I = Inputs(model), O = Outputs(model);
@@ -149,7 +153,8 @@ TEST(PresetFormat9, FieldsSitAtTheirOffsets) {
             {"first input mask", masks, 4, 0b0011},
             {"first output mask", masks + 4 * (I / 2), 4, 0b0011},
         };
-        for (const Expect& e : expects) EXPECT_EQ(Peek(b, e.at, e.width), e.value) << e.field;
+        for (const Expect& e : expects)
+            EXPECT_EQ(Peek(b, e.at, e.width), e.value) << e.field;
         // Model 5 stores its layout before the masks, model 4 a zero byte
         // after them; both end with the CRC.
         if (model == 5) {
@@ -164,7 +169,8 @@ TEST(PresetFormat9, FieldsSitAtTheirOffsets) {
     }
 }
 
-TEST(PresetGroups, NoMultiAssignedClearsAListWithAChannelInTwoGroups) {
+TEST(PresetGroups, NoMultiAssignedClearsAListWithAChannelInTwoGroups)
+{
     struct Case {
         std::vector<std::uint32_t> masks;
         std::vector<std::uint32_t> after;
@@ -190,7 +196,8 @@ TEST(PresetGroups, NoMultiAssignedClearsAListWithAChannelInTwoGroups) {
     }
 }
 
-TEST(PresetGroups, CompactionKeepsRealGroupsOfExistingChannels) {
+TEST(PresetGroups, CompactionKeepsRealGroupsOfExistingChannels)
+{
     struct Case {
         const char* what;
         std::vector<std::uint32_t> src;
@@ -215,7 +222,8 @@ TEST(PresetGroups, CompactionKeepsRealGroupsOfExistingChannels) {
     }
 }
 
-TEST(PresetGroups, PackingDropsOverlappingInputGroupsButKeepsOutputGroups) {
+TEST(PresetGroups, PackingDropsOverlappingInputGroupsButKeepsOutputGroups)
+{
     auto image = DefaultImage(4);
     image->trailer.inputGroups = {0b0011, 0b0110};
     image->trailer.outputGroups = {0b0011, 0b0100, 0, 0};
@@ -229,23 +237,28 @@ TEST(PresetGroups, PackingDropsOverlappingInputGroupsButKeepsOutputGroups) {
     const auto decoded = Decode9(data);
     EXPECT_EQ(decoded->trailer.inputGroups, (std::array<std::uint32_t, 2>{0, 0}));
     EXPECT_EQ(decoded->trailer.outputGroups, (std::array<std::uint32_t, 4>{0b0011, 0, 0, 0}));
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(decoded->inputs[i].group, 0) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(decoded->inputs[i].group, 0) << i;
 }
 
-TEST(PresetGroups, InputGroupNumbersComeFromTheCompactedMasks) {
+TEST(PresetGroups, InputGroupNumbersComeFromTheCompactedMasks)
+{
     auto image = DefaultImage(4);
     image->trailer.inputGroups = {0b0001, 0b1100};  // the first is no group
     const auto decoded = Decode9(BuildPresetFileData(*image, 3));
     EXPECT_EQ(decoded->trailer.inputGroups, (std::array<std::uint32_t, 2>{0b1100, 0}));
     const int groups[] = {0, 0, 1, 1};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(decoded->inputs[i].group, groups[i]) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(decoded->inputs[i].group, groups[i]) << i;
 }
 
-TEST(PresetFormat9, DecodingClearsMatrixCrossingsTheModelLacks) {
+TEST(PresetFormat9, DecodingClearsMatrixCrossingsTheModelLacks)
+{
     auto image = DefaultImage(2);
     PresetFileData data = BuildPresetFileData(*image, 0);
     const std::size_t T = 392 + 539 * 2 + 4624 * 6;
-    for (std::size_t k = 0; k < 256; ++k) data.bytes[T + k] = 0x01;
+    for (std::size_t k = 0; k < 256; ++k)
+        data.bytes[T + k] = 0x01;
     const auto decoded = Decode9(data);
     for (int i = 0; i < 4; ++i)
         for (int o = 0; o < 8; ++o) {
@@ -255,13 +268,14 @@ TEST(PresetFormat9, DecodingClearsMatrixCrossingsTheModelLacks) {
         }
 }
 
-TEST(PresetFormat9, TheTrailerPasswordCopyWins) {
+TEST(PresetFormat9, TheTrailerPasswordCopyWins)
+{
     struct Case {
         std::u16string header, copy, result;
     };
     const Case cases[] = {
         {u"secret", u"other", u"other"},
-        {u"abcdefgh", u"abc", u"abc"},   // zero-filled after the copy's end
+        {u"abcdefgh", u"abc", u"abc"},  // zero-filled after the copy's end
         {u"", u"xyz", u"xyz"},
         {u"same", u"same", u"same"},
         {u"abcdefgh", u"abcdefgh", u"abcdefgh"},
@@ -278,7 +292,8 @@ TEST(PresetFormat9, TheTrailerPasswordCopyWins) {
     }
 }
 
-TEST(PresetFormat9, RefusesCountsAndBuffersThatDoNotFit) {
+TEST(PresetFormat9, RefusesCountsAndBuffersThatDoNotFit)
+{
     auto image = DefaultImage(4);
     std::vector<std::uint8_t> small(39986);
     EXPECT_FALSE(PackPresetImage(*image, small, 1, 4, 8));

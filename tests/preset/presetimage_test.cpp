@@ -10,7 +10,8 @@ using namespace presettest;
 
 namespace {
 
-TEST(PresetImage, DefaultsOfEveryChannel) {
+TEST(PresetImage, DefaultsOfEveryChannel)
+{
     const auto image = DefaultImage(4);
     EXPECT_EQ(image->header.magic, 0x50525354u);
     EXPECT_EQ(image->header.version, 0x00010004u);
@@ -74,13 +75,18 @@ TEST(PresetImage, DefaultsOfEveryChannel) {
     EXPECT_EQ(t.layout, 0);
 }
 
-TEST(PresetImage, DefaultRoutingFollowsTheInputCount) {
+TEST(PresetImage, DefaultRoutingFollowsTheInputCount)
+{
     struct Case {
         int inputs;
         std::array<std::array<std::uint32_t, 8>, 4> route;
     };
     const Case cases[] = {
-        {4, {{{1, 0, 0, 0, 1, 0, 0, 0}, {0, 1, 0, 0, 0, 1, 0, 0}, {0, 0, 1, 0, 0, 0, 1, 0}, {0, 0, 0, 1, 0, 0, 0, 1}}}},
+        {4,
+         {{{1, 0, 0, 0, 1, 0, 0, 0},
+           {0, 1, 0, 0, 0, 1, 0, 0},
+           {0, 0, 1, 0, 0, 0, 1, 0},
+           {0, 0, 0, 1, 0, 0, 0, 1}}}},
         // Two inputs: In A feeds the odd outputs, In B the even ones.
         {2, {{{1, 0, 1, 0, 1, 0, 1, 0}, {0, 1, 0, 1, 0, 1, 0, 1}, {}, {}}}},
         {0, {}},
@@ -98,7 +104,8 @@ TEST(PresetImage, DefaultRoutingFollowsTheInputCount) {
     }
 }
 
-TEST(PresetImage, InitClearsAnImageAndResetIsTheSame) {
+TEST(PresetImage, InitClearsAnImageAndResetIsTheSame)
+{
     auto dirty = BusyImage(1, 7);
     dirty->outputs[7].fir.taps.fill(0.5f);  // beyond the model's channels
     dirty->outputs[7].fir.tapCount = 9;
@@ -110,11 +117,12 @@ TEST(PresetImage, InitClearsAnImageAndResetIsTheSame) {
     EXPECT_EQ(*reset, *DefaultImage(2));
 }
 
-TEST(PresetImage, AccessWordsAreLittleEndianHalves) {
+TEST(PresetImage, AccessWordsAreLittleEndianHalves)
+{
     auto image = DefaultImage(4);
     SetPresetAccessWord(*image, 4, 0xC000000000000003ull);  // output 1
     SetPresetAccessWord(*image, 12, 0x0000000300000000ull);
-    SetPresetAccessWord(*image, 13, 1);                     // no such word
+    SetPresetAccessWord(*image, 13, 1);  // no such word
     EXPECT_EQ(image->trailer.accessFlags[8], 0x00000003u);
     EXPECT_EQ(image->trailer.accessFlags[9], 0xC0000000u);
     EXPECT_EQ(image->trailer.accessFlags[24], 0u);

@@ -13,17 +13,20 @@
 
 namespace {
 
-gum::ElementPtr Device(int model, const char* name = "0x1") {
+gum::ElementPtr Device(int model, const char* name = "0x1")
+{
     return model::kDeviceModels[model].builder(name);
 }
 
-gum::PropertyPtr Prop(const gum::ElementPtr& device, const char* element, const char* property) {
+gum::PropertyPtr Prop(const gum::ElementPtr& device, const char* element, const char* property)
+{
     PresetElementAccess access(device, 8);
     return access.Find(gum::Path(element, property), false);
 }
 
 template <class T>
-T Value(const gum::ElementPtr& device, const char* element, const char* property) {
+T Value(const gum::ElementPtr& device, const char* element, const char* property)
+{
     T v{};
     const gum::PropertyPtr p = Prop(device, element, property);
     EXPECT_TRUE(p && p->GetValue(v)) << element << ":" << property;
@@ -31,7 +34,8 @@ T Value(const gum::ElementPtr& device, const char* element, const char* property
 }
 
 template <class T>
-void SetValue(const gum::ElementPtr& device, const char* element, const char* property, const T& v) {
+void SetValue(const gum::ElementPtr& device, const char* element, const char* property, const T& v)
+{
     const gum::PropertyPtr p = Prop(device, element, property);
     ASSERT_TRUE(p) << element << ":" << property;
     p->SetValue(v);
@@ -40,18 +44,22 @@ void SetValue(const gum::ElementPtr& device, const char* element, const char* pr
 // Visits every property below an element with its path relative to the
 // starting element.
 template <class F>
-void ForEachProperty(const gum::ElementPtr& e, const wxString& path, F&& f) {
-    for (const gum::PropertyPtr& p : e->PropertyList()) f(path, p);
+void ForEachProperty(const gum::ElementPtr& e, const wxString& path, F&& f)
+{
+    for (const gum::PropertyPtr& p : e->PropertyList())
+        f(path, p);
     for (const gum::ElementPtr& c : e->ChildList())
         ForEachProperty(c, path.empty() ? c->GetName() : path + "/" + c->GetName(), f);
 }
 
 // Gives every property the GUI may write a value of its own within its
 // limits (texts short enough for every image field).
-void Scramble(const gum::ElementPtr& device, unsigned seed) {
+void Scramble(const gum::ElementPtr& device, unsigned seed)
+{
     std::mt19937 rng(seed);
     ForEachProperty(device, wxString(), [&](const wxString& path, const gum::PropertyPtr& p) {
-        if (p->GetWriteLevel() > gum::kLevelGui) return;
+        if (p->GetWriteLevel() > gum::kLevelGui)
+            return;
         switch (p->GetTypeId()) {
         case gum::kTypeBool: p->SetValue(static_cast<bool>(rng() & 1)); break;
         case gum::kTypeEnum: {
@@ -60,11 +68,14 @@ void Scramble(const gum::ElementPtr& device, unsigned seed) {
                 p->SetValue(static_cast<std::int32_t>(rng() % choices.size()));
             break;
         }
-        case gum::kTypeString: p->SetValue(wxString::Format("t%u", static_cast<unsigned>(rng() % 100000))); break;
+        case gum::kTypeString:
+            p->SetValue(wxString::Format("t%u", static_cast<unsigned>(rng() % 100000)));
+            break;
         case gum::kTypeFloat32:
         case gum::kTypeFloat64: {
             double lo = 0, hi = 0;
-            if (!p->GetMin(lo) || !p->GetMax(hi) || !std::isfinite(lo) || !std::isfinite(hi)) break;
+            if (!p->GetMin(lo) || !p->GetMax(hi) || !std::isfinite(lo) || !std::isfinite(hi))
+                break;
             p->SetValue(lo + (hi - lo) * static_cast<double>(rng() % 1000) / 999.0);
             break;
         }
@@ -73,7 +84,8 @@ void Scramble(const gum::ElementPtr& device, unsigned seed) {
         case gum::kTypeInt32:
         case gum::kTypeInt64: {
             std::int64_t lo = 0, hi = 0;
-            if (!p->GetMin(lo) || !p->GetMax(hi) || hi < lo) break;
+            if (!p->GetMin(lo) || !p->GetMax(hi) || hi < lo)
+                break;
             const std::uint64_t span = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo);
             p->SetValue(lo + static_cast<std::int64_t>(rng() % (std::min<std::uint64_t>(span, 999) + 1)));
             break;
@@ -84,7 +96,8 @@ void Scramble(const gum::ElementPtr& device, unsigned seed) {
 }
 
 // The paths under which two devices' property values differ.
-std::vector<wxString> Differences(const gum::ElementPtr& a, const gum::ElementPtr& b) {
+std::vector<wxString> Differences(const gum::ElementPtr& a, const gum::ElementPtr& b)
+{
     std::vector<wxString> diffs;
     PresetElementAccess other(b, 8);
     ForEachProperty(a, wxString(), [&](const wxString& path, const gum::PropertyPtr& p) {
@@ -101,24 +114,28 @@ std::vector<wxString> Differences(const gum::ElementPtr& a, const gum::ElementPt
         } else {
             same = q && p->GetValue(va) == q->GetValue(vb) && va == vb;
         }
-        if (!same) diffs.push_back(path + ":" + p->GetName());
+        if (!same)
+            diffs.push_back(path + ":" + p->GetName());
     });
     return diffs;
 }
 
-PresetFileData Capture(const gum::ElementPtr& device, int model, bool newTimestamp = false) {
+PresetFileData Capture(const gum::ElementPtr& device, int model, bool newTimestamp = false)
+{
     PresetElementAccess access(device, gum::kLevelGui);
     PresetFileData data = CapturePresetImage(access, device->GetExType(), newTimestamp);
     EXPECT_EQ(data.model, model);
     return data;
 }
 
-void Apply(const gum::ElementPtr& device, int targetModel, const PresetFileData& data, bool channelsOnly) {
+void Apply(const gum::ElementPtr& device, int targetModel, const PresetFileData& data, bool channelsOnly)
+{
     PresetElementAccess access(device, gum::kLevelGui);
     ApplyPresetData(access, targetModel, data, "file:x.svp", channelsOnly);
 }
 
-TEST(PresetTreeTest, ACapturedDeviceAppliedToAnotherOfItsModelGivesTheSameTree) {
+TEST(PresetTreeTest, ACapturedDeviceAppliedToAnotherOfItsModelGivesTheSameTree)
+{
     for (int model = 0; model < kPresetModelCount; ++model) {
         SCOPED_TRACE(model);
         const gum::ElementPtr source = Device(model), target = Device(model, "0x2");
@@ -139,20 +156,24 @@ TEST(PresetTreeTest, ACapturedDeviceAppliedToAnotherOfItsModelGivesTheSameTree) 
         for (const wxString& d : Differences(source, target)) {
             if (d.StartsWith("About:") || d.Contains("/FIR filter:") || d.StartsWith("Settings/") ||
                 d.StartsWith("Security") || d.StartsWith("Presets") || d.StartsWith("Audio/GUI/") ||
-                d.EndsWith(":Auto TC") || d.EndsWith(":Gnd Lift") || (model != 5 && d == "Audio/Outputs:Layout"))
+                d.EndsWith(":Auto TC") || d.EndsWith(":Gnd Lift") ||
+                (model != 5 && d == "Audio/Outputs:Layout"))
                 continue;
             diffs.push_back(d);
         }
         wxString all;
-        for (const wxString& d : diffs) all += d + "\n";
+        for (const wxString& d : diffs)
+            all += d + "\n";
         EXPECT_TRUE(diffs.empty()) << all;
         EXPECT_EQ(Value<wxString>(target, "About", "Label"), Value<wxString>(source, "About", "Label"));
-        EXPECT_EQ(Value<wxString>(target, "Presets/Current", "Label"), Value<wxString>(source, "About", "Label"));
+        EXPECT_EQ(Value<wxString>(target, "Presets/Current", "Label"),
+                  Value<wxString>(source, "About", "Label"));
         EXPECT_EQ(Value<wxString>(target, "About", "Preset description"),
                   Value<wxString>(source, "About", "Preset description"));
         EXPECT_EQ(Value<wxString>(target, "Presets/Current", "Description"),
                   Value<wxString>(source, "About", "Preset description"));
-        EXPECT_EQ(Value<wxString>(target, "Presets/Current", "Owner"), Value<wxString>(source, "Presets/Current", "Owner"));
+        EXPECT_EQ(Value<wxString>(target, "Presets/Current", "Owner"),
+                  Value<wxString>(source, "Presets/Current", "Owner"));
         EXPECT_EQ(Value<std::int32_t>(target, "Settings/Audio Sync", "Sample rate"),
                   Value<std::int32_t>(source, "Settings/Audio Sync", "Sample rate"));
         EXPECT_EQ(Value<std::int64_t>(target, "Presets/Current", "Timestamp"),
@@ -163,7 +184,8 @@ TEST(PresetTreeTest, ACapturedDeviceAppliedToAnotherOfItsModelGivesTheSameTree) 
     }
 }
 
-TEST(PresetTreeTest, ConvertsGainsMaximumLevelsFirListsAndBandTypes) {
+TEST(PresetTreeTest, ConvertsGainsMaximumLevelsFirListsAndBandTypes)
+{
     const gum::ElementPtr device = Device(1);
     SetValue(device, "Audio/Inputs/In B/Gain", "Gain", -6.0f);
     SetValue(device, "Audio/Inputs/In B/Polarity", "Reverse", true);
@@ -205,7 +227,8 @@ TEST(PresetTreeTest, ConvertsGainsMaximumLevelsFirListsAndBandTypes) {
     EXPECT_EQ(Value<std::int32_t>(device, "Audio/Local IO/Inputs", "Max level"), 1);
 }
 
-TEST(PresetTreeTest, ASmallerModelsPresetLeavesTheOtherOutputsAtTheDefaults) {
+TEST(PresetTreeTest, ASmallerModelsPresetLeavesTheOtherOutputsAtTheDefaults)
+{
     const gum::ElementPtr source = Device(4), target = Device(1, "0x2");
     Scramble(source, 7);
     Scramble(target, 8);
@@ -218,16 +241,19 @@ TEST(PresetTreeTest, ASmallerModelsPresetLeavesTheOtherOutputsAtTheDefaults) {
     // the default image everywhere.
     std::vector<wxString> diffs;
     for (const wxString& d : Differences(target, fresh))
-        if (d.StartsWith("Audio/Outputs/Out ") && d[18] >= '5' && !d.Contains("/FIR filter:") && !d.EndsWith(":Auto TC"))
+        if (d.StartsWith("Audio/Outputs/Out ") && d[18] >= '5' && !d.Contains("/FIR filter:") &&
+            !d.EndsWith(":Auto TC"))
             diffs.push_back(d);
-    EXPECT_TRUE(diffs.empty()) << diffs.size() << " differ, first " << (diffs.empty() ? wxString() : diffs[0]);
+    EXPECT_TRUE(diffs.empty()) << diffs.size() << " differ, first "
+                               << (diffs.empty() ? wxString() : diffs[0]);
     EXPECT_FALSE(Value<bool>(target, "Audio/Outputs/Out 6/Delay", "Enable"));
     EXPECT_FALSE(Value<bool>(target, "Audio/Outputs/Out 7/X-over/High-pass", "Enable"));
     EXPECT_EQ(Value<wxString>(target, "Audio/Local IO/Outputs", "Label Out 6"),
               Value<wxString>(fresh, "Audio/Local IO/Outputs", "Label Out 6"));
 }
 
-TEST(PresetTreeTest, ChannelsOnlyLeavesTheDeviceIdentityAlone) {
+TEST(PresetTreeTest, ChannelsOnlyLeavesTheDeviceIdentityAlone)
+{
     const gum::ElementPtr source = Device(1), target = Device(1, "0x2");
     Scramble(source, 3);
     SetValue(target, "About", "Label", wxString("Stage left"));
@@ -240,7 +266,8 @@ TEST(PresetTreeTest, ChannelsOnlyLeavesTheDeviceIdentityAlone) {
               Value<wxString>(source, "Audio/Local IO/Inputs", "Label In C"));
 }
 
-TEST(PresetTreeTest, AnOwnerOfSixteenCharactersIsAppliedWithoutThePassword) {
+TEST(PresetTreeTest, AnOwnerOfSixteenCharactersIsAppliedWithoutThePassword)
+{
     const gum::ElementPtr source = Device(1), target = Device(1, "0x2");
     SetValue(source, "Presets/Current", "Owner", wxString("ABCDEFGHIJKLMNOP"));
     SetValue(source, "Presets/Current", "Password", wxString("secret12"));
@@ -257,7 +284,8 @@ public:
     std::vector<wxString> writes;
 };
 
-TEST(PresetTreeTest, GroupMasksAreClearedFirstAndWrittenLast) {
+TEST(PresetTreeTest, GroupMasksAreClearedFirstAndWrittenLast)
+{
     const gum::ElementPtr device = Device(1);
     SetValue(device, "Audio/Ganging", "In group 0", std::int32_t{3});
     auto image = presettest::DefaultImage(4);
@@ -273,7 +301,8 @@ TEST(PresetTreeTest, GroupMasksAreClearedFirstAndWrittenLast) {
     EXPECT_EQ(Value<std::int32_t>(device, "Audio/Ganging", "In group 0"), 12);
 }
 
-TEST(PresetTreeTest, TheTimeStampIsKeptUnlessItIsZeroOrANewOneIsAskedFor) {
+TEST(PresetTreeTest, TheTimeStampIsKeptUnlessItIsZeroOrANewOneIsAskedFor)
+{
     const gum::ElementPtr device = Device(0);
     const std::uint64_t before = CurrentLocalFileTime();
     struct Case {
@@ -301,13 +330,15 @@ TEST(PresetTreeTest, TheTimeStampIsKeptUnlessItIsZeroOrANewOneIsAskedFor) {
     EXPECT_EQ(none.model, -1);
 }
 
-TEST(PresetTreeTest, ModelNamesAndBandTypeTable) {
+TEST(PresetTreeTest, ModelNamesAndBandTypeTable)
+{
     for (int m = 0; m < 6; ++m) {
         EXPECT_EQ(PresetModelFromType(PresetModelTypeName(m)), m);
         EXPECT_EQ(PresetModelFromType(Device(m)->GetExType()), m);
     }
     EXPECT_EQ(PresetModelFromType("Sorvani-X"), -1);
-    for (int t = 0; t < 16; ++t) EXPECT_EQ(PeqCodeToType(PeqTypeToCode(t)), t);
+    for (int t = 0; t < 16; ++t)
+        EXPECT_EQ(PeqCodeToType(PeqTypeToCode(t)), t);
     EXPECT_EQ(PeqTypeToCode(16), -1);
     EXPECT_EQ(PeqCodeToType(200), -1);
 }

@@ -15,7 +15,8 @@ namespace {
 
 const gum::Path kDevices("/Global/Project/Devices");
 
-gum::Path DevicePath(const char* name) {
+gum::Path DevicePath(const char* name)
+{
     gum::Path p = kDevices;
     p.Append(gum::Intern(name));
     return p;
@@ -24,7 +25,8 @@ gum::Path DevicePath(const char* name) {
 // Hears the value changes below one device.
 class Listener : public gum::Proxy {
 public:
-    explicit Listener(const gum::Path& device) {
+    explicit Listener(const gum::Path& device)
+    {
         gum::Path filter = device;
         filter.Append(gum::Intern("*"));
         filter.SetProperty(gum::Intern("*"));
@@ -37,28 +39,32 @@ public:
 
 class VirtualDeviceTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         gum::Init();
         writer_ = std::make_unique<gum::Proxy>();
         model::RegisterTemplates();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         writer_.reset();
         gum::Shutdown();
     }
 
     template <class T>
-    T Get(const gum::Path& device, const char* element, const char* property) {
+    T Get(const gum::Path& device, const char* element, const char* property)
+    {
         T v{};
-        EXPECT_TRUE(gum::GuardedGet(gum::Tree::Get(), gum::kLevelInternal, device + gum::Path(element, property),
-                                    &gum::Property::GetValue, v))
+        EXPECT_TRUE(gum::GuardedGet(gum::Tree::Get(), gum::kLevelInternal,
+                                    device + gum::Path(element, property), &gum::Property::GetValue, v))
             << element << ":" << property;
         return v;
     }
     template <class T>
-    void Set(const gum::Path& device, const char* element, const char* property, const T& v) {
-        EXPECT_TRUE(gum::GuardedSet(gum::Tree::Get(), gum::kLevelInternal, writer_.get(), device + gum::Path(element, property),
-                                    &gum::Property::SetValue, v))
+    void Set(const gum::Path& device, const char* element, const char* property, const T& v)
+    {
+        EXPECT_TRUE(gum::GuardedSet(gum::Tree::Get(), gum::kLevelInternal, writer_.get(),
+                                    device + gum::Path(element, property), &gum::Property::SetValue, v))
             << element << ":" << property;
     }
     bool Exists(const gum::Path& p) { return writer_->ElementExists(p); }
@@ -66,7 +72,8 @@ protected:
     std::unique_ptr<gum::Proxy> writer_;
 };
 
-TEST_F(VirtualDeviceTest, VirtualDevicesAreNumberedFromZeroAndHoldTheDefaultImage) {
+TEST_F(VirtualDeviceTest, VirtualDevicesAreNumberedFromZeroAndHoldTheDefaultImage)
+{
     ASSERT_TRUE(CreateVirtualDevice(1));
     ASSERT_TRUE(CreateVirtualDevice(0));
     EXPECT_FALSE(CreateVirtualDevice(6));
@@ -85,7 +92,8 @@ TEST_F(VirtualDeviceTest, VirtualDevicesAreNumberedFromZeroAndHoldTheDefaultImag
     EXPECT_EQ(NextVirtualDeviceName(), "Virtual device #2");  // a refused model takes no name
 }
 
-TEST_F(VirtualDeviceTest, ADeviceCapturedAndAppliedToAnotherOfItsModelGetsItsSettingsAndTellsTheOthers) {
+TEST_F(VirtualDeviceTest, ADeviceCapturedAndAppliedToAnotherOfItsModelGetsItsSettingsAndTellsTheOthers)
+{
     const gum::Path a = DevicePath("0xa"), b = DevicePath("0xb");
     ASSERT_TRUE(writer_->AddElement(a, PresetModelTypeName(2)));
     ASSERT_TRUE(writer_->AddElement(b, PresetModelTypeName(2)));
@@ -117,7 +125,8 @@ TEST_F(VirtualDeviceTest, ADeviceCapturedAndAppliedToAnotherOfItsModelGetsItsSet
     EXPECT_EQ(ReadPresetImageFromDevice(b, false).bytes, ReadPresetImageFromDevice(a, false).bytes);
 }
 
-TEST_F(VirtualDeviceTest, PresetsWithoutAModelOrTargetsOfNoModelAreRefused) {
+TEST_F(VirtualDeviceTest, PresetsWithoutAModelOrTargetsOfNoModelAreRefused)
+{
     PresetFileData unknown;
     unknown.bytes.assign(100, 0);
     unknown.format = 9;

@@ -20,7 +20,10 @@ using namespace IComm;
 
 namespace {
 
-constexpr uint64_t B(int n) { return uint64_t{1} << n; }
+constexpr uint64_t B(int n)
+{
+    return uint64_t{1} << n;
+}
 
 // Counts the ganging pane's refresh trigger.
 class TriggerCounter : public gum::Proxy {
@@ -203,11 +206,11 @@ TEST_F(AccessFlagsTest, PresetBlockIntoTheTreeMergesLocalIoAndRefreshesOnlyOnCha
     const gum::Path d = AddDevice("0x4", 1);
     TriggerCounter refresh;
     PresetAccessWords w{};
-    w[2] = 2;                     // In C alone write-locks Local IO inputs
-    w[0] = B(4) | B(5) | B(16);   // In A gain locked, band 1 read-locked
-    w[6] = B(61);                 // mix row of output 3
-    w[11] = B(52) | B(53);        // FIR filter of output 8
-    w[12] = 1;                    // sample rate read-locked
+    w[2] = 2;                    // In C alone write-locks Local IO inputs
+    w[0] = B(4) | B(5) | B(16);  // In A gain locked, band 1 read-locked
+    w[6] = B(61);                // mix row of output 3
+    w[11] = B(52) | B(53);       // FIR filter of output 8
+    w[12] = 1;                   // sample rate read-locked
     Command::setpresetflags apply(d, w);
     apply.Stamp(comm_.get(), 0);
     apply();
@@ -270,8 +273,8 @@ TEST_F(AccessFlagsTest, ABlockWriteIsExpectedToTakeAsLongAsTheLastAndWaitsForThe
     locked[0] = B(4);  // In A gain read-locked
     FunctorBatch batch;
     // The first result leaves exactly the block's expected time.
-    batch.push_back(std::make_unique<CallFunctor>(gum::DevicesPath, kFunctorOrdinary,
-                                                  [&] { now = kBudget - expected; }));
+    batch.push_back(
+        std::make_unique<CallFunctor>(gum::DevicesPath, kFunctorOrdinary, [&] { now = kBudget - expected; }));
     batch.push_back(std::make_unique<Command::setpresetflags>(d, locked));
     batch.back()->Stamp(comm_.get(), 0);
     q.Execute(batch);

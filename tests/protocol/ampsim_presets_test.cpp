@@ -51,7 +51,8 @@ public:
         while (std::chrono::steady_clock::now() < until) {
             Packet buf = Receive();
             Reply r;
-            if (!buf.empty() && ParseReply(buf.data(), buf.size(), r) == ParseResult::Ok && r.Sequence() == m_sequence)
+            if (!buf.empty() && ParseReply(buf.data(), buf.size(), r) == ParseResult::Ok &&
+                r.Sequence() == m_sequence)
                 return {true, r.DeviceStatus(), std::vector<uint8_t>(r.Data(), r.Data() + r.DataLength())};
         }
         return {};
@@ -83,10 +84,11 @@ private:
         size_t got = 0;
         bool done = false;
         udp::endpoint from;
-        m_socket.async_receive_from(asio::buffer(buf), from, [&](const boost::system::error_code& ec, size_t n) {
-            done = true;
-            got = ec ? 0 : n;
-        });
+        m_socket.async_receive_from(asio::buffer(buf), from,
+                                    [&](const boost::system::error_code& ec, size_t n) {
+                                        done = true;
+                                        got = ec ? 0 : n;
+                                    });
         m_io.restart();
         m_io.run_for(std::chrono::milliseconds(ms));
         if (!done) {
@@ -181,7 +183,8 @@ TEST(AmpSimPresets, EachFormatDecodesToThePackedSettings)
             image->outputs[1].xover.hpFrequency = 120.0f;
             image->trailer.outputGroups[0] = 0x3;  // outputs 1 and 2 ganged
             const std::vector<uint8_t> bytes = ampsim::PackStoredPreset(*image, model, format);
-            ASSERT_EQ(bytes.size(), format == 9 ? PresetImageSize(model) : PresetFormatByteCount(format, model));
+            ASSERT_EQ(bytes.size(),
+                      format == 9 ? PresetImageSize(model) : PresetFormatByteCount(format, model));
             const auto back = Decode(bytes, model, format);
             EXPECT_EQ(Label(back->header.label), u"Hall");
             EXPECT_FLOAT_EQ(back->inputs[1].gain, -0.25f);
@@ -197,7 +200,8 @@ TEST(AmpSimPresets, EachFormatDecodesToThePackedSettings)
 
 class PresetMemory : public ::testing::Test {
 protected:
-    void Start(uint32_t firmware, int model = 1, int presets = 0, std::map<uint32_t, std::vector<uint8_t>> more = {})
+    void Start(uint32_t firmware, int model = 1, int presets = 0,
+               std::map<uint32_t, std::vector<uint8_t>> more = {})
     {
         sim = std::make_unique<ampsim::Simulator>("127.0.0.1", client.Port());
         ampsim::Config c;
@@ -237,7 +241,8 @@ TEST_F(PresetMemory, StoreKeepsTheSettingsImageInTheFirmwaresFormat)
         uint32_t firmware;
         uint32_t format;
     };
-    for (const Case c : {Case{0x02040100, 9}, Case{0x02010000, 8}, Case{0x01050200, 5}, Case{0x01030000, 4}}) {
+    for (const Case c :
+         {Case{0x02040100, 9}, Case{0x02010000, 8}, Case{0x01050200, 5}, Case{0x01030000, 4}}) {
         SCOPED_TRACE(testing::Message() << std::hex << c.firmware);
         Start(c.firmware);
         EXPECT_EQ(Current(), -1);
@@ -320,7 +325,7 @@ TEST_F(PresetMemory, RecallPutsTheStoredSettingsBackAndReportsWhatChanged)
         }
         std::vector<uint8_t> name;
         ASSERT_TRUE(amp->GetProperty(ampsim::kPropPresetName, name));
-        EXPECT_EQ(name.size(), 16u);  // "Stored 2"
+        EXPECT_EQ(name.size(), 16u);                                     // "Stored 2"
         ASSERT_EQ(r.count(ampsim::kPropCurrentPreset), mute ? 0u : 1u);  // already current the second time
         client.reported.clear();
     }

@@ -168,9 +168,9 @@ TEST(AmpSim, RegistrationPeriodsAndDataChanges)
         ++seq;
     };
     const uint32_t before = amp->ConfigCounter();
-    send(8, 1, {0x2064});        // register input A mute
-    send(1, 5, {2000});          // heartbeat period
-    send(2, 2, {29, 2, 50});     // data-change period
+    send(8, 1, {0x2064});     // register input A mute
+    send(1, 5, {2000});       // heartbeat period
+    send(2, 2, {29, 2, 50});  // data-change period
     EXPECT_EQ(amp->Registered(), std::set<uint32_t>{0x2064});
     EXPECT_EQ(amp->HeartbeatPeriod(), 2000u);
     EXPECT_EQ(amp->DataChangePeriod(), 50u);
@@ -234,7 +234,8 @@ TEST(AmpSim, ConfigurationCounterShowsEachChangeInTheBeaconsAfterIt)
         std::array<uint32_t, 5> steps;
     };
     const Case cases[] = {
-        {"registration", false,
+        {"registration",
+         false,
          [](Peer& p) {
              for (uint32_t id : {0xFFFFFFFFu, 0x5000u, 0x5001u})
                  EXPECT_EQ(p.Send(8, 1, {id}), 0u);
@@ -242,12 +243,17 @@ TEST(AmpSim, ConfigurationCounterShowsEachChangeInTheBeaconsAfterIt)
          {1, 1, 1, 0, 0}},
         {"heartbeat period", false, [](Peer& p) { EXPECT_EQ(p.Send(1, 5, {2000}), 0u); }, {1, 0, 0, 0, 0}},
         {"data-change period", false, [](Peer& p) { EXPECT_EQ(p.SetU32(29, 50), 0u); }, {1, 0, 0, 0, 0}},
-        {"accepted property change", false, [](Peer& p) { EXPECT_EQ(p.SetU32(0x2064, 1), 0u); },
+        {"accepted property change",
+         false,
+         [](Peer& p) { EXPECT_EQ(p.SetU32(0x2064, 1), 0u); },
          {1, 0, 0, 0, 0}},
-        {"refused request", false, [](Peer& p) { EXPECT_EQ(p.Send(2, 2, {0x2064}), kDeviceBadArgCount); },
+        {"refused request",
+         false,
+         [](Peer& p) { EXPECT_EQ(p.Send(2, 2, {0x2064}), kDeviceBadArgCount); },
          {0, 0, 0, 0, 0}},
         {"a read", false, [](Peer& p) { EXPECT_EQ(p.Send(2, 3, {0x207C}), 0u); }, {0, 0, 0, 0, 0}},
-        {"registration, fixed counter", true,
+        {"registration, fixed counter",
+         true,
          [](Peer& p) {
              EXPECT_EQ(p.Send(8, 1, {0xFFFFFFFFu}), 0u);
              EXPECT_EQ(p.Send(1, 5, {2000}), 0u);

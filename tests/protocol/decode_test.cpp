@@ -31,8 +31,8 @@ using namespace loopbacktest;
 
 namespace {
 
-constexpr uint32_t kOwnAddress = 0x7F000002;    // 127.0.0.2, the adapter marked for communication
-constexpr uint32_t kOtherClient = 0x0A000005;   // 10.0.0.5, another PC
+constexpr uint32_t kOwnAddress = 0x7F000002;   // 127.0.0.2, the adapter marked for communication
+constexpr uint32_t kOtherClient = 0x0A000005;  // 10.0.0.5, another PC
 
 // Value bytes built field by field.
 struct Bytes {
@@ -56,8 +56,14 @@ struct Bytes {
     std::vector<uint8_t> b;
 };
 
-std::vector<uint8_t> U32(uint32_t v) { return Bytes(4).U(0, v); }
-std::vector<uint8_t> F32(float v) { return Bytes(4).F(0, v); }
+std::vector<uint8_t> U32(uint32_t v)
+{
+    return Bytes(4).U(0, v);
+}
+std::vector<uint8_t> F32(float v)
+{
+    return Bytes(4).F(0, v);
+}
 std::vector<uint8_t> Utf16(const wxString& text, size_t units)
 {
     std::vector<uint8_t> b(2 * units, 0);
@@ -104,10 +110,10 @@ protected:
         o.deviceOptions.localAddress = deviceAddress;
         if (!gangsOfTheTree)
             o.deviceGangGroup = [this](const gum::Path& name) {
-            std::lock_guard<std::mutex> lock(m_groupMutex);
-            const auto it = m_groups.find(name.GetLast().Text());
-            return it == m_groups.end() ? -1 : it->second;
-        };
+                std::lock_guard<std::mutex> lock(m_groupMutex);
+                const auto it = m_groups.find(name.GetLast().Text());
+                return it == m_groups.end() ? -1 : it->second;
+            };
         StartListener(std::move(o));
     }
 
@@ -244,7 +250,8 @@ TEST_F(DecodeTest, RecordsReachTheTreeInTheLayoutOfEachProtocolGeneration)
 
         EXPECT_FLOAT_EQ(Get<float>(id, "Audio/Outputs/Out 2/Limiter:RMS Threshold"), -6.0f);
         EXPECT_FLOAT_EQ(Get<float>(id, "Audio/Outputs/Out 2/Limiter:Release"), 50.0f);
-        EXPECT_FLOAT_EQ(Get<float>(id, "Audio/Outputs/Out 2/Limiter:Peak release"), gen >= 8 ? 120.0f : 32.0f);
+        EXPECT_FLOAT_EQ(Get<float>(id, "Audio/Outputs/Out 2/Limiter:Peak release"),
+                        gen >= 8 ? 120.0f : 32.0f);
         EXPECT_FLOAT_EQ(Get<float>(id, "Settings/Environment:Humidity"), oldest ? 45.0f : 45.5f);
     }
 }
@@ -270,7 +277,8 @@ TEST_F(DecodeTest, LiveMetersOfTheSimulatorAreLevelsAndSquaresOfLevels)
         float loudestCompressorIn = -1000.0f;
         for (int report = 0; report < 20; ++report) {
             Report(amp);
-            loudestCompressorIn = std::max(loudestCompressorIn, Get<float>(id, "Audio/Inputs/In A/Compressor:Meter In"));
+            loudestCompressorIn =
+                std::max(loudestCompressorIn, Get<float>(id, "Audio/Inputs/In A/Compressor:Meter In"));
             if (!newest)
                 continue;
             for (const char* meter : {"Audio/Inputs/In A/Meter", "Audio/Outputs/Out 1/Meter"}) {
@@ -345,15 +353,16 @@ TEST_F(DecodeTest, OwnChangesComeBackOnlyFromOlderAmplifiers)
         bool applied;
     };
     const Row rows[] = {
-        {7, 0x02040100, kOwnAddress, false},   // newer amplifiers: this PC's change is dropped
-        {4, 0x02040100, kOwnAddress, true},    // generation 4 reports it as the value to show
-        {7, 0x01020100, kOwnAddress, true},    // firmware 1.2.1.0 uses generation 4's rules
-        {7, 0x02040100, kOtherClient, true},   // another PC's change is applied
-        {7, 0x02040100, 0, true},              // the amplifier's own (front panel)
+        {7, 0x02040100, kOwnAddress, false},  // newer amplifiers: this PC's change is dropped
+        {4, 0x02040100, kOwnAddress, true},   // generation 4 reports it as the value to show
+        {7, 0x01020100, kOwnAddress, true},   // firmware 1.2.1.0 uses generation 4's rules
+        {7, 0x02040100, kOtherClient, true},  // another PC's change is applied
+        {7, 0x02040100, 0, true},             // the amplifier's own (front panel)
     };
     uint64_t id = 0x200;
     for (const Row& r : rows) {
-        SCOPED_TRACE(::testing::Message() << int(r.generation) << " " << std::hex << r.firmware << " " << r.source);
+        SCOPED_TRACE(::testing::Message()
+                     << int(r.generation) << " " << std::hex << r.firmware << " " << r.source);
         auto amp = Ready(++id, r.generation, 3, r.firmware);
         amp->SetPropertyFrom(0x2064, U32(1), r.source);  // In A mute
         Report(amp);
@@ -408,9 +417,9 @@ TEST_F(DecodeTest, TwoInputAmplifierMapsGangIdsToItsOneInputGroup)
     Start();
     auto amp = Ready(0x310, 9, 0);  // "Sorvani-K² 26": 2 inputs, one input group
     auto device = m_listener->FindDevice(0x310);
-    amp->SetProperty(0x5001, U32(0b11));  // output group 0
+    amp->SetProperty(0x5001, U32(0b11));      // output group 0
     amp->SetProperty(0x5004, U32(0b110000));  // output group 3
-    amp->SetProperty(0x5005, U32(0b11));  // would be output group 4: there is none
+    amp->SetProperty(0x5005, U32(0b11));      // would be output group 4: there is none
     Report(amp);
     EXPECT_EQ(device->GangWord(Device::OutputGroupWord(0)), 0b11u);
     EXPECT_EQ(device->GangWord(Device::OutputGroupWord(3)), 0b110000u);
@@ -438,11 +447,11 @@ TEST_F(DecodeTest, EchoOfAGangedChangeIsDroppedForThreeHundredMilliseconds)
         return Get<float>(amp->DeviceId(), "Audio/Inputs/In A/Gain:Gain");
     };
     m_now = t + 299'999;
-    EXPECT_FLOAT_EQ(gain(ganged, 0.5f), 0.0f);                  // the echo: dropped
-    EXPECT_NEAR(gain(alone, 0.5f), kMinus6, 0.01);              // no device gang: applied
+    EXPECT_FLOAT_EQ(gain(ganged, 0.5f), 0.0f);      // the echo: dropped
+    EXPECT_NEAR(gain(alone, 0.5f), kMinus6, 0.01);  // no device gang: applied
     EXPECT_EQ(m_listener->RecentLocalChanges().Size(), 1u);
     m_now = t + 300'000;
-    EXPECT_NEAR(gain(ganged, 0.5f), kMinus6, 0.01);             // window over: applied, entry gone
+    EXPECT_NEAR(gain(ganged, 0.5f), kMinus6, 0.01);  // window over: applied, entry gone
     EXPECT_EQ(m_listener->RecentLocalChanges().Size(), 0u);
     m_now = t + 300'001;
     EXPECT_NEAR(gain(ganged, 0.25f), kMinus12, 0.01);
@@ -470,7 +479,8 @@ TEST_F(DecodeTest, TheSelectedDeviceFollowsTheTreeAndItsMetersAreNotThinned)
         std::map<wxString, int> heard;
     } peaks;
     auto meter = [&](const std::shared_ptr<ampsim::Amplifier>& amp, int step) {
-        amp->SetProperty(0x20D2, Bytes(ampsim::MeterRecordBytes(0x20D2, 9)).F(0, kFullScale / float(2 << step)));
+        amp->SetProperty(0x20D2,
+                         Bytes(ampsim::MeterRecordBytes(0x20D2, 9)).F(0, kFullScale / float(2 << step)));
         Report(amp);
     };
     // As the GUI selects a device.
@@ -514,8 +524,8 @@ TEST_F(DecodeTest, StaleReportOfADeviceGangChangeIsDroppedUntilTheWindowEnds)
     auto a = Ready(0x600, 4);
     auto b = Ready(0x601, 4);
     ASSERT_TRUE(gum::GuardedSet<wxString>(gum::Tree::Get(), Listener::kLevel, nullptr,
-                                          gum::Path("/Local/Ganging", "InterDevice"), &gum::Property::SetValue,
-                                          wxString("/0x600,/0x601")));
+                                          gum::Path("/Local/Ganging", "InterDevice"),
+                                          &gum::Property::SetValue, wxString("/0x600,/0x601")));
     auto sets = [](const ampsim::Amplifier& amp) {
         std::vector<std::pair<uint32_t, uint32_t>> out;
         for (const auto& r : amp.Requests())
@@ -587,7 +597,8 @@ TEST_F(DecodeTest, CurrentPresetAsksForItsInformationOnlyWhenItChanges)
     Report(amp);
     EXPECT_EQ(Get<int32_t>(0x500, "Presets:Current preset"), -1);
     ASSERT_TRUE(PumpUntil([&] { return PropertyReads(*amp) == std::vector<uint32_t>{kIdPresetName}; }));
-    EXPECT_TRUE(PumpUntil([&] { return Get<wxString>(0x500, "Presets:Current preset backupname") == "Soundcheck"; }));
+    EXPECT_TRUE(
+        PumpUntil([&] { return Get<wxString>(0x500, "Presets:Current preset backupname") == "Soundcheck"; }));
     EXPECT_EQ(CountCode(*amp, kCmdPresetInfo), 0u);
 }
 
@@ -661,9 +672,9 @@ protected:
     T Get(const wxString& relative)
     {
         T v{};
-        EXPECT_TRUE(gum::GuardedGet<T>(gum::Tree::Get(), 6,
-                                       m_path + gum::Path(relative.BeforeFirst(':'), relative.AfterFirst(':')),
-                                       &gum::Property::GetValue, v))
+        EXPECT_TRUE(gum::GuardedGet<T>(
+            gum::Tree::Get(), 6, m_path + gum::Path(relative.BeforeFirst(':'), relative.AfterFirst(':')),
+            &gum::Property::GetValue, v))
             << relative;
         return v;
     }
@@ -677,12 +688,12 @@ protected:
     static Packet EveryMeter()
     {
         Packet report;
-    for (uint32_t id = 0x20D2; id <= 0x20E5; ++id) {
-        if (id >= 0x20DA && id <= 0x20DD)
-            continue;  // compressor output meters: not sent in this layout
-        const Packet r = Record(id, Bytes(32).F(0, kHalf).F(20, kHalf));
-        report.insert(report.end(), r.begin(), r.end());
-    }
+        for (uint32_t id = 0x20D2; id <= 0x20E5; ++id) {
+            if (id >= 0x20DA && id <= 0x20DD)
+                continue;  // compressor output meters: not sent in this layout
+            const Packet r = Record(id, Bytes(32).F(0, kHalf).F(20, kHalf));
+            report.insert(report.end(), r.begin(), r.end());
+        }
         return report;
     }
 
@@ -736,20 +747,20 @@ TEST_F(DecoderTest, ValueEncodings)
     auto add = [&all](uint32_t id, const std::vector<uint8_t>& v) {
         AppendRecord(all, id, 0, v.data(), static_cast<uint32_t>(v.size()));
     };
-    add(0x2055, {3, 0, 0, 0});                 // "Max level": amplifier 3 is the tree's 0
-    add(0x2056, {0xFF, 0, 0, 0});              // -1 also 0
-    add(0x2054, {2});                          // "Gnd Lift": any value but 0 lifts
-    add(0x208B, U32(0x80000002));              // sync source 2, in sync
-    add(0x207E, U32(0xFFFFFF5A));              // backlight: the low byte, signed
-    add(0x4242, U32(7));                       // no case: skipped, the next goes on
+    add(0x2055, {3, 0, 0, 0});                      // "Max level": amplifier 3 is the tree's 0
+    add(0x2056, {0xFF, 0, 0, 0});                   // -1 also 0
+    add(0x2054, {2});                               // "Gnd Lift": any value but 0 lifts
+    add(0x208B, U32(0x80000002));                   // sync source 2, in sync
+    add(0x207E, U32(0xFFFFFF5A));                   // backlight: the low byte, signed
+    add(0x4242, U32(7));                            // no case: skipped, the next goes on
     add(0x0003, Utf16("ABCDEFGHIJKLMNOPQRS", 20));  // no terminator within 16 units
-    add(0x3020, Utf16("Horn", 32));            // FIR label: 32 units
-    add(0x2074, F32(0.0f));                    // a closed gain: the lowest gain the tree keeps
-    add(0x2075, F32(-0.5f));                   // -6 dB, polarity reversed
-    add(0x205A, {1});                          // byte flag
-    add(0x1000, F32(423.0f));                  // About temperature in tenths
-    add(0x1001, F32(12500.0f));                // battery in millivolts
-    add(0x1100, {1, 0, 2, 0, 3, 0, 4, 0});     // status counters, 64 bits
+    add(0x3020, Utf16("Horn", 32));                 // FIR label: 32 units
+    add(0x2074, F32(0.0f));                         // a closed gain: the lowest gain the tree keeps
+    add(0x2075, F32(-0.5f));                        // -6 dB, polarity reversed
+    add(0x205A, {1});                               // byte flag
+    add(0x1000, F32(423.0f));                       // About temperature in tenths
+    add(0x1001, F32(12500.0f));                     // battery in millivolts
+    add(0x1100, {1, 0, 2, 0, 3, 0, 4, 0});          // status counters, 64 bits
     Decode(all);
     Apply();
     EXPECT_EQ(Get<int32_t>("Audio/Local IO/Inputs:Max level"), 0);
@@ -776,7 +787,8 @@ TEST_F(DecoderTest, ValueEncodings)
     EXPECT_NEAR(Get<float>("Audio/Inputs/In A/Meter:Peak"), kMinus6, 0.01);
     Decode(Record(0x20D2, Bytes(12)));
     Apply();
-    for (const char* p : {"Audio/Inputs/In A/Meter:Peak", "Audio/Inputs/In A/Meter:Peak hold", "Audio/Inputs/In A/Meter:RMS"})
+    for (const char* p :
+         {"Audio/Inputs/In A/Meter:Peak", "Audio/Inputs/In A/Meter:Peak hold", "Audio/Inputs/In A/Meter:RMS"})
         EXPECT_EQ(Get<float>(p), model::kSilentLevel) << p;
 
     // Max level 0, 1, 2 become 1, 2, 3 (this model's tree has two levels
@@ -851,11 +863,16 @@ TEST_F(DecoderTest, AccessBlocksReachTheTreeOnlyWhenTheyChangeOrMustBeRewritten)
         {"a lock taken on the amplifier", {}, block(locked), false, 1},
         {"unchanged", {}, block(locked), false, 0},
         {"resynchronising beacon", {}, block(locked), true, 1},
-        {"device came online again", [&] { m_rig->decoder->DeviceCameOnline(*m_device); }, block(locked), false, 1},
-        {"this PC sent a device block: reports wait, changed or not", [&] { m_device->AccessBlockSent(true); },
-         block(open), false, 0},
+        {"device came online again", [&] { m_rig->decoder->DeviceCameOnline(*m_device); }, block(locked),
+         false, 1},
+        {"this PC sent a device block: reports wait, changed or not",
+         [&] { m_device->AccessBlockSent(true); }, block(open), false, 0},
         {"a resynchronising one waits too", {}, block(open), true, 0},
-        {"the preset block does not wait for it", {}, Record(kIdPresetAccess, EncodePresetAccess(words)), false, 1},
+        {"the preset block does not wait for it",
+         {},
+         Record(kIdPresetAccess, EncodePresetAccess(words)),
+         false,
+         1},
         {"the answer taken in: written though unchanged",
          [&] { m_rig->decoder->AccessBlockAnswered(*m_device, true); }, block(locked), false, 1},
         {"unchanged after that", {}, block(locked), false, 0},
@@ -906,7 +923,7 @@ TEST_F(DecoderTest, MetersOfChannelsTheModelLacksAreNotQueued)
         size_t results;  // one per reading
     };
     const Row rows[] = {
-        {device, small, 2 * 3 + 2 * 3 + 6 * 5},  // In A-B: meter, compressor; Out 1-6
+        {device, small, 2 * 3 + 2 * 3 + 6 * 5},     // In A-B: meter, compressor; Out 1-6
         {m_device, m_path, 4 * 3 + 4 * 3 + 8 * 5},  // the four-by-eight model: all
     };
     for (const Row& row : rows) {
@@ -997,20 +1014,23 @@ TEST_F(DecoderTest, MetersOfUnselectedDevicesWaitMergedWhileParametersGoAtOnce)
         const char* what;
         int64_t advanceMs;
         Packet records;
-        size_t results;         // queued by the datagram
-        bool execute;           // false: destroyed unexecuted, as when shed
-        float inA, inB;         // dBFS afterwards
+        size_t results;  // queued by the datagram
+        bool execute;    // false: destroyed unexecuted, as when shed
+        float inA, inB;  // dBFS afterwards
     };
     const float silent = model::kSilentLevel;
     const Step steps[] = {
         {"a parameter and a reading", 0, both(Record(0x2060, F32(0.5f)), meter(0x20D2, kHalf)), 2, true,
          float(kMinus6), silent},
-        {"within the period: the parameter alone", 50, both(Record(0x2064, U32(1)), both(meter(0x20D2, kQuarter), meter(0x20D3, kHalf))),
-         1, true, float(kMinus6), silent},
+        {"within the period: the parameter alone", 50,
+         both(Record(0x2064, U32(1)), both(meter(0x20D2, kQuarter), meter(0x20D3, kHalf))), 1, true,
+         float(kMinus6), silent},
         {"still within", 50, meter(0x20D2, kFullScale), 0, true, float(kMinus6), silent},
-        {"after the period: the newest of each", 150, meter(0x20D3, kQuarter), 1, true, 0.0f, float(kMinus12)},
+        {"after the period: the newest of each", 150, meter(0x20D3, kQuarter), 1, true, 0.0f,
+         float(kMinus12)},
         {"shed: the readings stay", 200, meter(0x20D2, kQuarter), 1, false, 0.0f, float(kMinus12)},
-        {"and go with the next datagram", 200, Record(0x2064, U32(0)), 2, true, float(kMinus12), float(kMinus12)},
+        {"and go with the next datagram", 200, Record(0x2064, U32(0)), 2, true, float(kMinus12),
+         float(kMinus12)},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);

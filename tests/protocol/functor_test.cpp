@@ -34,7 +34,10 @@ struct Log {
 class Note : public ProxyFunctor {
 public:
     Note(Log& log, std::string name, const gum::Path& target, int kind = kFunctorOrdinary)
-        : ProxyFunctor(target, kind), m_log(log), m_name(std::move(name)) {}
+        : ProxyFunctor(target, kind),
+          m_log(log),
+          m_name(std::move(name))
+    {}
     ~Note() override { ++m_log.destroyed; }
     void operator()() override { m_log.executed.push_back(m_name); }
 
@@ -46,7 +49,10 @@ private:
 class AlwaysNote : public ProxyFunctorExecAlways {
 public:
     AlwaysNote(Log& log, std::string name, const gum::Path& target)
-        : ProxyFunctorExecAlways(target, kFunctorOrdinary), m_log(log), m_name(std::move(name)) {}
+        : ProxyFunctorExecAlways(target, kFunctorOrdinary),
+          m_log(log),
+          m_name(std::move(name))
+    {}
     ~AlwaysNote() override { ++m_log.destroyed; }
     void operator()() override { m_log.executed.push_back(m_name); }
 
@@ -67,7 +73,10 @@ gum::Path Dev(const char* device, const char* element, const char* property)
 // (25 ms) after the one before.
 struct Ticks {
     int64_t now = 0;
-    void Attach(FunctorQueue& q) { q.SetClock([this] { return now; }); }
+    void Attach(FunctorQueue& q)
+    {
+        q.SetClock([this] { return now; });
+    }
     void Flush(FunctorQueue& q)
     {
         now += 25'000;
@@ -145,7 +154,8 @@ TEST(FunctorQueue, StampsWriterAndOrigin)
     uint64_t seen = 0;
     class OriginProbe : public ProxyFunctor {
     public:
-        OriginProbe(FunctorQueue& q, uint64_t& seen) : ProxyFunctor(gum::Path("/X"), 1), m_q(q), m_seen(seen) {}
+        OriginProbe(FunctorQueue& q, uint64_t& seen) : ProxyFunctor(gum::Path("/X"), 1), m_q(q), m_seen(seen)
+        {}
         void operator()() override { m_seen = m_q.ExecutingOrigin(); }
         FunctorQueue& m_q;
         uint64_t& m_seen;
@@ -182,8 +192,7 @@ TEST(FunctorQueue, WholeQueueAtLoadZeroInPriorityOrder)
     q.Flush();
     ASSERT_EQ(gui.batches.size(), 1u);
     gui.Handle(q);
-    EXPECT_EQ(log.executed,
-              (std::vector<std::string>{"first", "selected 1", "selected 2", "a", "b"}));
+    EXPECT_EQ(log.executed, (std::vector<std::string>{"first", "selected 1", "selected 2", "a", "b"}));
     EXPECT_EQ(q.Size(), 0u);
     EXPECT_EQ(q.Load(), 0u);
 }
@@ -193,7 +202,11 @@ TEST(FunctorQueue, WholeQueueAtLoadZeroInPriorityOrder)
 class Timed : public Note {
 public:
     Timed(Log& log, std::string name, int64_t& clock, int64_t spend, int64_t expected = 0)
-        : Note(log, std::move(name), gum::Path("/" + name)), m_clock(clock), m_spend(spend), m_expected(expected) {}
+        : Note(log, std::move(name), gum::Path("/" + name)),
+          m_clock(clock),
+          m_spend(spend),
+          m_expected(expected)
+    {}
     void operator()() override
     {
         Note::operator()();
@@ -220,8 +233,10 @@ TEST(FunctorQueue, StalledGuiRaisesTheLoadShedsMeteringAndWarnsOncePerEpisode)
 
     for (int tick = 1; tick <= 40; ++tick) {
         // Every tick brings metering of both devices and one parameter.
-        q.PostFunctor(std::make_unique<Note>(log, "meter other", Dev("0x1", "Meter", "Peak"), kFunctorMetering));
-        q.PostFunctor(std::make_unique<Note>(log, "meter selected", Dev("0x2", "Meter", "Peak"), kFunctorMetering));
+        q.PostFunctor(
+            std::make_unique<Note>(log, "meter other", Dev("0x1", "Meter", "Peak"), kFunctorMetering));
+        q.PostFunctor(
+            std::make_unique<Note>(log, "meter selected", Dev("0x2", "Meter", "Peak"), kFunctorMetering));
         q.PostFunctor(std::make_unique<Note>(log, "param " + std::to_string(tick),
                                              Dev("0x1", "Param", std::to_string(tick).c_str())));
         ticks.Flush(q);
@@ -255,7 +270,8 @@ TEST(FunctorQueue, StalledGuiRaisesTheLoadShedsMeteringAndWarnsOncePerEpisode)
     // the other device dropped at every tick of the same episode bring no
     // second warning.
     for (int tick = 0; tick < 200 && q.Size() > 0; ++tick) {
-        q.PostFunctor(std::make_unique<Note>(log, "meter other", Dev("0x1", "Meter", "Peak"), kFunctorMetering));
+        q.PostFunctor(
+            std::make_unique<Note>(log, "meter other", Dev("0x1", "Meter", "Peak"), kFunctorMetering));
         const size_t before = gui.batches.size();
         ticks.Flush(q);
         if (gui.batches.size() > before)
@@ -399,7 +415,8 @@ TEST(FunctorQueue, ABatchInPartsIsNoCongestion)
         for (int round = 0; round < c.rounds; ++round) {
             for (int i = 0; i < 10; ++i)
                 q.PostFunctor(std::make_unique<Timed>(log, "r" + std::to_string(i), now, 2'000));
-            q.PostFunctor(std::make_unique<Note>(log, "meter other", Dev("0x1", "Meter", "Peak"), kFunctorMetering));
+            q.PostFunctor(
+                std::make_unique<Note>(log, "meter other", Dev("0x1", "Meter", "Peak"), kFunctorMetering));
             const int64_t until = now + c.roundMicros;
             while (now < until) {
                 const int64_t pickup = parts.empty() ? INT64_MAX : parts.front().first + c.pickupDelay;
@@ -499,8 +516,11 @@ TEST(FunctorQueue, QuotaAtLoadThirty)
 class Reading : public ProxyFunctor {
 public:
     Reading(Log& log, std::string name, int value)
-        : ProxyFunctor(Dev("0x1", "A", name.c_str()), kFunctorOrdinary), m_log(log), m_name(std::move(name)),
-          m_value(value) {}
+        : ProxyFunctor(Dev("0x1", "A", name.c_str()), kFunctorOrdinary),
+          m_log(log),
+          m_name(std::move(name)),
+          m_value(value)
+    {}
     void operator()() override { m_log.executed.push_back(m_name + "=" + std::to_string(m_value)); }
     bool SameResult(const ProxyFunctor& newer) const override
     {
@@ -552,7 +572,8 @@ TEST(FunctorQueue, EveryReportedValueReachesACongestedGui)
         std::set<std::string> seen, seenLater;
         for (int tick = 0; tick < 6; ++tick) {
             for (int i = 0; i < 200; ++i)
-                q.PostFunctor(std::make_unique<Reading>(log, std::to_string(i), newValues ? i + 1000 * tick : i));
+                q.PostFunctor(
+                    std::make_unique<Reading>(log, std::to_string(i), newValues ? i + 1000 * tick : i));
             q.Flush();
             gui.Handle(q);
             for (const std::string& e : log.executed)
@@ -572,7 +593,8 @@ TEST(FunctorQueue, ResultsOfEqualValuesAreTheSameResult)
     EXPECT_TRUE(setsimpleprop<bool>(mute, true).SameResult(setsimpleprop<bool>(mute, true)));
     EXPECT_FALSE(setsimpleprop<bool>(mute, true).SameResult(setsimpleprop<bool>(mute, false)));
     EXPECT_FALSE(setsimpleprop<bool>(mute, true).SameResult(setsimpleprop_force<bool>(mute, true)));
-    EXPECT_FALSE(setsimpleprop<bool>(mute, true).SameResult(setsimpleprop<bool>(mute, true, kFunctorMetering)));
+    EXPECT_FALSE(
+        setsimpleprop<bool>(mute, true).SameResult(setsimpleprop<bool>(mute, true, kFunctorMetering)));
     EXPECT_TRUE(setgainprops(gain, 0.5f).SameResult(setgainprops(gain, 0.5f)));
     EXPECT_FALSE(setgainprops(gain, 0.5f).SameResult(setgainprops(gain, -0.5f)));
     const Block a(kGeqBlockSize, 1), b(kGeqBlockSize, 2);
@@ -583,7 +605,8 @@ TEST(FunctorQueue, ResultsOfEqualValuesAreTheSameResult)
 
 TEST(FunctorQueue, ShareTable)
 {
-    const unsigned cases[][2] = {{0, 100}, {30, 75}, {100, 16}, {107, 10}, {108, 10}, {118, 1}, {119, 0}, {121, 0}};
+    const unsigned cases[][2] = {{0, 100},  {30, 75}, {100, 16}, {107, 10},
+                                 {108, 10}, {118, 1}, {119, 0},  {121, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(FunctorQueue::ShareForLoad(c[0]), c[1]) << c[0];
 }
@@ -682,7 +705,9 @@ TEST(FunctorQueue, AResultPostedToTheNextPartLeadsIt)
 {
     struct Posting : Timed {
         Posting(Log& log, std::string name, int64_t& clock, int64_t spend, std::function<void()> then)
-            : Timed(log, std::move(name), clock, spend), m_then(std::move(then)) {}
+            : Timed(log, std::move(name), clock, spend),
+              m_then(std::move(then))
+        {}
         void operator()() override
         {
             Timed::operator()();
@@ -695,9 +720,8 @@ TEST(FunctorQueue, AResultPostedToTheNextPartLeadsIt)
     int64_t now = 0;
     FunctorQueue q(gui.Deliver());
     q.SetBatchBudget(10, [&] { return now; });
-    q.PostFunctor(std::make_unique<Posting>(log, "a", now, 6, [&] {
-        q.PostToNextPart(std::make_unique<Timed>(log, "add", now, 1));
-    }));
+    q.PostFunctor(std::make_unique<Posting>(
+        log, "a", now, 6, [&] { q.PostToNextPart(std::make_unique<Timed>(log, "add", now, 1)); }));
     q.PostFunctor(std::make_unique<Timed>(log, "b", now, 6));
     q.PostFunctor(std::make_unique<Timed>(log, "c", now, 6));
     q.Flush();
@@ -712,9 +736,8 @@ TEST(FunctorQueue, AResultPostedToTheNextPartLeadsIt)
     EXPECT_TRUE(q.Consumed());
 
     log.executed.clear();
-    q.PostFunctor(std::make_unique<Posting>(log, "d", now, 1, [&] {
-        q.PostToNextPart(std::make_unique<Timed>(log, "add again", now, 1));
-    }));
+    q.PostFunctor(std::make_unique<Posting>(
+        log, "d", now, 1, [&] { q.PostToNextPart(std::make_unique<Timed>(log, "add again", now, 1)); }));
     q.PostFunctor(std::make_unique<Timed>(log, "e", now, 1));
     q.Flush();
     gui.Handle(q);

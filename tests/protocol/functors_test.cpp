@@ -51,7 +51,8 @@ protected:
     {
         const gum::Path path = gum::DevicesPath + gum::Path(gum::Intern(name));
         EXPECT_TRUE(m_writer->AddElement(path, wxString::FromUTF8(model)));
-        EXPECT_TRUE(m_observer->Subscribe(gum::Path("/Global/Project/Devices/" + wxString(name) + "/*", "*", true)));
+        EXPECT_TRUE(
+            m_observer->Subscribe(gum::Path("/Global/Project/Devices/" + wxString(name) + "/*", "*", true)));
         return path;
     }
     void Run(ProxyFunctor& f)
@@ -64,7 +65,8 @@ protected:
     T Get(const gum::Path& element, const wxString& sub, const char* prop)
     {
         T v{};
-        EXPECT_TRUE(gum::GuardedGet<T>(gum::Tree::Get(), 5, element + gum::Path(sub, prop), &gum::Property::GetValue, v))
+        EXPECT_TRUE(gum::GuardedGet<T>(gum::Tree::Get(), 5, element + gum::Path(sub, prop),
+                                       &gum::Property::GetValue, v))
             << sub << ":" << prop;
         return v;
     }
@@ -89,7 +91,8 @@ TEST_F(Functors, GainCarriesPolarityInItsSign)
         double db;
         bool reverse;
     };
-    for (Row r : {Row{-1.0f, 0.0, true}, Row{2.0f, 20.0 * std::log10(2.0), false}, Row{0.5f, -6.0206, false}}) {
+    for (Row r :
+         {Row{-1.0f, 0.0, true}, Row{2.0f, 20.0 * std::log10(2.0), false}, Row{0.5f, -6.0206, false}}) {
         SCOPED_TRACE(r.factor);
         setgainprops f(in, r.factor);
         Run(f);
@@ -181,15 +184,15 @@ TEST_F(Functors, LegacyMeteringConvertsLevelsAndReductionInOneBatch)
     const int communication = 6;
     m_writer->SetLevel(communication);
     const auto meter = [&](const gum::Path& p, float db) {
-        return gum::GuardedSet<float>(gum::Tree::Get(), communication, m_writer.get(), p, &gum::Property::SetValue,
-                                      db);
+        return gum::GuardedSet<float>(gum::Tree::Get(), communication, m_writer.get(), p,
+                                      &gum::Property::SetValue, db);
     };
     ASSERT_TRUE(meter(comp + gum::Path("", "Meter Out"), -3.0f));
     ASSERT_TRUE(meter(out + gum::Path("Meter", "RMS"), -9.0f));
     struct Row {
-        float level;      // linear, 8388608 = 0 dBFS
-        float factor;     // gain reduction
-        uint32_t flag;    // peak reduction active
+        float level;    // linear, 8388608 = 0 dBFS
+        float factor;   // gain reduction
+        uint32_t flag;  // peak reduction active
         double levelDb;
         double factorDb;
     };

@@ -80,10 +80,10 @@ TEST(GangState, GroupLeader)
     d->SetOutputGangGroup(0, 0b0011);
     EXPECT_FALSE(d->IsGroupLeader(0x2061));  // In B gain
     EXPECT_TRUE(d->IsGroupLeader(0x2060));
-    EXPECT_FALSE(d->IsGroupLeader(0x20A7));  // In B delay
+    EXPECT_FALSE(d->IsGroupLeader(0x20A7));     // In B delay
     EXPECT_TRUE(d->IsGroupLeader(0x10000001));  // mix: never
     EXPECT_FALSE(d->IsGroupLeader(0x2075));
-    EXPECT_TRUE(d->IsGroupLeader(0x2065));   // a mute is in no block
+    EXPECT_TRUE(d->IsGroupLeader(0x2065));  // a mute is in no block
 }
 
 TEST(GangState, OutsideEveryBlockAndCleared)
@@ -109,7 +109,7 @@ TEST(GangState, TwoInputModelLooksAtFirstWordsOnly)
     auto d = MakeDevice(0);
     d->SetGangWord(Device::InputGangWord(0, 1), 0b0011);  // second gang word: ignored
     EXPECT_EQ(d->GetGangedInputs(0, 0), 0b0001u);
-    d->SetInputGangGroup(1, 0b0011);                      // ignored by getters...
+    d->SetInputGangGroup(1, 0b0011);  // ignored by getters...
     EXPECT_EQ(d->GetGangedInputs(-1, 0), 0b0001u);
     EXPECT_EQ(d->GangWord(Device::InputGangWord(0, 1)), 0u);  // ...but still reduces
     d->SetInputGangGroup(0, 0b0011);
@@ -124,7 +124,7 @@ TEST(GangState, TwoInputModelLooksAtFirstWordsOnly)
 TEST(GangState, ClosureFollowsGroupsAndGangs)
 {
     auto d = MakeDevice(1);
-    d->SetOutputGangGroup(1, 0b1100);                  // outputs 3, 4
+    d->SetOutputGangGroup(1, 0b1100);                      // outputs 3, 4
     d->SetGangWord(Device::OutputGangWord(3, 0), 0b0101);  // crossover: outputs 1 and 3
     EXPECT_EQ(d->GetGangedOutputs(3, 0), 0b1101u);
     uint32_t first, own, ganged, targets;

@@ -15,18 +15,35 @@ namespace {
 struct Bytes {
     std::vector<uint8_t> b;
     explicit Bytes(size_t n) : b(n, 0) {}
-    Bytes& u8(size_t at, uint8_t v) { b[at] = v; return *this; }
-    Bytes& u16(size_t at, uint16_t v) { b[at] = v & 0xFF; b[at + 1] = v >> 8; return *this; }
+    Bytes& u8(size_t at, uint8_t v)
+    {
+        b[at] = v;
+        return *this;
+    }
+    Bytes& u16(size_t at, uint16_t v)
+    {
+        b[at] = v & 0xFF;
+        b[at + 1] = v >> 8;
+        return *this;
+    }
     Bytes& u32(size_t at, uint32_t v)
     {
         for (int i = 0; i < 4; ++i)
             b[at + i] = static_cast<uint8_t>(v >> (8 * i));
         return *this;
     }
-    Bytes& text(size_t at, const char* s) { std::memcpy(&b[at], s, std::strlen(s)); return *this; }
+    Bytes& text(size_t at, const char* s)
+    {
+        std::memcpy(&b[at], s, std::strlen(s));
+        return *this;
+    }
     Bytes& header(const char* magic, uint16_t kind, uint8_t format, uint8_t generation)
     {
-        return text(0, magic).u16(4, kind).u8(6, format).u8(7, generation).u32(20, static_cast<uint32_t>(b.size() - 40));
+        return text(0, magic)
+            .u16(4, kind)
+            .u8(6, format)
+            .u8(7, generation)
+            .u32(20, static_cast<uint32_t>(b.size() - 40));
     }
 };
 
@@ -120,7 +137,10 @@ Bytes BeaconBytes(uint32_t recordsLength, size_t recordBytes)
         .u32(8, 0x1F)
         .u32(16, 77)
         .u16(40, 256)
-        .u8(56, 192).u8(57, 168).u8(58, 0).u8(59, 7)
+        .u8(56, 192)
+        .u8(57, 168)
+        .u8(58, 0)
+        .u8(59, 7)
         .u16(64, 4321)
         .u8(66, 1)
         .u32(68, recordsLength);

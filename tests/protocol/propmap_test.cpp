@@ -79,7 +79,7 @@ TEST(PropertyIdMap, Groups)
         {0x20C9, true, 0x20C2, false, 7, 6},
         {0x13000004, false, 0, false, 0, 0},  // FIR ids are not ganged
         {0x14000000, false, 0, false, 0, 0},
-        {0x2064, false, 0, false, 0, 0},      // mutes neither
+        {0x2064, false, 0, false, 0, 0},  // mutes neither
         {0x20CA, false, 0, false, 0, 0},
     };
     for (const Case& c : cases) {

@@ -39,9 +39,18 @@ public:
         bool cleared = false;
     };
 
-    void SetText(const gum::Path& t, const wxString& v) override { Put(t, [&](Result& r) { r.text = v; }); }
-    void SetBool(const gum::Path& t, bool v) override { Put(t, [&](Result& r) { r.flag = v; }); }
-    void SetFloat(const gum::Path& t, float v) override { Put(t, [&](Result& r) { r.number = v; }); }
+    void SetText(const gum::Path& t, const wxString& v) override
+    {
+        Put(t, [&](Result& r) { r.text = v; });
+    }
+    void SetBool(const gum::Path& t, bool v) override
+    {
+        Put(t, [&](Result& r) { r.flag = v; });
+    }
+    void SetFloat(const gum::Path& t, float v) override
+    {
+        Put(t, [&](Result& r) { r.number = v; });
+    }
     void SetFloats(const gum::Path& t, const std::vector<float>& v) override
     {
         Put(t, [&](Result& r) { r.numbers = v; });
@@ -57,7 +66,10 @@ public:
             r.pre15 = pre15;
         });
     }
-    void ClearPresetInfo(const gum::Path& t, uint32_t) override { Put(t, [&](Result& r) { r.cleared = true; }); }
+    void ClearPresetInfo(const gum::Path& t, uint32_t) override
+    {
+        Put(t, [&](Result& r) { r.cleared = true; });
+    }
 
     size_t Count()
     {
@@ -104,7 +116,9 @@ template <class Base>
 class Watched : public Base {
 public:
     template <class... A>
-    Watched(std::shared_ptr<EndSignal> end, A&&... a) : Base(std::forward<A>(a)...), m_end(std::move(end)) {}
+    Watched(std::shared_ptr<EndSignal> end, A&&... a) : Base(std::forward<A>(a)...),
+                                                        m_end(std::move(end))
+    {}
     ~Watched() override
     {
         std::lock_guard<std::mutex> lock(m_end->mutex);
@@ -343,10 +357,10 @@ TEST_F(Catalogue, FirLoadGoesInBlocksAndReadsBackInTreeOrder)
     for (auto& r : log.firRequests)
         seen.push_back({r.code, r.a, r.b});
     EXPECT_EQ(seen, (std::vector<std::array<uint32_t, 3>>{{kCmdFirStart, 600, 0},
-                                                         {kCmdFirBlock, 0, 256},
-                                                         {kCmdFirBlock, 256, 256},
-                                                         {kCmdFirBlock, 512, 88},
-                                                         {kCmdFirFinish, 0, 0}}));
+                                                          {kCmdFirBlock, 0, 256},
+                                                          {kCmdFirBlock, 256, 256},
+                                                          {kCmdFirBlock, 512, 88},
+                                                          {kCmdFirFinish, 0, 0}}));
     for (auto& r : Requests(kCmdFirBlock))
         EXPECT_EQ(r.raw.size(), kFirBlockPacketSize);
     EXPECT_EQ(log.fir.at(2).coefficients, wire);
@@ -397,8 +411,9 @@ TEST_F(Catalogue, FirReadAsksTheDeviceAddressing)
         for (auto& r : Requests(kCmdFirRead))
             reads.push_back({LoadU32(r.args.data() + 4), LoadU32(r.args.data() + 8)});
         EXPECT_EQ(reads, row.reads);
-        EXPECT_EQ(m_out->Get(device + gum::Path("Audio/Outputs/Out 1/FIR filter", "Coefficients")).numbers.size(),
-                  row.taps);
+        EXPECT_EQ(
+            m_out->Get(device + gum::Path("Audio/Outputs/Out 1/FIR filter", "Coefficients")).numbers.size(),
+            row.taps);
         m_dev->Stop();
     }
 }
@@ -534,8 +549,15 @@ TEST_F(Catalogue, FirmwareVersionsByGeneration)
         {"bit 31 is kept but not compared", 0x81030101, {}, 1, 0x81030101, true, "129.3.1.1", "0.0.0.0", 0},
         {"2.4.0.0 reads as 2.4.1.0", 0x02040000, {}, 5, 0x02040100, true, "2.4.1.0", "0.1.0.2", 1},
         {"1.5 asks all five", 0x01050000, {}, 5, 0x01050000, true, "1.5.0.0", "0.1.0.2", 1},
-        {"a refused reading clears the version read before", 0x01050000, {kDeviceHandlerError}, 1, 0, false,
-         "-", "", -1},
+        {"a refused reading clears the version read before",
+         0x01050000,
+         {kDeviceHandlerError},
+         1,
+         0,
+         false,
+         "-",
+         "",
+         -1},
     };
     const gum::Path device("/Global/Project/Devices/0x1");
     const gum::Path arm = device + gum::Path("About/Version", "ARM");

@@ -5,7 +5,8 @@
 
 namespace guitest {
 
-wxString ModelName(int modelIndex) {
+wxString ModelName(int modelIndex)
+{
     static const char* const names[] = {"Sorvani-K\u00b2 26", "Sorvani-K\u00b2 48", "Sorvani-M\u00b2",
                                         "Sorvani-K\u00b3 48", "Sorvani-T\u00b3 10", "Pellan W44"};
     if (modelIndex < 0 || modelIndex > 5)
@@ -13,18 +14,21 @@ wxString ModelName(int modelIndex) {
     return wxString::FromUTF8(names[modelIndex]);
 }
 
-void DeviceTreeTest::SetUp() {
+void DeviceTreeTest::SetUp()
+{
     gum::Init();
     model::RegisterTemplates();
     FrameTest::SetUp();
 }
 
-void DeviceTreeTest::TearDown() {
+void DeviceTreeTest::TearDown()
+{
     FrameTest::TearDown();  // windows (and their proxies) go first
     gum::Shutdown();
 }
 
-gum::Path DeviceTreeTest::AddDevice(int modelIndex, const wxString& name) {
+gum::Path DeviceTreeTest::AddDevice(int modelIndex, const wxString& name)
+{
     const wxString model = ModelName(modelIndex);
     gum::Tree* tree = gum::Tree::Get();
     if (model.empty() || !tree)

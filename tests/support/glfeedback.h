@@ -12,7 +12,7 @@
 namespace guitest {
 
 struct FeedbackVertex {
-    float x, y;        // window coordinates
+    float x, y;  // window coordinates
     float rgba[4];
 };
 
@@ -23,7 +23,8 @@ struct Feedback {
 };
 
 // Runs `draw` in feedback mode and collects its primitives.
-inline Feedback CollectFeedback(const std::function<void()>& draw, int bufferFloats = 1 << 18) {
+inline Feedback CollectFeedback(const std::function<void()>& draw, int bufferFloats = 1 << 18)
+{
     std::vector<GLfloat> buffer(static_cast<std::size_t>(bufferFloats));
     glFeedbackBuffer(bufferFloats, GL_3D_COLOR, buffer.data());
     glRenderMode(GL_FEEDBACK);
@@ -31,7 +32,8 @@ inline Feedback CollectFeedback(const std::function<void()>& draw, int bufferFlo
     const GLint n = glRenderMode(GL_RENDER);
     Feedback fb;
     auto vertex = [&](GLint& i) {
-        FeedbackVertex v{buffer[i], buffer[i + 1], {buffer[i + 3], buffer[i + 4], buffer[i + 5], buffer[i + 6]}};
+        FeedbackVertex v{
+            buffer[i], buffer[i + 1], {buffer[i + 3], buffer[i + 4], buffer[i + 5], buffer[i + 6]}};
         i += 7;
         return v;
     };
@@ -42,8 +44,8 @@ inline Feedback CollectFeedback(const std::function<void()>& draw, int bufferFlo
             const FeedbackVertex b = vertex(i);
             // Not every implementation resets at a new glBegin: a segment
             // that does not start where the last one ended starts a strip.
-            const bool joins = !fb.strips.empty() && fb.strips.back().back().x == a.x &&
-                               fb.strips.back().back().y == a.y;
+            const bool joins =
+                !fb.strips.empty() && fb.strips.back().back().x == a.x && fb.strips.back().back().y == a.y;
             if (token == GL_LINE_RESET_TOKEN || !joins)
                 fb.strips.push_back({a});
             fb.strips.back().push_back(b);

@@ -30,7 +30,8 @@ void SyncX11();
 
 namespace guitest {
 
-void Pump(int maxRounds) {
+void Pump(int maxRounds)
+{
     for (int round = 0; round < maxRounds; ++round) {
         bool busy = false;
         if (wxTheApp && wxTheApp->HasPendingEvents()) {
@@ -51,7 +52,8 @@ void Pump(int maxRounds) {
     }
 }
 
-void FrameTest::SetUp() {
+void FrameTest::SetUp()
+{
     frame = new wxFrame(nullptr, wxID_ANY, "gui test", wxPoint(0, 0), wxDefaultSize);
     frame->SetClientSize(FrameSize());
     panel = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), FrameSize());
@@ -60,13 +62,15 @@ void FrameTest::SetUp() {
     Pump();
 }
 
-void FrameTest::FillPanel(wxWindow* content) {
+void FrameTest::FillPanel(wxWindow* content)
+{
     panel->SetSizer(new wxBoxSizer(wxVERTICAL));
     panel->GetSizer()->Add(content, 1, wxEXPAND);
     panel->Layout();
 }
 
-void FrameTest::TearDown() {
+void FrameTest::TearDown()
+{
     if (frame) {
         frame->Destroy();
         frame = nullptr;
@@ -77,14 +81,16 @@ void FrameTest::TearDown() {
 
 namespace {
 
-void Dispatch(wxWindow* w, wxEvent& ev) {
+void Dispatch(wxWindow* w, wxEvent& ev)
+{
     ev.SetEventObject(w);
     ev.SetId(w->GetId());
     w->GetEventHandler()->ProcessEvent(ev);
     Pump();
 }
 
-void ApplyModifiers(wxKeyboardState& st, int modifiers) {
+void ApplyModifiers(wxKeyboardState& st, int modifiers)
+{
     st.SetControlDown((modifiers & wxMOD_CONTROL) != 0);
     st.SetShiftDown((modifiers & wxMOD_SHIFT) != 0);
     st.SetAltDown((modifiers & wxMOD_ALT) != 0);
@@ -93,7 +99,8 @@ void ApplyModifiers(wxKeyboardState& st, int modifiers) {
 
 }  // namespace
 
-void Mouse(wxWindow* w, wxEventType type, wxPoint pt, int modifiers, bool leftHeld) {
+void Mouse(wxWindow* w, wxEventType type, wxPoint pt, int modifiers, bool leftHeld)
+{
     wxMouseEvent ev(type);
     ev.m_x = pt.x;
     ev.m_y = pt.y;
@@ -105,17 +112,31 @@ void Mouse(wxWindow* w, wxEventType type, wxPoint pt, int modifiers, bool leftHe
     Pump();
 }
 
-void LeftDown(wxWindow* w, wxPoint pt, int modifiers) { Mouse(w, wxEVT_LEFT_DOWN, pt, modifiers); }
-void LeftUp(wxWindow* w, wxPoint pt, int modifiers) { Mouse(w, wxEVT_LEFT_UP, pt, modifiers); }
-void LeftDClick(wxWindow* w, wxPoint pt, int modifiers) { Mouse(w, wxEVT_LEFT_DCLICK, pt, modifiers); }
-void Move(wxWindow* w, wxPoint pt, bool leftHeld) { Mouse(w, wxEVT_MOTION, pt, 0, leftHeld); }
+void LeftDown(wxWindow* w, wxPoint pt, int modifiers)
+{
+    Mouse(w, wxEVT_LEFT_DOWN, pt, modifiers);
+}
+void LeftUp(wxWindow* w, wxPoint pt, int modifiers)
+{
+    Mouse(w, wxEVT_LEFT_UP, pt, modifiers);
+}
+void LeftDClick(wxWindow* w, wxPoint pt, int modifiers)
+{
+    Mouse(w, wxEVT_LEFT_DCLICK, pt, modifiers);
+}
+void Move(wxWindow* w, wxPoint pt, bool leftHeld)
+{
+    Mouse(w, wxEVT_MOTION, pt, 0, leftHeld);
+}
 
-void Click(wxWindow* w, wxPoint pt, int modifiers) {
+void Click(wxWindow* w, wxPoint pt, int modifiers)
+{
     LeftDown(w, pt, modifiers);
     LeftUp(w, pt, modifiers);
 }
 
-void Drag(wxWindow* w, wxPoint from, wxPoint to, int steps, int modifiers) {
+void Drag(wxWindow* w, wxPoint from, wxPoint to, int steps, int modifiers)
+{
     if (steps < 1)
         steps = 1;
     LeftDown(w, from, modifiers);
@@ -126,7 +147,8 @@ void Drag(wxWindow* w, wxPoint from, wxPoint to, int steps, int modifiers) {
     LeftUp(w, to, modifiers);
 }
 
-void Wheel(wxWindow* w, wxPoint pt, int rotation, int delta, int modifiers) {
+void Wheel(wxWindow* w, wxPoint pt, int rotation, int delta, int modifiers)
+{
     wxMouseEvent ev(wxEVT_MOUSEWHEEL);
     ev.m_x = pt.x;
     ev.m_y = pt.y;
@@ -140,11 +162,18 @@ void Wheel(wxWindow* w, wxPoint pt, int rotation, int delta, int modifiers) {
     Pump();
 }
 
-void Enter(wxWindow* w, wxPoint pt) { Mouse(w, wxEVT_ENTER_WINDOW, pt); }
-void Leave(wxWindow* w) { Mouse(w, wxEVT_LEAVE_WINDOW, wxPoint(-1, -1)); }
+void Enter(wxWindow* w, wxPoint pt)
+{
+    Mouse(w, wxEVT_ENTER_WINDOW, pt);
+}
+void Leave(wxWindow* w)
+{
+    Mouse(w, wxEVT_LEAVE_WINDOW, wxPoint(-1, -1));
+}
 
 namespace {
-void Key(wxWindow* w, wxEventType type, int keyCode, int modifiers) {
+void Key(wxWindow* w, wxEventType type, int keyCode, int modifiers)
+{
     wxKeyEvent ev(type);
     ev.m_keyCode = keyCode;
     ev.m_uniChar = (keyCode > 0 && keyCode < WXK_START) ? keyCode : WXK_NONE;
@@ -156,23 +185,35 @@ void Key(wxWindow* w, wxEventType type, int keyCode, int modifiers) {
 }
 }  // namespace
 
-void KeyDown(wxWindow* w, int keyCode, int modifiers) { Key(w, wxEVT_KEY_DOWN, keyCode, modifiers); }
-void KeyUp(wxWindow* w, int keyCode, int modifiers) { Key(w, wxEVT_KEY_UP, keyCode, modifiers); }
-void Char(wxWindow* w, int keyCode, int modifiers) { Key(w, wxEVT_CHAR, keyCode, modifiers); }
+void KeyDown(wxWindow* w, int keyCode, int modifiers)
+{
+    Key(w, wxEVT_KEY_DOWN, keyCode, modifiers);
+}
+void KeyUp(wxWindow* w, int keyCode, int modifiers)
+{
+    Key(w, wxEVT_KEY_UP, keyCode, modifiers);
+}
+void Char(wxWindow* w, int keyCode, int modifiers)
+{
+    Key(w, wxEVT_CHAR, keyCode, modifiers);
+}
 
-void PressKey(wxWindow* w, int keyCode, int modifiers) {
+void PressKey(wxWindow* w, int keyCode, int modifiers)
+{
     KeyDown(w, keyCode, modifiers);
     Char(w, keyCode, modifiers);
     KeyUp(w, keyCode, modifiers);
 }
 
-void FocusIn(wxWindow* w, wxWindow* other) {
+void FocusIn(wxWindow* w, wxWindow* other)
+{
     wxFocusEvent ev(wxEVT_SET_FOCUS, w->GetId());
     ev.SetWindow(other);
     Dispatch(w, ev);
 }
 
-void FocusOut(wxWindow* w, wxWindow* other) {
+void FocusOut(wxWindow* w, wxWindow* other)
+{
     wxFocusEvent ev(wxEVT_KILL_FOCUS, w->GetId());
     ev.SetWindow(other);
     Dispatch(w, ev);
@@ -184,7 +225,8 @@ class PaintWatch : public wxEventFilter {
 public:
     explicit PaintWatch(wxWindow* w) : m_window(w) { wxEvtHandler::AddFilter(this); }
     ~PaintWatch() override { wxEvtHandler::RemoveFilter(this); }
-    int FilterEvent(wxEvent& event) override {
+    int FilterEvent(wxEvent& event) override
+    {
         if (event.GetEventType() != wxEVT_PAINT)
             return Event_Skip;
         for (auto* win = wxDynamicCast(event.GetEventObject(), wxWindow); win; win = win->GetParent()) {
@@ -208,7 +250,8 @@ private:
 // then until it and its children have stopped painting for a few rounds
 // (bounded by a second: live meters may paint all the time). Whether the
 // window painted.
-bool SettlePaints(const PaintWatch& watch, int timeoutMs) {
+bool SettlePaints(const PaintWatch& watch, int timeoutMs)
+{
     using Clock = std::chrono::steady_clock;
     const auto first = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!watch.seen && Clock::now() < first) {
@@ -229,7 +272,8 @@ bool SettlePaints(const PaintWatch& watch, int timeoutMs) {
 }
 }  // namespace
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+bool WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         Pump(5);
@@ -241,7 +285,8 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
     }
 }
 
-bool Paint(wxWindow* w, int timeoutMs) {
+bool Paint(wxWindow* w, int timeoutMs)
+{
     Pump();
     PaintWatch watch(w);
     w->Refresh();
@@ -255,7 +300,8 @@ namespace {
 // Whether the toolkit sends the window paint events of its own (a window
 // drawn by the program, not a native control), so that a paint is sure to
 // come when it is shown.
-bool PaintsItself(wxWindow* w) {
+bool PaintsItself(wxWindow* w)
+{
     if (!w->IsShownOnScreen() || w->GetClientSize().x <= 0 || w->GetClientSize().y <= 0)
         return false;
 #ifdef __WXGTK__
@@ -266,7 +312,8 @@ bool PaintsItself(wxWindow* w) {
 }
 }  // namespace
 
-wxSize ScreenSize() {
+wxSize ScreenSize()
+{
 #ifdef SD_GUITEST_X11
     int w = 0, h = 0;
     if (X11ScreenSize(w, h))
@@ -282,7 +329,8 @@ namespace {
 // destroyed, a frame shown again) would be read instead. Such a window is
 // put below by raising the captured window's own top-level window; the
 // captured window's own dialogs stay where they are.
-void RaiseAboveOverlapping(wxWindow* w) {
+void RaiseAboveOverlapping(wxWindow* w)
+{
     wxWindow* top = wxGetTopLevelParent(w);
     if (!top || !top->IsShown())
         return;
@@ -302,7 +350,8 @@ void RaiseAboveOverlapping(wxWindow* w) {
 
 }  // namespace
 
-wxImage Capture(wxWindow* w) {
+wxImage Capture(wxWindow* w)
+{
     Pump();
     RaiseAboveOverlapping(w);
     {
@@ -334,7 +383,8 @@ wxImage Capture(wxWindow* w) {
     return bmp.ConvertToImage();
 }
 
-bool PasteText(wxTextEntry* field, const wxString& text, const std::function<bool()>& done) {
+bool PasteText(wxTextEntry* field, const wxString& text, const std::function<bool()>& done)
+{
     {
         wxClipboardLocker lock;
         if (!lock)
@@ -353,7 +403,8 @@ bool PasteText(wxTextEntry* field, const wxString& text, const std::function<boo
     return done();
 }
 
-bool ServerClick(wxWindow* w, wxPoint pt, const std::function<bool()>& received) {
+bool ServerClick(wxWindow* w, wxPoint pt, const std::function<bool()>& received)
+{
 #ifdef SD_GUITEST_X11
     wxUIActionSimulator sim;
     if (!sim.MouseMove(w->ClientToScreen(pt)))
@@ -377,7 +428,8 @@ bool ServerClick(wxWindow* w, wxPoint pt, const std::function<bool()>& received)
 #endif
 }
 
-void ParkPointer() {
+void ParkPointer()
+{
 #ifdef SD_GUITEST_X11
     const wxSize screen = ScreenSize();
     wxUIActionSimulator sim;
@@ -388,7 +440,8 @@ void ParkPointer() {
 #endif
 }
 
-std::string SaveShot(const wxImage& img, const std::string& name) {
+std::string SaveShot(const wxImage& img, const std::string& name)
+{
     const char* bin = std::getenv("SD_BINARY_DIR");
     wxString dir = wxString::FromUTF8(bin ? bin : ".") + "/gui-shots";
     if (!wxFileName::DirExists(dir) && !wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
@@ -402,7 +455,8 @@ std::string SaveShot(const wxImage& img, const std::string& name) {
 namespace {
 
 // True when the name is to be recorded rather than compared.
-bool RecordingShot(const std::string& name) {
+bool RecordingShot(const std::string& name)
+{
     const char* record = std::getenv("SD_RECORD_SHOTS");
     if (!record || !*record)
         return false;
@@ -412,11 +466,13 @@ bool RecordingShot(const std::string& name) {
 
 }  // namespace
 
-::testing::AssertionResult MatchesShot(const wxImage& img, const std::string& name, ShotTolerance tol) {
+::testing::AssertionResult MatchesShot(const wxImage& img, const std::string& name, ShotTolerance tol)
+{
     if (!img.IsOk())
         return ::testing::AssertionFailure() << "no capture for \"" << name << "\"";
     SaveShot(img, name);
-    const wxString committed = wxString::FromUTF8(SourceDir()) + "/gui-shots/" + wxString::FromUTF8(name) + ".png";
+    const wxString committed =
+        wxString::FromUTF8(SourceDir()) + "/gui-shots/" + wxString::FromUTF8(name) + ".png";
     if (RecordingShot(name)) {
         if (!img.SaveFile(committed, wxBITMAP_TYPE_PNG))
             return ::testing::AssertionFailure() << "could not record " << committed.utf8_string();
@@ -451,35 +507,47 @@ bool RecordingShot(const std::string& name) {
         return ::testing::AssertionSuccess();
     const std::string written = SaveShot(diff, name + "-diff");
     return ::testing::AssertionFailure()
-           << "\"" << name << "\" differs from its committed picture in " << differing << " of " << long(w) * h
-           << " pixels, the first at (" << first.x << ", " << first.y << "); differences: " << written
-           << " (look at both; SD_RECORD_SHOTS=" << name << " records a wanted change)";
+           << "\"" << name << "\" differs from its committed picture in " << differing << " of "
+           << long(w) * h << " pixels, the first at (" << first.x << ", " << first.y
+           << "); differences: " << written << " (look at both; SD_RECORD_SHOTS=" << name
+           << " records a wanted change)";
 }
 
-wxColour PixelAt(const wxImage& img, int x, int y) {
+wxColour PixelAt(const wxImage& img, int x, int y)
+{
     if (!img.IsOk() || x < 0 || y < 0 || x >= img.GetWidth() || y >= img.GetHeight())
         return wxColour();
     return wxColour(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y));
 }
 
-bool Near(const wxColour& a, const wxColour& b, int tol) {
+bool Near(const wxColour& a, const wxColour& b, int tol)
+{
     if (!a.IsOk() || !b.IsOk())
         return false;
     return std::abs(int(a.Red()) - int(b.Red())) <= tol && std::abs(int(a.Green()) - int(b.Green())) <= tol &&
            std::abs(int(a.Blue()) - int(b.Blue())) <= tol;
 }
 
-std::string Str(const wxColour& c) {
+std::string Str(const wxColour& c)
+{
     if (!c.IsOk())
         return "(invalid)";
-    return "(" + std::to_string(c.Red()) + ", " + std::to_string(c.Green()) + ", " + std::to_string(c.Blue()) + ")";
+    return "(" + std::to_string(c.Red()) + ", " + std::to_string(c.Green()) + ", " +
+           std::to_string(c.Blue()) + ")";
 }
 
-ModalAnswers::ModalAnswers(int defaultAnswer) : m_default(defaultAnswer) { Register(); }
+ModalAnswers::ModalAnswers(int defaultAnswer) : m_default(defaultAnswer)
+{
+    Register();
+}
 
-ModalAnswers::~ModalAnswers() { Unregister(); }
+ModalAnswers::~ModalAnswers()
+{
+    Unregister();
+}
 
-int ModalAnswers::Enter(wxDialog* dialog) {
+int ModalAnswers::Enter(wxDialog* dialog)
+{
     // A message dialog the toolkit draws itself builds its controls after
     // this first call and then asks again: it is answered then, so what it
     // shows can be looked at.
@@ -497,13 +565,13 @@ int ModalAnswers::Enter(wxDialog* dialog) {
         std::function<bool(wxWindow*)> picture = [&](wxWindow* w) {
             for (wxWindow* child : w->GetChildren()) {
                 auto* bitmap = dynamic_cast<wxStaticBitmap*>(child);
-                if ((bitmap && bitmap->GetBitmap().IsOk() && bitmap->GetBitmap().GetWidth() >= 16) || picture(child))
+                if ((bitmap && bitmap->GetBitmap().IsOk() && bitmap->GetBitmap().GetWidth() >= 16) ||
+                    picture(child))
                     return true;
             }
             return false;
         };
         seen.iconShown = picture(dialog);
-
     }
     int answer = wxID_NONE;
     if (m_handler)
@@ -521,7 +589,8 @@ int ModalAnswers::Enter(wxDialog* dialog) {
     return answer;
 }
 
-std::string SourceDir() {
+std::string SourceDir()
+{
     if (const char* s = std::getenv("SD_SOURCE_DIR"))
         return s;
 #ifdef SD_SOURCE_DIR_DEFAULT

@@ -128,8 +128,8 @@ std::string SaveShot(const wxImage& img, const std::string& name);
 // How far a capture may stray from its committed picture: font rasterising
 // and anti-aliased edges move a few pixels by a few levels between runs.
 struct ShotTolerance {
-    int level = 48;          // a pixel differs when a channel differs by more
-    double share = 0.002;    // at most this share of the pixels may differ
+    int level = 48;        // a pixel differs when a channel differs by more
+    double share = 0.002;  // at most this share of the pixels may differ
 };
 // Saves the capture as SaveShot does and compares it with the committed
 // picture <source>/gui-shots/<name>.png: the sizes must be equal and at most
@@ -160,8 +160,8 @@ class ModalAnswers : public wxModalDialogHook {
 public:
     struct Seen {
         wxString title;
-        wxString message;  // message of a message dialog, empty otherwise
-        long style = 0;    // buttons and icon of a message dialog, 0 otherwise
+        wxString message;        // message of a message dialog, empty otherwise
+        long style = 0;          // buttons and icon of a message dialog, 0 otherwise
         bool iconShown = false;  // a message dialog that shows an icon picture
         wxString className;
         wxSize size;  // the dialog's outer size as it was about to show
@@ -196,4 +196,7 @@ void LoadTheme();
 }  // namespace guitest
 
 // GoogleTest prints colours as "(r, g, b)".
-inline void PrintTo(const wxColour& c, std::ostream* os) { *os << guitest::Str(c); }
+inline void PrintTo(const wxColour& c, std::ostream* os)
+{
+    *os << guitest::Str(c);
+}

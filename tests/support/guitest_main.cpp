@@ -22,14 +22,17 @@
 
 namespace {
 
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg)
+{
     ADD_FAILURE_AT(file.utf8_str().data(), line)
         << "wx assertion in " << func.utf8_string() << ": " << cond.utf8_string() << " " << msg.utf8_string();
 }
 
 class GuiTestApp : public wxApp {
 public:
-    bool OnInit() override {
+    bool OnInit() override
+    {
         wxSetAssertHandler(FailOnAssert);
         wxInitAllImageHandlers();
         // Log messages go to stderr; a log window would need the event loop.
@@ -40,12 +43,14 @@ public:
         });
         return true;
     }
-    int OnRun() override {
+    int OnRun() override
+    {
         wxApp::OnRun();
         return m_result;
     }
     // A test that throws must fail the run, not hang the loop.
-    bool OnExceptionInMainLoop() override {
+    bool OnExceptionInMainLoop() override
+    {
         std::fprintf(stderr, "unhandled exception in the GUI test loop\n");
         m_result = 1;
         ExitMainLoop();
@@ -63,7 +68,8 @@ private:
 // SD_GUITEST_SHARED_DISPLAY=1 keeps the DISPLAY given (to watch a run).
 class OwnDisplay {
 public:
-    OwnDisplay() {
+    OwnDisplay()
+    {
         const char* shared = std::getenv("SD_GUITEST_SHARED_DISPLAY");
         if (shared && *shared && std::string(shared) != "0")
             return;
@@ -78,8 +84,8 @@ public:
                 _exit(1);
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten",
+                   "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -102,7 +108,8 @@ public:
     ~OwnDisplay() { Stop(); }
 
 private:
-    void Stop() {
+    void Stop()
+    {
         if (m_pid > 0) {
             kill(m_pid, SIGTERM);
             waitpid(m_pid, nullptr, 0);
@@ -114,7 +121,8 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     testing::InitGoogleTest(&argc, argv);
 #ifdef SD_GUITEST_GTKLOG
     guitest::FailOnToolkitCriticals();

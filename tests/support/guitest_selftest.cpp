@@ -22,7 +22,8 @@ namespace {
 // A window that paints one colour and records the input it receives.
 class Probe : public wxWindow {
 public:
-    explicit Probe(wxWindow* parent) : wxWindow(parent, wxID_ANY, wxPoint(10, 10), wxSize(100, 60)) {
+    explicit Probe(wxWindow* parent) : wxWindow(parent, wxID_ANY, wxPoint(10, 10), wxSize(100, 60))
+    {
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
             wxAutoBufferedPaintDC dc(this);
@@ -38,20 +39,26 @@ public:
             if (e.LeftIsDown())
                 log += "drag@" + Pos(e) + " ";
         });
-        Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) { log += "wheel" + std::to_string(e.GetWheelRotation()) + " "; });
+        Bind(wxEVT_MOUSEWHEEL,
+             [this](wxMouseEvent& e) { log += "wheel" + std::to_string(e.GetWheelRotation()) + " "; });
         Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
             log += "key" + std::to_string(e.GetKeyCode()) + (e.ShiftDown() ? "S" : "") + " ";
         });
-        Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) { log += std::string("kill>") + (e.GetWindow() ? "w" : "0") + " "; });
+        Bind(wxEVT_KILL_FOCUS,
+             [this](wxFocusEvent& e) { log += std::string("kill>") + (e.GetWindow() ? "w" : "0") + " "; });
     }
-    static std::string Pos(wxMouseEvent& e) { return std::to_string(e.GetX()) + "," + std::to_string(e.GetY()); }
+    static std::string Pos(wxMouseEvent& e)
+    {
+        return std::to_string(e.GetX()) + "," + std::to_string(e.GetY());
+    }
     std::string log;
     wxColour fill{10, 200, 30};
 };
 
 class Harness : public guitest::FrameTest {};
 
-TEST_F(Harness, InjectedInputReachesTheWindowInOrder) {
+TEST_F(Harness, InjectedInputReachesTheWindowInOrder)
+{
     auto* probe = new Probe(frame);
     guitest::Drag(probe, {5, 5}, {25, 45}, 2);
     guitest::Wheel(probe, {1, 1}, -240);
@@ -63,7 +70,8 @@ TEST_F(Harness, InjectedInputReachesTheWindowInOrder) {
 #ifdef __linux__
 // A critical the toolkit logs fails the test that was running (and only a
 // critical of the toolkit's own domains).
-TEST(ToolkitLog, ACriticalFailsTheRunningTest) {
+TEST(ToolkitLog, ACriticalFailsTheRunningTest)
+{
     using Log = void (*)(const char* domain, unsigned level, const char* format, ...);
     auto log = reinterpret_cast<Log>(dlsym(RTLD_DEFAULT, "g_log"));
     ASSERT_NE(log, nullptr);
@@ -74,7 +82,8 @@ TEST(ToolkitLog, ACriticalFailsTheRunningTest) {
 }
 #endif
 
-TEST_F(Harness, PumpRunsQueuedEventsAndCallAfter) {
+TEST_F(Harness, PumpRunsQueuedEventsAndCallAfter)
+{
     int calls = 0;
     frame->Bind(wxEVT_BUTTON, [&](wxCommandEvent&) { ++calls; });
     frame->GetEventHandler()->AddPendingEvent(wxCommandEvent(wxEVT_BUTTON));
@@ -84,7 +93,8 @@ TEST_F(Harness, PumpRunsQueuedEventsAndCallAfter) {
     EXPECT_EQ(calls, 2);
 }
 
-TEST_F(Harness, ModalDialogsAreAnsweredWithoutShowing) {
+TEST_F(Harness, ModalDialogsAreAnsweredWithoutShowing)
+{
     guitest::ModalAnswers answers(wxID_CANCEL);
     answers.Push(wxID_YES);
     EXPECT_EQ(wxMessageBox("Delete it ?", "Question", wxYES_NO, frame), wxYES);
@@ -103,7 +113,8 @@ TEST_F(Harness, ModalDialogsAreAnsweredWithoutShowing) {
     EXPECT_EQ(answers.Dialogs()[0].title, "Question");
 }
 
-TEST_F(Harness, CaptureReturnsTheWindowsPixels) {
+TEST_F(Harness, CaptureReturnsTheWindowsPixels)
+{
     auto* probe = new Probe(frame);
     wxImage img = guitest::Capture(probe);
     ASSERT_TRUE(img.IsOk());
@@ -117,7 +128,8 @@ TEST_F(Harness, CaptureReturnsTheWindowsPixels) {
 
 }  // namespace
 namespace {
-TEST_F(Harness, CaptureSeesRepaints) {
+TEST_F(Harness, CaptureSeesRepaints)
+{
     auto* probe = new Probe(frame);
     EXPECT_EQ(guitest::PixelAt(guitest::Capture(probe), 5, 5), wxColour(10, 200, 30));
     probe->fill = wxColour(200, 100, 50);
@@ -134,7 +146,8 @@ TEST_F(Harness, CaptureSeesRepaints) {
 }
 // The menu seam reads a menu instead of showing it, runs only an enabled
 // chosen item, and gives the toolkit's pop-up back when it goes.
-TEST_F(Harness, MenuCatcherReadsMenusAndRunsTheChosenItem) {
+TEST_F(Harness, MenuCatcherReadsMenusAndRunsTheChosenItem)
+{
     int copies = 0, pastes = 0;
     auto* target = new wxWindow(panel, wxID_ANY, wxPoint(20, 30), wxSize(80, 40));
     target->Bind(wxEVT_CONTEXT_MENU, [&](wxContextMenuEvent& e) {
@@ -142,9 +155,12 @@ TEST_F(Harness, MenuCatcherReadsMenusAndRunsTheChosenItem) {
         menu.Append(101, "Copy")->Enable(true);
         menu.Append(102, "Paste")->Enable(false);
         menu.AppendSeparator();
-        menu.Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++copies; }, 101);
-        menu.Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++pastes; }, 102);
-        const wxPoint at = e.GetPosition() == wxDefaultPosition ? wxPoint(0, 0) : target->ScreenToClient(e.GetPosition());
+        menu.Bind(
+            wxEVT_MENU, [&](wxCommandEvent&) { ++copies; }, 101);
+        menu.Bind(
+            wxEVT_MENU, [&](wxCommandEvent&) { ++pastes; }, 102);
+        const wxPoint at =
+            e.GetPosition() == wxDefaultPosition ? wxPoint(0, 0) : target->ScreenToClient(e.GetPosition());
         ShowPopupMenu(target, menu, at);
     });
     {
@@ -175,25 +191,42 @@ TEST_F(Harness, MenuCatcherReadsMenusAndRunsTheChosenItem) {
 // the texts those boxes can show, and finds a box that shows its present
 // value whole but would cut the end of its range ("0.00" fits, "-10000.00"
 // does not).
-TEST_F(Harness, LayoutCheckFindsValueBoxesTooNarrowForTheirRange) {
+TEST_F(Harness, LayoutCheckFindsValueBoxesTooNarrowForTheirRange)
+{
     struct Case {
         const char* what;
         std::function<wxWindow*()> make;
         const char* cut;  // the text reported, or nothing
     };
     const Case cases[] = {
-        {"fader of -10000 .. 10000, 40 px", [&] {
-             auto* f = new VertFader(panel, wxID_ANY, -10000, 0, 10000, Law::kLinear, "ms", wxDefaultPosition, wxSize(40, 300));
+        {"fader of -10000 .. 10000, 40 px",
+         [&] {
+             auto* f = new VertFader(panel, wxID_ANY, -10000, 0, 10000, Law::kLinear, "ms", wxDefaultPosition,
+                                     wxSize(40, 300));
              f->SetPrecision(2);
              return f;
-         }, "-10000.00"},
-        {"gain fader 80 px", [&] { return new VertFader(panel, wxID_ANY, -80, 0, 15, Law::kLog, "dB", wxDefaultPosition, wxSize(80, 300)); }, nullptr},
-        {"frequency field", [&] {
-             auto* spin = new SpinCtrlDouble(panel, wxID_ANY, "", wxDefaultPosition, wxSize(70, -1), wxSP_ARROW_KEYS, 20, 20000, 1000, 1);
+         },
+         "-10000.00"},
+        {"gain fader 80 px",
+         [&] {
+             return new VertFader(panel, wxID_ANY, -80, 0, 15, Law::kLog, "dB", wxDefaultPosition,
+                                  wxSize(80, 300));
+         },
+         nullptr},
+        {"frequency field",
+         [&] {
+             auto* spin = new SpinCtrlDouble(panel, wxID_ANY, "", wxDefaultPosition, wxSize(70, -1),
+                                             wxSP_ARROW_KEYS, 20, 20000, 1000, 1);
              spin->SetValue(2.0);
              return spin;
-         }, "20000"},
-        {"knob", [&] { return new Rotary(panel, wxID_ANY, 0, 50, 100, Law::kLinear, "Contrast (%)", wxDefaultPosition, wxSize(180, 160)); }, nullptr},
+         },
+         "20000"},
+        {"knob",
+         [&] {
+             return new Rotary(panel, wxID_ANY, 0, 50, 100, Law::kLinear, "Contrast (%)", wxDefaultPosition,
+                               wxSize(180, 160));
+         },
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,7 +249,8 @@ TEST_F(Harness, LayoutCheckFindsValueBoxesTooNarrowForTheirRange) {
 
 // A one-pixel rule laid out at the size it asks for is no fault; a window
 // that asks for more and is given one pixel is squeezed to nothing.
-TEST_F(Harness, LayoutCheckTellsARuleFromASqueezedWindow) {
+TEST_F(Harness, LayoutCheckTellsARuleFromASqueezedWindow)
+{
     struct Case {
         const char* what;
         wxSize least;  // asked for

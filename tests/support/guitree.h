@@ -40,8 +40,8 @@ protected:
     template <typename T>
     bool Put(const gum::Path& path, const T& value)
     {
-        return gum::GuardedSet<T>(gum::Tree::Get(), gum::kLevelGui, shell.get(), path, &gum::Property::SetValue,
-                                  value);
+        return gum::GuardedSet<T>(gum::Tree::Get(), gum::kLevelGui, shell.get(), path,
+                                  &gum::Property::SetValue, value);
     }
 
     std::unique_ptr<gum::Proxy> shell;

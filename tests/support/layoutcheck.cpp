@@ -89,7 +89,10 @@ wxSize Extent(wxWindow* w, const wxString& text)
 // A window named "viewport" scrolls up and down by moving its children:
 // it shows them from the top of the highest to the bottom of the lowest,
 // across its own width only.
-bool IsViewport(wxWindow* w) { return w->GetName() == "viewport"; }
+bool IsViewport(wxWindow* w)
+{
+    return w->GetName() == "viewport";
+}
 
 int ViewportScroll(wxWindow* w)
 {
@@ -142,8 +145,8 @@ void Walk(wxWindow* w, std::vector<std::string>& out)
         if (!rule && (rect.width < 2 || rect.height < 2))
             out.push_back(Describe(child) + " is squeezed to nothing in " + Describe(w));
         else if (child->GetContainingSizer() && (2 * rect.width < least.x || 2 * rect.height < least.y))
-            out.push_back(Describe(child) + " is squeezed below half its least size " + std::to_string(least.x) +
-                          "x" + std::to_string(least.y) + " in " + Describe(w));
+            out.push_back(Describe(child) + " is squeezed below half its least size " +
+                          std::to_string(least.x) + "x" + std::to_string(least.y) + " in " + Describe(w));
         else if (!area.Contains(rect))
             out.push_back(Describe(child) + " lies outside the area " + Text(area) + " of " + Describe(w));
         const std::string text = TextFault(child);
@@ -155,7 +158,8 @@ void Walk(wxWindow* w, std::vector<std::string>& out)
             const auto& [a, ra] = shown[i];
             const auto& [b, rb] = shown[j];
             // A static box frames its siblings.
-            if ((dynamic_cast<wxStaticBox*>(a) && ra.Contains(rb)) || (dynamic_cast<wxStaticBox*>(b) && rb.Contains(ra)))
+            if ((dynamic_cast<wxStaticBox*>(a) && ra.Contains(rb)) ||
+                (dynamic_cast<wxStaticBox*>(b) && rb.Contains(ra)))
                 continue;
             if (ra.Intersects(rb))
                 out.push_back(Describe(a) + " overlaps " + Describe(b) + " in " + Describe(w));

@@ -112,7 +112,8 @@ std::vector<ampsim::ReceivedRequest> LoopbackTest::ReceivedBeforeDate(const amps
 template <class T>
 bool LoopbackTest::Get(const gum::Path& path, T& value) const
 {
-    return gum::GuardedGet<T>(gum::Tree::Get(), IComm::Listener::kLevel, path, &gum::Property::GetValue, value);
+    return gum::GuardedGet<T>(gum::Tree::Get(), IComm::Listener::kLevel, path, &gum::Property::GetValue,
+                              value);
 }
 template bool LoopbackTest::Get<bool>(const gum::Path&, bool&) const;
 template bool LoopbackTest::Get<int32_t>(const gum::Path&, int32_t&) const;

@@ -7,7 +7,8 @@ namespace {
 
 class Loopback : public guitest::LoopbackTest {};
 
-TEST_F(Loopback, AmplifiersComeOnlineAreSelectedAndGoOffline) {
+TEST_F(Loopback, AmplifiersComeOnlineAreSelectedAndGoOffline)
+{
     auto k26 = AddAmplifier(Amp(0x26, 0));
     auto t10 = AddAmplifier(Amp(0x10, 4));
     ASSERT_TRUE(k26 && t10);

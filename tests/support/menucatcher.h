@@ -36,9 +36,9 @@ struct MenuItemSeen {
 
 struct MenuSeen {
     wxWindow* owner = nullptr;
-    wxPoint position;  // in the owner's client coordinates
+    wxPoint position;                 // in the owner's client coordinates
     std::vector<MenuItemSeen> items;  // a submenu's items follow its own item
-    wxString chosen;   // the item run, empty for none
+    wxString chosen;                  // the item run, empty for none
 
     // Labels of the items at one depth (the menu's own by default).
     std::vector<wxString> Labels(int depth = 0) const;

@@ -41,9 +41,15 @@ NetNamespace::~NetNamespace()
     guitest::Ip("netns del " + m_name);
 }
 
-bool NetNamespace::Ip(const std::string& arguments) const { return guitest::Ip("-n " + m_name + " " + arguments); }
+bool NetNamespace::Ip(const std::string& arguments) const
+{
+    return guitest::Ip("-n " + m_name + " " + arguments);
+}
 
-bool NetNamespace::Enter() const { return m_fd >= 0 && ::setns(m_fd, CLONE_NEWNET) == 0; }
+bool NetNamespace::Enter() const
+{
+    return m_fd >= 0 && ::setns(m_fd, CLONE_NEWNET) == 0;
+}
 
 InNamespace::InNamespace(const NetNamespace& ns)
 {
@@ -62,12 +68,24 @@ InNamespace::~InNamespace()
 
 #else
 
-std::string NamespacesUnavailable() { return "network namespaces are Linux's"; }
-bool Ip(const std::string&) { return false; }
+std::string NamespacesUnavailable()
+{
+    return "network namespaces are Linux's";
+}
+bool Ip(const std::string&)
+{
+    return false;
+}
 NetNamespace::NetNamespace(const std::string& name) : m_name(name) {}
 NetNamespace::~NetNamespace() = default;
-bool NetNamespace::Ip(const std::string&) const { return false; }
-bool NetNamespace::Enter() const { return false; }
+bool NetNamespace::Ip(const std::string&) const
+{
+    return false;
+}
+bool NetNamespace::Enter() const
+{
+    return false;
+}
 InNamespace::InNamespace(const NetNamespace&) {}
 InNamespace::~InNamespace() = default;
 

@@ -28,7 +28,8 @@ struct BridgeLog {
 
 class TestBridge : public analyser::Analyser {
 public:
-    TestBridge(int type, BridgeLog& log, bool startOk = true) : m_type(type), m_log(log), m_startOk(startOk) {}
+    TestBridge(int type, BridgeLog& log, bool startOk = true) : m_type(type), m_log(log), m_startOk(startOk)
+    {}
     ~TestBridge() override { ++m_log.destroyed; }
 
     bool Init() override
@@ -36,10 +37,11 @@ public:
         ++m_log.inits;
         BuildFolders();
         Subscribe(PathAnalyserRun, {[this](const gum::Path&) {
-                      bool run = false;
-                      gum::GuardedGet(gum::Tree::Get(), GetLevel(), PathAnalyserRun, &gum::Property::GetValue, run);
-                      m_log.runSeen.push_back(run);
-                  },
+                                        bool run = false;
+                                        gum::GuardedGet(gum::Tree::Get(), GetLevel(), PathAnalyserRun,
+                                                        &gum::Property::GetValue, run);
+                                        m_log.runSeen.push_back(run);
+                                    },
                                     {}});
         return m_startOk;
     }
@@ -90,8 +92,8 @@ private:
     }
 
     inline static const std::vector<const char*> kSmaartAveraging = {
-        "None",  "2",     "4",     "8",     "16",    "1 sec", "2 sec", "3 sec", "4 sec",
-        "5 sec", "6 sec", "7 sec", "8 sec", "9 sec", "10 sec", "Fast", "Slow", "Infinite"};
+        "None",  "2",     "4",     "8",     "16",    "1 sec",  "2 sec", "3 sec", "4 sec",
+        "5 sec", "6 sec", "7 sec", "8 sec", "9 sec", "10 sec", "Fast",  "Slow",  "Infinite"};
 
     void BuildFolders()
     {
@@ -141,10 +143,10 @@ private:
         Float(PathTransferCoherenceThreshold, 0.0f, 100.0f, 30.0f);
 
         if (smaart) {
-            for (const gum::Path* p : {&PathSpectrumGroupNames, &PathSpectrumMeasurementNames,
-                                       &PathSpectrumSelectedGroup, &PathSpectrumSelectedMeasurement,
-                                       &PathTransferGroupNames, &PathTransferMeasurementNames,
-                                       &PathTransferSelectedGroup, &PathTransferSelectedMeasurement})
+            for (const gum::Path* p :
+                 {&PathSpectrumGroupNames, &PathSpectrumMeasurementNames, &PathSpectrumSelectedGroup,
+                  &PathSpectrumSelectedMeasurement, &PathTransferGroupNames, &PathTransferMeasurementNames,
+                  &PathTransferSelectedGroup, &PathTransferSelectedMeasurement})
                 AddProperty(*p, gum::kTypeString);
         }
     }
@@ -178,4 +180,4 @@ public:
     TestBridge* last = nullptr;  // the bridge made last (may be deleted since)
 };
 
-} // namespace testsupport
+}  // namespace testsupport

@@ -21,14 +21,19 @@ constexpr Colour kBlack{0, 0, 0};
 const std::string kRegular = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 const std::string kBold = "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf";
 
-uint8_t At(BitmapCanvas& c, int x, int y) { return c.Data()[y * c.Width() + x]; }
+uint8_t At(BitmapCanvas& c, int x, int y)
+{
+    return c.Data()[y * c.Width() + x];
+}
 
-int CountValue(BitmapCanvas& c, uint8_t v) {
+int CountValue(BitmapCanvas& c, uint8_t v)
+{
     return static_cast<int>(std::count(c.Data(), c.Data() + c.Width() * c.Height(), v));
 }
 
 // The bounding box of every pixel that differs from paper.
-Rect InkBox(BitmapCanvas& c, uint8_t paper, Rect area) {
+Rect InkBox(BitmapCanvas& c, uint8_t paper, Rect area)
+{
     int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
     for (int y = area.y; y < area.y + area.height; ++y)
         for (int x = area.x; x < area.x + area.width; ++x)
@@ -41,7 +46,8 @@ Rect InkBox(BitmapCanvas& c, uint8_t paper, Rect area) {
     return right < 0 ? Rect{} : Rect{left, top, right - left + 1, bottom - top + 1};
 }
 
-TEST(Canvas, ClearFillAndGradients) {
+TEST(Canvas, ClearFillAndGradients)
+{
     BitmapCanvas c(20, 10);
     c.Clear(Colour{255, 255, 0});
     EXPECT_EQ(CountValue(c, 170), 200);
@@ -67,28 +73,29 @@ TEST(Canvas, ClearFillAndGradients) {
         EXPECT_EQ(At(c, 11, i), vertical[i]) << i;
 }
 
-TEST(Canvas, RectDeflateOnlyWhereLargeEnough) {
+TEST(Canvas, RectDeflateOnlyWhereLargeEnough)
+{
     struct Case {
         Rect in;
         int n;
         Rect out;
     };
     const Case cases[] = {
-        {{50, 30, 140, 8}, 1, {51, 31, 138, 6}},
-        {{5, 5, 2, 10}, 1, {5, 6, 2, 8}},
-        {{5, 5, 10, 2}, 1, {6, 5, 8, 2}},
-        {{0, 0, 3, 3}, 1, {1, 1, 1, 1}},
+        {{50, 30, 140, 8}, 1, {51, 31, 138, 6}}, {{5, 5, 2, 10}, 1, {5, 6, 2, 8}},
+        {{5, 5, 10, 2}, 1, {6, 5, 8, 2}},        {{0, 0, 3, 3}, 1, {1, 1, 1, 1}},
         {{0, 0, 4, 4}, 2, {0, 0, 4, 4}},
     };
     for (const Case& k : cases) {
         Rect r = k.in;
         updater::RectDeflate(r, k.n);
-        EXPECT_EQ(std::tie(r.x, r.y, r.width, r.height), std::tie(k.out.x, k.out.y, k.out.width, k.out.height))
+        EXPECT_EQ(std::tie(r.x, r.y, r.width, r.height),
+                  std::tie(k.out.x, k.out.y, k.out.width, k.out.height))
             << k.in.x << "," << k.in.y << "," << k.in.width << "," << k.in.height;
     }
 }
 
-TEST(Canvas, LinesFramesAndCircles) {
+TEST(Canvas, LinesFramesAndCircles)
+{
     BitmapCanvas c(30, 20);
     c.Clear(kWhite);
     c.DrawLine(0, 0, 5, 2, kBlack, 1);
@@ -117,7 +124,8 @@ TEST(Canvas, LinesFramesAndCircles) {
 }
 
 // A comb: a bar over rows 1 .. 10 with `teeth` teeth hanging from it to row 29.
-std::vector<Point> Comb(int teeth) {
+std::vector<Point> Comb(int teeth)
+{
     std::vector<Point> p = {{0, 0}, {20 * teeth - 1, 0}};
     for (int k = teeth - 1; k >= 0; --k) {
         p.push_back({20 * k + 19, 10});
@@ -129,7 +137,8 @@ std::vector<Point> Comb(int teeth) {
     return p;
 }
 
-TEST(Canvas, PolygonFillStopsAtTwentyCrossings) {
+TEST(Canvas, PolygonFillStopsAtTwentyCrossings)
+{
     for (int teeth : {9, 10}) {
         SCOPED_TRACE(teeth);
         BitmapCanvas c(240, 40);
@@ -148,7 +157,8 @@ TEST(Canvas, PolygonFillStopsAtTwentyCrossings) {
     }
 }
 
-TEST(Canvas, OriginAndClipStacks) {
+TEST(Canvas, OriginAndClipStacks)
+{
     BitmapCanvas c(40, 30);
     c.Clear(kWhite);
     c.PushOrigin(10, 10);
@@ -177,7 +187,8 @@ TEST(Canvas, OriginAndClipStacks) {
     EXPECT_EQ(std::tie(clip.x, clip.y, clip.width, clip.height), std::make_tuple(0, 0, 40, 30));
 }
 
-TEST(Canvas, PicturesAreCutToTheBitmapOnly) {
+TEST(Canvas, PicturesAreCutToTheBitmapOnly)
+{
     BitmapCanvas c(10, 10);
     c.Clear(kWhite);
     auto picture = std::make_unique<updater::Bitmap8>(4, 4);
@@ -189,7 +200,8 @@ TEST(Canvas, PicturesAreCutToTheBitmapOnly) {
     EXPECT_EQ(CountValue(c, 7), 6);  // 2 columns x 3 rows inside the bitmap
 }
 
-TEST(Fonts, RegistrationMeasuringAndMissingFiles) {
+TEST(Fonts, RegistrationMeasuringAndMissingFiles)
+{
     BitmapCanvas c(240, 64);
     ASSERT_TRUE(c.SetFont(0, std::make_unique<updater::Font>(kRegular, 10)));
     EXPECT_FALSE(c.SetFont(0, std::make_unique<updater::Font>(kBold, 20)));
@@ -200,7 +212,9 @@ TEST(Fonts, RegistrationMeasuringAndMissingFiles) {
     EXPECT_GT(w, 20);
     EXPECT_LT(w, 60);
     int w2 = 0;
-    c.MeasureText("Up\x01" "date", 0, w2, h);  // control bytes are skipped
+    c.MeasureText("Up\x01"
+                  "date",
+                  0, w2, h);  // control bytes are skipped
     EXPECT_EQ(w2, w);
     c.MeasureText("Update", 7, w, h);
     EXPECT_EQ(w, 0);
@@ -229,7 +243,8 @@ TEST(Fonts, RegistrationMeasuringAndMissingFiles) {
     EXPECT_LT(av, a + v);
 }
 
-TEST(Fonts, TextLandsInsideItsRectangleAndIsCentred) {
+TEST(Fonts, TextLandsInsideItsRectangleAndIsCentred)
+{
     // The line is centred on its part above the baseline; descenders hang
     // below it by up to one row (descent 2, one row of margin).
     struct Case {
@@ -269,7 +284,8 @@ TEST(Fonts, TextLandsInsideItsRectangleAndIsCentred) {
     EXPECT_GE(ink.x + ink.width, 112);
 }
 
-TEST(Utf, Utf16ToUtf8Cases) {
+TEST(Utf, Utf16ToUtf8Cases)
+{
     struct Case {
         std::u16string in;
         bool replace;
@@ -283,11 +299,13 @@ TEST(Utf, Utf16ToUtf8Cases) {
         {u"\U0001F50A", true, 16, "\xF0\x9F\x94\x8A"},
         {lowAlone, true, 16, "\xEF\xBF\xBD"},
         {u"ab" + lowAlone + u"c", false, 16, "ab"},
-        {u"x" + highAlone, true, 16, "x\xEF\xBF\xBD"},           // a high unit last: no read past the end
-        {highAlone + u"A", true, 16, "\xEF\xBF\xBD" "A"},       // a high unit without its low one
+        {u"x" + highAlone, true, 16, "x\xEF\xBF\xBD"},  // a high unit last: no read past the end
+        {highAlone + u"A", true, 16,
+         "\xEF\xBF\xBD"
+         "A"},  // a high unit without its low one
         {u"\uFFFE\uFFFF", true, 16, "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {u"\U0001FFFE", true, 16, "\xEF\xBF\xBD"},
-        {u"\u00E9\u00E9", true, 3, "\xC3\xA9"},                  // the second does not fit whole
+        {u"\u00E9\u00E9", true, 3, "\xC3\xA9"},  // the second does not fit whole
         {u"\u00E9", true, 2, ""},
         {u"abc", true, 1, ""},
     };

@@ -15,19 +15,22 @@ using updater::UpdateDisplay;
 
 class DisplayTest : public DeviceTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DeviceTest::SetUp();
         CopyFonts(Root());
         panel_ = std::make_shared<fpb::FrontPanelSim>();
         ce::RegisterDevice(u"FPB1:", panel_);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         ce::UnregisterDevice(u"FPB1:");
         DeviceTest::TearDown();
     }
     uint8_t Pixel(UpdateDisplay& d, int x, int y) { return d.Canvas().Data()[y * 240 + x]; }
     // Waits (bounded) until the panel has taken n more frames.
-    bool WaitFrames(uint64_t n) {
+    bool WaitFrames(uint64_t n)
+    {
         const uint64_t target = panel_->FramesShown() + n;
         for (int i = 0; i < 5000 && panel_->FramesShown() < target; ++i)
             ce::RealSleep(1);
@@ -38,20 +41,23 @@ protected:
     std::shared_ptr<fpb::FrontPanelSim> panel_;
 };
 
-TEST_F(DisplayTest, ProgressBarWidths) {
+TEST_F(DisplayTest, ProgressBarWidths)
+{
     UpdateDisplay display(status_);
     struct Case {
         float progress;
         int width;
     };
-    const Case cases[] = {{0.0f, 0}, {33.333332f, 46}, {50.0f, 69}, {66.666664f, 92}, {100.0f, 138}, {0.5f, 0}};
+    const Case cases[] = {{0.0f, 0},        {33.333332f, 46}, {50.0f, 69},
+                          {66.666664f, 92}, {100.0f, 138},    {0.5f, 0}};
     for (const Case& k : cases) {
         status_.SetProgress(k.progress);
         display.DrawUpdateScreen();
         for (int y = 31; y <= 36; ++y) {
             for (int x = 51; x <= 188; ++x)
-                ASSERT_EQ(Pixel(display, x, y), x < 51 + k.width ? 160 : 255) << k.progress << " at " << x << "," << y;
-            ASSERT_EQ(Pixel(display, 50, y), 0);   // the frame
+                ASSERT_EQ(Pixel(display, x, y), x < 51 + k.width ? 160 : 255)
+                    << k.progress << " at " << x << "," << y;
+            ASSERT_EQ(Pixel(display, 50, y), 0);  // the frame
             ASSERT_EQ(Pixel(display, 189, y), 0);
         }
         for (int x = 50; x <= 189; ++x) {
@@ -62,7 +68,8 @@ TEST_F(DisplayTest, ProgressBarWidths) {
 }
 
 // Renders the text as the screen would, to compare regions.
-std::vector<uint8_t> RenderLine(const fs::path& root, const char* text, updater::Rect rect) {
+std::vector<uint8_t> RenderLine(const fs::path& root, const char* text, updater::Rect rect)
+{
     updater::BitmapCanvas c(240, 64);
     c.SetFont(0, std::make_unique<updater::Font>((root / "33685504" / "arial.ttf").string(), 10));
     c.Clear(updater::Colour{255, 255, 255});
@@ -71,7 +78,8 @@ std::vector<uint8_t> RenderLine(const fs::path& root, const char* text, updater:
     return rows;
 }
 
-TEST_F(DisplayTest, TextsFollowTheStatus) {
+TEST_F(DisplayTest, TextsFollowTheStatus)
+{
     UpdateDisplay display(status_);
     struct Case {
         int result;
@@ -91,8 +99,10 @@ TEST_F(DisplayTest, TextsFollowTheStatus) {
         status_.SetStepText(k.step);
         display.DrawUpdateScreen();
         const uint8_t* d = display.Canvas().Data();
-        EXPECT_EQ(std::vector<uint8_t>(d + 50 * 240, d + 62 * 240), RenderLine(Root(), k.statusLine, {0, 50, 240, 10}));
-        EXPECT_EQ(std::vector<uint8_t>(d + 15 * 240, d + 27 * 240), RenderLine(Root(), k.stepUtf8, {0, 15, 240, 10}));
+        EXPECT_EQ(std::vector<uint8_t>(d + 50 * 240, d + 62 * 240),
+                  RenderLine(Root(), k.statusLine, {0, 50, 240, 10}));
+        EXPECT_EQ(std::vector<uint8_t>(d + 15 * 240, d + 27 * 240),
+                  RenderLine(Root(), k.stepUtf8, {0, 15, 240, 10}));
     }
     // The title bar: black with white text from x 5.
     EXPECT_EQ(Pixel(display, 0, 0), 0);
@@ -104,7 +114,8 @@ TEST_F(DisplayTest, TextsFollowTheStatus) {
     EXPECT_GT(white, 100);
 }
 
-TEST_F(DisplayTest, PanelIsSetUpAndGetsInvertedFrames) {
+TEST_F(DisplayTest, PanelIsSetUpAndGetsInvertedFrames)
+{
     status_.SetProgress(50.0f);
     status_.SetStepText(u"Over-writing WinCE");
     UpdateDisplay display(status_);
@@ -136,12 +147,13 @@ TEST_F(DisplayTest, PanelIsSetUpAndGetsInvertedFrames) {
     for (auto& b : expected)
         b = static_cast<uint8_t>(~b);
     EXPECT_EQ(frames.back(), expected);
-    EXPECT_EQ(frames.back()[120 + 40 * 240], 0);     // white paper
-    EXPECT_EQ(frames.back()[60 + 33 * 240], 95);     // grey bar (160)
+    EXPECT_EQ(frames.back()[120 + 40 * 240], 0);  // white paper
+    EXPECT_EQ(frames.back()[60 + 33 * 240], 95);  // grey bar (160)
     EXPECT_NE(frames.front(), frames.back());
 }
 
-TEST_F(DisplayTest, StatusChangesTheDisplayCanShow) {
+TEST_F(DisplayTest, StatusChangesTheDisplayCanShow)
+{
     status_.SetStepText(u"Unpacking NK.nb0");
     status_.SetProgress(10.2f);
     status_.SetResult(updater::kRunning);
@@ -169,7 +181,8 @@ TEST_F(DisplayTest, StatusChangesTheDisplayCanShow) {
 
 // The screen is drawn again for a change of the status or after the 200 ms
 // period, never without pause: also when the update's sleeps are skipped.
-TEST_F(DisplayTest, UnchangedScreenWaitsForAChangeOrThePeriod) {
+TEST_F(DisplayTest, UnchangedScreenWaitsForAChangeOrThePeriod)
+{
     status_.SetStepText(u"Over-writing WinCE");
     UpdateDisplay display(status_);
     ASSERT_TRUE(display.Start());
@@ -183,16 +196,20 @@ TEST_F(DisplayTest, UnchangedScreenWaitsForAChangeOrThePeriod) {
     }
     for (int i = 0; i < 20; ++i)
         ce::RealSleep(1);
-    const auto periods = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count() /
-                         UpdateDisplay::kFramePeriodMs;
+    const auto periods =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count() /
+        UpdateDisplay::kFramePeriodMs;
     // The change to 40 % and one frame for each period that passed.
     EXPECT_LE(panel_->FramesShown() - first, 2u + periods);
     ASSERT_TRUE(display.Stop(5000));
     const auto sleeps = Sleeps();
-    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 200u), 0);  // its pause is not the update's skipped sleep
+    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 200u),
+              0);  // its pause is not the update's skipped sleep
 }
 
-TEST_F(DisplayTest, StopRightAfterStartStillShowsTheFinalState) {
+TEST_F(DisplayTest, StopRightAfterStartStillShowsTheFinalState)
+{
     // A failed update can end before the display thread has set the panel up.
     status_.SetResult(updater::kFailed);
     status_.SetStepText(u"Update complete");
@@ -207,12 +224,15 @@ TEST_F(DisplayTest, StopRightAfterStartStillShowsTheFinalState) {
         ASSERT_EQ(frames[0][i], static_cast<uint8_t>(~display.Canvas().Data()[i])) << i;
 }
 
-TEST_F(DisplayTest, MissingOrSilentPanelLeavesTheUpdateAlone) {
+TEST_F(DisplayTest, MissingOrSilentPanelLeavesTheUpdateAlone)
+{
     ce::UnregisterDevice(u"FPB1:");
     {
         UpdateDisplay display(status_);
         ASSERT_TRUE(display.Start());
-        for (int i = 0; i < 5000 && Log().find("Failed to connect to FFB\r\nFailed to connect to FFB\r\n") == std::string::npos; ++i)
+        for (int i = 0; i < 5000 && Log().find("Failed to connect to FFB\r\nFailed to connect to FFB\r\n") ==
+                                        std::string::npos;
+             ++i)
             ce::RealSleep(1);
         EXPECT_TRUE(display.Stop(5000));
     }
@@ -237,19 +257,23 @@ TEST_F(DisplayTest, MissingOrSilentPanelLeavesTheUpdateAlone) {
     EXPECT_TRUE(h.Open(u"FPB1:"));
 }
 
-TEST_F(DisplayTest, SlowAcknowledgementResetErrorAndFailedFrames) {
+TEST_F(DisplayTest, SlowAcknowledgementResetErrorAndFailedFrames)
+{
     panel_->SetAckAfterReads(5);
     panel_->SetFailCommand(1);  // the display reset
     panel_->SetFailFrames(true);
     UpdateDisplay display(status_);
     ASSERT_TRUE(display.Start());
-    for (int i = 0; i < 5000 && Log().find("Failed to update LCD\r\nFailed to update LCD\r\n") == std::string::npos; ++i) {
+    for (int i = 0;
+         i < 5000 && Log().find("Failed to update LCD\r\nFailed to update LCD\r\n") == std::string::npos;
+         ++i) {
         status_.SetProgress(static_cast<float>(i % 100));  // a change: the next frame follows at once
         ce::RealSleep(1);
     }
     // A failed reset is reported, and the connection still counts as made.
     EXPECT_EQ(Log().find("LCD reset error: 5\r\nFFB connected\r\n"), 0u) << Log();
-    EXPECT_NE(Log().find("Failed to update LCD\r\nFailed to update LCD\r\n"), std::string::npos);  // tried again
+    EXPECT_NE(Log().find("Failed to update LCD\r\nFailed to update LCD\r\n"),
+              std::string::npos);  // tried again
     EXPECT_EQ(panel_->StatusReads(), 5u);
     panel_->SetFailFrames(false);
     status_.SetStepText(u"Over-writing WinCE");

@@ -13,7 +13,8 @@ const std::u16string kArchive = u"/NandFlash/33685504/UpdateData.7z";
 
 class ExtractTest : public DeviceTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DeviceTest::SetUp();
         fs::create_directories(Src());
         fs::create_directories(Root() / "33685504");
@@ -28,7 +29,8 @@ protected:
     std::vector<float> progressAtSleep_;
 };
 
-TEST_F(ExtractTest, ArchiveMadeBy7zLandsUnderTheRoot) {
+TEST_F(ExtractTest, ArchiveMadeBy7zLandsUnderTheRoot)
+{
     const std::string image = PseudoRandom(300000, 1);
     WriteFile(Src() / "NK.nb0", image);
     WriteFile(Src() / "release.txt", "Release notes\n");
@@ -52,7 +54,8 @@ TEST_F(ExtractTest, ArchiveMadeBy7zLandsUnderTheRoot) {
     EXPECT_EQ(step.rfind(u"Unpacking ", 0), 0u);
 }
 
-TEST_F(ExtractTest, ProgressCountsFolderEntriesButSkipsThem) {
+TEST_F(ExtractTest, ProgressCountsFolderEntriesButSkipsThem)
+{
     std::vector<ArchiveEntry> entries;
     entries.push_back(FileEntry("NK.nb0", "image"));
     entries.push_back(FolderEntry("boot"));
@@ -66,7 +69,8 @@ TEST_F(ExtractTest, ProgressCountsFolderEntriesButSkipsThem) {
     EXPECT_EQ(Log(), "  Unpacking NK.nb0\r\n");
 }
 
-TEST_F(ExtractTest, OneEntryEndsAtHundredAndReplacesTheOldFile) {
+TEST_F(ExtractTest, OneEntryEndsAtHundredAndReplacesTheOldFile)
+{
     WriteFile(Root() / "NK.nb0", std::string(1000, 'o'));
     WriteFile(Src() / "NK.nb0", "new");
     ASSERT_TRUE(Run7z(Src(), ArchiveFile(), "NK.nb0"));
@@ -75,7 +79,8 @@ TEST_F(ExtractTest, OneEntryEndsAtHundredAndReplacesTheOldFile) {
     EXPECT_EQ(ReadFile(Root() / "NK.nb0"), "new");
 }
 
-TEST_F(ExtractTest, Utf16NamesAreKept) {
+TEST_F(ExtractTest, Utf16NamesAreKept)
+{
     WriteFile(Src() / "caf\xC3\xA9 \xF0\x9F\x94\x8A.txt", "x");
     ASSERT_TRUE(Run7z(Src(), ArchiveFile(), "'caf\xC3\xA9 \xF0\x9F\x94\x8A.txt'"));
     ASSERT_TRUE(Extract()) << Log();
@@ -85,8 +90,10 @@ TEST_F(ExtractTest, Utf16NamesAreKept) {
     EXPECT_EQ(step, u"Unpacking caf\u00E9 \U0001F50A.txt");
 }
 
-TEST_F(ExtractTest, NamesLeavingTheRootAreRefused) {
-    const char* names[] = {"../evil.txt", "sub/../../evil.txt", "/tmp/evil.txt", "a\\..\\evil.txt", "C:evil.txt"};
+TEST_F(ExtractTest, NamesLeavingTheRootAreRefused)
+{
+    const char* names[] = {"../evil.txt", "sub/../../evil.txt", "/tmp/evil.txt", "a\\..\\evil.txt",
+                           "C:evil.txt"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         std::vector<ArchiveEntry> entries;
@@ -112,22 +119,23 @@ TEST_F(ExtractTest, NamesLeavingTheRootAreRefused) {
     EXPECT_EQ(files, 0u);
 }
 
-TEST(EntryNames, SafeNames) {
+TEST(EntryNames, SafeNames)
+{
     struct Case {
         const char16_t* name;
         bool safe;
     };
     const Case cases[] = {
-        {u"NK.nb0", true},       {u"sub/file.bin", true}, {u"a..b", true},     {u"..x/y", true},
-        {u"", false},            {u"..", false},          {u"../x", false},    {u"a/../b", false},
-        {u"/abs", false},        {u"a//b", false},        {u"a/", false},      {u"a\\b", false},
-        {u"C:x", false},         {u"c:/x", false},
+        {u"NK.nb0", true}, {u"sub/file.bin", true}, {u"a..b", true},    {u"..x/y", true}, {u"", false},
+        {u"..", false},    {u"../x", false},        {u"a/../b", false}, {u"/abs", false}, {u"a//b", false},
+        {u"a/", false},    {u"a\\b", false},        {u"C:x", false},    {u"c:/x", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(updater::IsSafeEntryName(c.name), c.safe) << ce::ToUtf8(c.name);
 }
 
-TEST_F(ExtractTest, CorruptedEntryGivesTheCrcMessage) {
+TEST_F(ExtractTest, CorruptedEntryGivesTheCrcMessage)
+{
     WriteFile(Src() / "a.bin", PseudoRandom(4000, 1));
     WriteFile(Src() / "b.bin", PseudoRandom(4000, 2));
     // Stored without compression, so one damaged byte damages only b.bin.
@@ -145,7 +153,8 @@ TEST_F(ExtractTest, CorruptedEntryGivesTheCrcMessage) {
     EXPECT_FALSE(fs::exists(Root() / "b.bin"));
 }
 
-TEST_F(ExtractTest, MissingArchiveChangesNothing) {
+TEST_F(ExtractTest, MissingArchiveChangesNothing)
+{
     status_.SetProgress(42.0f);
     EXPECT_FALSE(Extract());
     EXPECT_EQ(Log(), "  Error: failed to open /NandFlash/33685504/UpdateData.7z\r\n");
@@ -158,7 +167,8 @@ TEST_F(ExtractTest, MissingArchiveChangesNothing) {
 
 // Damage of every kind to archives made by the 7z program: the message of
 // the result code, then what the decoder found.
-TEST_F(ExtractTest, DamagedArchivesSayWhatIsWrong) {
+TEST_F(ExtractTest, DamagedArchivesSayWhatIsWrong)
+{
     WriteFile(Src() / "NK.nb0", Compressible(200000, 7));
     ASSERT_TRUE(Run7z(Src(), tmp_.path() / "good.7z", "NK.nb0"));
     const std::string good = ReadFile(tmp_.path() / "good.7z");
@@ -176,8 +186,9 @@ TEST_F(ExtractTest, DamagedArchivesSayWhatIsWrong) {
     ResealSevenZip(unreadable);
     WriteFile(Src() / "a.txt", "secret contents\n");
     ASSERT_TRUE(Run7z(Src(), tmp_.path() / "enc.7z", "-pLetMeIn a.txt"));
-    const std::string cut = "  Detail: the archive is cut short: it holds " + std::to_string(good.size() - 100) +
-                            " bytes, its header ends at byte " + std::to_string(good.size()) + "\r\n";
+    const std::string cut = "  Detail: the archive is cut short: it holds " +
+                            std::to_string(good.size() - 100) + " bytes, its header ends at byte " +
+                            std::to_string(good.size()) + "\r\n";
 
     struct Case {
         const char* name;
@@ -185,15 +196,18 @@ TEST_F(ExtractTest, DamagedArchivesSayWhatIsWrong) {
         std::string message;
     };
     const Case cases[] = {
-        {"flipped byte in the compressed data", flipped(layout.headerStart / 2), "  Error: CRC error\r\n  Detail: NK.nb0: "},
+        {"flipped byte in the compressed data", flipped(layout.headerStart / 2),
+         "  Error: CRC error\r\n  Detail: NK.nb0: "},
         {"truncated by 100 bytes", good.substr(0, good.size() - 100), "  Error: CRC error\r\n" + cut},
-        {"truncated to half", good.substr(0, good.size() / 2), "  Error: CRC error\r\n  Detail: the archive is cut short"},
+        {"truncated to half", good.substr(0, good.size() / 2),
+         "  Error: CRC error\r\n  Detail: the archive is cut short"},
         {"flipped byte in the header", flipped(layout.headerStart + layout.headerSize / 2),
          "  Error: CRC error\r\n  Detail: the header's checksum does not match\r\n"},
         {"flipped byte in the start header", flipped(20),
          "  Error: CRC error\r\n  Detail: the start header's checksum does not match\r\n"},
         {"unreadable header", unreadable, "  Error: decompressor error 16\r\n  Detail: header: "},
-        {"not an archive", PseudoRandom(3000, 5), "  Error: decompressor error 17\r\n  Detail: not a 7z archive\r\n"},
+        {"not an archive", PseudoRandom(3000, 5),
+         "  Error: decompressor error 17\r\n  Detail: not a 7z archive\r\n"},
         {"empty file", "", "  Error: decompressor error 17\r\n  Detail: not a 7z archive\r\n"},
         {"encrypted", ReadFile(tmp_.path() / "enc.7z"), "  Error: doesn't support this archive\r\n"},
     };
@@ -212,7 +226,8 @@ TEST_F(ExtractTest, DamagedArchivesSayWhatIsWrong) {
     EXPECT_EQ(ReadFile(Root() / "NK.nb0"), Compressible(200000, 7));
 }
 
-TEST_F(ExtractTest, OutputFileErrors) {
+TEST_F(ExtractTest, OutputFileErrors)
+{
     WriteFile(Src() / "NK.nb0", "image bytes");
     ASSERT_TRUE(Run7z(Src(), ArchiveFile(), "NK.nb0"));
     // A full device: every write fails.
@@ -220,14 +235,16 @@ TEST_F(ExtractTest, OutputFileErrors) {
         fs::create_symlink("/dev/full", Root() / "NK.nb0");
         EXPECT_FALSE(Extract());
         EXPECT_NE(Log().find("  Error: can not write output file\r\n  Error: decompressor error 11\r\n"),
-                  std::string::npos) << Log();
+                  std::string::npos)
+            << Log();
         fs::remove(Root() / "NK.nb0");
     }
     // A folder in the way cannot be opened as the output file.
     fs::create_directories(Root() / "NK.nb0");
     ClearLog();
     EXPECT_FALSE(Extract());
-    EXPECT_NE(Log().find("  Error: can not open output file /NandFlash/NK.nb0\r\n"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("  Error: can not open output file /NandFlash/NK.nb0\r\n"), std::string::npos)
+        << Log();
 }
 
 }  // namespace

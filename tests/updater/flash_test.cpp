@@ -16,25 +16,28 @@ using updater::kPageSize;
 using Fault = nand::NandSim::Fault;
 using Op = nand::NandSim::Op;
 
-constexpr uint32_t kImageStart = 4 * kBlockSize;     // 0x80000
-constexpr uint32_t kImageLimit = 252 * kBlockSize;   // 33 030 144 bytes
+constexpr uint32_t kImageStart = 4 * kBlockSize;    // 0x80000
+constexpr uint32_t kImageLimit = 252 * kBlockSize;  // 33 030 144 bytes
 
 class FlashTest : public DeviceTest {
 protected:
     // Fills a whole block with a byte so an erase shows.
-    void FillBlock(uint32_t block, uint8_t value) {
+    void FillBlock(uint32_t block, uint8_t value)
+    {
         std::vector<uint8_t> page(kPageSize, value);
         for (uint32_t a = block * kBlockSize; a < (block + 1) * kBlockSize; a += kPageSize)
             ASSERT_TRUE(nand_->Write(a, page.data(), kPageSize));
     }
-    bool BlockIs(uint32_t block, uint8_t value) {
+    bool BlockIs(uint32_t block, uint8_t value)
+    {
         auto bytes = nand_->Peek(block * kBlockSize, kBlockSize);
         return std::all_of(bytes.begin(), bytes.end(), [&](uint8_t b) { return b == value; });
     }
     updater::UpdateStatus status_;
 };
 
-TEST_F(FlashTest, EraseRangeIsCheckedAndEveryBlockErased) {
+TEST_F(FlashTest, EraseRangeIsCheckedAndEveryBlockErased)
+{
     FillBlock(2045, 0x11);
     FillBlock(2046, 0x22);
     FillBlock(2047, 0x33);
@@ -52,7 +55,8 @@ TEST_F(FlashTest, EraseRangeIsCheckedAndEveryBlockErased) {
     EXPECT_TRUE(BlockIs(2047, 0xFF));
 }
 
-TEST_F(FlashTest, EraseStopsAtTheFirstFailingBlock) {
+TEST_F(FlashTest, EraseStopsAtTheFirstFailingBlock)
+{
     FillBlock(6, 0x44);
     nand_->SetFaultHook([](Op op, uint32_t address) {
         return op == Op::Erase && address == 5 * kBlockSize ? Fault::Fail : Fault::None;
@@ -64,7 +68,8 @@ TEST_F(FlashTest, EraseStopsAtTheFirstFailingBlock) {
     EXPECT_EQ(Log(), "");  // the caller reports
 }
 
-TEST_F(FlashTest, FileIsWrittenPageByPageWithProgress) {
+TEST_F(FlashTest, FileIsWrittenPageByPageWithProgress)
+{
     const std::string data = PseudoRandom(5000, 1);
     WriteFile(Root() / "NK.nb0", data);
     // The progress as each page is written: the value left by the page before.
@@ -92,7 +97,8 @@ TEST_F(FlashTest, FileIsWrittenPageByPageWithProgress) {
     EXPECT_EQ(Log(), "");
 }
 
-TEST_F(FlashTest, ImageOfExactlyTheRegionSizeFitsAndOneByteMoreDoesNot) {
+TEST_F(FlashTest, ImageOfExactlyTheRegionSizeFitsAndOneByteMoreDoesNot)
+{
     std::filesystem::path image = Root() / "NK.nb0";
     {
         std::string page = PseudoRandom(kPageSize, 7);
@@ -107,14 +113,18 @@ TEST_F(FlashTest, ImageOfExactlyTheRegionSizeFitsAndOneByteMoreDoesNot) {
     EXPECT_EQ(std::memcmp(last.data(), PseudoRandom(kPageSize, 7).data(), kPageSize), 0);
     EXPECT_EQ(nand_->Peek(0x2000000, 1)[0], 0xFF);  // block 256 untouched
 
-    { std::ofstream out(image, std::ios::binary | std::ios::app); out.put('x'); }
+    {
+        std::ofstream out(image, std::ios::binary | std::ios::app);
+        out.put('x');
+    }
     const uint32_t writes = nand_->GetCounts().writes;
     EXPECT_FALSE(updater::ProgramFile(status_, u"/NandFlash/NK.nb0", kImageStart, kImageLimit, false));
     EXPECT_NE(Log().find("  File /NandFlash/NK.nb0 too large to fit on flash\r\n"), std::string::npos);
     EXPECT_EQ(nand_->GetCounts().writes, writes);
 }
 
-TEST_F(FlashTest, FlashFaultsFailWithTheirMessage) {
+TEST_F(FlashTest, FlashFaultsFailWithTheirMessage)
+{
     WriteFile(Root() / "NK.nb0", PseudoRandom(3 * kPageSize, 3));
     struct Case {
         Op op;
@@ -141,7 +151,8 @@ TEST_F(FlashTest, FlashFaultsFailWithTheirMessage) {
     }
 }
 
-TEST_F(FlashTest, MissingEmptyAndFolderFiles) {
+TEST_F(FlashTest, MissingEmptyAndFolderFiles)
+{
     EXPECT_FALSE(updater::ProgramFile(status_, u"/NandFlash/NK.nb0", kImageStart, kImageLimit, false));
     EXPECT_EQ(Log(), "  Could not open file /NandFlash/NK.nb0\r\n");
 
@@ -156,7 +167,8 @@ TEST_F(FlashTest, MissingEmptyAndFolderFiles) {
     EXPECT_EQ(nand_->GetCounts().writes, 0u);
 }
 
-TEST_F(FlashTest, Vector6PatchOnlyForThePageAtAddressZero) {
+TEST_F(FlashTest, Vector6PatchOnlyForThePageAtAddressZero)
+{
     const std::string data = PseudoRandom(5000, 9);
     WriteFile(Root() / "boot.bin", data);
     ASSERT_TRUE(updater::ProgramFile(status_, u"/NandFlash/boot.bin", 0, kImageLimit, true));
@@ -174,7 +186,8 @@ TEST_F(FlashTest, Vector6PatchOnlyForThePageAtAddressZero) {
 }
 
 // A record as the boot loader left it: recognisable bytes and a valid CRC.
-updater::EbootConfig SampleRecord() {
+updater::EbootConfig SampleRecord()
+{
     updater::EbootConfig c;
     for (size_t i = 0; i < c.bytes.size(); ++i)
         c.bytes[i] = static_cast<uint8_t>(0xA0 ^ i);
@@ -184,7 +197,8 @@ updater::EbootConfig SampleRecord() {
     return c;
 }
 
-TEST_F(FlashTest, BootRecordGetsItsFieldsAndCrc) {
+TEST_F(FlashTest, BootRecordGetsItsFieldsAndCrc)
+{
     // The CRC is the standard CRC-32 (known check value of "123456789").
     updater::EbootConfig check;
     std::memcpy(check.bytes.data(), "123456789", 9);
@@ -210,7 +224,8 @@ TEST_F(FlashTest, BootRecordGetsItsFieldsAndCrc) {
     EXPECT_EQ(std::memcmp(c.bytes.data() + 66, crcBytes, 4), 0);
 }
 
-TEST_F(FlashTest, BootRecordSaveAndLoad) {
+TEST_F(FlashTest, BootRecordSaveAndLoad)
+{
     // Old contents of block 3 beyond the record must not survive.
     FillBlock(3, 0x00);
     updater::EbootConfig c = SampleRecord();
@@ -246,7 +261,8 @@ TEST_F(FlashTest, BootRecordSaveAndLoad) {
     EXPECT_FALSE(updater::LoadEbootConfig(status_, loaded));
 }
 
-TEST_F(FlashTest, BootRecordFaults) {
+TEST_F(FlashTest, BootRecordFaults)
+{
     updater::EbootConfig c = SampleRecord();
     updater::PrepareEbootConfig(c);
     struct Case {
@@ -256,10 +272,13 @@ TEST_F(FlashTest, BootRecordFaults) {
     };
     const Case cases[] = {
         {Op::Erase, Fault::Fail, "  Erasing block 3\r\n  Error: failed to erase Eboot config\r\n"},
-        {Op::Write, Fault::Fail, "  Erasing block 3\r\n  Writing Eboot configuration\r\n  Error: failed to write Eboot config\r\n"},
+        {Op::Write, Fault::Fail,
+         "  Erasing block 3\r\n  Writing Eboot configuration\r\n  Error: failed to write Eboot config\r\n"},
         // A page that reads back differently is not taken as written.
-        {Op::Write, Fault::Corrupt, "  Erasing block 3\r\n  Writing Eboot configuration\r\n  Error: failed to verify Eboot config\r\n"},
-        {Op::Read, Fault::Fail, "  Erasing block 3\r\n  Writing Eboot configuration\r\n  Error: failed to verify Eboot config\r\n"},
+        {Op::Write, Fault::Corrupt,
+         "  Erasing block 3\r\n  Writing Eboot configuration\r\n  Error: failed to verify Eboot config\r\n"},
+        {Op::Read, Fault::Fail,
+         "  Erasing block 3\r\n  Writing Eboot configuration\r\n  Error: failed to verify Eboot config\r\n"},
     };
     for (const Case& k : cases) {
         nand_->SetFaultHook([&](Op op, uint32_t) { return op == k.op ? k.fault : Fault::None; });

@@ -18,7 +18,8 @@ constexpr uint32_t kImageStart = 0x80000;
 constexpr uint32_t kRecordAddress = 0x60000;
 
 // A valid record as the boot loader keeps it.
-std::vector<uint8_t> BootLoaderRecord() {
+std::vector<uint8_t> BootLoaderRecord()
+{
     std::vector<uint8_t> page(2048, 0xFF);
     for (int i = 0; i < 66; ++i)
         page[i] = static_cast<uint8_t>(0x30 + i);
@@ -28,7 +29,8 @@ std::vector<uint8_t> BootLoaderRecord() {
     return page;
 }
 
-bool RecordValid(const std::vector<uint8_t>& page) {
+bool RecordValid(const std::vector<uint8_t>& page)
+{
     const uint32_t crc = crc32(0, page.data(), 66);
     return page[66] == uint8_t(crc) && page[67] == uint8_t(crc >> 8) && page[68] == uint8_t(crc >> 16) &&
            page[69] == uint8_t(crc >> 24);
@@ -36,23 +38,30 @@ bool RecordValid(const std::vector<uint8_t>& page) {
 
 class FlowTest : public DeviceTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DeviceTest::SetUp();
         const auto record = BootLoaderRecord();
         ASSERT_TRUE(nand_->Write(kRecordAddress, record.data(), 2048));
         fs::create_directories(tmp_.path() / "src");
         fs::create_directories(Root() / "33685504");
     }
-    void MakeArchive(const std::string& files) {
+    void MakeArchive(const std::string& files)
+    {
         ASSERT_TRUE(Run7z(tmp_.path() / "src", Root() / "33685504" / "UpdateData.7z", files));
     }
-    void AddSource(const std::string& name, const std::string& data) { WriteFile(tmp_.path() / "src" / name, data); }
-    std::u16string Step() {
+    void AddSource(const std::string& name, const std::string& data)
+    {
+        WriteFile(tmp_.path() / "src" / name, data);
+    }
+    std::u16string Step()
+    {
         std::u16string s;
         status_.GetStepText(s);
         return s;
     }
-    void ExpectFailedEnd() {
+    void ExpectFailedEnd()
+    {
         EXPECT_EQ(status_.GetResult(), updater::kFailed);
         EXPECT_FLOAT_EQ(status_.GetProgress(), 100.0f);
         EXPECT_EQ(Step(), u"Update complete");
@@ -62,7 +71,8 @@ protected:
     updater::UpdateStatus status_;
 };
 
-TEST_F(FlowTest, SuccessfulUpdate) {
+TEST_F(FlowTest, SuccessfulUpdate)
+{
     const std::string image = PseudoRandom(5000, 11);
     AddSource("NK.nb0", image);
     AddSource("notes.txt", "notes");
@@ -86,24 +96,24 @@ TEST_F(FlowTest, SuccessfulUpdate) {
     EXPECT_EQ(std::memcmp(record.data() + 54, old.data() + 54, 12), 0);
 
     const std::string log = Log();
-    const std::string expected =
-        "\r\nUncompressing /NandFlash/33685504/UpdateData.7z\r\n"
-        "  Unpacking NK.nb0\r\n"
-        "  Unpacking notes.txt\r\n"
-        "\r\nOver-writing WinCE\r\n"
-        "  Erasing block 4 to 255\r\n"
-        "  Programming file /NandFlash/NK.nb0\r\n"
-        "\r\nUpdating Eboot configuration\r\n"
-        "  Loading Eboot configuration\r\n"
-        "  Erasing block 3\r\n"
-        "  Writing Eboot configuration\r\n"
-        "\r\nUpdate succeeded, please power-cycle the unit\r\n\r\n";
+    const std::string expected = "\r\nUncompressing /NandFlash/33685504/UpdateData.7z\r\n"
+                                 "  Unpacking NK.nb0\r\n"
+                                 "  Unpacking notes.txt\r\n"
+                                 "\r\nOver-writing WinCE\r\n"
+                                 "  Erasing block 4 to 255\r\n"
+                                 "  Programming file /NandFlash/NK.nb0\r\n"
+                                 "\r\nUpdating Eboot configuration\r\n"
+                                 "  Loading Eboot configuration\r\n"
+                                 "  Erasing block 3\r\n"
+                                 "  Writing Eboot configuration\r\n"
+                                 "\r\nUpdate succeeded, please power-cycle the unit\r\n\r\n";
     EXPECT_EQ(log, expected);
     // One sleep after each entry, after the image and three in the boot configuration.
     EXPECT_EQ(Sleeps(), std::vector<uint32_t>(6, 500));
 }
 
-TEST_F(FlowTest, MissingImageFailsWithoutErasing) {
+TEST_F(FlowTest, MissingImageFailsWithoutErasing)
+{
     for (bool folder : {false, true}) {
         SCOPED_TRACE(folder ? "folder named NK.nb0" : "no NK.nb0");
         AddSource("other.bin", "x");
@@ -112,14 +122,17 @@ TEST_F(FlowTest, MissingImageFailsWithoutErasing) {
             fs::create_directories(Root() / "NK.nb0");
         ClearLog();
         EXPECT_FALSE(updater::RunUpdate(status_));
-        EXPECT_NE(Log().find("\r\nOver-writing WinCE\r\n  File /NandFlash/NK.nb0 not found\r\n"), std::string::npos) << Log();
+        EXPECT_NE(Log().find("\r\nOver-writing WinCE\r\n  File /NandFlash/NK.nb0 not found\r\n"),
+                  std::string::npos)
+            << Log();
         EXPECT_EQ(nand_->GetCounts().erases, 0u);
         EXPECT_EQ(nand_->Peek(kRecordAddress, 2048), BootLoaderRecord());
         ExpectFailedEnd();
     }
 }
 
-TEST_F(FlowTest, FailedExtractionFlashesNothing) {
+TEST_F(FlowTest, FailedExtractionFlashesNothing)
+{
     // An image from an earlier update is present, but this archive is broken.
     WriteFile(Root() / "NK.nb0", "old image");
     WriteFile(Root() / "33685504" / "UpdateData.7z", PseudoRandom(1000, 3));
@@ -131,7 +144,8 @@ TEST_F(FlowTest, FailedExtractionFlashesNothing) {
     ExpectFailedEnd();
 }
 
-TEST_F(FlowTest, EraseFailureIsRetried) {
+TEST_F(FlowTest, EraseFailureIsRetried)
+{
     AddSource("NK.nb0", PseudoRandom(3000, 5));
     MakeArchive("NK.nb0");
     int failures = 1;
@@ -144,14 +158,16 @@ TEST_F(FlowTest, EraseFailureIsRetried) {
     });
     EXPECT_TRUE(updater::RunUpdate(status_)) << Log();
     const std::string log = Log();
-    EXPECT_NE(log.find("  Erasing block 4 to 255\r\n  Failed to over-write WinCE, retrying\r\n  Erasing block 4 to 255\r\n"
+    EXPECT_NE(log.find("  Erasing block 4 to 255\r\n  Failed to over-write WinCE, retrying\r\n  Erasing "
+                       "block 4 to 255\r\n"
                        "  Programming file /NandFlash/NK.nb0\r\n"),
               std::string::npos)
         << log;
     EXPECT_EQ(status_.GetResult(), updater::kSucceeded);
 }
 
-TEST_F(FlowTest, ThreeFailedAttemptsLeaveTheBootRecord) {
+TEST_F(FlowTest, ThreeFailedAttemptsLeaveTheBootRecord)
+{
     AddSource("NK.nb0", PseudoRandom(5000, 6));
     MakeArchive("NK.nb0");
     nand_->SetFaultHook([](Op op, uint32_t address) {
@@ -176,7 +192,8 @@ TEST_F(FlowTest, ThreeFailedAttemptsLeaveTheBootRecord) {
 
 // An update whose boot record cannot be rewritten changes nothing: the
 // record is checked before the archive is unpacked or the image erased.
-TEST_F(FlowTest, BootRecordIsCheckedBeforeAnythingChanges) {
+TEST_F(FlowTest, BootRecordIsCheckedBeforeAnythingChanges)
+{
     AddSource("NK.nb0", PseudoRandom(2048, 8));
     MakeArchive("NK.nb0");
     auto badRecord = BootLoaderRecord();
@@ -212,7 +229,8 @@ TEST_F(FlowTest, BootRecordIsCheckedBeforeAnythingChanges) {
 
 // The record is read again when it is rewritten: one that fails only then
 // still ends the update as failed, after the image was programmed.
-TEST_F(FlowTest, BootRecordFailingOnlyWhenRewrittenFailsTheUpdate) {
+TEST_F(FlowTest, BootRecordFailingOnlyWhenRewrittenFailsTheUpdate)
+{
     const std::string image = PseudoRandom(2048, 8);
     AddSource("NK.nb0", image);
     MakeArchive("NK.nb0");
@@ -235,7 +253,8 @@ TEST_F(FlowTest, BootRecordFailingOnlyWhenRewrittenFailsTheUpdate) {
 
 // An image file that cannot replace the image on the flash is refused before
 // its region is erased, without the attempts that could not help.
-TEST_F(FlowTest, ImageThatCannotReplaceTheOldOneIsRefusedBeforeErasing) {
+TEST_F(FlowTest, ImageThatCannotReplaceTheOldOneIsRefusedBeforeErasing)
+{
     AddSource("notes.txt", "notes");
     MakeArchive("notes.txt");
     const std::vector<uint8_t> earlier(2048, 0x5A);
@@ -246,7 +265,8 @@ TEST_F(FlowTest, ImageThatCannotReplaceTheOldOneIsRefusedBeforeErasing) {
         const char* message;
     };
     const Case cases[] = {
-        {"one byte larger than its region", 252u * 131072u + 1, "  File /NandFlash/NK.nb0 too large to fit on flash\r\n"},
+        {"one byte larger than its region", 252u * 131072u + 1,
+         "  File /NandFlash/NK.nb0 too large to fit on flash\r\n"},
         {"empty", 0, "  File /NandFlash/NK.nb0 is empty\r\n"},
     };
     for (const Case& c : cases) {

@@ -10,7 +10,8 @@
 namespace updater_test {
 namespace {
 
-TEST(HostPaths, MountPointMapsToTheRootAndNothingLeavesIt) {
+TEST(HostPaths, MountPointMapsToTheRootAndNothingLeavesIt)
+{
     ce::SetRoot("/r");
     struct Case {
         const char16_t* path;
@@ -46,12 +47,15 @@ TEST(HostPaths, MountPointMapsToTheRootAndNothingLeavesIt) {
     ce::SetRoot(".");
 }
 
-TEST(Utf, ConversionsRoundTripAndReplaceBadUnits) {
+TEST(Utf, ConversionsRoundTripAndReplaceBadUnits)
+{
     EXPECT_EQ(ce::ToUtf8(u"caf\u00E9 \U0001F50A"), "caf\xC3\xA9 \xF0\x9F\x94\x8A");
     EXPECT_EQ(ce::FromUtf8("caf\xC3\xA9 \xF0\x9F\x94\x8A"), u"caf\u00E9 \U0001F50A");
     EXPECT_EQ(ce::ToUtf8(std::u16string(1, char16_t(0xDC00)) + u"x"), "\xEF\xBF\xBDx");
     EXPECT_EQ(ce::ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
-    EXPECT_EQ(ce::FromUtf8("a\xFF" "b\xC3"), u"a\uFFFDb\uFFFD");
+    EXPECT_EQ(ce::FromUtf8("a\xFF"
+                           "b\xC3"),
+              u"a\uFFFDb\uFFFD");
     EXPECT_EQ(ce::FromUtf8("\xC0\xAF"), u"\uFFFD\uFFFD");  // overlong '/'
 }
 
@@ -61,7 +65,8 @@ protected:
     fs::path Image() const { return tmp_.path() / "nand.bin"; }
 };
 
-TEST_F(NandSimTest, FileIsTheFlatImageAndErasedReadsFF) {
+TEST_F(NandSimTest, FileIsTheFlatImageAndErasedReadsFF)
+{
     nand::NandSim sim(Image());
     ASSERT_TRUE(sim.Ok());
     nand::Install(&sim);
@@ -86,7 +91,8 @@ TEST_F(NandSimTest, FileIsTheFlatImageAndErasedReadsFF) {
     EXPECT_EQ(file.find_first_not_of('\xFF'), 0x80800u);
 }
 
-TEST_F(NandSimTest, ProgrammingOnlyClearsBitsAndEraseSetsThem) {
+TEST_F(NandSimTest, ProgrammingOnlyClearsBitsAndEraseSetsThem)
+{
     nand::NandSim sim(Image());
     std::vector<uint8_t> a(2048, 0xF0), b(2048, 0x3C);
     ASSERT_TRUE(sim.Write(0x60000, a.data(), 2048));
@@ -108,7 +114,8 @@ TEST_F(NandSimTest, ProgrammingOnlyClearsBitsAndEraseSetsThem) {
     EXPECT_EQ(NANDFlash_DirectRead(0, a.data(), 2048, &next), 0);
 }
 
-TEST_F(NandSimTest, ContentsSurviveReopening) {
+TEST_F(NandSimTest, ContentsSurviveReopening)
+{
     std::vector<uint8_t> a(2048, 0x5A);
     {
         nand::NandSim sim(Image());

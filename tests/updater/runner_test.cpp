@@ -19,7 +19,8 @@ namespace {
 
 constexpr uint32_t kRecordAddress = 0x60000;
 
-std::vector<uint8_t> ReadGreyPng(const fs::path& file, int& width, int& height) {
+std::vector<uint8_t> ReadGreyPng(const fs::path& file, int& width, int& height)
+{
     std::vector<uint8_t> pixels;
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -37,7 +38,8 @@ std::vector<uint8_t> ReadGreyPng(const fs::path& file, int& width, int& height) 
 
 class RunnerTest : public DeviceTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DeviceTest::SetUp();
         nand::Install(nullptr);
         nand_.reset();  // the program opens the image itself
@@ -52,7 +54,8 @@ protected:
         image.replace(kRecordAddress, 2048, record_);
         WriteFile(NandImage(), image);
     }
-    static void SetCrc(std::string& page) {
+    static void SetCrc(std::string& page)
+    {
         const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(page.data()), 66);
         for (int i = 0; i < 4; ++i)
             page[66 + i] = static_cast<char>(crc >> (8 * i));
@@ -62,25 +65,30 @@ protected:
     fs::path Archive() const { return Root() / "33685504" / "UpdateData.7z"; }
 
     // Runs the program; its standard output and error land in out_ and err_.
-    int Run(const std::string& args) {
+    int Run(const std::string& args)
+    {
         const fs::path out = tmp_.path() / "stdout.txt", err = tmp_.path() / "stderr.txt";
-        const std::string cmd = std::string("'") + UPDATER_EXE + "' " + args + " >'" + out.string() + "' 2>'" +
-                                err.string() + "'";
+        const std::string cmd = std::string("'") + UPDATER_EXE + "' " + args + " >'" + out.string() +
+                                "' 2>'" + err.string() + "'";
         const int status = std::system(cmd.c_str());
         out_ = ReadFile(out);
         err_ = ReadFile(err);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string StandardArgs() {
-        return "--root '" + Root().string() + "' --nand '" + NandImage().string() + "' --frames '" + Frames().string() + "'";
+    std::string StandardArgs()
+    {
+        return "--root '" + Root().string() + "' --nand '" + NandImage().string() + "' --frames '" +
+               Frames().string() + "'";
     }
-    std::string Flash(uint32_t address, size_t length) {
+    std::string Flash(uint32_t address, size_t length)
+    {
         std::string image = ReadFile(NandImage());
         image.resize(std::max(image.size(), size_t(address) + length), '\xFF');
         return image.substr(address, length);
     }
     // The last frame the panel was sent.
-    std::vector<uint8_t> LastFrame() {
+    std::vector<uint8_t> LastFrame()
+    {
         std::vector<fs::path> files;
         for (auto& e : fs::directory_iterator(Frames()))
             files.push_back(e.path());
@@ -94,7 +102,8 @@ protected:
         return pixels;
     }
     // The frame the panel shows for a final state, drawn here.
-    std::vector<uint8_t> ExpectedFinalFrame(int result) {
+    std::vector<uint8_t> ExpectedFinalFrame(int result)
+    {
         updater::UpdateStatus status;
         status.SetResult(result);
         status.SetProgress(100.0f);
@@ -111,12 +120,12 @@ protected:
     std::string out_, err_;
 };
 
-const char kBanner[] =
-    "\n-------------------------------------------------------------------------------\n"
-    "  First stage OS updater v1.0.0.0"
-    "\n-------------------------------------------------------------------------------\n";
+const char kBanner[] = "\n-------------------------------------------------------------------------------\n"
+                       "  First stage OS updater v1.0.0.0"
+                       "\n-------------------------------------------------------------------------------\n";
 
-TEST_F(RunnerTest, UpdateFromAnArchiveMadeBy7z) {
+TEST_F(RunnerTest, UpdateFromAnArchiveMadeBy7z)
+{
     const std::string image = PseudoRandom(700000, 21);
     WriteFile(Src() / "NK.nb0", image);
     WriteFile(Src() / "boot" / "logo.bmp", "BM logo");
@@ -145,7 +154,8 @@ TEST_F(RunnerTest, UpdateFromAnArchiveMadeBy7z) {
     EXPECT_EQ(LastFrame(), ExpectedFinalFrame(updater::kSucceeded));
 }
 
-TEST_F(RunnerTest, FailuresEndWithTheFailureStateAndAValidBootRecord) {
+TEST_F(RunnerTest, FailuresEndWithTheFailureStateAndAValidBootRecord)
+{
     WriteFile(Src() / "NK.nb0", PseudoRandom(9000, 22));
     WriteFile(Src() / "other.bin", "other");
     struct Case {
@@ -192,7 +202,8 @@ TEST_F(RunnerTest, FailuresEndWithTheFailureStateAndAValidBootRecord) {
 // Updates that cannot succeed, against a flash holding a valid boot record
 // and the image the unit boots from now: the program fails, and the flash is
 // byte for byte what it was (nothing was erased or programmed).
-TEST_F(RunnerTest, UpdatesThatCannotSucceedLeaveTheEarlierImage) {
+TEST_F(RunnerTest, UpdatesThatCannotSucceedLeaveTheEarlierImage)
+{
     std::string earlier;
     for (int line = 0; earlier.size() < 3 * 2048 + 100; ++line)
         earlier += "EARLIER IMAGE line " + std::to_string(line) + "\n";
@@ -222,16 +233,41 @@ TEST_F(RunnerTest, UpdatesThatCannotSucceedLeaveTheEarlierImage) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"boot record with a wrong CRC", &badRecordFlash, "good.7z", "", "",
+        {"boot record with a wrong CRC",
+         &badRecordFlash,
+         "good.7z",
+         "",
+         "",
          {"\r\nChecking Eboot configuration\r\n", "  Error: failed to load Eboot config, wrong CRC\r\n"}},
-        {"boot record unreadable", &flash, "good.7z", "", " --nand-fault read@0x60000",
+        {"boot record unreadable",
+         &flash,
+         "good.7z",
+         "",
+         " --nand-fault read@0x60000",
          {"\r\nChecking Eboot configuration\r\n", "  Error: failed to read Eboot config\r\n"}},
-        {"image one byte larger than its region", &flash, "big.7z", "", "",
+        {"image one byte larger than its region",
+         &flash,
+         "big.7z",
+         "",
+         "",
          {"\r\nOver-writing WinCE\r\n", "  File /NandFlash/NK.nb0 too large to fit on flash\r\n"}},
-        {"missing archive", &flash, nullptr, "", "", {"  Error: failed to open /NandFlash/33685504/UpdateData.7z\r\n"}},
-        {"byte flipped in the compressed data", &flash, nullptr, flipped, "",
+        {"missing archive",
+         &flash,
+         nullptr,
+         "",
+         "",
+         {"  Error: failed to open /NandFlash/33685504/UpdateData.7z\r\n"}},
+        {"byte flipped in the compressed data",
+         &flash,
+         nullptr,
+         flipped,
+         "",
          {"  Error: CRC error\r\n", "  Detail: NK.nb0: "}},
-        {"truncated by 100 bytes", &flash, nullptr, good.substr(0, good.size() - 100), "",
+        {"truncated by 100 bytes",
+         &flash,
+         nullptr,
+         good.substr(0, good.size() - 100),
+         "",
          {"  Error: CRC error\r\n", "  Detail: the archive is cut short"}},
     };
     for (const Case& c : cases) {
@@ -256,7 +292,8 @@ TEST_F(RunnerTest, UpdatesThatCannotSucceedLeaveTheEarlierImage) {
     }
 }
 
-TEST_F(RunnerTest, UsageErrors) {
+TEST_F(RunnerTest, UsageErrors)
+{
     const std::string root = "'" + Root().string() + "'", nand = "'" + NandImage().string() + "'";
     const std::string cases[] = {
         "",

@@ -10,7 +10,8 @@ using guitest::PixelAt;
 class Bands : public wtest::ThemedFrameTest {
 protected:
     wxSize FrameSize() const override { return wxSize(700, 200); }
-    BandSelector* Make(wxSize size = wxSize(600, 60), int count = 12) {
+    BandSelector* Make(wxSize size = wxSize(600, 60), int count = 12)
+    {
         auto* b = new BandSelector(panel, 66, count, wxPoint(0, 0), size);
         b->SetSize(size);
         guitest::Pump();
@@ -21,7 +22,8 @@ protected:
         });
         return b;
     }
-    std::vector<std::pair<int, bool>> Take() {
+    std::vector<std::pair<int, bool>> Take()
+    {
         auto out = events;
         events.clear();
         return out;
@@ -29,7 +31,8 @@ protected:
     std::vector<std::pair<int, bool>> events;
 };
 
-TEST_F(Bands, AllPlusNumberedBandsRightAligned) {
+TEST_F(Bands, AllPlusNumberedBandsRightAligned)
+{
     BandSelector* b = Make();
     ASSERT_EQ(b->GetBandCount(), 13);
     EXPECT_EQ(b->GetBandLabel(0), "ALL");
@@ -57,7 +60,8 @@ TEST_F(Bands, AllPlusNumberedBandsRightAligned) {
     EXPECT_EQ(b->GetBandImage(13), -1);
 }
 
-TEST_F(Bands, HidingEveryNumberedBandLeavesAllAlone) {
+TEST_F(Bands, HidingEveryNumberedBandLeavesAllAlone)
+{
     BandSelector* b = Make();
     for (int i = 1; i <= 12; ++i)
         b->HideBand(i, true);
@@ -70,7 +74,8 @@ TEST_F(Bands, HidingEveryNumberedBandLeavesAllAlone) {
     EXPECT_EQ(b->GetSelection(), 0);
 }
 
-TEST_F(Bands, DragIntoTheTopEnablesOnceAndIntoTheBottomDisables) {
+TEST_F(Bands, DragIntoTheTopEnablesOnceAndIntoTheBottomDisables)
+{
     BandSelector* b = Make();
     const wxRect r = b->GetBand(4).Rect();
     const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
@@ -95,7 +100,8 @@ TEST_F(Bands, DragIntoTheTopEnablesOnceAndIntoTheBottomDisables) {
     EXPECT_FALSE(b->IsBandEnabled(4));
 }
 
-TEST_F(Bands, DoubleClickToggles) {
+TEST_F(Bands, DoubleClickToggles)
+{
     BandSelector* b = Make();
     const wxRect r = b->GetBand(2).Rect();
     const wxPoint p(r.x + 3, r.y + 3);
@@ -106,7 +112,8 @@ TEST_F(Bands, DoubleClickToggles) {
     EXPECT_EQ(Take().back(), std::make_pair(2, true));
 }
 
-TEST_F(Bands, ArrowsWrapAndEnterTogglesOncePerPress) {
+TEST_F(Bands, ArrowsWrapAndEnterTogglesOncePerPress)
+{
     BandSelector* b = Make();
     b->HideBand(12, true);
     guitest::KeyDown(b, WXK_LEFT);  // from ALL to the last visible band
@@ -141,7 +148,8 @@ TEST_F(Bands, ArrowsWrapAndEnterTogglesOncePerPress) {
     EXPECT_EQ(Take(), (std::vector<std::pair<int, bool>>{{6, false}}));
 }
 
-TEST_F(Bands, PicturesOnlyAboveTheSizeThreshold) {
+TEST_F(Bands, PicturesOnlyAboveTheSizeThreshold)
+{
     SolidPicture(33, wxColour(0, 250, 0));
     SolidPicture(kImagePadlockRed, wxColour(250, 0, 0));
     auto count = [](const wxImage& img, const wxColour& c) {
@@ -171,7 +179,8 @@ TEST_F(Bands, PicturesOnlyAboveTheSizeThreshold) {
     EXPECT_EQ(count(img, wxColour(250, 0, 0)), 0);
 }
 
-TEST_F(Bands, AllBandNeverShowsTheSelectionColour) {
+TEST_F(Bands, AllBandNeverShowsTheSelectionColour)
+{
     BandSelector* b = Make();
     const wxColour selection = ResProv::GetMediumColour(kRoleHighlightSelection);
     // Lower edge area of a band body: its bottom (medium) shade.

@@ -11,7 +11,8 @@ using guitest::PixelAt;
 
 class Buttons : public wtest::ThemedFrameTest {};
 
-TEST_F(Buttons, PictureIsCentredAtHalfSizeAndDropsWhenPressed) {
+TEST_F(Buttons, PictureIsCentredAtHalfSizeAndDropsWhenPressed)
+{
     SolidPicture(19, wxColour(0, 200, 0));
     auto* b = new Button(panel, wxID_ANY, "", wxPoint(10, 10), wxSize(40, 30));
     b->SetImage(19);
@@ -36,7 +37,8 @@ TEST_F(Buttons, PictureIsCentredAtHalfSizeAndDropsWhenPressed) {
     EXPECT_EQ(b->GetLabel(), "Mute");
 }
 
-TEST_F(Buttons, AlternativeLabelsForNarrowWidths) {
+TEST_F(Buttons, AlternativeLabelsForNarrowWidths)
+{
     auto* b = new Button(panel, wxID_ANY, "Polarity");
     auto* c = new ColourToggleButton(panel, wxID_ANY, "Polarity");
     wxClientDC dc(b);
@@ -62,7 +64,8 @@ TEST_F(Buttons, AlternativeLabelsForNarrowWidths) {
     }
 }
 
-TEST_F(Buttons, BestSize) {
+TEST_F(Buttons, BestSize)
+{
     auto* empty = new Button(panel, wxID_ANY, "");
     EXPECT_EQ(empty->GetBestSize(), wxSize(60, 28));
     auto* b = new Button(panel, wxID_ANY, "Store");
@@ -72,7 +75,8 @@ TEST_F(Buttons, BestSize) {
     EXPECT_EQ(b->GetBestSize(), wxSize(std::max(int(3.5 * t.y), t.x + t.y), 2 * t.y));
 }
 
-TEST_F(Buttons, FireOnPressOnceAndNotOnRelease) {
+TEST_F(Buttons, FireOnPressOnceAndNotOnRelease)
+{
     auto* b = new Button(panel, 1234, "Go", wxPoint(5, 5), wxSize(60, 28));
     wtest::EventLog<> clicks(frame, wxEVT_BUTTON);
     guitest::LeftDown(b, {10, 10});
@@ -102,7 +106,8 @@ TEST_F(Buttons, FireOnPressOnceAndNotOnRelease) {
     EXPECT_FALSE(b->IsHover());
 }
 
-TEST_F(Buttons, LockedButtonIgnoresInputAndShowsThePadlock) {
+TEST_F(Buttons, LockedButtonIgnoresInputAndShowsThePadlock)
+{
     SolidPicture(kImagePadlockRed, wxColour(250, 0, 0));
     auto* b = new Button(panel, wxID_ANY, "Go", wxPoint(5, 5), wxSize(60, 30));
     wtest::EventLog<> clicks(frame, wxEVT_BUTTON);
@@ -131,7 +136,8 @@ TEST_F(Buttons, LockedButtonIgnoresInputAndShowsThePadlock) {
     EXPECT_EQ(clicks.Count(), 1u);
 }
 
-TEST_F(Buttons, ToggleButtonFlipsOnPressAndKeepsItThroughFocusLoss) {
+TEST_F(Buttons, ToggleButtonFlipsOnPressAndKeepsItThroughFocusLoss)
+{
     auto* t = new ToggleButton(panel, wxID_ANY, "Mute", wxPoint(5, 5), wxSize(60, 28));
     wtest::EventLog<> toggles(frame, wxEVT_TOGGLEBUTTON);
     guitest::LeftDown(t, {5, 5});
@@ -154,14 +160,16 @@ TEST_F(Buttons, ToggleButtonFlipsOnPressAndKeepsItThroughFocusLoss) {
 class RefusingToggle : public ColourToggleButton {
 public:
     using ColourToggleButton::ColourToggleButton;
-    void SetValue(bool on) override {
+    void SetValue(bool on) override
+    {
         if (accept)
             ColourToggleButton::SetValue(on);
     }
     bool accept = true;
 };
 
-TEST_F(Buttons, ColourToggleReportsTheValueItKept) {
+TEST_F(Buttons, ColourToggleReportsTheValueItKept)
+{
     auto* c = new RefusingToggle(panel, wxID_ANY, "Mute", wxPoint(5, 5), wxSize(60, 28));
     wtest::EventLog<> toggles(frame, wxEVT_TOGGLEBUTTON);
     guitest::LeftDown(c, {5, 5});
@@ -176,7 +184,8 @@ TEST_F(Buttons, ColourToggleReportsTheValueItKept) {
     EXPECT_EQ(toggles.events[1].GetInt(), -1);
 }
 
-TEST_F(Buttons, LockedColourToggleShowsItsValueOnlyWhenAllowed) {
+TEST_F(Buttons, LockedColourToggleShowsItsValueOnlyWhenAllowed)
+{
     auto* c = new ColourToggleButton(panel, wxID_ANY, "", wxPoint(5, 5), wxSize(60, 28));
     c->SetValue(true);
     c->SetLocked(true);
@@ -191,7 +200,8 @@ TEST_F(Buttons, LockedColourToggleShowsItsValueOnlyWhenAllowed) {
     EXPECT_EQ(PixelAt(Capture(c), probe.x, probe.y), ResProv::GetMediumColour(kRoleHighlightEnabled));
 }
 
-TEST_F(Buttons, ArrowKeysAndTabMoveTheFocus) {
+TEST_F(Buttons, ArrowKeysAndTabMoveTheFocus)
+{
     auto* a = new Button(panel, wxID_ANY, "A", wxPoint(0, 0), wxSize(60, 28));
     auto* b = new Button(panel, wxID_ANY, "B", wxPoint(70, 0), wxSize(60, 28));
     auto* c = new Button(panel, wxID_ANY, "C", wxPoint(140, 0), wxSize(60, 28));

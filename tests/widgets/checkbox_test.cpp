@@ -25,7 +25,8 @@ protected:
 // paint: its background, the box at `box` with `flags`, the label at
 // `label` in `colour`, and the toolkit's focus frame around it all.
 wxImage Expected(CheckBox* c, const wxRect& box, int flags, const wxPoint& label, const wxColour& colour,
-                 bool focus) {
+                 bool focus)
+{
     const wxSize size = c->GetClientSize();
     wtest::Canvas canvas(size.x, size.y, c->BackgroundShown());
     wxRendererNative::Get().DrawCheckBox(c, canvas.dc, box, flags);
@@ -44,9 +45,11 @@ wxImage Expected(CheckBox* c, const wxRect& box, int flags, const wxPoint& label
 // label in the window's colours (grey when disabled, unless it has its own
 // colour); each look is drawn into a picture once and later boxes in that
 // look copy it; a change of the theme draws the box again.
-TEST_F(CheckBoxTest, EachLookIsTheRenderersDrawnOnceForAllBoxes) {
+TEST_F(CheckBoxTest, EachLookIsTheRenderersDrawnOnceForAllBoxes)
+{
     auto* a = new CheckBox(panel, wxID_ANY, "&Mute", wxPoint(10, 10));
-    auto* b = new CheckBox(panel, wxID_ANY, "AES-3 SRC Bypass", wxPoint(10, 50), wxDefaultSize, wxALIGN_RIGHT);
+    auto* b =
+        new CheckBox(panel, wxID_ANY, "AES-3 SRC Bypass", wxPoint(10, 50), wxDefaultSize, wxALIGN_RIGHT);
     auto* lone = new CheckBox(panel, wxID_ANY, "", wxPoint(10, 90));
     auto* own = new CheckBox(panel, wxID_ANY, "Gnd Lift", wxPoint(10, 130));
     own->SetForegroundColour(wxColour(200, 30, 40));
@@ -63,7 +66,8 @@ TEST_F(CheckBoxTest, EachLookIsTheRenderersDrawnOnceForAllBoxes) {
     const Look looks[] = {
         {"unchecked", a, [a] { a->SetValue(false); }, 0, text, false},
         {"checked", a, [a] { a->SetValue(true); }, wxCONTROL_CHECKED, text, false},
-        {"hover", a, [a] { guitest::Enter(a, wxPoint(5, 5)); }, wxCONTROL_CHECKED | wxCONTROL_CURRENT, text, false},
+        {"hover", a, [a] { guitest::Enter(a, wxPoint(5, 5)); }, wxCONTROL_CHECKED | wxCONTROL_CURRENT, text,
+         false},
         {"focused", a,
          [a] {
              guitest::Leave(a);
@@ -75,7 +79,8 @@ TEST_F(CheckBoxTest, EachLookIsTheRenderersDrawnOnceForAllBoxes) {
         {"disabled unchecked", a, [a] { a->SetValue(false); }, wxCONTROL_DISABLED, grey, false},
         {"label on the left", b, [b] { b->SetValue(true); }, wxCONTROL_CHECKED, text, false},
         {"no label", lone, [lone] { lone->SetValue(true); }, wxCONTROL_CHECKED, text, false},
-        {"own colour, disabled", own, [own] { own->Enable(false); }, wxCONTROL_DISABLED, wxColour(200, 30, 40), false},
+        {"own colour, disabled", own, [own] { own->Enable(false); }, wxCONTROL_DISABLED,
+         wxColour(200, 30, 40), false},
     };
     for (const Look& look : looks) {
         look.show();
@@ -83,8 +88,8 @@ TEST_F(CheckBoxTest, EachLookIsTheRenderersDrawnOnceForAllBoxes) {
         const CheckBox::Places places = look.box->Layout(dc);
         EXPECT_EQ(places.box.GetSize(), box) << look.name;
         const wxImage shown = guitest::Capture(look.box);
-        EXPECT_TRUE(wtest::SamePixels(shown, Expected(look.box, places.box, look.flags, places.label, look.colour,
-                                                      look.focus)))
+        EXPECT_TRUE(wtest::SamePixels(
+            shown, Expected(look.box, places.box, look.flags, places.label, look.colour, look.focus)))
             << look.name;
     }
     // Back to looks seen before, now on other boxes too: no box is drawn;
@@ -127,26 +132,25 @@ TEST_F(CheckBoxTest, EachLookIsTheRenderersDrawnOnceForAllBoxes) {
 // is: the best size of the toolkit's check box of the same label and
 // alignment (so a page laid out for it keeps its layout), the box and the
 // label's letters at the same places, also when the control is taller.
-TEST_F(CheckBoxTest, IsLaidOutAsTheToolkitsCheckBox) {
+TEST_F(CheckBoxTest, IsLaidOutAsTheToolkitsCheckBox)
+{
     struct Case {
         const char* label;
         long style;
         wxSize size;
     };
     const Case cases[] = {
-        {"Mute", 0, wxDefaultSize},
-        {"Allow preset recall (with front locked)", 0, wxDefaultSize},
-        {"", 0, wxDefaultSize},
-        {"AES-3 SRC Bypass", wxALIGN_RIGHT, wxDefaultSize},
-        {"Mute", 0, wxSize(90, 31)},
-        {"Mute", wxALIGN_RIGHT, wxSize(90, 31)},
+        {"Mute", 0, wxDefaultSize},  {"Allow preset recall (with front locked)", 0, wxDefaultSize},
+        {"", 0, wxDefaultSize},      {"AES-3 SRC Bypass", wxALIGN_RIGHT, wxDefaultSize},
+        {"Mute", 0, wxSize(90, 31)}, {"Mute", wxALIGN_RIGHT, wxSize(90, 31)},
     };
     // The sum of the channels' differences over a part of two images.
     auto difference = [](const wxImage& a, const wxImage& b, const wxRect& r) {
         int sum = 0;
         for (int y = r.y; y <= r.GetBottom(); ++y)
             for (int x = r.x; x <= r.GetRight(); ++x)
-                sum += std::abs(a.GetRed(x, y) - b.GetRed(x, y)) + std::abs(a.GetGreen(x, y) - b.GetGreen(x, y)) +
+                sum += std::abs(a.GetRed(x, y) - b.GetRed(x, y)) +
+                       std::abs(a.GetGreen(x, y) - b.GetGreen(x, y)) +
                        std::abs(a.GetBlue(x, y) - b.GetBlue(x, y));
         return sum;
     };
@@ -167,7 +171,8 @@ TEST_F(CheckBoxTest, IsLaidOutAsTheToolkitsCheckBox) {
         auto [native, own] = shown[i];
         EXPECT_EQ(own->GetBestSize(), native->GetBestSize()) << c.label;
         ASSERT_EQ(own->GetSize(), native->GetSize()) << c.label;
-        const wxImage theirs = screen.GetSubImage(native->GetRect()), ours = screen.GetSubImage(own->GetRect());
+        const wxImage theirs = screen.GetSubImage(native->GetRect()),
+                      ours = screen.GetSubImage(own->GetRect());
         wxClientDC dc(own);
         const wxRect box = own->Layout(dc).box.Inflate(2).Intersect(wxRect(own->GetClientSize()));
         // The same picture within the shades of anti-aliasing.
@@ -195,7 +200,8 @@ TEST_F(CheckBoxTest, IsLaidOutAsTheToolkitsCheckBox) {
 // A click (press and release inside) toggles and sends one wxEVT_CHECKBOX
 // holding the new value, as Space does; a release outside, SetValue, and
 // any input while disabled change or send nothing.
-TEST_F(CheckBoxTest, AClickOrSpaceTogglesAndTells) {
+TEST_F(CheckBoxTest, AClickOrSpaceTogglesAndTells)
+{
     auto* c = new CheckBox(panel, wxID_ANY, "Mute", wxPoint(10, 10));
     wtest::EventLog<> log(c, wxEVT_CHECKBOX);
     const bool clicked = guitest::ServerClick(c, wxPoint(10, 10), [&] { return log.events.size() == 1; });
@@ -228,7 +234,8 @@ TEST_F(CheckBoxTest, AClickOrSpaceTogglesAndTells) {
 }
 
 // Tab moves the focus on from a check box, as from the toolkit's.
-TEST_F(CheckBoxTest, TabMovesTheFocusOn) {
+TEST_F(CheckBoxTest, TabMovesTheFocusOn)
+{
     auto* a = new CheckBox(panel, wxID_ANY, "Mute", wxPoint(10, 10));
     auto* b = new CheckBox(panel, wxID_ANY, "Polarity", wxPoint(10, 40));
     a->SetFocus();
@@ -241,7 +248,8 @@ TEST_F(CheckBoxTest, TabMovesTheFocusOn) {
 
 // A new label shows and sizes the box anew; the mnemonic's '&' stays in the
 // label and is not drawn.
-TEST_F(CheckBoxTest, ANewLabelShowsAndSizesTheBox) {
+TEST_F(CheckBoxTest, ANewLabelShowsAndSizesTheBox)
+{
     auto* c = new CheckBox(panel, wxID_ANY, "Mute", wxPoint(10, 10));
     const wxSize before = c->GetBestSize();
     const wxImage mute = guitest::Capture(c);

@@ -19,7 +19,8 @@ using guitest::Str;
 
 using Controls = wtest::ThemedFrameTest;
 
-TEST_F(Controls, TextColourFollowsTheParentsBrightness) {
+TEST_F(Controls, TextColourFollowsTheParentsBrightness)
+{
     struct Case {
         wxColour back;
         wxColour text;
@@ -36,7 +37,8 @@ TEST_F(Controls, TextColourFollowsTheParentsBrightness) {
     }
 }
 
-TEST_F(Controls, TitleAndIconTextFonts) {
+TEST_F(Controls, TitleAndIconTextFonts)
+{
     // The toolkit turns pixel heights into point sizes on GTK, so sizes are
     // compared with the theme's own fonts rather than as pixel counts.
     const wxFont theme2 = ResProv::GetFont(2);
@@ -52,7 +54,8 @@ TEST_F(Controls, TitleAndIconTextFonts) {
     EXPECT_EQ(ResProv::GetFont(2), theme2);
 }
 
-TEST_F(Controls, StaticBitmapStretchesItsPicture) {
+TEST_F(Controls, StaticBitmapStretchesItsPicture)
+{
     SolidPicture(46, wxColour(20, 160, 60), 30, 10);
     panel->SetBackgroundColour(wxColour(50, 0, 0));
     auto* bmp = new StaticBitmap(panel, 46, wxPoint(10, 10), wxSize(120, 40));
@@ -67,7 +70,8 @@ TEST_F(Controls, StaticBitmapStretchesItsPicture) {
     EXPECT_EQ(PixelAt(img, 60, 20), wxColour(50, 0, 0));
 }
 
-TEST_F(Controls, StatusBarEntriesFollowTheFieldCount) {
+TEST_F(Controls, StatusBarEntriesFollowTheFieldCount)
+{
     auto* bar = new StatusBar(frame);
     frame->SetStatusBar(bar);
     bar->SetFieldsCount(3);
@@ -85,7 +89,8 @@ TEST_F(Controls, StatusBarEntriesFollowTheFieldCount) {
     EXPECT_EQ(bar->GetFieldsCount(), 3);
 }
 
-TEST(StatusBarLayout, PictureScalesIntoTheField) {
+TEST(StatusBarLayout, PictureScalesIntoTheField)
+{
     // 48 x 48 in a field 60 wide on a bar 22 high: f = min(56/48, 18/48).
     const wxRect r = StatusBar::PictureRect(wxRect(100, 0, 60, 22), 22, wxSize(48, 48));
     EXPECT_EQ(r, wxRect(100 + 21, 2, 18, 18));
@@ -93,7 +98,8 @@ TEST(StatusBarLayout, PictureScalesIntoTheField) {
     EXPECT_TRUE(StatusBar::PictureRect(wxRect(0, 0, 60, 22), 22, wxSize(0, 0)).IsEmpty());
 }
 
-TEST_F(Controls, StatusBarPaintsThePictureField) {
+TEST_F(Controls, StatusBarPaintsThePictureField)
+{
     SolidPicture(kImageBatteryMains, wxColour(0, 220, 0));
     auto* bar = new StatusBar(frame);
     frame->SetStatusBar(bar);
@@ -121,7 +127,8 @@ TEST_F(Controls, StatusBarPaintsThePictureField) {
     EXPECT_EQ(PixelAt(img, f1.x + f1.width + 1, h / 2), ResProv::GetMediumColour(kRoleWidgetBody));
 }
 
-TEST_F(Controls, IndicatorStatesAndPixels) {
+TEST_F(Controls, IndicatorStatesAndPixels)
+{
     auto* lamp = new Indicator(panel, wxID_ANY, wxPoint(5, 5), wxSize(-1, -1));
     EXPECT_EQ(lamp->GetSize(), wxSize(10, 10));
     EXPECT_FALSE(lamp->GetState());
@@ -137,16 +144,21 @@ TEST_F(Controls, IndicatorStatesAndPixels) {
     EXPECT_TRUE(guitest::MatchesShot(img, "indicator-lit"));
     // Odd width 11: gradients of 5 and 6 pixels; x = 5 starts the second.
     // (gradients are sampled at pixel centres, hence the tolerances)
-    EXPECT_TRUE(Near(PixelAt(img, 1, 4), ResProv::GetLightColour(kRoleMeterOver), 30)) << Str(PixelAt(img, 1, 4));
-    EXPECT_TRUE(Near(PixelAt(img, 4, 4), ResProv::GetMediumColour(kRoleMeterOver), 30)) << Str(PixelAt(img, 4, 4));
-    EXPECT_TRUE(Near(PixelAt(img, 5, 4), ResProv::GetMediumColour(kRoleMeterOver), 8)) << Str(PixelAt(img, 5, 4));
-    EXPECT_TRUE(Near(PixelAt(img, 9, 4), ResProv::GetDarkColour(kRoleMeterOver), 30)) << Str(PixelAt(img, 9, 4));
+    EXPECT_TRUE(Near(PixelAt(img, 1, 4), ResProv::GetLightColour(kRoleMeterOver), 30))
+        << Str(PixelAt(img, 1, 4));
+    EXPECT_TRUE(Near(PixelAt(img, 4, 4), ResProv::GetMediumColour(kRoleMeterOver), 30))
+        << Str(PixelAt(img, 4, 4));
+    EXPECT_TRUE(Near(PixelAt(img, 5, 4), ResProv::GetMediumColour(kRoleMeterOver), 8))
+        << Str(PixelAt(img, 5, 4));
+    EXPECT_TRUE(Near(PixelAt(img, 9, 4), ResProv::GetDarkColour(kRoleMeterOver), 30))
+        << Str(PixelAt(img, 9, 4));
     EXPECT_EQ(PixelAt(img, 10, 4), ResProv::GetMediumColour(kRoleWindowBackground));
 }
 
 class Book : public Controls {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Controls::SetUp();
         frame->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
             events.push_back(e.GetSelection());
@@ -157,7 +169,8 @@ protected:
         book->SetSize(300, 200);
     }
     wxWindow* Page() { return new wxPanel(book); }
-    std::vector<int> Posted() {
+    std::vector<int> Posted()
+    {
         guitest::Pump();
         std::vector<int> out;
         out.swap(events);
@@ -167,7 +180,8 @@ protected:
     std::vector<int> events;
 };
 
-TEST_F(Book, SelectionBookkeeping) {
+TEST_F(Book, SelectionBookkeeping)
+{
     wxWindow* a = Page();
     EXPECT_EQ(book->GetSelection(), -1);
     EXPECT_TRUE(book->AddPage(a, "A", false));
@@ -212,7 +226,8 @@ TEST_F(Book, SelectionBookkeeping) {
     EXPECT_EQ(b->GetSize(), book->GetClientSize());
 }
 
-TEST_F(Book, RemovingPagesKeepsTheSelectionOnTheSamePage) {
+TEST_F(Book, RemovingPagesKeepsTheSelectionOnTheSamePage)
+{
     wxWindow* a = Page();
     wxWindow* b = Page();
     wxWindow* c = Page();

@@ -16,26 +16,28 @@ protected:
     void SetUp() override { guitest::LoadTheme(); }
 };
 
-TEST_F(Drawing, WidgetBodyUnfocusedHasOutlineAndTwoTones) {
+TEST_F(Drawing, WidgetBodyUnfocusedHasOutlineAndTwoTones)
+{
     wtest::Canvas c(60, 40, kBg);
     DrawWidgetBody(c.dc, 5, 5, 50, 30, kTop, kBottom, kFrame, false);
     const wxImage img = c.Image();
-    EXPECT_EQ(PixelAt(img, 30, 5), kFrame);   // outline, top edge
-    EXPECT_EQ(PixelAt(img, 5, 20), kFrame);   // outline, left edge
-    EXPECT_EQ(PixelAt(img, 30, 8), kTop);     // top half
-    EXPECT_EQ(PixelAt(img, 30, 32), kBottom); // bottom third
-    EXPECT_EQ(PixelAt(img, 4, 20), kBg);      // outside
-    EXPECT_EQ(PixelAt(img, 5, 5), kBg);       // corner cut by the radius 5
+    EXPECT_EQ(PixelAt(img, 30, 5), kFrame);    // outline, top edge
+    EXPECT_EQ(PixelAt(img, 5, 20), kFrame);    // outline, left edge
+    EXPECT_EQ(PixelAt(img, 30, 8), kTop);      // top half
+    EXPECT_EQ(PixelAt(img, 30, 32), kBottom);  // bottom third
+    EXPECT_EQ(PixelAt(img, 4, 20), kBg);       // outside
+    EXPECT_EQ(PixelAt(img, 5, 5), kBg);        // corner cut by the radius 5
     // No lightened frame inside the outline.
     EXPECT_FALSE(Near(PixelAt(img, 6, 20), Lightened(kFrame), 3));
 }
 
-TEST_F(Drawing, WidgetBodyFocusedHasTwoPixelFrameAndShrunkBody) {
+TEST_F(Drawing, WidgetBodyFocusedHasTwoPixelFrameAndShrunkBody)
+{
     wtest::Canvas c(60, 40, kBg);
     DrawWidgetBody(c.dc, 5, 5, 50, 30, kTop, kBottom, kFrame, true);
     const wxImage img = c.Image();
-    EXPECT_EQ(PixelAt(img, 5, 20), kFrame);                // outer pixel
-    EXPECT_EQ(PixelAt(img, 6, 20), Lightened(kFrame));     // inner pixel
+    EXPECT_EQ(PixelAt(img, 5, 20), kFrame);             // outer pixel
+    EXPECT_EQ(PixelAt(img, 6, 20), Lightened(kFrame));  // inner pixel
     EXPECT_EQ(PixelAt(img, 30, 6), Lightened(kFrame));
     // The body starts at x + 2, y + 2 and is 26 high: no outline pixel there.
     EXPECT_EQ(PixelAt(img, 7, 10), kTop);
@@ -44,7 +46,8 @@ TEST_F(Drawing, WidgetBodyFocusedHasTwoPixelFrameAndShrunkBody) {
     EXPECT_EQ(Lightened(kFrame), wxColour(102, 162, 222));  // 255 - 0.6 (255 - c)
 }
 
-TEST_F(Drawing, FaderKnobRowsAt30PixelsHigh) {
+TEST_F(Drawing, FaderKnobRowsAt30PixelsHigh)
+{
     const wxColour bandBottom(60, 60, 60), bandTop(220, 220, 220), foot(0, 0, 0);
     const wxColour line(200, 40, 40), outline(30, 30, 120);
     wtest::Canvas c(40, 40, kBg);
@@ -64,10 +67,11 @@ TEST_F(Drawing, FaderKnobRowsAt30PixelsHigh) {
     EXPECT_TRUE(Near(PixelAt(img, x, 5 + 28), foot, 40)) << Str(PixelAt(img, x, 33));
 }
 
-TEST_F(Drawing, FaderSlot) {
+TEST_F(Drawing, FaderSlot)
+{
     wtest::Canvas c(20, 120, kBg);
-    DrawFaderSlot(c.dc, 4, 5, 6, 100);  // rounded rectangle (4, 8, 6, 94), radius 3
-    DrawFaderSlot(c.dc, 15, 5, 1, 100); // a line
+    DrawFaderSlot(c.dc, 4, 5, 6, 100);   // rounded rectangle (4, 8, 6, 94), radius 3
+    DrawFaderSlot(c.dc, 15, 5, 1, 100);  // a line
     const wxImage img = c.Image();
     EXPECT_EQ(PixelAt(img, 7, 50), ResProv::GetLightColour(kRoleWindowBackground));
     EXPECT_EQ(PixelAt(img, 4, 50), ResProv::GetMediumColour(kRoleWindowBackground));
@@ -76,7 +80,8 @@ TEST_F(Drawing, FaderSlot) {
     EXPECT_EQ(PixelAt(img, 16, 50), kBg);
 }
 
-TEST_F(Drawing, ShadedDiskAndRotaryKnob) {
+TEST_F(Drawing, ShadedDiskAndRotaryKnob)
+{
     wtest::Canvas c(60, 60, kBg);
     DrawShadedDisk(c.dc, 10, 10, 0, *wxRED, *wxRED, 0, 0);  // r 0: nothing
     DrawShadedDisk(c.dc, 30, 30, 10, wxColour(250, 250, 250), wxColour(0, 0, 80), 10, 10);
@@ -90,13 +95,15 @@ TEST_F(Drawing, ShadedDiskAndRotaryKnob) {
     DrawRotaryKnob(k.dc, 30, 30, 20, wxColour(240, 240, 240), wxColour(20, 20, 20), kFrame, true);
     img = k.Image();
     // Circles are anti-aliased: compare with a tolerance.
-    EXPECT_TRUE(Near(PixelAt(img, 30, 10), kFrame, 12)) << Str(PixelAt(img, 30, 10));             // outer ring
-    EXPECT_TRUE(Near(PixelAt(img, 30, 11), Lightened(kFrame), 12)) << Str(PixelAt(img, 30, 11));  // focus ring
+    EXPECT_TRUE(Near(PixelAt(img, 30, 10), kFrame, 12)) << Str(PixelAt(img, 30, 10));  // outer ring
+    EXPECT_TRUE(Near(PixelAt(img, 30, 11), Lightened(kFrame), 12))
+        << Str(PixelAt(img, 30, 11));  // focus ring
     // Highlight a quarter radius below the inner disk's top.
     EXPECT_TRUE(Near(PixelAt(img, 30, 16), wxColour(240, 240, 240), 40)) << Str(PixelAt(img, 30, 16));
 }
 
-TEST(PolarPoint, RoundsHalvesAwayFromZero) {
+TEST(PolarPoint, RoundsHalvesAwayFromZero)
+{
     struct Case {
         double angle;
         int x, y;
@@ -109,7 +116,8 @@ TEST(PolarPoint, RoundsHalvesAwayFromZero) {
     }
 }
 
-TEST_F(Drawing, PadlockShapeLockedAndOpen) {
+TEST_F(Drawing, PadlockShapeLockedAndOpen)
+{
     const wxColour back(250, 250, 250), body(0, 180, 0);
     const wxColour shackle = ResProv::GetColour(kColourGreyVeryDark);
     for (bool locked : {true, false}) {

@@ -14,7 +14,8 @@ class Faders : public wtest::ThemedFrameTest {
 protected:
     wxSize FrameSize() const override { return wxSize(500, 700); }
     VertFader* Make(wxSize size = wxSize(60, 350), double min = 0, double def = 5, double max = 10,
-                    int law = Law::kLinear) {
+                    int law = Law::kLinear)
+    {
         auto* f = new VertFader(panel, 91, min, def, max, law, "Gain", wxPoint(10, 10), size);
         f->Bind(EVT_FADER, [this](FaderEvent& e) {
             values.push_back(e.GetValue());
@@ -24,19 +25,22 @@ protected:
         guitest::Pump();
         return f;
     }
-    std::vector<double> Events() {
+    std::vector<double> Events()
+    {
         guitest::Pump();
         auto out = values;
         values.clear();
         return out;
     }
-    void Enter(wxWindow* box) {
+    void Enter(wxWindow* box)
+    {
         wxCommandEvent ev(wxEVT_TEXT_ENTER, box->GetId());
         ev.SetEventObject(box);
         box->ProcessWindowEvent(ev);
         guitest::Pump();
     }
-    void Tick(int n) {
+    void Tick(int n)
+    {
         for (int i = 0; i < n; ++i)
             RepeatActionTimer::Get()->Notify();
         guitest::Pump();
@@ -44,7 +48,8 @@ protected:
     std::vector<double> values;
 };
 
-TEST_F(Faders, LayoutOfA60By350Fader) {
+TEST_F(Faders, LayoutOfA60By350Fader)
+{
     VertFader* f = Make();
     const VertFader::Geometry& g = f->GetGeometry();
     EXPECT_EQ(g.bodyWidth, 40);
@@ -86,7 +91,8 @@ TEST_F(Faders, LayoutOfA60By350Fader) {
 // The value box is widened to the widest value of the range, with the text
 // field's padding, up to the fader's whole width; the arrows keep their
 // size. A gain fader's "-80.0" was cut at 50 and at 60 pixels.
-TEST_F(Faders, ValueBoxShowsBothEndsOfTheRangeWhole) {
+TEST_F(Faders, ValueBoxShowsBothEndsOfTheRangeWhole)
+{
     for (int style : {0, int(FADER_SCALE_LEFT), int(FADER_NO_LABELS)})
         for (int width : {50, 60, 80}) {
             SCOPED_TRACE(std::to_string(width) + " px, style " + std::to_string(style));
@@ -112,7 +118,8 @@ TEST_F(Faders, ValueBoxShowsBothEndsOfTheRangeWhole) {
     EXPECT_EQ(Make(wxSize(60, 350), 0, 1, 9)->GetGeometry().box, wxRect(1, 16, 38, 18));
 }
 
-TEST_F(Faders, ScaleDetailFollowsTheHeight) {
+TEST_F(Faders, ScaleDetailFollowsTheHeight)
+{
     struct Case {
         int height;
         bool major, majorTwoRows, minor, labels;
@@ -144,7 +151,8 @@ TEST_F(Faders, ScaleDetailFollowsTheHeight) {
     }
 }
 
-TEST_F(Faders, SettersClampAndOnlyUserChangesNotify) {
+TEST_F(Faders, SettersClampAndOnlyUserChangesNotify)
+{
     VertFader* f = Make();
     f->SetValue(-100);
     EXPECT_EQ(f->GetValue(), 0);
@@ -162,7 +170,8 @@ TEST_F(Faders, SettersClampAndOnlyUserChangesNotify) {
     EXPECT_EQ(Events(), std::vector<double>{5});
 }
 
-TEST_F(Faders, TypedValuesAreParsedStrictly) {
+TEST_F(Faders, TypedValuesAreParsedStrictly)
+{
     VertFader* f = Make();
     ColorTextCtrl* box = f->GetValueBox();
     box->SetValue("1e1");
@@ -182,7 +191,8 @@ TEST_F(Faders, TypedValuesAreParsedStrictly) {
     EXPECT_EQ(Events(), (std::vector<double>{10, 0}));
 }
 
-TEST_F(Faders, CommitByClickingElsewhereKeepsTheFocusThere) {
+TEST_F(Faders, CommitByClickingElsewhereKeepsTheFocusThere)
+{
     VertFader* f = Make();
     auto* other = new Button(panel, wxID_ANY, "Other", wxPoint(200, 10), wxSize(80, 30));
     ColorTextCtrl* box = f->GetValueBox();
@@ -204,7 +214,8 @@ TEST_F(Faders, CommitByClickingElsewhereKeepsTheFocusThere) {
     EXPECT_EQ(Events(), (std::vector<double>{7.5, 2}));
 }
 
-TEST_F(Faders, WheelStepsAndHeldKeys) {
+TEST_F(Faders, WheelStepsAndHeldKeys)
+{
     VertFader* f = Make();
     for (int i = 0; i < 2; ++i)
         guitest::Wheel(f, {30, 200}, 40);
@@ -235,7 +246,8 @@ TEST_F(Faders, WheelStepsAndHeldKeys) {
     EXPECT_EQ(events.back(), 10);
 }
 
-TEST_F(Faders, DragFollowsTheLawAndDoubleClickResets) {
+TEST_F(Faders, DragFollowsTheLawAndDoubleClickResets)
+{
     VertFader* f = Make(wxSize(60, 350), -80, 0, 10, Law::kSpline);
     Capture(f);  // the painter places the thumb
     const VertFader::Geometry& g = f->GetGeometry();
@@ -262,7 +274,8 @@ TEST_F(Faders, DragFollowsTheLawAndDoubleClickResets) {
     EXPECT_EQ(Events(), std::vector<double>{0});
 }
 
-TEST_F(Faders, LockedWithHiddenValueIgnoresInput) {
+TEST_F(Faders, LockedWithHiddenValueIgnoresInput)
+{
     VertFader* f = Make();
     f->SetLocked(true);
     f->ShowValue(false);
@@ -285,7 +298,8 @@ TEST_F(Faders, LockedWithHiddenValueIgnoresInput) {
     EXPECT_DOUBLE_EQ(f->GetValue(), 5.2);
 }
 
-TEST_F(Faders, NoTravelMeansNoChangeAndNoNaN) {
+TEST_F(Faders, NoTravelMeansNoChangeAndNoNaN)
+{
     VertFader* f = Make(wxSize(60, 60));
     EXPECT_EQ(f->GetGeometry().travelLength, 0);
     EXPECT_EQ(f->ValueOfRow(10, 0), 5);
@@ -300,7 +314,8 @@ TEST_F(Faders, NoTravelMeansNoChangeAndNoNaN) {
     EXPECT_EQ(tiny->GetValue(), 5);
 }
 
-TEST_F(Faders, WideRangeDefaultScaleIsThinnedByPixels) {
+TEST_F(Faders, WideRangeDefaultScaleIsThinnedByPixels)
+{
     // 0..100000 asks for 10001 marks: the ticks and labels drawn are those
     // that stand apart, the first and the last label among them.
     VertFader* f = Make(wxSize(60, 350), 0, 0, 100000);
@@ -316,7 +331,8 @@ TEST_F(Faders, WideRangeDefaultScaleIsThinnedByPixels) {
     EXPECT_LE(labels.size(), size_t(g.travelLength / g.scaleFont + 2));
 }
 
-TEST(FaderMarks, DefaultMarks) {
+TEST(FaderMarks, DefaultMarks)
+{
     auto values = [](const ScaleMarkList& l) {
         std::vector<double> v;
         for (const ScaleMark& m : l)

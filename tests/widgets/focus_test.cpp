@@ -7,7 +7,8 @@ namespace {
 
 class KeyNavigation : public wtest::ThemedFrameTest {};
 
-TEST_F(KeyNavigation, TabAndTheChosenArrowsMoveTheFocusOn) {
+TEST_F(KeyNavigation, TabAndTheChosenArrowsMoveTheFocusOn)
+{
     auto* before = new Button(panel, wxID_ANY, "Before", wxPoint(0, 0), wxSize(80, 30));
     auto* middle = new Button(panel, wxID_ANY, "Middle", wxPoint(0, 40), wxSize(80, 30));
     auto* after = new Button(panel, wxID_ANY, "After", wxPoint(0, 80), wxSize(80, 30));
@@ -30,7 +31,8 @@ TEST_F(KeyNavigation, TabAndTheChosenArrowsMoveTheFocusOn) {
         {kNavigateByUpDown | kNavigateByLeftRight, WXK_RETURN, false, kStays},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "arrows " << c.arrows << ", key " << c.key << ", shift " << c.shift);
+        SCOPED_TRACE(testing::Message()
+                     << "arrows " << c.arrows << ", key " << c.key << ", shift " << c.shift);
         middle->SetFocus();
         guitest::Pump();
         ASSERT_EQ(wxWindow::FindFocus(), middle);
@@ -39,7 +41,9 @@ TEST_F(KeyNavigation, TabAndTheChosenArrowsMoveTheFocusOn) {
         key.m_shiftDown = c.shift;
         EXPECT_EQ(NavigateByKey(*middle, key, c.arrows), c.where != kStays);
         guitest::Pump();
-        wxWindow* expected = c.where == kBefore ? before : c.where == kAfter ? after : static_cast<wxWindow*>(middle);
+        wxWindow* expected = c.where == kBefore  ? before
+                             : c.where == kAfter ? after
+                                                 : static_cast<wxWindow*>(middle);
         EXPECT_EQ(wxWindow::FindFocus(), expected);
     }
 }

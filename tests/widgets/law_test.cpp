@@ -17,7 +17,8 @@ struct LawCase {
 
 class LawValues : public ::testing::TestWithParam<LawCase> {};
 
-TEST_P(LawValues, PositionGivesTheWorkedValue) {
+TEST_P(LawValues, PositionGivesTheWorkedValue)
+{
     const LawCase& c = GetParam();
     auto law = Law::Make(c.type, c.min, c.mid, c.max);
     ASSERT_TRUE(law);
@@ -30,12 +31,10 @@ INSTANTIATE_TEST_SUITE_P(
         LawCase{Law::kLinear, -10, 0, 10, 0.25, -5, 1e-12},
         LawCase{Law::kLog, 0, 35, 70, 0.5, 70 / std::log(8.0) * std::log(4.5), 1e-9},
         LawCase{Law::kExp, 0, 1, 1000, 0.5, 1000 * (std::exp(2.0) - 1) / (std::exp(4.0) - 1), 1e-9},
-        LawCase{Law::kSpline, -80, 0, 10, 0.45, -5, 1e-9},
-        LawCase{Law::kSpline, -80, 0, 10, 0.5, 0, 1e-9},
+        LawCase{Law::kSpline, -80, 0, 10, 0.45, -5, 1e-9}, LawCase{Law::kSpline, -80, 0, 10, 0.5, 0, 1e-9},
         LawCase{Law::kSpline, -80, 0, 10, 0.25, -33.42, 0.01},
         // overshoots above max between the last two knots
-        LawCase{Law::kSpline, -80, 0, 10, 0.75, 11.55, 0.01},
-        LawCase{Law::kSpline, -80, 0, 10, 1.0, 10, 0},
+        LawCase{Law::kSpline, -80, 0, 10, 0.75, 11.55, 0.01}, LawCase{Law::kSpline, -80, 0, 10, 1.0, 10, 0},
         // first interval not monotone: 0.84 at 0.25 above 0.75 at 0.45
         LawCase{Law::kSpline, 0, 1, 100, 0.25, 0.84, 0.005},
         LawCase{Law::kSpline, 0, 1, 100, 0.45, 0.75, 1e-9},
@@ -46,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         LawCase{Law::kLog, 0, 0, 70, -0.5, 0, 0}, LawCase{Law::kExp, 0, 0, 70, 1.0, 70, 0},
         LawCase{Law::kSpline, -80, 0, 10, 2.0, 10, 0}, LawCase{Law::kSpline, -80, 0, 10, 0.0, -80, 0}));
 
-TEST(Law, PositionsOfValues) {
+TEST(Law, PositionsOfValues)
+{
     auto lin = Law::Make(Law::kLinear, -10, 0, 10);
     EXPECT_DOUBLE_EQ(lin->ToPosition(5), 0.75);
     EXPECT_EQ(lin->ToPosition(-10), 0.0);
@@ -66,14 +66,16 @@ TEST(Law, PositionsOfValues) {
     }
 }
 
-TEST(Law, SplineMiddleKnotFollowsTheRangeRatio) {
-    EXPECT_DOUBLE_EQ(SplineLaw(-80, 0, 10).Y1(), -5);      // r = 0.889: 15/16 of the way
-    EXPECT_DOUBLE_EQ(SplineLaw(0, 1, 100).Y1(), 0.75);     // r = 0.01: 12/16
+TEST(Law, SplineMiddleKnotFollowsTheRangeRatio)
+{
+    EXPECT_DOUBLE_EQ(SplineLaw(-80, 0, 10).Y1(), -5);   // r = 0.889: 15/16 of the way
+    EXPECT_DOUBLE_EQ(SplineLaw(0, 1, 100).Y1(), 0.75);  // r = 0.01: 12/16
     EXPECT_DOUBLE_EQ(SplineLaw(-15, 0, 15).Y1(), -0.9375);
     EXPECT_DOUBLE_EQ(SplineLaw(0.03, 0.5, 6.5).Y1(), 0.3825);
 }
 
-TEST(Law, CreateRefusesUnknownTypes) {
+TEST(Law, CreateRefusesUnknownTypes)
+{
     EXPECT_EQ(Law::Create(4, 0, 1, 2), nullptr);
     EXPECT_EQ(Law::Create(-1, 0, 1, 2), nullptr);
     for (int type = 0; type <= 3; ++type) {
@@ -83,7 +85,8 @@ TEST(Law, CreateRefusesUnknownTypes) {
     }
 }
 
-TEST(Law, DegenerateInputsGiveFiniteEnds) {
+TEST(Law, DegenerateInputsGiveFiniteEnds)
+{
     // A zero range: positions 0 below or at min, 1 above.
     for (int type = 0; type <= 3; ++type) {
         auto law = Law::Make(type, 5, 5, 5);
@@ -96,7 +99,8 @@ TEST(Law, DegenerateInputsGiveFiniteEnds) {
     }
 }
 
-TEST(Law, SplineInverseEndsWhereTheToleranceCannotBeMet) {
+TEST(Law, SplineInverseEndsWhereTheToleranceCannotBeMet)
+{
     // With values this large the spacing of doubles exceeds the absolute
     // tolerance of the inverse search; it must still return the crossing.
     SplineLaw law(0, 1e15, 1e17);

@@ -15,7 +15,8 @@ namespace {
 
 // The source text without comments and without the insides of string and
 // character literals, so that only code is looked at.
-std::string CodeOnly(const std::string& s) {
+std::string CodeOnly(const std::string& s)
+{
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
@@ -41,11 +42,15 @@ std::string CodeOnly(const std::string& s) {
     return out;
 }
 
-bool IdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IdentifierChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 // Where the code first names the toolkit's message box as a call
 // ("wxMessageBox(") or its message dialog class (not wxMessageDialogBase).
-size_t FirstUse(const std::string& code) {
+size_t FirstUse(const std::string& code)
+{
     size_t first = std::string::npos;
     for (const std::string word : {"wxMessageBox", "wxMessageDialog"}) {
         for (size_t at = code.find(word); at != std::string::npos; at = code.find(word, at + 1)) {
@@ -69,7 +74,8 @@ size_t FirstUse(const std::string& code) {
 
 // Files below src/ whose code names the toolkit's own message box or
 // message dialog, with the first line that does.
-std::vector<std::string> NativeMessageBoxUses(size_t& scanned) {
+std::vector<std::string> NativeMessageBoxUses(size_t& scanned)
+{
     namespace fs = std::filesystem;
     std::vector<std::string> found;
     scanned = 0;
@@ -94,8 +100,10 @@ std::vector<std::string> NativeMessageBoxUses(size_t& scanned) {
 // The toolkit's native message dialog shows no icon on GTK: every message
 // box of the program goes through ShowMessageBox / ShowMessageDialog, and the
 // helper's own file is the only one that names the toolkit's dialog.
-TEST(MessageBoxSources, OnlyTheHelperUsesTheNativeMessageBox) {
-    EXPECT_EQ(CodeOnly("a // wxMessageBox(\nb /* wxMessageDialog */ \"wxMessageBox(\" 'x'"), "a \nb   \"\" ''");
+TEST(MessageBoxSources, OnlyTheHelperUsesTheNativeMessageBox)
+{
+    EXPECT_EQ(CodeOnly("a // wxMessageBox(\nb /* wxMessageDialog */ \"wxMessageBox(\" 'x'"),
+              "a \nb   \"\" ''");
     size_t scanned = 0;
     const std::vector<std::string> found = NativeMessageBoxUses(scanned);
     EXPECT_GT(scanned, 200u) << "the source tree was not found at " << guitest::SourceDir();
@@ -109,31 +117,49 @@ class MessageBoxes : public guitest::FrameTest {};
 // toolkit's message box picks when it names none) is shown, the buttons and
 // the default button are the style's, and the answer comes back in the
 // message box's or the dialog's convention.
-TEST_F(MessageBoxes, ShowTheIconButtonsAndDefaultOfTheStyle) {
+TEST_F(MessageBoxes, ShowTheIconButtonsAndDefaultOfTheStyle)
+{
     struct Case {
-        bool box;     // ShowMessageBox, else ShowMessageDialog
+        bool box;  // ShowMessageBox, else ShowMessageDialog
         long style;
         int pressed;  // the button id the user presses
         int result;
-        long icon;              // the icon shown
-        int defaultButton;      // the button Enter presses
+        long icon;          // the icon shown
+        int defaultButton;  // the button Enter presses
         std::vector<int> buttons;
     } cases[] = {
         {true, wxOK | wxICON_ERROR, wxID_OK, wxOK, wxICON_ERROR, wxID_OK, {wxID_OK}},
         {true, wxOK | wxICON_WARNING, wxID_OK, wxOK, wxICON_WARNING, wxID_OK, {wxID_OK}},
         {true, wxYES_NO | wxICON_QUESTION, wxID_YES, wxYES, wxICON_QUESTION, wxID_YES, {wxID_YES, wxID_NO}},
-        {true, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, wxID_NO, wxNO, wxICON_WARNING, wxID_NO, {wxID_YES, wxID_NO}},
-        {true, wxYES_NO | wxCANCEL, wxID_CANCEL, wxCANCEL, wxICON_QUESTION, wxID_YES,
+        {true,
+         wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
+         wxID_NO,
+         wxNO,
+         wxICON_WARNING,
+         wxID_NO,
+         {wxID_YES, wxID_NO}},
+        {true,
+         wxYES_NO | wxCANCEL,
+         wxID_CANCEL,
+         wxCANCEL,
+         wxICON_QUESTION,
+         wxID_YES,
          {wxID_YES, wxID_NO, wxID_CANCEL}},
         {true, wxOK | wxCENTRE, wxID_OK, wxOK, wxICON_INFORMATION, wxID_OK, {wxID_OK}},
         {true, 0, wxID_OK, wxOK, wxICON_INFORMATION, wxID_OK, {wxID_OK}},
         {false, wxYES_NO, wxID_NO, wxID_NO, wxICON_QUESTION, wxID_YES, {wxID_YES, wxID_NO}},
         {false, wxOK | wxICON_INFORMATION, wxID_OK, wxID_OK, wxICON_INFORMATION, wxID_OK, {wxID_OK}},
-        {false, wxOK | wxCANCEL | wxICON_EXCLAMATION, wxID_CANCEL, wxID_CANCEL, wxICON_WARNING, wxID_OK,
+        {false,
+         wxOK | wxCANCEL | wxICON_EXCLAMATION,
+         wxID_CANCEL,
+         wxID_CANCEL,
+         wxICON_WARNING,
+         wxID_OK,
          {wxID_OK, wxID_CANCEL}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << (c.box ? "box" : "dialog") << " style 0x" << std::hex << c.style);
+        SCOPED_TRACE(::testing::Message()
+                     << (c.box ? "box" : "dialog") << " style 0x" << std::hex << c.style);
         guitest::ModalAnswers answers;
         int defaultButton = wxID_NONE;
         std::vector<int> buttons;

@@ -9,7 +9,8 @@ using guitest::PixelAt;
 
 class Meters : public wtest::ThemedFrameTest {};
 
-TEST_F(Meters, OffsetsOnTheWorkedScale) {
+TEST_F(Meters, OffsetsOnTheWorkedScale)
+{
     auto* m = new Meter(panel, wxID_ANY, wxPoint(0, 0), wxSize(44, 160));
     ASSERT_EQ(m->GetGeometry().innerHeight, 153);
     struct Case {
@@ -30,7 +31,8 @@ TEST_F(Meters, OffsetsOnTheWorkedScale) {
     EXPECT_EQ(x->DbToOffset(10), 0);
 }
 
-TEST_F(Meters, GeometryAt44By160) {
+TEST_F(Meters, GeometryAt44By160)
+{
     auto* m = new Meter(panel, wxID_ANY, wxPoint(0, 0), wxSize(44, 160));
     const Meter::Geometry& g = m->GetGeometry();
     EXPECT_EQ(g.labelFont, 6);
@@ -56,7 +58,8 @@ TEST_F(Meters, GeometryAt44By160) {
     EXPECT_TRUE(tall->SetRange(-60, 6));
 }
 
-TEST_F(Meters, GainReductionRows) {
+TEST_F(Meters, GainReductionRows)
+{
     auto* m = new Meter(panel, wxID_ANY, wxPoint(0, 0), wxSize(44, 160));
     m->style = 0x31;
     const wxColour trough = ResProv::GetLightColour(kRoleWindowBackground);
@@ -76,7 +79,8 @@ TEST_F(Meters, GainReductionRows) {
     EXPECT_TRUE(barAt(img, 150));
 }
 
-TEST_F(Meters, BandsPeakAndRedraws) {
+TEST_F(Meters, BandsPeakAndRedraws)
+{
     auto* m = new Meter(panel, wxID_ANY, wxPoint(0, 0), wxSize(44, 160));
     const wxColour trough = ResProv::GetLightColour(kRoleWindowBackground);
     m->SetLevel(-10);

@@ -6,17 +6,15 @@ namespace {
 
 class Padlocks : public wtest::ThemedFrameTest {};
 
-TEST(PadlockRules, ClickCyclesAndPicturesByMode) {
+TEST(PadlockRules, ClickCyclesAndPicturesByMode)
+{
     struct Case {
         int mode;
         std::vector<int> states;    // from 0, after each click
         std::vector<int> pictures;  // for state 0, then each state above
     } cases[] = {
-        {0, {2, 0}, {-1, 64, 64}},
-        {1, {1, 0}, {62, 63, 64}},
-        {2, {2, 0}, {62, 64, 64}},
-        {3, {1, 2, 0}, {62, 63, 64}},
-        {5, {1, 2, 0}, {62, 64, 64}},
+        {0, {2, 0}, {-1, 64, 64}},    {1, {1, 0}, {62, 63, 64}},    {2, {2, 0}, {62, 64, 64}},
+        {3, {1, 2, 0}, {62, 63, 64}}, {5, {1, 2, 0}, {62, 64, 64}},
     };
     for (const Case& c : cases) {
         int state = 0;
@@ -25,14 +23,16 @@ TEST(PadlockRules, ClickCyclesAndPicturesByMode) {
             EXPECT_EQ(state, expected) << "mode " << c.mode;
         }
         for (int s = 0; s < 3; ++s)
-            EXPECT_EQ(Padlock::PictureFor(c.mode, s), c.pictures[size_t(s)]) << "mode " << c.mode << " state " << s;
+            EXPECT_EQ(Padlock::PictureFor(c.mode, s), c.pictures[size_t(s)])
+                << "mode " << c.mode << " state " << s;
         EXPECT_EQ(Padlock::PictureFor(c.mode, 3), -1);
     }
     // A half-locked padlock in mode 2 (set by a bound control) opens.
     EXPECT_EQ(Padlock::NextState(2, 1), 0);
 }
 
-TEST_F(Padlocks, ClickReportsTheNewStateAtOnce) {
+TEST_F(Padlocks, ClickReportsTheNewStateAtOnce)
+{
     auto* p = new Padlock(panel, "", 1, 31);
     std::vector<int> states;
     frame->Bind(EVT_PADLOCK, [&](PadlockEvent& e) {
@@ -47,7 +47,8 @@ TEST_F(Padlocks, ClickReportsTheNewStateAtOnce) {
     EXPECT_FALSE(p->AcceptsFocus());
 }
 
-TEST_F(Padlocks, ReadOnlyPadlockStaysSilent) {
+TEST_F(Padlocks, ReadOnlyPadlockStaysSilent)
+{
     auto* p = new Padlock(panel, "Gain", 5);
     int events = 0;
     frame->Bind(EVT_PADLOCK, [&](PadlockEvent&) { ++events; });
@@ -62,7 +63,8 @@ TEST_F(Padlocks, ReadOnlyPadlockStaysSilent) {
     EXPECT_EQ(p->state, 1);
 }
 
-TEST_F(Padlocks, SizesAndPicture) {
+TEST_F(Padlocks, SizesAndPicture)
+{
     auto* bare = new Padlock(panel, "", 0);
     EXPECT_EQ(bare->GetBestSize(), wxSize(22, 22));
     auto* labelled = new Padlock(panel, "Gain", 2, wxID_ANY, wxPoint(0, 40));

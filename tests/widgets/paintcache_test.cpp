@@ -24,7 +24,8 @@ class PaintCache : public wtest::ThemedFrameTest {};
 
 using wtest::SamePixels;
 
-TEST_F(PaintCache, TextsAreMeasuredOncePerTextAndFontAndAgainForANewFont) {
+TEST_F(PaintCache, TextsAreMeasuredOncePerTextAndFontAndAgainForANewFont)
+{
     wxClientDC dc(panel);
     wxFont font = ResProv::GetFont(2);
     dc.SetFont(font);
@@ -54,7 +55,8 @@ TEST_F(PaintCache, TextsAreMeasuredOncePerTextAndFontAndAgainForANewFont) {
 // A label drawn straight through the paint DC's graphics context looks
 // exactly as the DC's own DrawText draws it: same font, colour and place,
 // with a transparent background and with a filled one (drawn by the DC).
-TEST_F(PaintCache, LabelTextDrawsTheSamePixelsAsTheDcsOwnDrawText) {
+TEST_F(PaintCache, LabelTextDrawsTheSamePixelsAsTheDcsOwnDrawText)
+{
     auto draw = [](bool own, wxBrushStyle background) {
         wxBitmap bmp(120, 40, 24);
         wxMemoryDC dc(bmp);
@@ -83,7 +85,8 @@ TEST_F(PaintCache, LabelTextDrawsTheSamePixelsAsTheDcsOwnDrawText) {
     for (wxBrushStyle background : {wxBRUSHSTYLE_TRANSPARENT, wxBRUSHSTYLE_SOLID}) {
         const wxImage own = draw(true, background), label = draw(false, background);
         ASSERT_TRUE(own.IsOk() && label.IsOk());
-        EXPECT_EQ(0, std::memcmp(own.GetData(), label.GetData(), size_t(own.GetWidth()) * own.GetHeight() * 3))
+        EXPECT_EQ(0,
+                  std::memcmp(own.GetData(), label.GetData(), size_t(own.GetWidth()) * own.GetHeight() * 3))
             << "background style " << int(background);
         // Something was drawn at all.
         const wxImage blank = [] {
@@ -94,13 +97,15 @@ TEST_F(PaintCache, LabelTextDrawsTheSamePixelsAsTheDcsOwnDrawText) {
             dc.SelectObject(wxNullBitmap);
             return bmp.ConvertToImage();
         }();
-        EXPECT_NE(0, std::memcmp(own.GetData(), blank.GetData(), size_t(own.GetWidth()) * own.GetHeight() * 3));
+        EXPECT_NE(0,
+                  std::memcmp(own.GetData(), blank.GetData(), size_t(own.GetWidth()) * own.GetHeight() * 3));
     }
 }
 
 // A button measures its label once, yet a new label or a new font still
 // changes which label fits its width (the extents are measured again).
-TEST_F(PaintCache, AButtonsFittingLabelFollowsItsLabelAndFont) {
+TEST_F(PaintCache, AButtonsFittingLabelFollowsItsLabelAndFont)
+{
     auto* b = new Button(panel, wxID_ANY, "Mute");
     b->shortLabel = "M";
     wxClientDC dc(b);
@@ -124,12 +129,14 @@ TEST_F(PaintCache, AButtonsFittingLabelFollowsItsLabelAndFont) {
 // moving a fader's thumb shows), a look seen before is not drawn again, and
 // one never seen (another colour role, another title) is drawn. A fader's
 // picture is of its body only: its thumb is drawn over it at every value.
-TEST_F(PaintCache, SegmentsButtonsAndFadersShowEachLookFromAPictureDrawnOnce) {
+TEST_F(PaintCache, SegmentsButtonsAndFadersShowEachLookFromAPictureDrawnOnce)
+{
     const wxString labels[] = {"18 dBu", "21 dBu", "24 dBu"};
     auto* s = new SegmentedButtons(panel, wxID_ANY, labels, 3);
     s->SetSize(0, 0, 130, 24);
     auto* t = new ColourToggleButton(panel, wxID_ANY, "Mute", wxPoint(0, 40), wxSize(80, 28));
-    auto* f = new VertFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(150, 0), wxSize(60, 240));
+    auto* f =
+        new VertFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(150, 0), wxSize(60, 240));
     struct Row {
         const char* name;
         wxWindow* window;
@@ -205,7 +212,8 @@ TEST_F(PaintCache, SegmentsButtonsAndFadersShowEachLookFromAPictureDrawnOnce) {
 
 // A kept picture of a look never outlives the theme it was drawn from: a
 // button's picture replaced in the theme store shows at its next paint.
-TEST_F(PaintCache, AKeptLookIsDrawnAgainAfterTheThemeChanged) {
+TEST_F(PaintCache, AKeptLookIsDrawnAgainAfterTheThemeChanged)
+{
     SolidPicture(19, wxColour(0, 200, 0));
     auto* b = new Button(panel, wxID_ANY, "", wxPoint(10, 10), wxSize(40, 30));
     b->SetImage(19);
@@ -219,10 +227,13 @@ TEST_F(PaintCache, AKeptLookIsDrawnAgainAfterTheThemeChanged) {
 // The knob, fader and button keep the toolkit's default attributes: the
 // same font and colours as the toolkit's own look-up, which the cache makes
 // once (and again once cleared, as a change of the system's colours does).
-TEST_F(PaintCache, DefaultAttributesAreTheToolkitsAndLookedUpOnce) {
+TEST_F(PaintCache, DefaultAttributesAreTheToolkitsAndLookedUpOnce)
+{
     auto* b = new Button(panel, wxID_ANY, "Mute");
-    auto* f = new VertFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(60, 0), wxSize(60, 140));
-    auto* r = new Rotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(120, 0), wxSize(120, 100));
+    auto* f =
+        new VertFader(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(60, 0), wxSize(60, 140));
+    auto* r =
+        new Rotary(panel, wxID_ANY, -80, 0, 15, Law::kLinear, "Gain", wxPoint(120, 0), wxSize(120, 100));
     for (wxControl* c : std::initializer_list<wxControl*>{b, f, r}) {
         const wxVisualAttributes own = c->wxControl::GetDefaultAttributes();
         const wxVisualAttributes kept = c->GetDefaultAttributes();
@@ -245,7 +256,8 @@ TEST_F(PaintCache, DefaultAttributesAreTheToolkitsAndLookedUpOnce) {
 // and body drawn straight onto the DC, for every kind (size, each colour,
 // focus) and whichever kind was drawn before it; each kind is drawn once,
 // and the least recently used goes once the cache is full.
-TEST_F(PaintCache, WidgetBodiesCopiedShowTheBodyDrawnForTheirKind) {
+TEST_F(PaintCache, WidgetBodiesCopiedShowTheBodyDrawnForTheirKind)
+{
     struct Kind {
         int w, h;
         wxColour background, top, bottom, frame;
@@ -302,7 +314,8 @@ TEST_F(PaintCache, WidgetBodiesCopiedShowTheBodyDrawnForTheirKind) {
 // A button follows every change of what its body shows (colour role,
 // value, enabling, hover, size) although its bodies come from the cache:
 // each state looks as that state drawn with an empty cache.
-TEST_F(PaintCache, AButtonsBodyFollowsItsState) {
+TEST_F(PaintCache, AButtonsBodyFollowsItsState)
+{
     auto* b = new ColourToggleButton(panel, wxID_ANY, "Mute", wxDefaultPosition, wxSize(40, 20));
     auto render = [b] {
         wtest::Canvas c(b->GetClientSize().x, b->GetClientSize().y);
@@ -318,9 +331,18 @@ TEST_F(PaintCache, AButtonsBodyFollowsItsState) {
         [b] { b->SetColourRole(kRoleHighlightSelection); },
         [b] { b->SetValue(true); },
         [b] { b->Enable(false); },
-        [b] { b->Enable(true); b->state |= Button::kHover; },
-        [b] { b->state &= ~Button::kHover; b->SetSize(wxSize(44, 22)); },
-        [b] { b->SetColourRole(kRoleWidgetBody); b->SetValue(false); },
+        [b] {
+            b->Enable(true);
+            b->state |= Button::kHover;
+        },
+        [b] {
+            b->state &= ~Button::kHover;
+            b->SetSize(wxSize(44, 22));
+        },
+        [b] {
+            b->SetColourRole(kRoleWidgetBody);
+            b->SetValue(false);
+        },
     };
     wxImage before = fresh();
     for (size_t i = 0; i < std::size(steps); ++i) {
@@ -335,7 +357,8 @@ TEST_F(PaintCache, AButtonsBodyFollowsItsState) {
 // A store of bitmaps the caller makes itself (the knobs' masked arcs):
 // each key is made once and the same bitmap handed out again; once full,
 // the key used longest ago is made again while the others stay kept.
-TEST_F(PaintCache, SharedBitmapsAreMadeOncePerKeyAndTheOldestGoesFirst) {
+TEST_F(PaintCache, SharedBitmapsAreMadeOncePerKeyAndTheOldestGoesFirst)
+{
     SharedPictures<int> store(3);
     std::vector<int> made;
     auto get = [&](int key) -> const wxBitmap& {

@@ -7,24 +7,29 @@ namespace {
 class Repeat : public guitest::FrameTest {
 protected:
     // Events in the order they were handled: id and repeated flag.
-    std::vector<std::pair<int, bool>> Handled() {
+    std::vector<std::pair<int, bool>> Handled()
+    {
         guitest::Pump();
         auto out = handled;
         handled.clear();
         return out;
     }
-    void SetUp() override {
+    void SetUp() override
+    {
         FrameTest::SetUp();
-        frame->Bind(EVT_REPEAT_ACTION, [this](RepeatActionEvent& e) { handled.emplace_back(e.GetId(), e.IsRepeated()); });
+        frame->Bind(EVT_REPEAT_ACTION,
+                    [this](RepeatActionEvent& e) { handled.emplace_back(e.GetId(), e.IsRepeated()); });
     }
-    void Tick(int n) {
+    void Tick(int n)
+    {
         for (int i = 0; i < n; ++i)
             RepeatActionTimer::Get()->Notify();
     }
     std::vector<std::pair<int, bool>> handled;
 };
 
-TEST_F(Repeat, FirstRepeatOnTheTenthTickThenEveryTick) {
+TEST_F(Repeat, FirstRepeatOnTheTenthTickThenEveryTick)
+{
     RepeatAction action(frame);
     ASSERT_NE(RepeatActionTimer::Get(), nullptr);
     wtest::HandDriveRepeatTimer();
@@ -64,7 +69,8 @@ TEST_F(Repeat, FirstRepeatOnTheTenthTickThenEveryTick) {
     EXPECT_EQ(Handled().size(), 1u);
 }
 
-TEST_F(Repeat, ActionsRepeatIndependentlyInAddressOrder) {
+TEST_F(Repeat, ActionsRepeatIndependentlyInAddressOrder)
+{
     auto a = std::make_unique<RepeatAction>(frame);
     auto b = std::make_unique<RepeatAction>(frame);
     RepeatAction silent(nullptr);  // no owner: changes state, posts nothing
@@ -89,7 +95,8 @@ TEST_F(Repeat, ActionsRepeatIndependentlyInAddressOrder) {
     EXPECT_NE(a->GetId(), b->GetId());
 }
 
-TEST_F(Repeat, TimerLivesAsLongAsAnActionAndTicksOnlyWhileOneIsHeld) {
+TEST_F(Repeat, TimerLivesAsLongAsAnActionAndTicksOnlyWhileOneIsHeld)
+{
     {
         RepeatAction one(frame), two(frame);
         ASSERT_NE(RepeatActionTimer::Get(), nullptr);

@@ -13,21 +13,26 @@ class ResProvTest : public ::testing::Test {
 protected:
     void SetUp() override { guitest::LoadTheme(); }
     // Tests that change the store put the real theme back.
-    void TearDown() override {
+    void TearDown() override
+    {
         ResProv::Reset();
         guitest::LoadTheme();
     }
     static wxColour SysWindow() { return wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW); }
 };
 
-TEST_F(ResProvTest, PaletteAndRoles) {
+TEST_F(ResProvTest, PaletteAndRoles)
+{
     struct Row {
         int id;
         const char* name;
         wxColour colour;
-    } rows[] = {{0, "Black", {0, 0, 0}},          {1, "Night sky dark", {0, 0, 0}},
-                {3, "Night sky light", {12, 30, 46}}, {11, "White", {255, 255, 255}},
-                {26, "Yellow medium", {255, 229, 127}}, {31, "Tolm dark", {156, 143, 201}},
+    } rows[] = {{0, "Black", {0, 0, 0}},
+                {1, "Night sky dark", {0, 0, 0}},
+                {3, "Night sky light", {12, 30, 46}},
+                {11, "White", {255, 255, 255}},
+                {26, "Yellow medium", {255, 229, 127}},
+                {31, "Tolm dark", {156, 143, 201}},
                 {33, "Tolm light", {238, 233, 244}}};
     for (const Row& r : rows) {
         EXPECT_EQ(ResProv::GetColour(r.id), r.colour) << r.id;
@@ -49,7 +54,8 @@ TEST_F(ResProvTest, PaletteAndRoles) {
     EXPECT_EQ(ResProv::GetColourRoleName(15), "");
 }
 
-TEST_F(ResProvTest, RolesLookUpThePaletteOnEveryCall) {
+TEST_F(ResProvTest, RolesLookUpThePaletteOnEveryCall)
+{
     ResProv::SetColour(7, "Grey dark", wxColour(1, 2, 3));
     EXPECT_EQ(ResProv::GetMediumColour(kRoleWidgetBackground), wxColour(1, 2, 3));
     EXPECT_TRUE(ResProv::RemoveColour(7));
@@ -60,7 +66,8 @@ TEST_F(ResProvTest, RolesLookUpThePaletteOnEveryCall) {
     EXPECT_EQ(ResProv::GetDarkColour(kRoleWidgetBackground), SysWindow());
 }
 
-TEST_F(ResProvTest, Fonts) {
+TEST_F(ResProvTest, Fonts)
+{
     const wxFont f0 = ResProv::GetFont(0), f1 = ResProv::GetFont(1), f2 = ResProv::GetFont(2);
     const wxFont f3 = ResProv::GetFont(3), f4 = ResProv::GetFont(4);
     // The toolkit turns pixel heights into point sizes (GTK), so the sizes
@@ -79,7 +86,8 @@ TEST_F(ResProvTest, Fonts) {
     EXPECT_FALSE(ResProv::RemoveFont(4));
 }
 
-TEST_F(ResProvTest, BeforeLoadingEveryGetterFallsBackAndLoadingTwiceChangesNothing) {
+TEST_F(ResProvTest, BeforeLoadingEveryGetterFallsBackAndLoadingTwiceChangesNothing)
+{
     ResProv::Reset();
     EXPECT_EQ(ResProv::GetFont(0), wxSystemSettings::GetFont(wxSYS_SYSTEM_FONT));
     EXPECT_EQ(ResProv::GetColour(0), SysWindow());
@@ -93,7 +101,8 @@ TEST_F(ResProvTest, BeforeLoadingEveryGetterFallsBackAndLoadingTwiceChangesNothi
     EXPECT_EQ(ResProv::GetColourName(2), "changed");
 }
 
-TEST_F(ResProvTest, EveryCommittedPictureLoadsFromItsFile) {
+TEST_F(ResProvTest, EveryCommittedPictureLoadsFromItsFile)
+{
     const wxString dir = wxString::FromUTF8(guitest::SourceDir()) + "/resources/";
     const wxImage placeholder = ResProv::Placeholder();
     for (int id = 0; id < kImageCount; ++id) {
@@ -112,7 +121,8 @@ TEST_F(ResProvTest, EveryCommittedPictureLoadsFromItsFile) {
     EXPECT_EQ(ResProv::ImageFileName(66), "");
 }
 
-TEST_F(ResProvTest, MissingPictureIsThePlaceholderAndSaysSo) {
+TEST_F(ResProvTest, MissingPictureIsThePlaceholderAndSaysSo)
+{
     EXPECT_FALSE(ResProv::LoadImage(19, "no/such/folder/Gain.png"));
     const wxImage img = ResProv::GetImage(19);
     ASSERT_EQ(img.GetSize(), wxSize(48, 48));
@@ -127,11 +137,12 @@ TEST_F(ResProvTest, MissingPictureIsThePlaceholderAndSaysSo) {
     ResProv::DrawImage(19, c.dc, 8, 8, 24, 24);
     const wxImage out = c.Image();
     EXPECT_TRUE(Near(PixelAt(out, 9, 20), wxColour(255, 0, 0), 60)) << Str(PixelAt(out, 9, 20));
-    EXPECT_EQ(PixelAt(out, 7, 20), wxColour(0, 0, 255));  // left of the picture: untouched
-    EXPECT_EQ(PixelAt(out, 10, 10), wxColour(0, 0, 255)); // transparent corner of it
+    EXPECT_EQ(PixelAt(out, 7, 20), wxColour(0, 0, 255));   // left of the picture: untouched
+    EXPECT_EQ(PixelAt(out, 10, 10), wxColour(0, 0, 255));  // transparent corner of it
 }
 
-TEST_F(ResProvTest, NoPictureAndEmptySizesDrawNothing) {
+TEST_F(ResProvTest, NoPictureAndEmptySizesDrawNothing)
+{
     const wxImage none = ResProv::GetImage(-1);
     ASSERT_EQ(none.GetSize(), wxSize(1, 1));
     EXPECT_EQ(none.GetAlpha(0, 0), 0);
@@ -146,7 +157,8 @@ TEST_F(ResProvTest, NoPictureAndEmptySizesDrawNothing) {
             ASSERT_EQ(PixelAt(out, x, y), wxColour(10, 20, 30)) << x << "," << y;
 }
 
-TEST_F(ResProvTest, RedrawAfterReloadShowsTheNewPicture) {
+TEST_F(ResProvTest, RedrawAfterReloadShowsTheNewPicture)
+{
     // Scaled copies are kept per size; loading a picture again must not leave
     // the old one on screen.
     const wxString base = wxFileName::CreateTempFileName("sdpic");

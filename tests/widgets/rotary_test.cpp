@@ -16,7 +16,8 @@ using guitest::PixelAt;
 class GuardedRotary : public Rotary {
 public:
     using Rotary::Rotary;
-    bool CommitValue(double v) override {
+    bool CommitValue(double v) override
+    {
         offered.push_back(v);
         return accept;
     }
@@ -27,7 +28,8 @@ public:
 class Knobs : public wtest::ThemedFrameTest {
 protected:
     wxSize FrameSize() const override { return wxSize(700, 520); }
-    GuardedRotary* Make(double min = 0, double mid = 5, double max = 10, wxSize size = wxSize(320, 246)) {
+    GuardedRotary* Make(double min = 0, double mid = 5, double max = 10, wxSize size = wxSize(320, 246))
+    {
         auto* r = new GuardedRotary(panel, 92, min, mid, max, Law::kLinear, "Q", wxPoint(0, 0), size);
         r->Bind(EVT_ROTARY, [this](RotaryEvent& e) {
             values.push_back(e.GetValue());
@@ -37,22 +39,26 @@ protected:
         guitest::Pump();
         return r;
     }
-    std::vector<double> Events() {
+    std::vector<double> Events()
+    {
         guitest::Pump();
         auto out = values;
         values.clear();
         return out;
     }
     // A point at `angle` degrees and `radius` from the knob's centre.
-    static wxPoint At(const Rotary* r, double angle, double radius = 70) {
+    static wxPoint At(const Rotary* r, double angle, double radius = 70)
+    {
         const wxPoint c = r->GetGeometry().centre;
         const double a = angle * M_PI / 180;
-        return wxPoint(c.x + int(std::lround(std::cos(a) * radius)), c.y - int(std::lround(std::sin(a) * radius)));
+        return wxPoint(c.x + int(std::lround(std::cos(a) * radius)),
+                       c.y - int(std::lround(std::sin(a) * radius)));
     }
     std::vector<double> values;
 };
 
-TEST(RotaryGeometry, WorkedSizes) {
+TEST(RotaryGeometry, WorkedSizes)
+{
     const Rotary::Geometry g = Rotary::ComputeGeometry(320, 246, 0);
     EXPECT_EQ(g.d, 320);
     EXPECT_EQ(g.gap, 6);
@@ -104,7 +110,8 @@ TEST(RotaryGeometry, WorkedSizes) {
     EXPECT_GE(tiny.scaleRadius, 0);
 }
 
-TEST_F(Knobs, QuantisingMarksAndAngles) {
+TEST_F(Knobs, QuantisingMarksAndAngles)
+{
     GuardedRotary* r = Make(0.5, 1, 10);
     struct Case {
         double step, in, out;
@@ -139,7 +146,8 @@ TEST_F(Knobs, QuantisingMarksAndAngles) {
         EXPECT_EQ(Rotary::RotationDirection(d.p, d.q), d.dir) << d.p << " " << d.q;
 }
 
-TEST_F(Knobs, DragStopsAtTheGapAndResumes) {
+TEST_F(Knobs, DragStopsAtTheGapAndResumes)
+{
     GuardedRotary* r = Make();
     guitest::LeftDown(r, At(r, 90));
     EXPECT_TRUE(r->IsDragging());
@@ -162,7 +170,8 @@ TEST_F(Knobs, DragStopsAtTheGapAndResumes) {
     EXPECT_FALSE(r->IsDragging());
 }
 
-TEST_F(Knobs, RefusedCommitCancelsAndEveryChangeIsOneEvent) {
+TEST_F(Knobs, RefusedCommitCancelsAndEveryChangeIsOneEvent)
+{
     GuardedRotary* r = Make();
     r->SetValue(7, true);
     r->SetValue(7.04, true);  // quantises to the same value
@@ -183,7 +192,8 @@ TEST_F(Knobs, RefusedCommitCancelsAndEveryChangeIsOneEvent) {
     EXPECT_EQ(Events(), std::vector<double>{5});
 }
 
-TEST_F(Knobs, WheelArrowsAndKeys) {
+TEST_F(Knobs, WheelArrowsAndKeys)
+{
     GuardedRotary* r = Make();
     guitest::Wheel(r, r->GetGeometry().centre, 120);
     EXPECT_NEAR(r->GetValue(), 5.2, 1e-9);
@@ -209,7 +219,8 @@ TEST_F(Knobs, WheelArrowsAndKeys) {
     EXPECT_NEAR(r->GetValue(), 5.2, 1e-9);
 }
 
-TEST_F(Knobs, TypingGoesThroughTheValueBox) {
+TEST_F(Knobs, TypingGoesThroughTheValueBox)
+{
     GuardedRotary* r = Make();
     ColorTextCtrl* box = r->GetValueBox();
     r->SetFocus();
@@ -233,7 +244,8 @@ TEST_F(Knobs, TypingGoesThroughTheValueBox) {
 }
 
 // The event tells a user's change from one made in code.
-TEST_F(Knobs, EventsTellUserChangesFromProgramChanges) {
+TEST_F(Knobs, EventsTellUserChangesFromProgramChanges)
+{
     GuardedRotary* r = Make();
     std::vector<bool> user;
     r->Bind(EVT_ROTARY, [&user](RotaryEvent& e) {
@@ -252,7 +264,8 @@ TEST_F(Knobs, EventsTellUserChangesFromProgramChanges) {
     EXPECT_EQ(Events(), (std::vector<double>{3, 7}));
 }
 
-TEST_F(Knobs, ArcAnglesByOrigin) {
+TEST_F(Knobs, ArcAnglesByOrigin)
+{
     GuardedRotary* r = Make();
     double s = 0, e = 0;
     struct Case {
@@ -261,11 +274,11 @@ TEST_F(Knobs, ArcAnglesByOrigin) {
         bool drawn;
         double start, end;
     } cases[] = {
-        {Rotary::ArcFromMin, 0, false, 0, 0},      {Rotary::ArcFromMin, 10, true, 300, 240},
-        {Rotary::ArcFromMid, 5, false, 0, 0},      {Rotary::ArcFromMid, 10, true, 300, 90},
-        {Rotary::ArcFromMid, 0, true, 90, 240},    {Rotary::ArcFromMax, 10, false, 0, 0},
-        {Rotary::ArcFromMax, 5, true, 300, 90},    {Rotary::ArcMarker, 0, true, 224, 240},
-        {Rotary::ArcMarker, 10, true, 300, 316},   {Rotary::ArcMarker, 5, true, 82, 98},
+        {Rotary::ArcFromMin, 0, false, 0, 0},    {Rotary::ArcFromMin, 10, true, 300, 240},
+        {Rotary::ArcFromMid, 5, false, 0, 0},    {Rotary::ArcFromMid, 10, true, 300, 90},
+        {Rotary::ArcFromMid, 0, true, 90, 240},  {Rotary::ArcFromMax, 10, false, 0, 0},
+        {Rotary::ArcFromMax, 5, true, 300, 90},  {Rotary::ArcMarker, 0, true, 224, 240},
+        {Rotary::ArcMarker, 10, true, 300, 316}, {Rotary::ArcMarker, 5, true, 82, 98},
     };
     for (const Case& c : cases) {
         r->SetOptions(c.options);
@@ -280,12 +293,14 @@ TEST_F(Knobs, ArcAnglesByOrigin) {
 // Value arcs drawn before are drawn again from the knobs' shared list: a
 // knob back at an earlier value shows exactly what it showed then, and a
 // knob of another size at the same value draws its own arc.
-TEST_F(Knobs, AnArcDrawnAgainShowsTheSamePixels) {
+TEST_F(Knobs, AnArcDrawnAgainShowsTheSamePixels)
+{
     const auto same = [](const wxImage& a, const wxImage& b) {
         return a.GetSize() == b.GetSize() &&
                std::memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
     };
-    auto* small = new GuardedRotary(panel, wxID_ANY, 0, 5, 10, Law::kLinear, "S", wxPoint(330, 0), wxSize(160, 130));
+    auto* small =
+        new GuardedRotary(panel, wxID_ANY, 0, 5, 10, Law::kLinear, "S", wxPoint(330, 0), wxSize(160, 130));
     small->SetValue(3);
     const wxImage smallFirst = Capture(small);  // before any other knob drew this value
     GuardedRotary* r = Make();
@@ -310,7 +325,8 @@ TEST_F(Knobs, AnArcDrawnAgainShowsTheSamePixels) {
     EXPECT_GT(arc, 300);
 }
 
-TEST_F(Knobs, LockedWithHiddenValueShowsThePadlockOnly) {
+TEST_F(Knobs, LockedWithHiddenValueShowsThePadlockOnly)
+{
     SolidPicture(kImagePadlockRed, wxColour(250, 0, 0));
     GuardedRotary* r = Make();
     r->SetValue(10);
@@ -339,14 +355,16 @@ TEST_F(Knobs, LockedWithHiddenValueShowsThePadlockOnly) {
 
 }  // namespace
 
-TEST_F(Knobs, BelowFiftyPixelsTheValueBoxGoesWithTheRest) {
+TEST_F(Knobs, BelowFiftyPixelsTheValueBoxGoesWithTheRest)
+{
     struct Case {
         wxSize size;
         bool box;
     };
     GuardedRotary* r = Make(0, 5, 10, wxSize(40, 200));
-    for (const Case& c : {Case{wxSize(40, 200), false}, Case{wxSize(200, 49), false}, Case{wxSize(200, 200), true},
-                          Case{wxSize(50, 50), true}, Case{wxSize(30, 30), false}}) {
+    for (const Case& c :
+         {Case{wxSize(40, 200), false}, Case{wxSize(200, 49), false}, Case{wxSize(200, 200), true},
+          Case{wxSize(50, 50), true}, Case{wxSize(30, 30), false}}) {
         SCOPED_TRACE(wxString::Format("%d x %d", c.size.x, c.size.y).utf8_string());
         r->SetSize(c.size);
         guitest::Pump();

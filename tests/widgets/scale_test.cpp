@@ -8,7 +8,8 @@
 
 namespace {
 
-TEST(ScaleMarkList, KeepsAscendingOrderAndTheFirstOfEqualValues) {
+TEST(ScaleMarkList, KeepsAscendingOrderAndTheFirstOfEqualValues)
+{
     const ScaleMark unordered[] = {{15, 0, "15"}, {10, 0, "10"}, {0, 0, "0"}, {-80, 0, "-80"}};
     ScaleMarkList list(unordered, 4);
     ASSERT_EQ(list.size(), 4u);
@@ -24,7 +25,8 @@ TEST(ScaleMarkList, KeepsAscendingOrderAndTheFirstOfEqualValues) {
     EXPECT_EQ(dup[0].flags, 12);
 }
 
-TEST(ScaleMarkList, MarksOutOfOrderAndNotFinite) {
+TEST(ScaleMarkList, MarksOutOfOrderAndNotFinite)
+{
     ScaleMarkList list;
     for (double v : {1.0, 3.0, 2.0, std::nan(""), 3.0, -1.0, HUGE_VAL})
         list.Add(ScaleMark{v, 0, ""});
@@ -34,14 +36,16 @@ TEST(ScaleMarkList, MarksOutOfOrderAndNotFinite) {
     EXPECT_EQ(values, (std::vector<double>{-1, 1, 2, 3}));
 }
 
-TEST(ScaleMarks, SpacedByPixels) {
+TEST(ScaleMarks, SpacedByPixels)
+{
     // Marks at 0..n with a pixel per value unit times `scale`.
     auto marks = [](int n, const std::vector<int>& labelled = {}) {
         std::vector<ScaleMark> m;
         for (int i = 0; i <= n; ++i)
-            m.push_back(ScaleMark{double(i), 0, labelled.empty() || std::count(labelled.begin(), labelled.end(), i)
-                                                    ? wxString::Format("%d", i)
-                                                    : wxString()});
+            m.push_back(ScaleMark{double(i), 0,
+                                  labelled.empty() || std::count(labelled.begin(), labelled.end(), i)
+                                      ? wxString::Format("%d", i)
+                                      : wxString()});
         return m;
     };
     struct Case {
@@ -59,19 +63,29 @@ TEST(ScaleMarks, SpacedByPixels) {
         {"two ends too close: the first", marks(1), 1, 5, false, {0}},
         {"labelled only, the last label kept", marks(6, {0, 1, 5, 6}), 1, 2, true, {0, 6}},
         {"no marks", {}, 1, 2, false, {}},
-        {"major marks always", [] {
-             auto m = std::vector<ScaleMark>{{0, 0, "0"}, {1, ScaleMark::kMajor, "1"}, {2, 0, "2"}, {3, ScaleMark::kMajor, "3"}};
+        {"major marks always",
+         [] {
+             auto m = std::vector<ScaleMark>{
+                 {0, 0, "0"}, {1, ScaleMark::kMajor, "1"}, {2, 0, "2"}, {3, ScaleMark::kMajor, "3"}};
              return m;
-         }(), 1, 5, false, {0, 1, 3}},
+         }(),
+         1,
+         5,
+         false,
+         {0, 1, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(SpacedMarks(c.marks, [&c](double v) { return v * c.scale; }, c.spacing, c.labelled), c.want);
+        EXPECT_EQ(SpacedMarks(
+                      c.marks, [&c](double v) { return v * c.scale; }, c.spacing, c.labelled),
+                  c.want);
     }
 }
 
-TEST(ScaleTables, SizesOrderAndFlags) {
-    const size_t sizes[kScaleTableCount] = {3, 11, 7, 7, 8, 7, 8, 10, 10, 11, 9, 10, 10, 9, 6, 11, 9, 8, 9, 9, 38, 28, 11};
+TEST(ScaleTables, SizesOrderAndFlags)
+{
+    const size_t sizes[kScaleTableCount] = {3,  11, 7, 7,  8, 7, 8, 10, 10, 11, 9, 10,
+                                            10, 9,  6, 11, 9, 8, 9, 9,  38, 28, 11};
     for (int t = 0; t < kScaleTableCount; ++t) {
         const ScaleMarkList& list = ScaleTable(t);
         EXPECT_EQ(list.size(), sizes[t]) << "table " << t;
@@ -84,7 +98,8 @@ TEST(ScaleTables, SizesOrderAndFlags) {
     EXPECT_TRUE(ScaleTable(-1).empty());
 }
 
-TEST(ScaleTables, MarksThatPanesRelyOn) {
+TEST(ScaleTables, MarksThatPanesRelyOn)
+{
     // 0.333, not one third, under "1/3"; the reference mark at 1/2 octave.
     const ScaleMarkList& bw = ScaleTable(kScaleBandwidthOct);
     EXPECT_EQ(bw[1].value, 0.333);

@@ -9,7 +9,8 @@ using guitest::PixelAt;
 
 class Segments : public wtest::ThemedFrameTest {
 protected:
-    SegmentedButtons* Make(int width = 100) {
+    SegmentedButtons* Make(int width = 100)
+    {
         const wxString labels[] = {"Off", "On", "Auto"};
         auto* s = new SegmentedButtons(panel, 55, labels, 3);
         s->SetSize(0, 0, width, 30);
@@ -18,7 +19,8 @@ protected:
     }
 };
 
-TEST_F(Segments, ClicksAndKeysSelectOnceWithAnEvent) {
+TEST_F(Segments, ClicksAndKeysSelectOnceWithAnEvent)
+{
     SegmentedButtons* s = Make();
     wtest::EventLog<> selected(frame, wxEVT_COMBOBOX);
     EXPECT_EQ(s->SegmentWidth(), 33);
@@ -49,7 +51,8 @@ TEST_F(Segments, ClicksAndKeysSelectOnceWithAnEvent) {
     EXPECT_EQ(selected.events[1].GetInt(), 2);
 }
 
-TEST_F(Segments, HoverFollowsTheFreePointerOnly) {
+TEST_F(Segments, HoverFollowsTheFreePointerOnly)
+{
     SegmentedButtons* s = Make();
     guitest::Move(s, {70, 5});
     EXPECT_EQ(s->hoverSegment, 2);
@@ -59,7 +62,8 @@ TEST_F(Segments, HoverFollowsTheFreePointerOnly) {
     EXPECT_EQ(s->hoverSegment, -1);
 }
 
-TEST_F(Segments, NarrowerThanItsSegmentsHitsNothing) {
+TEST_F(Segments, NarrowerThanItsSegmentsHitsNothing)
+{
     SegmentedButtons* s = Make(2);
     EXPECT_EQ(s->SegmentWidth(), 0);
     guitest::Click(s, {1, 5});
@@ -68,7 +72,8 @@ TEST_F(Segments, NarrowerThanItsSegmentsHitsNothing) {
     Capture(s);  // paints without dividing by zero
 }
 
-TEST_F(Segments, LockedWithoutValueShowsNoSelection) {
+TEST_F(Segments, LockedWithoutValueShowsNoSelection)
+{
     SolidPicture(kImagePadlockRed, wxColour(250, 0, 0));
     SegmentedButtons* s = Make();
     s->selection = 1;
@@ -89,7 +94,8 @@ TEST_F(Segments, LockedWithoutValueShowsNoSelection) {
     EXPECT_FALSE(s->AcceptsFocus());
 }
 
-TEST_F(Segments, BestSizeFromTheWidestLabel) {
+TEST_F(Segments, BestSizeFromTheWidestLabel)
+{
     const wxString labels[] = {"dB", "", "Volt"};
     auto* s = new SegmentedButtons(panel, wxID_ANY, labels, 3);
     wxClientDC dc(s);

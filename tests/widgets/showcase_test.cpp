@@ -12,14 +12,17 @@ protected:
     wxSize FrameSize() const override { return wxSize(520, 380); }
 };
 
-TEST_F(Showcase, FaderKnobAndMeterSideBySide) {
+TEST_F(Showcase, FaderKnobAndMeterSideBySide)
+{
     panel->SetBackgroundColour(ResProv::GetMediumColour(kRoleWindowBackground));
-    auto* fader = new VertFader(panel, wxID_ANY, -80, 0, 15, Law::kSpline, "Gain", wxPoint(10, 10), wxSize(60, 350));
+    auto* fader =
+        new VertFader(panel, wxID_ANY, -80, 0, 15, Law::kSpline, "Gain", wxPoint(10, 10), wxSize(60, 350));
     fader->m_marks = ScaleTable(kScaleGain);
     fader->SetForegroundColour(ResProv::GetLightColour(kRoleText));
     fader->SetStyle(0);
     fader->SetValue(-6);
-    auto* knob = new Rotary(panel, wxID_ANY, 0.1, 2.5, 48, Law::kSpline, "Q", wxPoint(90, 60), wxSize(320, 246));
+    auto* knob =
+        new Rotary(panel, wxID_ANY, 0.1, 2.5, 48, Law::kSpline, "Q", wxPoint(90, 60), wxSize(320, 246));
     knob->SetScaleMarks(ScaleTable(kScaleQ));
     knob->SetOptions(Rotary::ArcFromMin);
     knob->SetValue(6);

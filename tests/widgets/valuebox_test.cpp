@@ -16,7 +16,8 @@ public:
 
 class ValueBoxes : public wtest::ThemedFrameTest {
 protected:
-    void Enter(wxWindow* w) {
+    void Enter(wxWindow* w)
+    {
         wxCommandEvent ev(wxEVT_TEXT_ENTER, w->GetId());
         ev.SetEventObject(w);
         w->ProcessWindowEvent(ev);
@@ -24,7 +25,8 @@ protected:
     }
 };
 
-TEST_F(ValueBoxes, TextIsYellowUntilEnterCommitsIt) {
+TEST_F(ValueBoxes, TextIsYellowUntilEnterCommitsIt)
+{
     auto* text = new CountingText(panel, wxID_ANY, "0.0");
     wtest::EventLog<> changed(frame, wxEVT_TEXT);
     wtest::EventLog<> entered(frame, wxEVT_TEXT_ENTER);
@@ -45,7 +47,8 @@ TEST_F(ValueBoxes, TextIsYellowUntilEnterCommitsIt) {
     EXPECT_EQ(entered.Count(), 1u);
 }
 
-TEST_F(ValueBoxes, FocusLossCommitsAndHandsTheParentOneEnter) {
+TEST_F(ValueBoxes, FocusLossCommitsAndHandsTheParentOneEnter)
+{
     auto* text = new CountingText(panel, wxID_ANY, "3");
     wtest::EventLog<> entered(frame, wxEVT_TEXT_ENTER);
     text->SetValue("4.25");
@@ -62,7 +65,8 @@ TEST_F(ValueBoxes, FocusLossCommitsAndHandsTheParentOneEnter) {
     EXPECT_EQ(entered.Count(), 2u);
 }
 
-TEST_F(ValueBoxes, FocusLossCommitLeavesTheFocusWhereTheUserPutIt) {
+TEST_F(ValueBoxes, FocusLossCommitLeavesTheFocusWhereTheUserPutIt)
+{
     auto* text = new CountingText(panel, wxID_ANY, "3", wxPoint(0, 0), wxSize(80, 28));
     auto* other = new Button(panel, wxID_ANY, "Other", wxPoint(100, 0), wxSize(80, 28));
     wtest::EventLog<> entered(frame, wxEVT_TEXT_ENTER);
@@ -93,7 +97,8 @@ public:
                   box->ChangeValue(Text());
                   return true;
               },
-              [this] { return Text(); }) {
+              [this] { return Text(); })
+    {
         box = typing.Create(wxRect(0, 0, 100, 24));
     }
     wxString Text() const { return wxString::FromCDouble(value, 2); }
@@ -104,7 +109,8 @@ public:
     ColorTextCtrl* box = nullptr;
 };
 
-TEST_F(ValueBoxes, TypedValueIsAppliedOrTheShownValueComesBack) {
+TEST_F(ValueBoxes, TypedValueIsAppliedOrTheShownValueComesBack)
+{
     auto* owner = new BoxOwner(panel);
     ColorTextCtrl* box = owner->box;
     EXPECT_EQ(box->GetValue(), "1.00");
@@ -114,13 +120,11 @@ TEST_F(ValueBoxes, TypedValueIsAppliedOrTheShownValueComesBack) {
         std::vector<double> offered;
         double value;
     } cases[] = {
-        {"7.5", true, {7.5}, 7.5},
-        {"-1e1", true, {-10}, -10},
+        {"7.5", true, {7.5}, 7.5},   {"-1e1", true, {-10}, -10},
         {"02.50", true, {2.5}, 2.5},  // the value it has: shown as the owner writes it
         {"4", false, {4}, 2.5},       // refused
-        {"abc", true, {}, 2.5},
-        {"3,5", true, {}, 2.5},       // the decimal point is '.'
-        {"1e999", true, {}, 2.5},     // not finite
+        {"abc", true, {}, 2.5},      {"3,5", true, {}, 2.5},  // the decimal point is '.'
+        {"1e999", true, {}, 2.5},                             // not finite
         {"", true, {}, 2.5},
     };
     for (const Case& c : cases) {
@@ -138,7 +142,8 @@ TEST_F(ValueBoxes, TypedValueIsAppliedOrTheShownValueComesBack) {
     }
 }
 
-TEST_F(ValueBoxes, TypingStartsOnTheOwnerAndStopsWhileLocked) {
+TEST_F(ValueBoxes, TypingStartsOnTheOwnerAndStopsWhileLocked)
+{
     auto* owner = new BoxOwner(panel);
     ColorTextCtrl* box = owner->box;
     owner->SetFocus();
@@ -171,7 +176,8 @@ TEST_F(ValueBoxes, TypingStartsOnTheOwnerAndStopsWhileLocked) {
     EXPECT_EQ(owner->value, 7);
 }
 
-TEST_F(ValueBoxes, TabOutOfTheBoxMovesOnFromTheOwner) {
+TEST_F(ValueBoxes, TabOutOfTheBoxMovesOnFromTheOwner)
+{
     auto* before = new Button(panel, wxID_ANY, "Before", wxPoint(0, 0), wxSize(80, 30));
     auto* owner = new BoxOwner(panel);
     auto* after = new Button(panel, wxID_ANY, "After", wxPoint(0, 90), wxSize(80, 30));
@@ -192,7 +198,8 @@ TEST_F(ValueBoxes, TabOutOfTheBoxMovesOnFromTheOwner) {
 
 class Spin : public ValueBoxes {
 protected:
-    SpinCtrlDouble* Make(long style = wxSP_ARROW_KEYS, double value = 9.8) {
+    SpinCtrlDouble* Make(long style = wxSP_ARROW_KEYS, double value = 9.8)
+    {
         auto* s = new SpinCtrlDouble(panel, 77, "", wxPoint(0, 0), wxSize(120, 30), style, 0, 10, value, 0.5);
         s->Bind(wxEVT_SPINCTRLDOUBLE, [this](wxSpinDoubleEvent& e) { values.push_back(e.GetValue()); });
         return s;
@@ -201,7 +208,8 @@ protected:
     std::vector<double> values;
 };
 
-TEST_F(Spin, KeysStepClampAndSendOneEventPerChange) {
+TEST_F(Spin, KeysStepClampAndSendOneEventPerChange)
+{
     SpinCtrlDouble* s = Make();
     EXPECT_EQ(s->GetDigits(), 1u);
     EXPECT_EQ(s->GetTextValue(), "9.8");
@@ -219,7 +227,8 @@ TEST_F(Spin, KeysStepClampAndSendOneEventPerChange) {
     EXPECT_EQ(values, (std::vector<double>{10, 5, 4.5, 9.5, 10}));
 }
 
-TEST_F(Spin, TypedTextIsTakenOverOnEnterOrFocusLoss) {
+TEST_F(Spin, TypedTextIsTakenOverOnEnterOrFocusLoss)
+{
     SpinCtrlDouble* s = Make();
     wxTextCtrl* t = s->GetText();
     Key(s, 'x');  // any other key marks the field pending
@@ -227,7 +236,7 @@ TEST_F(Spin, TypedTextIsTakenOverOnEnterOrFocusLoss) {
     t->SetValue("abc");
     Key(s, WXK_RETURN);
     EXPECT_EQ(t->GetBackgroundColour(), *wxWHITE);
-    EXPECT_EQ(s->GetTextValue(), "9.8");  // not a number: the value comes back
+    EXPECT_EQ(s->GetTextValue(), "9.8");            // not a number: the value comes back
     EXPECT_EQ(values, (std::vector<double>{9.8}));  // the shown text changed
 
     t->SetValue("1e1");
@@ -245,7 +254,8 @@ TEST_F(Spin, TypedTextIsTakenOverOnEnterOrFocusLoss) {
     EXPECT_EQ(t->GetBackgroundColour(), *wxWHITE);
 }
 
-TEST_F(Spin, WrapGoesRoundAtTheEnds) {
+TEST_F(Spin, WrapGoesRoundAtTheEnds)
+{
     SpinCtrlDouble* s = Make(wxSP_ARROW_KEYS | wxSP_WRAP, 0);
     Key(s, WXK_DOWN);
     EXPECT_EQ(s->GetValue(), 10);

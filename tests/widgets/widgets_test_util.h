@@ -19,19 +19,22 @@ namespace wtest {
 // Tests drive the shared repeat timer by hand (RepeatActionTimer::Notify):
 // the real one never starts, so that no 80 ms tick slips in while events are
 // pumped.
-inline void HandDriveRepeatTimer() {
+inline void HandDriveRepeatTimer()
+{
     if (RepeatActionTimer* t = RepeatActionTimer::Get())
         t->DriveByHand();
 }
 
 // A memory canvas filled with one colour, for drawing routines.
 struct Canvas {
-    Canvas(int w, int h, const wxColour& fill = wxColour(255, 0, 255)) : bmp(w, h, 24) {
+    Canvas(int w, int h, const wxColour& fill = wxColour(255, 0, 255)) : bmp(w, h, 24)
+    {
         dc.SelectObject(bmp);
         dc.SetBackground(wxBrush(fill));
         dc.Clear();
     }
-    wxImage Image() {
+    wxImage Image()
+    {
         dc.SelectObject(wxNullBitmap);
         wxImage img = bmp.ConvertToImage();
         dc.SelectObject(bmp);
@@ -42,7 +45,8 @@ struct Canvas {
 };
 
 // Whether two images hold the same pixels.
-inline bool SamePixels(const wxImage& a, const wxImage& b) {
+inline bool SamePixels(const wxImage& a, const wxImage& b)
+{
     return a.GetSize() == b.GetSize() &&
            std::memcmp(a.GetData(), b.GetData(), size_t(a.GetWidth()) * a.GetHeight() * 3) == 0;
 }
@@ -51,17 +55,20 @@ inline bool SamePixels(const wxImage& a, const wxImage& b) {
 // picture by one plain colour for the test and puts the real one back.
 class ThemedFrameTest : public guitest::FrameTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         guitest::LoadTheme();
         FrameTest::SetUp();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         const wxString dir = wxString::FromUTF8(guitest::SourceDir()) + "/resources/";
         for (int id : changed)
             ResProv::LoadImage(id, dir + ResProv::ImageFileName(id));
         FrameTest::TearDown();
     }
-    void SolidPicture(int id, const wxColour& c, int w = 48, int h = 48) {
+    void SolidPicture(int id, const wxColour& c, int w = 48, int h = 48)
+    {
         const wxString base = wxFileName::CreateTempFileName("sdsolid");
         const wxString path = base + ".png";
         wxImage img(w, h);
@@ -79,13 +86,15 @@ protected:
 // Counts command events of one type reaching a window (after Pump).
 template <typename Event = wxCommandEvent>
 struct EventLog {
-    EventLog(wxWindow* w, const wxEventTypeTag<Event>& type) {
+    EventLog(wxWindow* w, const wxEventTypeTag<Event>& type)
+    {
         w->Bind(type, [this](Event& e) {
             events.push_back(e);
             e.Skip();
         });
     }
-    size_t Count() {
+    size_t Count()
+    {
         guitest::Pump();
         return events.size();
     }

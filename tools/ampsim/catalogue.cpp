@@ -152,8 +152,7 @@ bool Amplifier::OnCatalogueRequest(const Request& req, uint32_t& status, std::ve
                 StoreF32(&reply[12 + 4 * i], c[start - base + i]);
         }
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

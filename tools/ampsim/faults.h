@@ -16,17 +16,17 @@
 namespace ampsim {
 
 struct Faults {
-    int dropReplies = 0;          // the next N replies are not sent
-    int wrongSequenceReplies = 0; // the next N replies carry another sequence number
-    int delayedReplies = 0;       // the next N replies (-1: all) are sent late
+    int dropReplies = 0;           // the next N replies are not sent
+    int wrongSequenceReplies = 0;  // the next N replies carry another sequence number
+    int delayedReplies = 0;        // the next N replies (-1: all) are sent late
     uint32_t replyDelayMs = 0;
     std::map<uint32_t, uint32_t> statusByCode;  // device status per command code
-    bool silent = false;          // no beacons, replies or data changes
-    bool oversizeReplies = false; // replies longer than a receive buffer
-    bool lyingReplyLength = false;// data length field beyond the bytes sent
-    bool lyingBeaconLength = false;// records length beyond the bytes sent
-    double requestLoss = 0.0;     // share of requests lost on the way in
-    double replyLoss = 0.0;       // share of replies and reports lost on the way out
+    bool silent = false;                        // no beacons, replies or data changes
+    bool oversizeReplies = false;               // replies longer than a receive buffer
+    bool lyingReplyLength = false;              // data length field beyond the bytes sent
+    bool lyingBeaconLength = false;             // records length beyond the bytes sent
+    double requestLoss = 0.0;                   // share of requests lost on the way in
+    double replyLoss = 0.0;                     // share of replies and reports lost on the way out
     // Device statuses for the next requests of a code, in order (then the
     // requests are handled again); such a request is not carried out.
     std::map<uint32_t, std::vector<uint32_t>> statusesByCode;
@@ -41,10 +41,11 @@ struct Faults {
     // amplifier stops answering altogether, as a controller that hangs:
     // no replies, beacons or reports until it is made to speak again.
     uint32_t firmwareSilentAtChunk = 0;
-    uint32_t presetWrongCountAtChunk = 0;   // the reply to that download chunk (1-based) repeats the count before it
-    uint32_t presetErrorAtChunk = 0;        // that download chunk (1-based) is answered "Busy"
+    uint32_t presetWrongCountAtChunk =
+        0;  // the reply to that download chunk (1-based) repeats the count before it
+    uint32_t presetErrorAtChunk = 0;           // that download chunk (1-based) is answered "Busy"
     uint32_t presetUploadWrongSumAtChunk = 0;  // the reply to that upload chunk (1-based) echoes a wrong sum
-    int presetUploadRefusals = 0;           // the next N upload chunks are not taken (the reply asks for them again)
+    int presetUploadRefusals = 0;  // the next N upload chunks are not taken (the reply asks for them again)
     // The configuration counter never moves: registrations and changes are
     // carried out, but the beacons keep announcing the same counter.
     bool fixedCounter = false;

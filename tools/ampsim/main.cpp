@@ -24,7 +24,10 @@ namespace {
 
 std::atomic<bool> g_stop{false};
 
-void OnSignal(int) { g_stop = true; }
+void OnSignal(int)
+{
+    g_stop = true;
+}
 
 const char* const kUsage =
     "usage: %s [options]\n"
@@ -105,7 +108,8 @@ std::string AddressProblem(const std::string& listener, const std::string& bind)
         return "--bind 0.0.0.0 gives the amplifiers no address of their own: their beacons would "
                "carry 0.0.0.0, which a listener drops; give the address of one of this host's adapters";
     if (target.is_multicast() && local.is_loopback())
-        return "--listener " + listener + " is a multicast group, which the amplifiers reach only "
+        return "--listener " + listener +
+               " is a multicast group, which the amplifiers reach only "
                "through a network adapter: give --bind the address of one (not the loopback address " +
                bind + ")";
     return {};
@@ -250,8 +254,8 @@ int main(int argc, char** argv)
         } else if (arg == "--silence") {
             const auto parts = SplitComma(v);
             Silence s;
-            if (parts.size() != 3 || !ParseIndex(parts[0], s.index) ||
-                !ParseSeconds(parts[1], s.at) || !ParseSeconds(parts[2], s.duration))
+            if (parts.size() != 3 || !ParseIndex(parts[0], s.index) || !ParseSeconds(parts[1], s.at) ||
+                !ParseSeconds(parts[2], s.duration))
                 return Usage(argv[0]);
             silences.push_back(s);
         } else if (arg == "--move") {
@@ -273,8 +277,8 @@ int main(int argc, char** argv)
             FirmwareFault f;
             f.kind = arg;
             size_t value = 0;
-            if (parts.size() != 2 || !ParseIndex(parts[0], f.index) || !ParseIndex(parts[1], value) || value == 0 ||
-                value > 0xFFFFFFFFu)
+            if (parts.size() != 2 || !ParseIndex(parts[0], f.index) || !ParseIndex(parts[1], value) ||
+                value == 0 || value > 0xFFFFFFFFu)
                 return Usage(argv[0]);
             f.value = static_cast<uint32_t>(value);
             firmwareFaults.push_back(f);
@@ -321,8 +325,8 @@ int main(int argc, char** argv)
             c.metering = metering;
             c.presets = ampsim::SamplePresets(c.model, c.firmware[0], presets);
             auto amp = sim.Add(c);
-            const bool fixed = std::find(fixedCounters.begin(), fixedCounters.end(), static_cast<size_t>(i)) !=
-                               fixedCounters.end();
+            const bool fixed = std::find(fixedCounters.begin(), fixedCounters.end(),
+                                         static_cast<size_t>(i)) != fixedCounters.end();
             bool firmware = false;
             ampsim::Faults f;
             for (const FirmwareFault& ff : firmwareFaults) {
@@ -349,15 +353,14 @@ int main(int argc, char** argv)
                             amp->CommandPort());
         }
         if (!quiet)
-            std::printf("%d amplifier(s) announcing to %s:%u; Ctrl+C stops\n", count,
-                        listenerAddress.c_str(), listenerPort);
+            std::printf("%d amplifier(s) announcing to %s:%u; Ctrl+C stops\n", count, listenerAddress.c_str(),
+                        listenerPort);
         std::fflush(stdout);
 
         const auto start = std::chrono::steady_clock::now();
         while (!g_stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            const double t =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             for (Silence& s : silences) {
                 auto& amp = amps[s.index];
                 if (!s.started && t >= s.at) {
@@ -386,8 +389,8 @@ int main(int argc, char** argv)
                 if (!quiet) {
                     const uint32_t a = amp->Address();
                     std::printf("%.1f s: amplifier 0x%llx moved to %u.%u.%u.%u:%u\n", t,
-                                static_cast<unsigned long long>(amp->DeviceId()), a >> 24,
-                                (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF, amp->CommandPort());
+                                static_cast<unsigned long long>(amp->DeviceId()), a >> 24, (a >> 16) & 0xFF,
+                                (a >> 8) & 0xFF, a & 0xFF, amp->CommandPort());
                 }
             }
             std::fflush(stdout);

@@ -50,7 +50,10 @@ constexpr size_t kShortLimiter = kShortLimiterBlockSize, kLongLimiter = kLongLim
 constexpr size_t kShortDelay = kShortDelayBlockSize, kLongDelay = kLongDelayBlockSize;
 constexpr float kDefaultPeakRelease = 32.0f;
 
-bool In(uint32_t id, uint32_t first, uint32_t last) { return id >= first && id <= last; }
+bool In(uint32_t id, uint32_t first, uint32_t last)
+{
+    return id >= first && id <= last;
+}
 
 // One delay line: its bypass word and its distance.
 struct DelayLine {
@@ -124,8 +127,8 @@ size_t MeterRecordBytes(uint32_t id, uint8_t generation)
 PropertyStore StartProperties(const Config& config)
 {
     PropertyStore props;
-    const uint32_t firmwareIds[] = {kPropFirmwareArm, kPropFirmwareDsp0, kPropFirmwareDsp1,
-                                    kPropFirmwareFpga, kPropFirmwareFront};
+    const uint32_t firmwareIds[] = {kPropFirmwareArm, kPropFirmwareDsp0, kPropFirmwareDsp1, kPropFirmwareFpga,
+                                    kPropFirmwareFront};
     for (int i = 0; i < 5; ++i)
         props[firmwareIds[i]] = U32Bytes(config.firmware[static_cast<size_t>(i)]);
     props[kPropMac] = std::vector<uint8_t>(config.mac.begin(), config.mac.end());
@@ -193,7 +196,8 @@ std::vector<uint32_t> GroupedIds(const PropertyStore& props, int model, uint32_t
 }
 
 bool StoreSetting(uint8_t generation, uint32_t id, uint32_t type, const std::vector<uint8_t>& value,
-                  const PropertyStore& props, const std::function<void(uint32_t, std::vector<uint8_t>)>& store)
+                  const PropertyStore& props,
+                  const std::function<void(uint32_t, std::vector<uint8_t>)>& store)
 {
     const uint8_t g = generation;
     auto stored = [&](uint32_t key) {
@@ -206,7 +210,8 @@ bool StoreSetting(uint8_t generation, uint32_t id, uint32_t type, const std::vec
                                        : LoadF32(value.data())));
         return true;
     }
-    if (In(id, kLimiterFirst, kLimiterLast) && (value.size() == kShortLimiter || value.size() == kLongLimiter)) {
+    if (In(id, kLimiterFirst, kLimiterLast) &&
+        (value.size() == kShortLimiter || value.size() == kLongLimiter)) {
         // From generation 8 on the block carries the peak release too; a
         // short block leaves the one the amplifier has.
         std::vector<uint8_t> block(value.begin(), value.begin() + kShortLimiter);

@@ -41,7 +41,8 @@ std::vector<uint32_t> GroupedIds(const PropertyStore& props, int model, uint32_t
 // reading the values they had from `props`, and returns true; false for
 // any other, which is kept as sent.
 bool StoreSetting(uint8_t generation, uint32_t id, uint32_t type, const std::vector<uint8_t>& value,
-                  const PropertyStore& props, const std::function<void(uint32_t, std::vector<uint8_t>)>& store);
+                  const PropertyStore& props,
+                  const std::function<void(uint32_t, std::vector<uint8_t>)>& store);
 
 // The value bytes a report of the id carries, `stored` being its stored
 // value: in the generation's layout (`scratch` holds them where they differ

@@ -19,9 +19,18 @@ namespace {
 // Formats 1 to 4.
 constexpr std::size_t kFormat3Gap = 1320;
 
-std::size_t OldInputLabelSlot(uint32_t format) { return format == 1 ? 36 : 34; }
-std::size_t OldOutputLabelSlot(uint32_t format) { return format == 1 ? 44 : 38; }
-std::size_t OldOutputGainOffset(uint32_t format) { return format == 1 ? 40 : 34; }
+std::size_t OldInputLabelSlot(uint32_t format)
+{
+    return format == 1 ? 36 : 34;
+}
+std::size_t OldOutputLabelSlot(uint32_t format)
+{
+    return format == 1 ? 44 : 38;
+}
+std::size_t OldOutputGainOffset(uint32_t format)
+{
+    return format == 1 ? 40 : 34;
+}
 
 // The 52-byte block of two delay lines (an input uses line 0 only).
 void WriteOldDelay(PresetWriter& out, const PresetDelayBlock& delay, const PresetDelayBlock* drvAlign)
@@ -95,7 +104,8 @@ void WriteOldFormat(PresetWriter& out, const PresetImage& image, int inputs, int
     const PresetTrailer& t = image.trailer;
     TransferMatrix(out, t);
     out.Zeros(292);
-    for (uint8_t b : {t.inABMode, t.inCDMode, t.out12Mode, t.out34Mode, t.out56Mode, t.out78Mode, t.sampleRate})
+    for (uint8_t b :
+         {t.inABMode, t.inCDMode, t.out12Mode, t.out34Mode, t.out56Mode, t.out78Mode, t.sampleRate})
         out.U8(b);
     out.Zeros(1);
     out.U8(t.inputMaxLevel);
@@ -117,7 +127,7 @@ void WriteOldFormat(PresetWriter& out, const PresetImage& image, int inputs, int
 void WriteNewFormat(PresetWriter& out, const PresetImage& image, int inputs, int outputs, uint32_t format,
                     std::span<const uint32_t> inMasks, std::span<const uint32_t> outMasks)
 {
-    const OutputRecord kind = format >= 8 ? OutputRecord::Full
+    const OutputRecord kind = format >= 8   ? OutputRecord::Full
                               : format >= 6 ? OutputRecord::NoExtra
                                             : OutputRecord::NoExtraShortLimiter;
     TransferHeader(out, image.header);

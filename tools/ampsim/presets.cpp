@@ -40,7 +40,7 @@ enum : uint32_t {
 enum : uint32_t {
     kIdLabel = 0x0002,
     kIdCurrentPreset = 0x001E,
-    kIdInAbMode = 0x204D,      // then In CD, Out 12 .. Out 78, sample rate
+    kIdInAbMode = 0x204D,  // then In CD, Out 12 .. Out 78, sample rate
     kIdInMaxLevel = 0x2055,
     kIdOutMaxLevel = 0x2056,
     kIdAesAb = 0x205A,
@@ -254,7 +254,8 @@ static Settings EncodeSettings(const PresetImage& image, int model, uint8_t g)
         for (PeqBand& band : peq.bands)
             band.spare = 0;  // not kept by the amplifier
         s[kIdInPeq + k] = BlockBytes(peq, 296, [](auto& o, auto& b) { TransferPeq(o, b); });
-        s[kIdCompressor + k] = BlockBytes(in.compressor, 32, [](auto& o, auto& b) { TransferCompressor(o, b); });
+        s[kIdCompressor + k] =
+            BlockBytes(in.compressor, 32, [](auto& o, auto& b) { TransferCompressor(o, b); });
         s[kIdInDelay + k] = g >= 7 ? ShortDelay(in.delay) : LongDelay(in.delay, nullptr);
     }
     for (int o = 0; o < outputs; ++o) {
@@ -268,8 +269,9 @@ static Settings EncodeSettings(const PresetImage& image, int model, uint8_t g)
             band.spare = 0;
         s[kIdOutPeq + k] = BlockBytes(peq, 296, [](auto& w, auto& b) { TransferPeq(w, b); });
         s[kIdXover + k] = BlockBytes(out.xover, 24, [](auto& w, auto& b) { TransferXover(w, b); });
-        s[kIdLimiter + k] = g >= 8 ? BlockBytes(out.limiter, 24, [](auto& w, auto& b) { TransferLimiter(w, b); })
-                                   : BlockBytes(out.limiter, 20, [](auto& w, auto& b) { TransferShortLimiter(w, b); });
+        s[kIdLimiter + k] =
+            g >= 8 ? BlockBytes(out.limiter, 24, [](auto& w, auto& b) { TransferLimiter(w, b); })
+                   : BlockBytes(out.limiter, 20, [](auto& w, auto& b) { TransferShortLimiter(w, b); });
         if (g >= 7) {
             s[kIdOutDelay + k] = ShortDelay(out.delay);
             s[kIdDrvAlign + k] = ShortDelay(out.drvAlign);
@@ -279,7 +281,8 @@ static Settings EncodeSettings(const PresetImage& image, int model, uint8_t g)
     }
     const PresetTrailer& t = image.trailer;
     s[kIdMix] = BlockBytes(t, 256, [](auto& w, auto& b) { TransferMatrix(w, b); });
-    const uint8_t modes[] = {t.inABMode, t.inCDMode, t.out12Mode, t.out34Mode, t.out56Mode, t.out78Mode, t.sampleRate};
+    const uint8_t modes[] = {t.inABMode,  t.inCDMode,  t.out12Mode, t.out34Mode,
+                             t.out56Mode, t.out78Mode, t.sampleRate};
     for (uint32_t m = 0; m < 7; ++m)
         s[kIdInAbMode + m] = U32(modes[m]);
     s[kIdInMaxLevel] = U32(t.inputMaxLevel);
@@ -337,7 +340,8 @@ static void DecodeSettings(const Settings& s, const std::map<uint32_t, FirStored
         for (int b = 0; b < kPeqBands; ++b)
             peq.bands[b].spare = in.peq.bands[b].spare;
         in.peq = peq;
-        ReadBlock(s, kIdCompressor + k, 32, in.compressor, [](auto& r, auto& b) { TransferCompressor(r, b); });
+        ReadBlock(s, kIdCompressor + k, 32, in.compressor,
+                  [](auto& r, auto& b) { TransferCompressor(r, b); });
         ReadDelay(s, kIdInDelay + k, in.delay, nullptr);
     }
     for (int o = 0; o < outputs; ++o) {
@@ -356,7 +360,8 @@ static void DecodeSettings(const Settings& s, const std::map<uint32_t, FirStored
         if (lim != s.end() && lim->second.size() >= 24)
             ReadBlock(s, kIdLimiter + k, 24, out.limiter, [](auto& r, auto& b) { TransferLimiter(r, b); });
         else
-            ReadBlock(s, kIdLimiter + k, 20, out.limiter, [](auto& r, auto& b) { TransferShortLimiter(r, b); });
+            ReadBlock(s, kIdLimiter + k, 20, out.limiter,
+                      [](auto& r, auto& b) { TransferShortLimiter(r, b); });
         ReadDelay(s, kIdOutDelay + k, out.delay, &out.drvAlign);
         ReadDelay(s, kIdDrvAlign + k, out.drvAlign, nullptr);
         auto f = fir.find(k);
@@ -370,8 +375,8 @@ static void DecodeSettings(const Settings& s, const std::map<uint32_t, FirStored
     }
     PresetTrailer& t = image.trailer;
     ReadBlock(s, kIdMix, 256, t, [](auto& r, auto& b) { TransferMatrix(r, b); });
-    uint8_t* modes[] = {&t.inABMode, &t.inCDMode, &t.out12Mode, &t.out34Mode, &t.out56Mode, &t.out78Mode,
-                        &t.sampleRate};
+    uint8_t* modes[] = {&t.inABMode,  &t.inCDMode,  &t.out12Mode, &t.out34Mode,
+                        &t.out56Mode, &t.out78Mode, &t.sampleRate};
     for (uint32_t m = 0; m < 7; ++m)
         word(kIdInAbMode + m, *modes[m]);
     word(kIdInMaxLevel, t.inputMaxLevel);
@@ -409,14 +414,16 @@ bool Amplifier::DecodeStoredPreset(uint32_t slot, PresetImage& image) const
     return ConvertDevicePreset(image, it->second, m_config.model, StoredPresetFormat(m_config.firmware[0]));
 }
 
-void Amplifier::StoreSettingsAsPreset(uint32_t slot, const std::u16string& name, const std::u16string& description)
+void Amplifier::StoreSettingsAsPreset(uint32_t slot, const std::u16string& name,
+                                      const std::u16string& description)
 {
     auto image = std::make_unique<PresetImage>();
     DecodeSettings(m_props, m_catalogue.fir, m_config.model, *image);
     ToField(image->header.label, name, 24);
     ToField(image->header.description, description, 24);
     image->header.timestamp = FileTimeNow();
-    m_config.presets[slot] = PackStoredPreset(*image, m_config.model, StoredPresetFormat(m_config.firmware[0]));
+    m_config.presets[slot] =
+        PackStoredPreset(*image, m_config.model, StoredPresetFormat(m_config.firmware[0]));
     // The information keeps the texts whole (the image only has room for
     // 24 characters of each).
     Config::PresetInfo& info = m_config.presetInfo[slot];
@@ -544,7 +551,8 @@ bool Amplifier::OnPresetRequest(const Request& req, uint32_t& status, std::vecto
         log.recalls.push_back({slot, req.code == kCmdRecallMutePreset});
         ApplyPresetSettings(*image, req.code == kCmdRecallMutePreset);
         auto info = m_config.presetInfo.find(slot);
-        SetCurrentPreset(slot, info != m_config.presetInfo.end() ? info->second.name : FromField(image->header.label));
+        SetCurrentPreset(slot, info != m_config.presetInfo.end() ? info->second.name
+                                                                 : FromField(image->header.label));
         return true;
     }
     case kCmdDeletePreset:
@@ -552,8 +560,8 @@ bool Amplifier::OnPresetRequest(const Request& req, uint32_t& status, std::vecto
         m_config.presets.erase(slot);
         m_config.presetInfo.erase(slot);
         // The settings stay; they are no stored preset any more.
-        if (auto it = m_props.find(kIdCurrentPreset); it != m_props.end() && it->second.size() >= 4 &&
-                                                      LoadU32(it->second.data()) == slot) {
+        if (auto it = m_props.find(kIdCurrentPreset);
+            it != m_props.end() && it->second.size() >= 4 && LoadU32(it->second.data()) == slot) {
             m_props[kIdCurrentPreset] = U32(kNoPreset);
             MarkChanged(kIdCurrentPreset, 0);
         }
@@ -565,8 +573,7 @@ bool Amplifier::OnPresetRequest(const Request& req, uint32_t& status, std::vecto
         }
         reply = PresetInfoReply(slot);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

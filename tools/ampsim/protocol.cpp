@@ -27,7 +27,10 @@ constexpr size_t kMaxRecordBytes = 1400;  // per beacon or data-change packet
 // ---------------------------------------------------------------- Amplifier
 
 
-uint32_t Amplifier::Magic() const { return m_config.reversedMagic ? kMagicMlot : kMagicTolm; }
+uint32_t Amplifier::Magic() const
+{
+    return m_config.reversedMagic ? kMagicMlot : kMagicTolm;
+}
 
 bool Amplifier::Lost(double share)
 {
@@ -196,9 +199,7 @@ void Amplifier::OnRequest(const uint8_t* data, size_t size, const udp::endpoint&
             ScheduleBeacon();
         break;
     }
-    default:
-        status = kDeviceUnknownCommand;
-        break;
+    default: status = kDeviceUnknownCommand; break;
     }
     Answer(req, status, reply, from);
 }
@@ -252,8 +253,7 @@ void Amplifier::SendTo(Packet datagram, const udp::endpoint& to, bool isReply)
         return;
     auto buf = std::make_shared<Packet>(std::move(datagram));
     auto self = shared_from_this();
-    m_socket.async_send_to(asio::buffer(*buf), to,
-                           [self, buf](const boost::system::error_code&, size_t) {});
+    m_socket.async_send_to(asio::buffer(*buf), to, [self, buf](const boost::system::error_code&, size_t) {});
 }
 
 void Amplifier::SendToListener(Packet datagram)
@@ -266,8 +266,7 @@ void Amplifier::ScheduleBeacon()
     uint32_t period;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        period = m_config.followHeartbeat && m_heartbeatPeriod ? m_heartbeatPeriod
-                                                                : m_config.beaconPeriodMs;
+        period = m_config.followHeartbeat && m_heartbeatPeriod ? m_heartbeatPeriod : m_config.beaconPeriodMs;
     }
     m_beaconTimer.cancel();
     if (period == 0 || !m_running)

@@ -23,7 +23,7 @@ struct ReceivedRequest {
     uint32_t sequence = 0;
     uint8_t instance = 0;
     std::vector<uint8_t> args;
-    uint32_t sender = 0;          // source address
+    uint32_t sender = 0;  // source address
     uint16_t senderPort = 0;
 };
 

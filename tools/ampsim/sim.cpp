@@ -18,8 +18,8 @@ using namespace IComm;
 // ---------------------------------------------------------------- Simulator
 
 Simulator::Simulator(const std::string& listenerAddress, uint16_t listenerPort)
-    : m_work(std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(
-          m_io.get_executor())),
+    : m_work(
+          std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(m_io.get_executor())),
       m_listener(asio::ip::make_address_v4(listenerAddress), listenerPort)
 {
     m_thread = std::thread([this] { m_io.run(); });
@@ -129,8 +129,7 @@ void Amplifier::Start()
 {
     RunOnIo([this] {
         m_socket.open(udp::v4());
-        m_socket.bind(udp::endpoint(asio::ip::make_address_v4(m_config.bindAddress),
-                                    m_config.commandPort));
+        m_socket.bind(udp::endpoint(asio::ip::make_address_v4(m_config.bindAddress), m_config.commandPort));
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_port = m_socket.local_endpoint().port();
@@ -208,7 +207,10 @@ bool Amplifier::WaitForRequests(size_t n, uint32_t timeoutMs) const
     return m_requestLog.WaitFor(lock, n, timeoutMs);
 }
 
-void Amplifier::SetProperty(uint32_t id, const std::vector<uint8_t>& value) { SetPropertyFrom(id, value, 0); }
+void Amplifier::SetProperty(uint32_t id, const std::vector<uint8_t>& value)
+{
+    SetPropertyFrom(id, value, 0);
+}
 
 void Amplifier::SetPropertyFrom(uint32_t id, const std::vector<uint8_t>& value, uint32_t source)
 {
@@ -227,9 +229,18 @@ bool Amplifier::GetProperty(uint32_t id, std::vector<uint8_t>& value) const
     return true;
 }
 
-void Amplifier::SetU32(uint32_t id, uint32_t v) { SetProperty(id, U32Bytes(v)); }
-void Amplifier::SetFloat(uint32_t id, float v) { SetProperty(id, FloatBytes(v)); }
-void Amplifier::SetText(uint32_t id, const std::u16string& t) { SetProperty(id, TextBytes(t)); }
+void Amplifier::SetU32(uint32_t id, uint32_t v)
+{
+    SetProperty(id, U32Bytes(v));
+}
+void Amplifier::SetFloat(uint32_t id, float v)
+{
+    SetProperty(id, FloatBytes(v));
+}
+void Amplifier::SetText(uint32_t id, const std::u16string& t)
+{
+    SetProperty(id, TextBytes(t));
+}
 
 bool Amplifier::GetU32(uint32_t id, uint32_t& v) const
 {
@@ -291,7 +302,10 @@ void Amplifier::SendBeacon()
     RunOnIo([this] { DoSendBeacon(); });
 }
 
-IComm::Packet Amplifier::TakeBeacon() { return NextBeacon(); }
+IComm::Packet Amplifier::TakeBeacon()
+{
+    return NextBeacon();
+}
 
 void Amplifier::SendDataChanges()
 {

@@ -74,11 +74,11 @@ enum : uint32_t {
 
 struct Config {
     uint64_t deviceId = 1;
-    int model = 1;                  // model index 0..5
-    int typeCode = -1;              // beacon model code; -1: the model's own
+    int model = 1;      // model index 0..5
+    int typeCode = -1;  // beacon model code; -1: the model's own
     uint8_t format = 1;
     uint8_t generation = 9;
-    bool reversedMagic = false;     // sends its magic as "MLOT"
+    bool reversedMagic = false;  // sends its magic as "MLOT"
     std::string bindAddress = "127.0.0.1";
     uint16_t commandPort = 0;       // 0: an ephemeral port
     uint32_t announcedAddress = 0;  // address in the beacon; 0: the bound address
@@ -137,8 +137,8 @@ struct FirmwareFinishReceived {
     uint32_t abort = 0;
 };
 struct FirmwareLog {
-    std::vector<uint32_t> starts;                  // versions of the start requests
-    std::vector<FirmwareFileReceived> files;       // every created file, in order
+    std::vector<uint32_t> starts;             // versions of the start requests
+    std::vector<FirmwareFileReceived> files;  // every created file, in order
     std::vector<FirmwareFinishReceived> finishes;
     std::map<uint32_t, std::vector<uint8_t>> factoryPresets;  // closed uploads by slot
     // Preset uploads that ended, in order: the checksum and abort flag of
@@ -154,7 +154,7 @@ struct FirmwareLog {
 
 // What the settings, preset and FIR filter requests left on the amplifier.
 struct NetworkReceived {
-    uint32_t address = 0;     // host order, first octet most significant
+    uint32_t address = 0;  // host order, first octet most significant
     uint16_t commandPort = 0;
     bool autoIp = false;
     uint32_t subnetMask = 0;
@@ -210,7 +210,7 @@ public:
 
     const Config& GetConfig() const { return m_config; }
     uint64_t DeviceId() const { return m_config.deviceId; }
-    uint32_t Address() const;       // the bound address (host order)
+    uint32_t Address() const;  // the bound address (host order)
     uint16_t CommandPort() const;
 
     void SetFaults(const Faults& faults);
@@ -306,8 +306,8 @@ private:
     // generation's layout (`scratch` holds them where they differ from the
     // stored ones).
     const std::vector<uint8_t>& ReportBytes(uint32_t id, std::vector<uint8_t>& scratch);
-    bool IsRegistered(uint32_t id) const;            // under m_mutex
-    IComm::Header ReportHeader() const;              // under m_mutex
+    bool IsRegistered(uint32_t id) const;  // under m_mutex
+    IComm::Header ReportHeader() const;    // under m_mutex
     uint32_t Magic() const;
     void RunOnIo(std::function<void()> fn);
     bool Lost(double share);
@@ -361,8 +361,8 @@ private:
     size_t m_beaconCursor = 0;
     // Storage conversations (under m_mutex).
     FirmwareLog m_firmware;
-    uint32_t m_fileChunk = 0;       // last chunk number taken into the file being received
-    uint32_t m_updateChunks = 0;    // file chunks taken since the update started
+    uint32_t m_fileChunk = 0;     // last chunk number taken into the file being received
+    uint32_t m_updateChunks = 0;  // file chunks taken since the update started
     uint32_t m_fileSum = 0;
     uint32_t m_downloadSlot = 0xFFFFFFFF;
     uint32_t m_factorySlot = 0;

@@ -28,44 +28,53 @@ enum : uint32_t {
 
 constexpr uint32_t kMaxFileBytes = 64u << 20;
 
-std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
+{
     std::vector<uint8_t> b(words.size() * 4);
     size_t i = 0;
-    for (uint32_t w : words) StoreU32(&b[4 * i++], w);
+    for (uint32_t w : words)
+        StoreU32(&b[4 * i++], w);
     return b;
 }
 
-uint32_t Sum(const uint8_t* p, size_t n) {
+uint32_t Sum(const uint8_t* p, size_t n)
+{
     uint32_t s = 0;
-    for (size_t i = 0; i < n; ++i) s += p[i];
+    for (size_t i = 0; i < n; ++i)
+        s += p[i];
     return s;
 }
 
 }  // namespace
 
-FirmwareLog Amplifier::Firmware() const {
+FirmwareLog Amplifier::Firmware() const
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_firmware;
 }
 
-std::map<uint32_t, std::vector<uint8_t>> Amplifier::StoredPresets() const {
+std::map<uint32_t, std::vector<uint8_t>> Amplifier::StoredPresets() const
+{
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_config.presets;
 }
 
-std::vector<uint8_t> Amplifier::DeviceAccess() const {
+std::vector<uint8_t> Amplifier::DeviceAccess() const
+{
     std::vector<uint8_t> v;
     GetProperty(kPropDeviceAccess, v);
     return v;
 }
 
-std::vector<uint8_t> Amplifier::PresetAccess() const {
+std::vector<uint8_t> Amplifier::PresetAccess() const
+{
     std::vector<uint8_t> v;
     GetProperty(kPropPresetAccess, v);
     return v;
 }
 
-bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vector<uint8_t>& reply) {
+bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vector<uint8_t>& reply)
+{
     const uint8_t* a = req.args;
     const uint32_t n = req.argLength;
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -99,15 +108,15 @@ bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vect
             status = kDeviceBusy;
             return true;
         }
-        if (m_faults.Settings().presetWrongCountAtChunk != 0 && count == m_faults.Settings().presetWrongCountAtChunk) count -= 1;
+        if (m_faults.Settings().presetWrongCountAtChunk != 0 &&
+            count == m_faults.Settings().presetWrongCountAtChunk)
+            count -= 1;
         reply = Words({static_cast<uint32_t>(preset.size()), count, 0, length});
         reply.insert(reply.end(), preset.begin() + static_cast<long>(offset),
                      preset.begin() + static_cast<long>(offset + length));
         return true;
     }
-    case kCmdPresetChunkEnd:
-        m_downloadSlot = 0xFFFFFFFF;
-        return true;
+    case kCmdPresetChunkEnd: m_downloadSlot = 0xFFFFFFFF; return true;
     case kCmdFirmwareStart:
         if (n < 8) {
             status = kDeviceBadArgCount;
@@ -130,14 +139,17 @@ bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vect
             FirmwareFileReceived file;
             file.version = LoadU32(a + 4);
             file.declaredSize = LoadU32(a + 8);
-            const uint32_t most = m_faults.Settings().firmwareMaxFileBytes != 0 ? m_faults.Settings().firmwareMaxFileBytes : kMaxFileBytes;
+            const uint32_t most = m_faults.Settings().firmwareMaxFileBytes != 0
+                                      ? m_faults.Settings().firmwareMaxFileBytes
+                                      : kMaxFileBytes;
             if (file.declaredSize > most) {
                 status = kDeviceBadArgValue;
                 return true;
             }
             for (uint32_t i = 0; i < 256; ++i) {
                 const uint16_t unit = LoadU16(a + 12 + 2 * i);
-                if (unit == 0) break;
+                if (unit == 0)
+                    break;
                 file.name += static_cast<char16_t>(unit);
             }
             file.complete = file.declaredSize == 0;
@@ -236,7 +248,8 @@ bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vect
         }
         m_factoryData.insert(m_factoryData.end(), data, data + length);
         m_factorySum += Sum(data, length);
-        const uint32_t echo = chunk + 1 == m_faults.Settings().presetUploadWrongSumAtChunk ? m_factorySum + 1 : m_factorySum;
+        const uint32_t echo =
+            chunk + 1 == m_faults.Settings().presetUploadWrongSumAtChunk ? m_factorySum + 1 : m_factorySum;
         reply = Words({chunk + 1, echo});
         return true;
     }
@@ -266,8 +279,7 @@ bool Amplifier::OnStorageRequest(const Request& req, uint32_t& status, std::vect
         m_factoryChunk = 0;
         m_factorySum = 0;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

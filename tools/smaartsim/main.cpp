@@ -21,16 +21,20 @@
 namespace {
 
 volatile std::sig_atomic_t s_stop = 0;
-void OnSignal(int) { s_stop = 1; }
+void OnSignal(int)
+{
+    s_stop = 1;
+}
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: smaartsim --announce-port PORT [--address ADDRESS] [--version TEXT] [--duration SECONDS]\n");
+    std::fprintf(
+        stderr,
+        "usage: smaartsim --announce-port PORT [--address ADDRESS] [--version TEXT] [--duration SECONDS]\n");
     return 2;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -13,9 +13,9 @@
 namespace smaartsim {
 
 namespace asio = boost::asio;
-using boost::system::error_code;
 using asio::ip::tcp;
 using asio::ip::udp;
+using boost::system::error_code;
 namespace wire = analyser::smaart;
 
 namespace {
@@ -48,7 +48,7 @@ void Put(std::vector<uint8_t>& out, uint32_t v)
     out.insert(out.end(), b, b + 4);
 }
 
-} // namespace
+}  // namespace
 
 struct SmaartSim::Impl {
     Options options;
@@ -113,14 +113,15 @@ struct SmaartSim::Impl {
 
     void ReceiveAnnouncement()
     {
-        announce.async_receive_from(asio::buffer(datagram), sender, [this](const error_code& ec, std::size_t n) {
-            if (ec == asio::error::operation_aborted)
-                return;
-            uint16_t port = 0;
-            if (!ec && wire::ParseAnnouncement(datagram, n, port))
-                OnAnnouncement(asio::ip::tcp::endpoint(sender.address(), port));
-            ReceiveAnnouncement();
-        });
+        announce.async_receive_from(asio::buffer(datagram), sender,
+                                    [this](const error_code& ec, std::size_t n) {
+                                        if (ec == asio::error::operation_aborted)
+                                            return;
+                                        uint16_t port = 0;
+                                        if (!ec && wire::ParseAnnouncement(datagram, n, port))
+                                            OnAnnouncement(asio::ip::tcp::endpoint(sender.address(), port));
+                                        ReceiveAnnouncement();
+                                    });
     }
 
     void OnAnnouncement(const tcp::endpoint& listener)
@@ -149,12 +150,13 @@ struct SmaartSim::Impl {
             auto answer = std::make_shared<std::vector<uint8_t>>();
             Put(*answer, magic);
             Put(*answer, acceptor.local_endpoint().port());
-            asio::async_write(*socket, asio::buffer(*answer), [this, socket, answer, magic](const error_code& e, std::size_t) {
-                if (!e && magic == wire::kAnnounceMagic) {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    ++answers;
-                }
-            });
+            asio::async_write(*socket, asio::buffer(*answer),
+                              [this, socket, answer, magic](const error_code& e, std::size_t) {
+                                  if (!e && magic == wire::kAnnounceMagic) {
+                                      std::lock_guard<std::mutex> lock(mutex);
+                                      ++answers;
+                                  }
+                              });
         });
     }
 
@@ -209,10 +211,10 @@ struct SmaartSim::Impl {
             std::memcpy(request.data(), header, 8);
             asio::async_read(*socket, asio::buffer(request.data() + 8, length),
                              [this, socket](const error_code& e, std::size_t) {
-                if (e || socket != session)
-                    return;
-                OnRequest(socket);
-            });
+                                 if (e || socket != session)
+                                     return;
+                                 OnRequest(socket);
+                             });
         });
     }
 
@@ -258,15 +260,16 @@ struct SmaartSim::Impl {
                 std::lock_guard<std::mutex> lock(mutex);
                 nextOverlapped = true;
             }
-            asio::async_write(*socket, asio::buffer(*bytes), [this, socket, bytes](const error_code& e, std::size_t) {
-                if (e)
-                    return;
-                {
-                    std::lock_guard<std::mutex> lock(mutex);
-                    ++replies;
-                }
-                ReadRequest(socket);
-            });
+            asio::async_write(*socket, asio::buffer(*bytes),
+                              [this, socket, bytes](const error_code& e, std::size_t) {
+                                  if (e)
+                                      return;
+                                  {
+                                      std::lock_guard<std::mutex> lock(mutex);
+                                      ++replies;
+                                  }
+                                  ReadRequest(socket);
+                              });
         };
         if (fault && fault->kind == Fault::Late) {
             lateTimer.expires_after(fault->delay);
@@ -292,9 +295,7 @@ struct SmaartSim::Impl {
         std::string text;
         std::vector<uint8_t> payload;
         switch (record.code) {
-        case 2:
-            text = "Version:" + options.version;
-            break;
+        case 2: text = "Version:" + options.version; break;
         case 100: {
             std::vector<std::string> names;
             for (const Group& g : groups[type])
@@ -312,8 +313,7 @@ struct SmaartSim::Impl {
             break;
         }
         case 102:
-        case 401:
-            break;
+        case 401: break;
         case 200:
         case 201:
             if (Measurement* m = Find(type, key("Meas")))
@@ -328,7 +328,8 @@ struct SmaartSim::Impl {
             }
             text = "State:" + std::string(m->running ? "1" : "0") + "\nAvg:" + std::to_string(m->avg);
             if (type == 1)
-                text += "\nDelay:" + m->delay + (record.code == 202 ? "\nTrack:" + std::string(m->track ? "1" : "0") : "");
+                text += "\nDelay:" + m->delay +
+                        (record.code == 202 ? "\nTrack:" + std::string(m->track ? "1" : "0") : "");
             if (record.code == 203) {
                 if (type == 1 && !invalid.empty())
                     text += "\nInvalid:" + invalid;
@@ -357,9 +358,7 @@ struct SmaartSim::Impl {
             if (Measurement* m = Find(1, key("Meas")))
                 m->track = key("Track") == "1";
             break;
-        default:
-            status = 1;
-            break;
+        default: status = 1; break;
         }
 
         std::vector<uint8_t> body(16, 0);
@@ -395,9 +394,15 @@ SmaartSim::SmaartSim(Options options) : m(std::make_unique<Impl>())
     m->Start();
 }
 
-SmaartSim::~SmaartSim() { m->Stop(); }
+SmaartSim::~SmaartSim()
+{
+    m->Stop();
+}
 
-uint16_t SmaartSim::AnnouncePort() const { return m->announce.local_endpoint().port(); }
+uint16_t SmaartSim::AnnouncePort() const
+{
+    return m->announce.local_endpoint().port();
+}
 
 std::string SmaartSim::AnnounceTarget() const
 {
@@ -506,4 +511,4 @@ int SmaartSim::Connections() const
     return m->connections;
 }
 
-} // namespace smaartsim
+}  // namespace smaartsim

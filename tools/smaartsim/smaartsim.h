@@ -44,21 +44,21 @@ struct Record {
     uint32_t code = 0;
     uint32_t sequence = 0;
     std::string text;
-    std::size_t size = 0;      // bytes of the whole request
-    bool overlapped = false;   // arrived before the previous one was answered
+    std::size_t size = 0;     // bytes of the whole request
+    bool overlapped = false;  // arrived before the previous one was answered
 };
 
 struct Fault {
     enum Kind {
-        Late,          // reply after `delay`
-        Missing,       // no reply
-        Status,        // status `value`
-        ReverseMagic,  // reply magic bytes in the other order
-        LongerLength,  // header announces `value` more bytes than are sent
-        HugeLength,    // header announces `value` bytes, nothing follows
-        TextNoNul,     // text without its NUL, text length without it
-        RawBody,       // `raw` sent as the body
-        DropConnection // the connection is closed instead of a reply
+        Late,           // reply after `delay`
+        Missing,        // no reply
+        Status,         // status `value`
+        ReverseMagic,   // reply magic bytes in the other order
+        LongerLength,   // header announces `value` more bytes than are sent
+        HugeLength,     // header announces `value` bytes, nothing follows
+        TextNoNul,      // text without its NUL, text length without it
+        RawBody,        // `raw` sent as the body
+        DropConnection  // the connection is closed instead of a reply
     };
     Kind kind = Late;
     int code = -1;  // the request code it applies to; -1 any
@@ -109,4 +109,4 @@ private:
     std::unique_ptr<Impl> m;
 };
 
-} // namespace smaartsim
+}  // namespace smaartsim

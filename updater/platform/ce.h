@@ -168,8 +168,8 @@ void SetDebugSink(std::function<void(std::string_view)> sink);
 class StreamDevice {
 public:
     virtual ~StreamDevice() = default;
-    virtual bool IoControl(uint32_t code, const void* in, uint32_t inSize, void* out,
-                           uint32_t outSize, uint32_t* returned) = 0;
+    virtual bool IoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+                           uint32_t* returned) = 0;
 };
 
 void RegisterDevice(std::u16string_view name, std::shared_ptr<StreamDevice> device);

@@ -24,9 +24,13 @@ std::filesystem::path g_root = ".";
 
 thread_local uint32_t t_lastError = 0;
 
-void SetErrnoError() { t_lastError = static_cast<uint32_t>(errno); }
+void SetErrnoError()
+{
+    t_lastError = static_cast<uint32_t>(errno);
+}
 
-bool EqualsIgnoreAsciiCase(std::u16string_view a, std::u16string_view b) {
+bool EqualsIgnoreAsciiCase(std::u16string_view a, std::u16string_view b)
+{
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -45,17 +49,20 @@ bool EqualsIgnoreAsciiCase(std::u16string_view a, std::u16string_view b) {
 
 // ---------------------------------------------------------------- paths
 
-void SetRoot(const std::filesystem::path& folder) {
+void SetRoot(const std::filesystem::path& folder)
+{
     std::lock_guard<std::mutex> lock(g_rootMutex);
     g_root = folder;
 }
 
-std::filesystem::path Root() {
+std::filesystem::path Root()
+{
     std::lock_guard<std::mutex> lock(g_rootMutex);
     return g_root;
 }
 
-std::optional<std::filesystem::path> HostPath(std::u16string_view devicePath) {
+std::optional<std::filesystem::path> HostPath(std::u16string_view devicePath)
+{
     if (devicePath.size() >= kMaxPath || devicePath.size() < kMountPoint.size())
         return std::nullopt;
     if (!EqualsIgnoreAsciiCase(devicePath.substr(0, kMountPoint.size()), kMountPoint))
@@ -85,7 +92,8 @@ std::optional<std::filesystem::path> HostPath(std::u16string_view devicePath) {
     return host;
 }
 
-std::string ToUtf8(std::u16string_view text) {
+std::string ToUtf8(std::u16string_view text)
+{
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -116,15 +124,19 @@ std::string ToUtf8(std::u16string_view text) {
     return out;
 }
 
-std::u16string FromUtf8(std::string_view text) {
+std::u16string FromUtf8(std::string_view text)
+{
     static const uint32_t kMinimum[4] = {0, 0x80, 0x800, 0x10000};
     std::u16string out;
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
         const auto b0 = static_cast<unsigned char>(text[i]);
-        size_t follow = b0 < 0x80 ? 0 : (b0 & 0xE0) == 0xC0 ? 1 : (b0 & 0xF0) == 0xE0 ? 2
-                      : (b0 & 0xF8) == 0xF0 ? 3 : 4;
+        size_t follow = b0 < 0x80             ? 0
+                        : (b0 & 0xE0) == 0xC0 ? 1
+                        : (b0 & 0xF0) == 0xE0 ? 2
+                        : (b0 & 0xF8) == 0xF0 ? 3
+                                              : 4;
         uint32_t cp = 0xFFFD;
         size_t length = 1;
         if (follow == 0) {
@@ -159,7 +171,8 @@ std::u16string FromUtf8(std::string_view text) {
 
 // ---------------------------------------------------------------- files
 
-uint32_t GetFileAttributes(std::u16string_view path) {
+uint32_t GetFileAttributes(std::u16string_view path)
+{
     auto host = HostPath(path);
     if (!host) {
         t_lastError = ENOENT;
@@ -178,7 +191,8 @@ uint32_t GetFileAttributes(std::u16string_view path) {
     return attributes == 0 ? kAttrNormal : attributes;
 }
 
-bool SetFileAttributes(std::u16string_view path, uint32_t attributes) {
+bool SetFileAttributes(std::u16string_view path, uint32_t attributes)
+{
     auto host = HostPath(path);
     if (!host) {
         t_lastError = ENOENT;
@@ -201,7 +215,8 @@ bool SetFileAttributes(std::u16string_view path, uint32_t attributes) {
     return true;
 }
 
-bool CreateDirectory(std::u16string_view path) {
+bool CreateDirectory(std::u16string_view path)
+{
     auto host = HostPath(path);
     if (!host) {
         t_lastError = ENOENT;
@@ -218,9 +233,13 @@ bool CreateDirectory(std::u16string_view path) {
     return false;
 }
 
-File::~File() { Close(); }
+File::~File()
+{
+    Close();
+}
 
-bool File::Open(std::u16string_view path, Mode mode) {
+bool File::Open(std::u16string_view path, Mode mode)
+{
     Close();
     auto host = HostPath(path);
     if (!host) {
@@ -243,7 +262,8 @@ bool File::Open(std::u16string_view path, Mode mode) {
     return true;
 }
 
-bool File::Read(void* buffer, uint32_t size, uint32_t* read) {
+bool File::Read(void* buffer, uint32_t size, uint32_t* read)
+{
     *read = 0;
     if (fd_ < 0)
         return false;
@@ -263,7 +283,8 @@ bool File::Read(void* buffer, uint32_t size, uint32_t* read) {
     return true;
 }
 
-bool File::Write(const void* data, uint32_t size, uint32_t* written) {
+bool File::Write(const void* data, uint32_t size, uint32_t* written)
+{
     *written = 0;
     if (fd_ < 0)
         return false;
@@ -283,7 +304,8 @@ bool File::Write(const void* data, uint32_t size, uint32_t* written) {
     return true;
 }
 
-bool File::Seek(uint64_t offset) {
+bool File::Seek(uint64_t offset)
+{
     if (fd_ < 0)
         return false;
     if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
@@ -293,7 +315,8 @@ bool File::Seek(uint64_t offset) {
     return true;
 }
 
-bool File::Size(uint64_t* size) const {
+bool File::Size(uint64_t* size) const
+{
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0)
         return false;
@@ -301,7 +324,8 @@ bool File::Size(uint64_t* size) const {
     return true;
 }
 
-bool File::Close() {
+bool File::Close()
+{
     if (fd_ < 0)
         return false;
     int fd = fd_;
@@ -315,8 +339,14 @@ bool File::Close() {
 
 // ---------------------------------------------------------------- errors
 
-uint32_t GetLastError() { return t_lastError; }
-void SetLastError(uint32_t code) { t_lastError = code; }
+uint32_t GetLastError()
+{
+    return t_lastError;
+}
+void SetLastError(uint32_t code)
+{
+    t_lastError = code;
+}
 
 // ---------------------------------------------------------------- threads
 
@@ -332,7 +362,8 @@ std::atomic<uint32_t> g_nextThreadId{1};
 
 class PosixThread final : public ThreadHandle {
 public:
-    PosixThread(ThreadProc proc, void* argument) : state_(std::make_shared<ThreadState>()) {
+    PosixThread(ThreadProc proc, void* argument) : state_(std::make_shared<ThreadState>())
+    {
         id_ = g_nextThreadId.fetch_add(1);
         auto state = state_;
         thread_ = std::thread([proc, argument, state] {
@@ -342,7 +373,8 @@ public:
             state->ended.notify_all();
         });
     }
-    ~PosixThread() override {
+    ~PosixThread() override
+    {
         if (!thread_.joinable())
             return;
         bool done;
@@ -355,7 +387,8 @@ public:
         else
             thread_.detach();  // like closing a handle: the thread runs on
     }
-    bool Wait(uint32_t timeoutMs) override {
+    bool Wait(uint32_t timeoutMs) override
+    {
         {
             std::unique_lock<std::mutex> lock(state_->mutex);
             if (!state_->ended.wait_for(lock, std::chrono::milliseconds(timeoutMs),
@@ -381,7 +414,8 @@ std::condition_variable g_eventSet;
 
 }  // namespace
 
-void Event::Set() {
+void Event::Set()
+{
     if (set_.exchange(true))
         return;  // already set: any waiter has been woken
     // Taking the mutex orders this store before a waiter's check or after its wait began.
@@ -389,7 +423,8 @@ void Event::Set() {
     g_eventSet.notify_all();
 }
 
-int WaitForEvents(std::initializer_list<const Event*> events, uint32_t timeoutMs) {
+int WaitForEvents(std::initializer_list<const Event*> events, uint32_t timeoutMs)
+{
     auto firstSet = [&events] {
         int index = 0;
         for (const Event* e : events) {
@@ -407,7 +442,8 @@ int WaitForEvents(std::initializer_list<const Event*> events, uint32_t timeoutMs
     return found < 0 ? firstSet() : found;
 }
 
-std::unique_ptr<ThreadHandle> CreateThread(ThreadProc proc, void* argument) {
+std::unique_ptr<ThreadHandle> CreateThread(ThreadProc proc, void* argument)
+{
     try {
         return std::make_unique<PosixThread>(proc, argument);
     } catch (const std::exception&) {
@@ -423,14 +459,16 @@ std::mutex g_sleepMutex;
 std::shared_ptr<const std::function<void(uint32_t)>> g_sleepHook;
 }  // namespace
 
-void RealSleep(uint32_t milliseconds) {
+void RealSleep(uint32_t milliseconds)
+{
     if (milliseconds == 0)
         std::this_thread::yield();
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-void Sleep(uint32_t milliseconds) {
+void Sleep(uint32_t milliseconds)
+{
     std::shared_ptr<const std::function<void(uint32_t)>> hook;
     {
         std::lock_guard<std::mutex> lock(g_sleepMutex);
@@ -442,7 +480,8 @@ void Sleep(uint32_t milliseconds) {
         RealSleep(milliseconds);
 }
 
-void SetSleepHook(std::function<void(uint32_t)> hook) {
+void SetSleepHook(std::function<void(uint32_t)> hook)
+{
     std::lock_guard<std::mutex> lock(g_sleepMutex);
     if (hook)
         g_sleepHook = std::make_shared<const std::function<void(uint32_t)>>(std::move(hook));
@@ -457,7 +496,8 @@ std::mutex g_debugMutex;
 std::function<void(std::string_view)> g_debugSink;
 }  // namespace
 
-void DebugPrint(const char* format, ...) {
+void DebugPrint(const char* format, ...)
+{
     va_list args;
     va_start(args, format);
     va_list copy;
@@ -480,7 +520,8 @@ void DebugPrint(const char* format, ...) {
     }
 }
 
-void SetDebugSink(std::function<void(std::string_view)> sink) {
+void SetDebugSink(std::function<void(std::string_view)> sink)
+{
     std::lock_guard<std::mutex> lock(g_debugMutex);
     g_debugSink = std::move(sink);
 }
@@ -493,17 +534,20 @@ std::map<std::u16string, std::shared_ptr<StreamDevice>> g_devices;
 std::set<std::u16string> g_openDevices;
 }  // namespace
 
-void RegisterDevice(std::u16string_view name, std::shared_ptr<StreamDevice> device) {
+void RegisterDevice(std::u16string_view name, std::shared_ptr<StreamDevice> device)
+{
     std::lock_guard<std::mutex> lock(g_deviceMutex);
     g_devices[std::u16string(name)] = std::move(device);
 }
 
-void UnregisterDevice(std::u16string_view name) {
+void UnregisterDevice(std::u16string_view name)
+{
     std::lock_guard<std::mutex> lock(g_deviceMutex);
     g_devices.erase(std::u16string(name));
 }
 
-bool DeviceHandle::Open(std::u16string_view name) {
+bool DeviceHandle::Open(std::u16string_view name)
+{
     Close();
     std::lock_guard<std::mutex> lock(g_deviceMutex);
     auto it = g_devices.find(std::u16string(name));
@@ -521,8 +565,9 @@ bool DeviceHandle::Open(std::u16string_view name) {
     return true;
 }
 
-bool DeviceHandle::IoControl(uint32_t code, const void* in, uint32_t inSize, void* out,
-                             uint32_t outSize, uint32_t* returned) {
+bool DeviceHandle::IoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+                             uint32_t* returned)
+{
     if (returned)
         *returned = 0;
     if (!device_) {
@@ -532,7 +577,8 @@ bool DeviceHandle::IoControl(uint32_t code, const void* in, uint32_t inSize, voi
     return device_->IoControl(code, in, inSize, out, outSize, returned);
 }
 
-bool DeviceHandle::Close() {
+bool DeviceHandle::Close()
+{
     if (!device_)
         return false;
     std::lock_guard<std::mutex> lock(g_deviceMutex);

@@ -9,7 +9,8 @@
 
 namespace fpb {
 
-uint32_t ModeAckWord(uint8_t mode) {
+uint32_t ModeAckWord(uint8_t mode)
+{
     switch (mode) {
     case 0: return 0xEFBEADDEu;
     case 1: return 0xADBEB2CAu;
@@ -17,7 +18,8 @@ uint32_t ModeAckWord(uint8_t mode) {
     }
 }
 
-bool WriteGreyPng(const std::filesystem::path& file, const uint8_t* pixels, int width, int height) {
+bool WriteGreyPng(const std::filesystem::path& file, const uint8_t* pixels, int width, int height)
+{
     std::FILE* f = std::fopen(file.c_str(), "wb");
     if (!f)
         return false;
@@ -39,23 +41,27 @@ bool WriteGreyPng(const std::filesystem::path& file, const uint8_t* pixels, int 
     return std::fclose(f) == 0 && ok;
 }
 
-void FrontPanelSim::SetAckAfterReads(int n) {
+void FrontPanelSim::SetAckAfterReads(int n)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     ackAfter_ = n;
 }
 
-void FrontPanelSim::SetFailFrames(bool fail) {
+void FrontPanelSim::SetFailFrames(bool fail)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     failFrames_ = fail;
 }
 
-void FrontPanelSim::SetFailCommand(int command) {
+void FrontPanelSim::SetFailCommand(int command)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     failCommand_ = command;
 }
 
-bool FrontPanelSim::IoControl(uint32_t code, const void* in, uint32_t inSize, void* out,
-                              uint32_t outSize, uint32_t* returned) {
+bool FrontPanelSim::IoControl(uint32_t code, const void* in, uint32_t inSize, void* out, uint32_t outSize,
+                              uint32_t* returned)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     const auto* bytes = static_cast<const uint8_t*>(in);
     switch (code) {
@@ -102,33 +108,36 @@ bool FrontPanelSim::IoControl(uint32_t code, const void* in, uint32_t inSize, vo
         }
         return true;
     }
-    default:
-        ce::SetLastError(EINVAL);
-        return false;
+    default: ce::SetLastError(EINVAL); return false;
     }
 }
 
-std::vector<std::vector<uint8_t>> FrontPanelSim::Frames() const {
+std::vector<std::vector<uint8_t>> FrontPanelSim::Frames() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return frames_;
 }
 
-uint64_t FrontPanelSim::FramesShown() const {
+uint64_t FrontPanelSim::FramesShown() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return framesShown_;
 }
 
-std::vector<std::vector<uint8_t>> FrontPanelSim::Commands() const {
+std::vector<std::vector<uint8_t>> FrontPanelSim::Commands() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return commands_;
 }
 
-uint32_t FrontPanelSim::StatusReads() const {
+uint32_t FrontPanelSim::StatusReads() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return statusReads_;
 }
 
-int FrontPanelSim::WritePngs(const std::filesystem::path& folder) const {
+int FrontPanelSim::WritePngs(const std::filesystem::path& folder) const
+{
     const auto frames = Frames();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);

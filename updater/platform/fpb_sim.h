@@ -50,7 +50,7 @@ public:
                    uint32_t* returned) override;
 
     std::vector<std::vector<uint8_t>> Frames() const;  // distinct runs, in order
-    uint64_t FramesShown() const;                       // every frame accepted
+    uint64_t FramesShown() const;                      // every frame accepted
     std::vector<std::vector<uint8_t>> Commands() const;
     uint32_t StatusReads() const;
 

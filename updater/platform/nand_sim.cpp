@@ -11,9 +11,13 @@ namespace {
 std::atomic<Backend*> g_backend{nullptr};
 }  // namespace
 
-void Install(Backend* backend) { g_backend.store(backend); }
+void Install(Backend* backend)
+{
+    g_backend.store(backend);
+}
 
-NandSim::NandSim(const std::filesystem::path& image) {
+NandSim::NandSim(const std::filesystem::path& image)
+{
     // An existing image is never truncated: it is opened for update or not at all.
     std::error_code ec;
     const bool exists = std::filesystem::exists(image, ec);
@@ -28,26 +32,31 @@ NandSim::NandSim(const std::filesystem::path& image) {
     fileSize_ = std::min<uint64_t>(fileSize_, kFlashSize);
 }
 
-NandSim::~NandSim() {
+NandSim::~NandSim()
+{
     if (file_)
         std::fclose(file_);
 }
 
-void NandSim::SetFaultHook(FaultHook hook) {
+void NandSim::SetFaultHook(FaultHook hook)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     hook_ = std::move(hook);
 }
 
-NandSim::Fault NandSim::AskHook(Op op, uint32_t address) {
+NandSim::Fault NandSim::AskHook(Op op, uint32_t address)
+{
     return hook_ ? hook_(op, address) : Fault::None;
 }
 
-NandSim::Counts NandSim::GetCounts() const {
+NandSim::Counts NandSim::GetCounts() const
+{
     std::lock_guard<std::mutex> lock(mutex_);
     return counts_;
 }
 
-bool NandSim::ReadRaw(uint64_t address, uint8_t* data, uint32_t length) {
+bool NandSim::ReadRaw(uint64_t address, uint8_t* data, uint32_t length)
+{
     std::memset(data, 0xFF, length);
     if (address >= fileSize_)
         return true;
@@ -57,12 +66,14 @@ bool NandSim::ReadRaw(uint64_t address, uint8_t* data, uint32_t length) {
     return std::fread(data, 1, inFile, file_) == inFile;
 }
 
-bool NandSim::WriteRaw(uint64_t address, const uint8_t* data, uint32_t length) {
+bool NandSim::WriteRaw(uint64_t address, const uint8_t* data, uint32_t length)
+{
     // A gap between the end of the file and the address is erased flash.
     if (address > fileSize_) {
         if (std::fseek(file_, static_cast<long>(fileSize_), SEEK_SET) != 0)
             return false;
-        std::vector<uint8_t> erased(static_cast<size_t>(std::min<uint64_t>(address - fileSize_, 1 << 20)), 0xFF);
+        std::vector<uint8_t> erased(static_cast<size_t>(std::min<uint64_t>(address - fileSize_, 1 << 20)),
+                                    0xFF);
         uint64_t gap = address - fileSize_;
         while (gap > 0) {
             const size_t n = static_cast<size_t>(std::min<uint64_t>(gap, erased.size()));
@@ -80,7 +91,8 @@ bool NandSim::WriteRaw(uint64_t address, const uint8_t* data, uint32_t length) {
     return true;
 }
 
-bool NandSim::Erase(uint32_t address, uint32_t length) {
+bool NandSim::Erase(uint32_t address, uint32_t length)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     ++counts_.erases;
     if (!file_ || length == 0 || address % kBlockSize != 0 || length % kBlockSize != 0 ||
@@ -96,7 +108,8 @@ bool NandSim::Erase(uint32_t address, uint32_t length) {
     return WriteRaw(address, erased.data(), inFile);
 }
 
-bool NandSim::Write(uint32_t address, const uint8_t* data, uint32_t length) {
+bool NandSim::Write(uint32_t address, const uint8_t* data, uint32_t length)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     ++counts_.writes;
     if (!file_ || !data || length == 0 || address % kPageSize != 0 || length % kPageSize != 0 ||
@@ -127,7 +140,8 @@ bool NandSim::Write(uint32_t address, const uint8_t* data, uint32_t length) {
     return WriteRaw(address, cells.data(), length);
 }
 
-bool NandSim::Read(uint32_t address, uint8_t* data, uint32_t length) {
+bool NandSim::Read(uint32_t address, uint8_t* data, uint32_t length)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     ++counts_.reads;
     if (!file_ || !data || length == 0 || uint64_t(address) + length > kFlashSize)
@@ -142,7 +156,8 @@ bool NandSim::Read(uint32_t address, uint8_t* data, uint32_t length) {
     return true;
 }
 
-std::vector<uint8_t> NandSim::Peek(uint32_t address, uint32_t length) {
+std::vector<uint8_t> NandSim::Peek(uint32_t address, uint32_t length)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     std::vector<uint8_t> data(length, 0xFF);
     if (file_ && uint64_t(address) + length <= kFlashSize)
@@ -152,7 +167,8 @@ std::vector<uint8_t> NandSim::Peek(uint32_t address, uint32_t length) {
 
 }  // namespace nand
 
-int NANDFlash_DirectErase(uint32_t address, uint32_t length, uint32_t* scratch) {
+int NANDFlash_DirectErase(uint32_t address, uint32_t length, uint32_t* scratch)
+{
     nand::Backend* backend = nand::g_backend.load();
     if (!backend || !backend->Erase(address, length))
         return 0;
@@ -161,7 +177,8 @@ int NANDFlash_DirectErase(uint32_t address, uint32_t length, uint32_t* scratch) 
     return 1;
 }
 
-int NANDFlash_DirectWrite(uint32_t address, const uint8_t* buffer, uint32_t length, uint32_t* next) {
+int NANDFlash_DirectWrite(uint32_t address, const uint8_t* buffer, uint32_t length, uint32_t* next)
+{
     nand::Backend* backend = nand::g_backend.load();
     if (!backend || !backend->Write(address, buffer, length))
         return 0;
@@ -170,7 +187,8 @@ int NANDFlash_DirectWrite(uint32_t address, const uint8_t* buffer, uint32_t leng
     return 1;
 }
 
-int NANDFlash_DirectRead(uint32_t address, uint8_t* buffer, uint32_t length, uint32_t* next) {
+int NANDFlash_DirectRead(uint32_t address, uint8_t* buffer, uint32_t length, uint32_t* next)
+{
     nand::Backend* backend = nand::g_backend.load();
     if (!backend || !backend->Read(address, buffer, length))
         return 0;

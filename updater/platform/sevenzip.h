@@ -37,7 +37,8 @@ inline constexpr uint64_t kMaxEntrySize = uint64_t(256) << 20;
 struct OutputCache {
     uint32_t blockIndex = 0xFFFFFFFFu;
     std::vector<uint8_t> buffer;
-    void Free() {
+    void Free()
+    {
         blockIndex = 0xFFFFFFFFu;
         std::vector<uint8_t>().swap(buffer);
     }

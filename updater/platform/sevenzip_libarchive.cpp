@@ -35,7 +35,8 @@ namespace {
 // character set; within our calls that is UTF-8, whatever the process uses.
 class Utf8Locale {
 public:
-    Utf8Locale() {
+    Utf8Locale()
+    {
         static const locale_t utf8 = [] {
             locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
             if (!l)
@@ -45,7 +46,8 @@ public:
         if (utf8)
             previous_ = uselocale(utf8);
     }
-    ~Utf8Locale() {
+    ~Utf8Locale()
+    {
         if (previous_)
             uselocale(previous_);
     }
@@ -72,13 +74,15 @@ struct Source {
     std::vector<uint8_t> buffer = std::vector<uint8_t>(64 * 1024);
 };
 
-int SourceOpen(archive*, void* data) {
+int SourceOpen(archive*, void* data)
+{
     auto* s = static_cast<Source*>(data);
     s->position = 0;
     return s->file->Seek(0) ? ARCHIVE_OK : ARCHIVE_FATAL;
 }
 
-la_ssize_t SourceRead(archive* a, void* data, const void** block) {
+la_ssize_t SourceRead(archive* a, void* data, const void** block)
+{
     auto* s = static_cast<Source*>(data);
     uint32_t got = 0;
     if (!s->file->Read(s->buffer.data(), static_cast<uint32_t>(s->buffer.size()), &got)) {
@@ -91,10 +95,12 @@ la_ssize_t SourceRead(archive* a, void* data, const void** block) {
     return static_cast<la_ssize_t>(got);
 }
 
-la_int64_t SourceSeek(archive*, void* data, la_int64_t offset, int whence) {
+la_int64_t SourceSeek(archive*, void* data, la_int64_t offset, int whence)
+{
     auto* s = static_cast<Source*>(data);
-    int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(s->position)
-                                                               : static_cast<int64_t>(s->size);
+    int64_t base = whence == SEEK_SET   ? 0
+                   : whence == SEEK_CUR ? static_cast<int64_t>(s->position)
+                                        : static_cast<int64_t>(s->size);
     int64_t target = base + offset;
     if (target < 0 || !s->file->Seek(static_cast<uint64_t>(target)))
         return ARCHIVE_FATAL;
@@ -102,7 +108,8 @@ la_int64_t SourceSeek(archive*, void* data, la_int64_t offset, int whence) {
     return target;
 }
 
-la_int64_t SourceSkip(archive* a, void* data, la_int64_t request) {
+la_int64_t SourceSkip(archive* a, void* data, la_int64_t request)
+{
     auto* s = static_cast<Source*>(data);
     const int64_t room = static_cast<int64_t>(s->size) - static_cast<int64_t>(s->position);
     const int64_t step = std::max<int64_t>(0, std::min<int64_t>(request, room));
@@ -111,26 +118,30 @@ la_int64_t SourceSkip(archive* a, void* data, la_int64_t request) {
     return step;
 }
 
-std::string Format(const char* format, unsigned long long a, unsigned long long b) {
+std::string Format(const char* format, unsigned long long a, unsigned long long b)
+{
     char text[160];
     std::snprintf(text, sizeof text, format, a, b);
     return text;
 }
 
-uint64_t GetU64(const uint8_t* p) {
+uint64_t GetU64(const uint8_t* p)
+{
     uint64_t v = 0;
     for (int i = 7; i >= 0; --i)
         v = v << 8 | p[i];
     return v;
 }
 
-uint32_t GetU32(const uint8_t* p) {
+uint32_t GetU32(const uint8_t* p)
+{
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
 // Checks the 32-byte signature header at the start of a 7z archive and the
 // header it points to (read in pieces, never whole). A result code.
-int CheckSignatureHeader(ce::File& file, uint64_t size, std::string& detail) {
+int CheckSignatureHeader(ce::File& file, uint64_t size, std::string& detail)
+{
     static const uint8_t kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
     constexpr uint64_t kStartHeaderSize = 32;
     uint8_t start[kStartHeaderSize];
@@ -155,9 +166,10 @@ int CheckSignatureHeader(ce::File& file, uint64_t size, std::string& detail) {
     const uint64_t room = size - kStartHeaderSize;
     if (headerOffset > room || headerSize > room - headerOffset) {
         auto add = [](uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; };
-        detail = Format("the archive is cut short: it holds %llu bytes, its header ends at byte %llu",
-                        static_cast<unsigned long long>(size),
-                        static_cast<unsigned long long>(add(add(kStartHeaderSize, headerOffset), headerSize)));
+        detail =
+            Format("the archive is cut short: it holds %llu bytes, its header ends at byte %llu",
+                   static_cast<unsigned long long>(size),
+                   static_cast<unsigned long long>(add(add(kStartHeaderSize, headerOffset), headerSize)));
         return kErrorCrc;
     }
     if (!file.Seek(kStartHeaderSize + headerOffset)) {
@@ -187,7 +199,8 @@ int CheckSignatureHeader(ce::File& file, uint64_t size, std::string& detail) {
 enum class Stage { kHeader, kData };
 
 // The result code of a failed libarchive call, with its detail.
-int MapError(archive* a, const Source& source, Stage stage, const std::u16string& entry, std::string& detail) {
+int MapError(archive* a, const Source& source, Stage stage, const std::u16string& entry, std::string& detail)
+{
     const char* text = archive_error_string(a);
     const std::string reason = text ? text : "no reason given";
     detail = stage == Stage::kHeader ? "header: " + reason : ce::ToUtf8(entry) + ": " + reason;
@@ -203,7 +216,8 @@ int MapError(archive* a, const Source& source, Stage stage, const std::u16string
     return stage == Stage::kHeader ? kErrorArchive : kErrorCrc;
 }
 
-std::u16string EntryName(archive_entry* e) {
+std::u16string EntryName(archive_entry* e)
+{
     if (const char* utf8 = archive_entry_pathname_utf8(e))
         return ce::FromUtf8(utf8);
     if (const char* raw = archive_entry_pathname(e))
@@ -221,7 +235,8 @@ struct Archive::Impl {
     std::string detail;
 
     // A handle reading 7z from the source; null (with a result code) on failure.
-    archive* Begin(int* result) {
+    archive* Begin(int* result)
+    {
         archive* a = archive_read_new();
         if (!a) {
             *result = kErrorMem;
@@ -243,7 +258,8 @@ struct Archive::Impl {
         return a;
     }
 
-    void EndReader() {
+    void EndReader()
+    {
         if (reader)
             archive_read_free(reader);
         reader = nullptr;
@@ -253,9 +269,13 @@ struct Archive::Impl {
 
 Archive::Archive() : impl_(std::make_unique<Impl>()) {}
 
-Archive::~Archive() { Close(); }
+Archive::~Archive()
+{
+    Close();
+}
 
-void Archive::Close() {
+void Archive::Close()
+{
     Utf8Locale utf8;
     impl_->EndReader();
     impl_->entries.clear();
@@ -263,9 +283,13 @@ void Archive::Close() {
     impl_->source.readFailed = false;
 }
 
-const std::string& Archive::ErrorDetail() const { return impl_->detail; }
+const std::string& Archive::ErrorDetail() const
+{
+    return impl_->detail;
+}
 
-int Archive::Open(ce::File& file) {
+int Archive::Open(ce::File& file)
+{
     Close();
     Impl& m = *impl_;
     Utf8Locale utf8;
@@ -311,19 +335,28 @@ int Archive::Open(ce::File& file) {
     }
 }
 
-uint32_t Archive::NumFiles() const { return static_cast<uint32_t>(impl_->entries.size()); }
+uint32_t Archive::NumFiles() const
+{
+    return static_cast<uint32_t>(impl_->entries.size());
+}
 
-bool Archive::IsDir(uint32_t index) const {
+bool Archive::IsDir(uint32_t index) const
+{
     return index < impl_->entries.size() && impl_->entries[index].dir;
 }
 
-bool Archive::AttribDefined(uint32_t index) const { return index < impl_->entries.size(); }
+bool Archive::AttribDefined(uint32_t index) const
+{
+    return index < impl_->entries.size();
+}
 
-uint32_t Archive::Attrib(uint32_t index) const {
+uint32_t Archive::Attrib(uint32_t index) const
+{
     return index < impl_->entries.size() ? impl_->entries[index].attrib : 0;
 }
 
-size_t Archive::GetFileNameUtf16(uint32_t index, char16_t* dest) const {
+size_t Archive::GetFileNameUtf16(uint32_t index, char16_t* dest) const
+{
     if (index >= impl_->entries.size())
         return 0;
     const std::u16string& name = impl_->entries[index].name;
@@ -334,7 +367,8 @@ size_t Archive::GetFileNameUtf16(uint32_t index, char16_t* dest) const {
     return name.size() + 1;
 }
 
-int Archive::Extract(uint32_t index, OutputCache& cache, size_t* offset, size_t* size) {
+int Archive::Extract(uint32_t index, OutputCache& cache, size_t* offset, size_t* size)
+{
     Impl& m = *impl_;
     Utf8Locale utf8;
     *offset = 0;

@@ -45,12 +45,9 @@ AxisRange GroupDelay(double minimum, double maximum, int divisions, std::vector<
 }  // namespace
 
 const std::vector<AxisRange> MagnitudeRanges = {
-    Magnitude(-6, 6, 8, -6, 6, 3),
-    Magnitude(-18, 18, 12, -18, 18, 6),
-    Magnitude(-36, 18, 9, -36, 18, 6),
-    Magnitude(-12, 6, 6, -12, 6, 3),
-    Magnitude(-24, 6, 10, -24, 6, 6),
-    Magnitude(-48, 6, 9, -48, 6, 6),
+    Magnitude(-6, 6, 8, -6, 6, 3),        Magnitude(-18, 18, 12, -18, 18, 6),
+    Magnitude(-36, 18, 9, -36, 18, 6),    Magnitude(-12, 6, 6, -12, 6, 3),
+    Magnitude(-24, 6, 10, -24, 6, 6),     Magnitude(-48, 6, 9, -48, 6, 6),
     Magnitude(-120, 10, 13, -120, 0, 20),  // the top, 10 dB, has no tick
 };
 

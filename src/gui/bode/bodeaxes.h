@@ -9,9 +9,9 @@
 #include <wx/string.h>
 
 struct AxisRange {
-    double minimum;   // bottom of the axis (dB, radians or seconds)
-    double maximum;   // top of the axis
-    int divisions;    // equal grid intervals between minimum and maximum
+    double minimum;                    // bottom of the axis (dB, radians or seconds)
+    double maximum;                    // top of the axis
+    int divisions;                     // equal grid intervals between minimum and maximum
     std::vector<wxString> tickLabels;  // in the order of tickValues
     std::vector<double> tickValues;
 };

@@ -37,7 +37,8 @@ constexpr double kXPerDecade = 0.29583949892245176;  // 1 / log10(2400)
 // any axis, and never infinite or NaN.
 constexpr double kDataLimit = 1.0e4;
 
-double Sane(double v) {
+double Sane(double v)
+{
     if (std::isnan(v))
         return -kDataLimit;
     return std::clamp(v, -kDataLimit, kDataLimit);
@@ -49,25 +50,32 @@ class CanvasFont final : public FTPixmapFont {
 public:
     explicit CanvasFont(const char* path) : FTPixmapFont(path), silent(Error() != 0) {}
     using FTFont::BBox;
-    FTBBox BBox(const char* s, const int len, FTPoint position, FTPoint spacing) override {
+    FTBBox BBox(const char* s, const int len, FTPoint position, FTPoint spacing) override
+    {
         return silent ? FTBBox() : FTPixmapFont::BBox(s, len, position, spacing);
     }
-    FTBBox BBox(const wchar_t* s, const int len, FTPoint position, FTPoint spacing) override {
+    FTBBox BBox(const wchar_t* s, const int len, FTPoint position, FTPoint spacing) override
+    {
         return silent ? FTBBox() : FTPixmapFont::BBox(s, len, position, spacing);
     }
-    FTPoint Render(const char* s, const int len, FTPoint position, FTPoint spacing, int mode) override {
+    FTPoint Render(const char* s, const int len, FTPoint position, FTPoint spacing, int mode) override
+    {
         return silent ? position : FTPixmapFont::Render(s, len, position, spacing, mode);
     }
-    FTPoint Render(const wchar_t* s, const int len, FTPoint position, FTPoint spacing, int mode) override {
+    FTPoint Render(const wchar_t* s, const int len, FTPoint position, FTPoint spacing, int mode) override
+    {
         return silent ? position : FTPixmapFont::Render(s, len, position, spacing, mode);
     }
-    bool FaceSize(const unsigned int size, const unsigned int res) override {
+    bool FaceSize(const unsigned int size, const unsigned int res) override
+    {
         return silent ? false : FTPixmapFont::FaceSize(size, res);
     }
-    float Advance(const char* s, const int len, FTPoint spacing) override {
+    float Advance(const char* s, const int len, FTPoint spacing) override
+    {
         return silent ? 0.0f : FTPixmapFont::Advance(s, len, spacing);
     }
-    float Advance(const wchar_t* s, const int len, FTPoint spacing) override {
+    float Advance(const wchar_t* s, const int len, FTPoint spacing) override
+    {
         return silent ? 0.0f : FTPixmapFont::Advance(s, len, spacing);
     }
 
@@ -75,7 +83,8 @@ private:
     const bool silent;
 };
 
-gum::Path DevicePath(std::initializer_list<gum::PathName> names) {
+gum::Path DevicePath(std::initializer_list<gum::PathName> names)
+{
     gum::Path p = gum::DevicesPath;
     p.Append(kNameSelectedDevice);
     for (gum::PathName n : names)
@@ -85,17 +94,25 @@ gum::Path DevicePath(std::initializer_list<gum::PathName> names) {
 
 }  // namespace
 
-std::size_t glCanvas::Curve::Points() const {
+std::size_t glCanvas::Curve::Points() const
+{
     std::size_t n = 0;
     for (const auto& s : strips)
         n += s.xy.size() / 2;
     return n;
 }
 
-double glCanvas::FrequencyToX(double hz) { return std::log10(hz / 10.0) * kXPerDecade; }
-double glCanvas::XToFrequency(double x) { return 10.0 * std::pow(10.0, x / kXPerDecade); }
+double glCanvas::FrequencyToX(double hz)
+{
+    return std::log10(hz / 10.0) * kXPerDecade;
+}
+double glCanvas::XToFrequency(double x)
+{
+    return 10.0 * std::pow(10.0, x / kXPerDecade);
+}
 
-int glCanvas::CurvePointCount(double rate, int view) {
+int glCanvas::CurvePointCount(double rate, int view)
+{
     if (rate > 48000.0)
         return kGridPoints;
     // The curves end at about half the sample rate: the share of the axis
@@ -109,7 +126,12 @@ int glCanvas::CurvePointCount(double rate, int view) {
 }
 
 glCanvas::glCanvas(wxWindow* parent, int mode_, double rate, FilterSystem* system_, FilterSystem* sibling_)
-    : glPanel(parent, wxID_ANY), sampleRate(rate), system(system_), siblingSystem(sibling_), mode(mode_) {
+    : glPanel(parent, wxID_ANY),
+      sampleRate(rate),
+      system(system_),
+      siblingSystem(sibling_),
+      mode(mode_)
+{
     handlePos.fill({-1.0, -1.0});
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     if (parent)
@@ -152,9 +174,10 @@ glCanvas::glCanvas(wxWindow* parent, int mode_, double rate, FilterSystem* syste
             s.AddFilter(std::make_unique<FilterBellSymm>(FilterParams{false, hz / sampleRate, 0.0, 2.5}));
     };
     auto addCrossover = [&](FilterSystem& s) {
-        s.AddFilter(std::make_unique<FilterButterworth>(FilterParams{false, 50.0 / sampleRate, 0.0, 0.0}, 3, true, 4));
-        s.AddFilter(
-            std::make_unique<FilterButterworth>(FilterParams{false, 1000.0 / sampleRate, 0.0, 0.0}, 3, false, 4));
+        s.AddFilter(std::make_unique<FilterButterworth>(FilterParams{false, 50.0 / sampleRate, 0.0, 0.0}, 3,
+                                                        true, 4));
+        s.AddFilter(std::make_unique<FilterButterworth>(FilterParams{false, 1000.0 / sampleRate, 0.0, 0.0}, 3,
+                                                        false, 4));
     };
     const int systems = mode == 0 ? 4 : (mode == 1 || mode == 2) ? 8 : 0;
     for (int i = 0; i < systems; ++i) {
@@ -239,7 +262,8 @@ glCanvas::glCanvas(wxWindow* parent, int mode_, double rate, FilterSystem* syste
     AddDrawable(new glCustomRenderer([this] { DrawCanvas(); }, [this] { InitCanvasGL(); }));
 }
 
-glCanvas::~glCanvas() {
+glCanvas::~glCanvas()
+{
     channelSystems.clear();
     // The font and the grid list belong to this panel's context.
     const bool current = glReady && MakeCurrent();
@@ -254,14 +278,17 @@ glCanvas::~glCanvas() {
 }
 
 
-int glCanvas::ViewCount() const {
+int glCanvas::ViewCount() const
+{
     return std::max(1, int(showMagnitude) + int(showPhase) + int(showGroupDelay));
 }
 
-void glCanvas::ReadModelAndChannel() {
-    static const wxString models[6] = {wxString::FromUTF8("Sorvani-K\u00b2 26"), wxString::FromUTF8("Sorvani-K\u00b2 48"),
-                                       wxString::FromUTF8("Sorvani-M\u00b2"), wxString::FromUTF8("Sorvani-K\u00b3 48"),
-                                       wxString::FromUTF8("Sorvani-T\u00b3 10"), wxString::FromUTF8("Pellan W44")};
+void glCanvas::ReadModelAndChannel()
+{
+    static const wxString models[6] = {
+        wxString::FromUTF8("Sorvani-K\u00b2 26"), wxString::FromUTF8("Sorvani-K\u00b2 48"),
+        wxString::FromUTF8("Sorvani-M\u00b2"),    wxString::FromUTF8("Sorvani-K\u00b3 48"),
+        wxString::FromUTF8("Sorvani-T\u00b3 10"), wxString::FromUTF8("Pellan W44")};
     wxString exType;
     frame.model = -1;
     if (GetElementExType(PathSelectedDevice, exType))
@@ -285,7 +312,8 @@ void glCanvas::ReadModelAndChannel() {
     }
 }
 
-void glCanvas::ComputeFrame() {
+void glCanvas::ComputeFrame()
+{
     ReadModelAndChannel();
     selectedBand = system && system->HasSelection() ? system->GetSelected() : -1;
 
@@ -339,13 +367,15 @@ void glCanvas::ComputeFrame() {
     curvesChanged = false;
 }
 
-void glCanvas::ExpandGroupDelay(std::vector<double>& values) const {
+void glCanvas::ExpandGroupDelay(std::vector<double>& values) const
+{
     const std::size_t n = std::min(values.size(), gridFrequencies.size());
     for (std::size_t i = 0; i < n; ++i)
         values[i] *= 1.0 + (gridFrequencies[i] - 10.0) / 100.0;
 }
 
-void glCanvas::DataOfSystem(FilterSystem& sys, int view, std::vector<double>& out) {
+void glCanvas::DataOfSystem(FilterSystem& sys, int view, std::vector<double>& out)
+{
     if (view == kMagnitudeView) {
         ToMagnitudeDb(sys.Update(), out);
     } else if (view == kPhaseView) {
@@ -362,7 +392,9 @@ void glCanvas::DataOfSystem(FilterSystem& sys, int view, std::vector<double>& ou
     }
 }
 
-void glCanvas::MakeCurve(Curve& out, const std::vector<double>& ys, double offset, int count, bool wrappedPhase) const {
+void glCanvas::MakeCurve(Curve& out, const std::vector<double>& ys, double offset, int count,
+                         bool wrappedPhase) const
+{
     out.strips.clear();
     count = std::min<int>(count, static_cast<int>(std::min(ys.size(), gridX.size())));
     if (count <= 0)
@@ -379,7 +411,8 @@ void glCanvas::MakeCurve(Curve& out, const std::vector<double>& ys, double offse
 }
 
 void glCanvas::MakeFill(std::vector<float>& out, const std::vector<double>& ys, double offset, double base,
-                        int count) const {
+                        int count) const
+{
     out.clear();
     count = std::min<int>(count, static_cast<int>(std::min(ys.size(), gridX.size())));
     out.reserve(static_cast<std::size_t>(std::max(count, 0)) * 4);
@@ -391,7 +424,8 @@ void glCanvas::MakeFill(std::vector<float>& out, const std::vector<double>& ys, 
     }
 }
 
-void glCanvas::ComputeView(ViewFrame& vf) {
+void glCanvas::ComputeView(ViewFrame& vf)
+{
     const int view = vf.view;
     if (view == kMagnitudeView) {
         vf.min = magMin;
@@ -526,7 +560,8 @@ void glCanvas::ComputeView(ViewFrame& vf) {
     }
 }
 
-void glCanvas::ComputeHandles() {
+void glCanvas::ComputeHandles()
+{
     handleDrawn.fill(false);
     if (!system)
         return;
@@ -570,11 +605,13 @@ void glCanvas::ComputeHandles() {
         make(sel, true);
 }
 
-std::pair<double, double> glCanvas::MagnitudeToWindow(double x, double db) const {
+std::pair<double, double> glCanvas::MagnitudeToWindow(double x, double db) const
+{
     return {magX0 + magXScale * x, magY0 - magYScale * db};
 }
 
-std::pair<double, double> glCanvas::WindowToMagnitude(double wx, double wy) const {
+std::pair<double, double> glCanvas::WindowToMagnitude(double wx, double wy) const
+{
     const double x = magXScale != 0 ? (wx - magX0) / magXScale : 0.0;
     const double db = magYScale != 0 ? (magY0 - wy) / magYScale : (magMax + magMin) / 2;
     return {x, db};

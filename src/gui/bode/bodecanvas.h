@@ -48,7 +48,8 @@ public:
     static constexpr int kGridPoints = 500;
     static constexpr int kMaxHandles = 12;
 
-    glCanvas(wxWindow* parent, int mode, double sampleRate, FilterSystem* system, FilterSystem* siblingSystem);
+    glCanvas(wxWindow* parent, int mode, double sampleRate, FilterSystem* system,
+             FilterSystem* siblingSystem);
     ~glCanvas() override;
 
     // --- used by the hosting pages
@@ -105,7 +106,7 @@ public:
         double value = 0;     // dB before clamping
         bool selected = false;
         double alpha = 1, brightness = 1;
-        int outOfRange = 0;   // -1 below magMin, +1 above magMax
+        int outOfRange = 0;  // -1 below magMin, +1 above magMax
         bool qArrows = false;
         double arrowOffset = 0;  // d: arrow distance from the centre, plot x
     };
@@ -124,7 +125,7 @@ public:
     };
     struct Frame {
         std::vector<ViewFrame> views;
-        std::vector<Handle> handles;  // drawn order; the selected one last
+        std::vector<Handle> handles;           // drawn order; the selected one last
         double halfWidth = 0, halfHeight = 0;  // handle box, plot x / dB
         int handleFontSize = 0;
         bool hasSelection = false;
@@ -221,8 +222,10 @@ private:
     void DrawView(const ViewFrame& vf, bool isTop);
     void DrawHandle(const Handle& h);
     void DrawYLabels(const ViewFrame& vf);
-    void MakeCurve(Curve& out, const std::vector<double>& ys, double offset, int count, bool wrappedPhase) const;
-    void MakeFill(std::vector<float>& out, const std::vector<double>& ys, double offset, double base, int count) const;
+    void MakeCurve(Curve& out, const std::vector<double>& ys, double offset, int count,
+                   bool wrappedPhase) const;
+    void MakeFill(std::vector<float>& out, const std::vector<double>& ys, double offset, double base,
+                  int count) const;
     void DataOfSystem(FilterSystem& sys, int view, std::vector<double>& out);
     void ExpandGroupDelay(std::vector<double>& values) const;
     void ReadModelAndChannel();

@@ -12,7 +12,8 @@
 
 namespace bodecanvas {
 
-inline gum::Path ChannelPath(bool input, int index) {
+inline gum::Path ChannelPath(bool input, int index)
+{
     gum::Path p = gum::DevicesPath;
     p.Append(kNameSelectedDevice);
     p += input ? kPathIn[index] : kPathOut[index];
@@ -24,16 +25,19 @@ inline gum::Path ChannelPath(bool input, int index) {
 }  // namespace bodecanvas
 
 template <typename T>
-bool glCanvas::Read(const gum::Path& path, T& value) const {
+bool glCanvas::Read(const gum::Path& path, T& value) const
+{
     gum::Tree* tree = gum::Tree::Get();
     return tree && gum::GuardedGet<T>(tree, GetLevel(), path, &gum::Property::GetValue, value);
 }
 
 template <typename T>
-bool glCanvas::Write(const gum::Path& path, const T& value, bool& refused) {
+bool glCanvas::Write(const gum::Path& path, const T& value, bool& refused)
+{
     gum::Tree* tree = gum::Tree::Get();
     gum::Error err;
-    const bool ok = tree && gum::GuardedSet<T>(tree, GetLevel(), this, path, &gum::Property::SetValue, value, &err);
+    const bool ok =
+        tree && gum::GuardedSet<T>(tree, GetLevel(), this, path, &gum::Property::SetValue, value, &err);
     refused = !ok && err.GetCode() != gum::kValueUnchanged;
     return ok;
 }

@@ -36,14 +36,15 @@ const char* const kFreqLabels[11] = {"10", "20", "50", "100", "200", "500", "1k"
 
 const double kFreqLabelHz[11] = {10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000};
 
-const double kGroupDelayGrid[30] = {0.5,    0.375,  0.25,    0.125,  0.1,     0.075,   0.05,    0.03,
-                                    0.025,  0.02,   0.015,   0.01,   0.005,   0.002,   0.001,   0.0005,
-                                    0.0002, 0.0001, 0.00005, 0.00002, 0.00001, 0,      -0.00001, -0.00002,
-                                    -0.00005, -0.0001, -0.0002, -0.0005, -0.001, -0.002};
+const double kGroupDelayGrid[30] = {0.5,      0.375,   0.25,    0.125,   0.1,     0.075, 0.05,     0.03,
+                                    0.025,    0.02,    0.015,   0.01,    0.005,   0.002, 0.001,    0.0005,
+                                    0.0002,   0.0001,  0.00005, 0.00002, 0.00001, 0,     -0.00001, -0.00002,
+                                    -0.00005, -0.0001, -0.0002, -0.0005, -0.001,  -0.002};
 
 const char* const kCrossoverLabels[3] = {"H", "L", "F"};
 
-const std::vector<double>& GridLineFrequencies() {
+const std::vector<double>& GridLineFrequencies()
+{
     static const std::vector<double> f = [] {
         std::vector<double> v;
         for (int i = 1; i <= 9; ++i)
@@ -60,7 +61,8 @@ const std::vector<double>& GridLineFrequencies() {
     return f;
 }
 
-void DrawStrips(const glCanvas::Curve& c) {
+void DrawStrips(const glCanvas::Curve& c)
+{
     for (const auto& s : c.strips) {
         if (s.xy.size() < 4)
             continue;
@@ -69,22 +71,29 @@ void DrawStrips(const glCanvas::Curve& c) {
     }
 }
 
-void DrawTriangleStrip(const std::vector<float>& xy) {
+void DrawTriangleStrip(const std::vector<float>& xy)
+{
     if (xy.size() < 8)
         return;
     glVertexPointer(2, GL_FLOAT, 0, xy.data());
     glDrawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(xy.size() / 2));
 }
 
-void SetColourBytes(int r, int g, int b, int a) {
-    glColor4ub(static_cast<GLubyte>(r), static_cast<GLubyte>(g), static_cast<GLubyte>(b), static_cast<GLubyte>(a));
+void SetColourBytes(int r, int g, int b, int a)
+{
+    glColor4ub(static_cast<GLubyte>(r), static_cast<GLubyte>(g), static_cast<GLubyte>(b),
+               static_cast<GLubyte>(a));
 }
 
-double Width(double w) { return std::max(kMinLineWidth, w); }
+double Width(double w)
+{
+    return std::max(kMinLineWidth, w);
+}
 
 }  // namespace
 
-void glCanvas::InitCanvasGL() {
+void glCanvas::InitCanvasGL()
+{
     glShadeModel(GL_SMOOTH);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_BLEND);
@@ -116,12 +125,14 @@ void glCanvas::InitCanvasGL() {
     glReady = true;
 }
 
-void glCanvas::DrawCanvas() {
+void glCanvas::DrawCanvas()
+{
     ComputeFrame();
     DrawFrame();
 }
 
-void glCanvas::OnSize(wxSizeEvent&) {
+void glCanvas::OnSize(wxSizeEvent&)
+{
     const wxSize s = GetClientSize();
     width = s.x;
     height = s.y;
@@ -131,7 +142,8 @@ void glCanvas::OnSize(wxSizeEvent&) {
     Refresh(false);
 }
 
-void glCanvas::UpdateLabelMetrics() {
+void glCanvas::UpdateLabelMetrics()
+{
     const int size = static_cast<int>(14 * textScale + 0.5);
     if (size != fontPixels || labelsDirty) {
         fontPixels = size;
@@ -176,7 +188,8 @@ void glCanvas::UpdateLabelMetrics() {
     labelsDirty = false;
 }
 
-void glCanvas::DrawFrame() {
+void glCanvas::DrawFrame()
+{
     glEnableClientState(GL_VERTEX_ARRAY);
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
@@ -209,7 +222,8 @@ void glCanvas::DrawFrame() {
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void glCanvas::DrawView(const ViewFrame& vf, bool isTop) {
+void glCanvas::DrawView(const ViewFrame& vf, bool isTop)
+{
     const int view = vf.view;
     glPushMatrix();
     const wxColour medium = ResProv::GetMediumColour(kRoleWindowBackground);
@@ -361,7 +375,8 @@ void glCanvas::DrawView(const ViewFrame& vf, bool isTop) {
     glPopMatrix();
 }
 
-void glCanvas::DrawHandle(const Handle& hd) {
+void glCanvas::DrawHandle(const Handle& hd)
+{
     const double hw = frame.halfWidth;
     const double hh = frame.halfHeight;
     const double x = hd.x, y = hd.y;
@@ -428,7 +443,8 @@ void glCanvas::DrawHandle(const Handle& hd) {
     }
 }
 
-void glCanvas::DrawYLabels(const ViewFrame& vf) {
+void glCanvas::DrawYLabels(const ViewFrame& vf)
+{
     if (fontPixels <= 5 || !font || plotWidth <= 0 || plotHeight <= 0)
         return;
     font->FaceSize(static_cast<unsigned>(fontPixels), 72);

@@ -36,14 +36,16 @@ constexpr double kArrowPick2 = 324.0;
 
 }  // namespace
 
-void glCanvas::OnLeftDown(wxMouseEvent& event) {
+void glCanvas::OnLeftDown(wxMouseEvent& event)
+{
     event.Skip();
     const double x = event.GetX(), y = event.GetY();
     const double W = plotWidth;
     const double k = W > 0 ? 17 * textScale / (2 * W) : 0.0;
     Filter* sel = system && system->HasSelection() ? system->GetFilter(system->GetSelected()) : nullptr;
     auto filterWindowPos = [&](Filter* f) {
-        return MagnitudeToWindow(FrequencyToX(f->GetNormFrequency() * sampleRate), f->HasGain() ? f->GetGainDb() : 0.0);
+        return MagnitudeToWindow(FrequencyToX(f->GetNormFrequency() * sampleRate),
+                                 f->HasGain() ? f->GetGainDb() : 0.0);
     };
 
     if (selectedBand >= 0 && selectedBand < kMaxHandles && sel && selectedBand == system->GetSelected() &&
@@ -107,21 +109,27 @@ void glCanvas::OnLeftDown(wxMouseEvent& event) {
     Refresh(false);
 }
 
-void glCanvas::OnLeftUp(wxMouseEvent& event) {
+void glCanvas::OnLeftUp(wxMouseEvent& event)
+{
     dragMode = 0;
     event.Skip();
 }
 
-void glCanvas::OnLeaveWindow(wxMouseEvent&) { dragMode = 0; }
+void glCanvas::OnLeaveWindow(wxMouseEvent&)
+{
+    dragMode = 0;
+}
 
-void glCanvas::Reapply(const gum::Path& element) {
+void glCanvas::Reapply(const gum::Path& element)
+{
     if (mode == 2)
         ApplyCrossover(element, channel, selectedBand, 0, true);
     else
         ApplyBand(element, channel, selectedBand, mode == 0 ? 30 : 0);
 }
 
-void glCanvas::RestoreSelected(gum::PathName what, double fallback) {
+void glCanvas::RestoreSelected(gum::PathName what, double fallback)
+{
     gum::Path element;
     if (!system || !system->HasSelection() || !BandElement(system->GetSelected(), element))
         return;
@@ -137,7 +145,8 @@ void glCanvas::RestoreSelected(gum::PathName what, double fallback) {
         system->SetFrequency(i, v / sampleRate);
 }
 
-void glCanvas::OnMotion(wxMouseEvent& event) {
+void glCanvas::OnMotion(wxMouseEvent& event)
+{
     gum::Path element;
     Filter* f = system && system->HasSelection() ? system->GetFilter(system->GetSelected()) : nullptr;
     if (dragMode == 0 || !f || selectedBand != system->GetSelected() || !BandElement(selectedBand, element))
@@ -190,7 +199,8 @@ void glCanvas::OnMotion(wxMouseEvent& event) {
         Update();
 }
 
-void glCanvas::OnMouseWheel(wxMouseEvent& event) {
+void glCanvas::OnMouseWheel(wxMouseEvent& event)
+{
     gum::Path element;
     if (selectedBand == -1 || !IsBandWritable(selectedBand) || (qLock && mode != 2) ||
         !BandElement(selectedBand, element))
@@ -209,7 +219,8 @@ void glCanvas::OnMouseWheel(wxMouseEvent& event) {
     Refresh(false);
 }
 
-void glCanvas::OnLeftDoubleClick(wxMouseEvent& event) {
+void glCanvas::OnLeftDoubleClick(wxMouseEvent& event)
+{
     event.Skip();
     gum::Path element;
     if (selectedBand != -1 && system && IsBandWritable(selectedBand) && BandElement(selectedBand, element)) {

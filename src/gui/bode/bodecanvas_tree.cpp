@@ -32,7 +32,8 @@
 
 using bodecanvas::ChannelPath;
 
-bool glCanvas::BandElement(int index, gum::Path& out) const {
+bool glCanvas::BandElement(int index, gum::Path& out) const
+{
     if (index < 0)
         return false;
     out = bandPath;
@@ -48,7 +49,8 @@ bool glCanvas::BandElement(int index, gum::Path& out) const {
     return true;
 }
 
-bool glCanvas::IsBandReadable(int index) const {
+bool glCanvas::IsBandReadable(int index) const
+{
     gum::Path p;
     if (!BandElement(index, p))
         return false;
@@ -58,7 +60,8 @@ bool glCanvas::IsBandReadable(int index) const {
     return static_cast<int64_t>(GetLoginLevel()) >= static_cast<int64_t>(level);
 }
 
-bool glCanvas::IsBandWritable(int index) const {
+bool glCanvas::IsBandWritable(int index) const
+{
     gum::Path p;
     if (!BandElement(index, p))
         return false;
@@ -68,7 +71,8 @@ bool glCanvas::IsBandWritable(int index) const {
     return static_cast<int64_t>(GetLoginLevel()) >= static_cast<int64_t>(level);
 }
 
-FilterSystem* glCanvas::ChannelElement(const gum::Path& element, int chn, bool& enable) const {
+FilterSystem* glCanvas::ChannelElement(const gum::Path& element, int chn, bool& enable) const
+{
     enable = false;
     if (chn < 0 || chn >= static_cast<int>(channelSystems.size()))
         return nullptr;
@@ -81,7 +85,8 @@ FilterSystem* glCanvas::ChannelElement(const gum::Path& element, int chn, bool& 
     return channelSystems[chn].get();
 }
 
-void glCanvas::ApplyBand(const gum::Path& element, int chn, int band, int offset) {
+void glCanvas::ApplyBand(const gum::Path& element, int chn, int band, int offset)
+{
     bool enable = false;
     FilterSystem* sys = ChannelElement(element, chn, enable);
     const int index = band + offset;
@@ -100,7 +105,8 @@ void glCanvas::ApplyBand(const gum::Path& element, int chn, int band, int offset
         sys->SetBandFilter(index, CreateIIRFilter(f, type), hz / sampleRate, gain, q, enable);
 }
 
-void glCanvas::ApplyCrossover(const gum::Path& element, int chn, int position, int offset, bool allowed) {
+void glCanvas::ApplyCrossover(const gum::Path& element, int chn, int position, int offset, bool allowed)
+{
     bool enable = false;
     FilterSystem* sys = ChannelElement(element, chn, enable);
     const int index = offset + position;
@@ -117,7 +123,8 @@ void glCanvas::ApplyCrossover(const gum::Path& element, int chn, int position, i
         sys->SetFilter(index, CreateXoverFilter(f, type, position == 0));
 }
 
-void glCanvas::ApplyGeq(const gum::Path& element, int chn, bool allowed) {
+void glCanvas::ApplyGeq(const gum::Path& element, int chn, bool allowed)
+{
     bool enable = false;
     auto* geq = dynamic_cast<GEQSystem*>(ChannelElement(element, chn, enable));
     if (!geq)
@@ -133,7 +140,8 @@ void glCanvas::ApplyGeq(const gum::Path& element, int chn, bool allowed) {
     geq->SetAll(sampleRate, enable && allowed, qMode, gains);
 }
 
-void glCanvas::ApplyAllCrossovers() {
+void glCanvas::ApplyAllCrossovers()
+{
     if (mode != 1)
         return;
     for (int k = 0; k < 8; ++k)
@@ -145,7 +153,8 @@ void glCanvas::ApplyAllCrossovers() {
         }
 }
 
-void glCanvas::ApplyAllGeqs() {
+void glCanvas::ApplyAllGeqs()
+{
     if (mode != 0)
         return;
     for (int i = 0; i < 4; ++i) {
@@ -155,7 +164,8 @@ void glCanvas::ApplyAllGeqs() {
     }
 }
 
-void glCanvas::ReloadAll() {
+void glCanvas::ReloadAll()
+{
     needsReload = false;
     if (mode == 0) {
         for (int i = 0; i < 4; ++i) {
@@ -188,7 +198,8 @@ void glCanvas::ReloadAll() {
     }
 }
 
-void glCanvas::ApplySampleRate(double rate) {
+void glCanvas::ApplySampleRate(double rate)
+{
     if (!(rate > 0) || !std::isfinite(rate))
         return;
     const double ratio = sampleRate / rate;
@@ -211,18 +222,21 @@ void glCanvas::ApplySampleRate(double rate) {
     sampleRate = rate;
 }
 
-void glCanvas::SetSampleRate(double rate) {
+void glCanvas::SetSampleRate(double rate)
+{
     if (rate != sampleRate)
         ApplySampleRate(rate);
 }
 
-void glCanvas::SetFunctionEnabled(bool enabled) {
+void glCanvas::SetFunctionEnabled(bool enabled)
+{
     functionEnabled = enabled;
     curvesChanged = true;
     Refresh(false);
 }
 
-void glCanvas::UpdateAnalyserScales() {
+void glCanvas::UpdateAnalyserScales()
+{
     double top = 120, ref = 0;
     Read(PathSpectrumScaleTop, top);
     Read(PathTransferScaleRef, ref);
@@ -231,7 +245,8 @@ void glCanvas::UpdateAnalyserScales() {
     Refresh(false);
 }
 
-void glCanvas::OnPropertyChanged(const gum::Path& path) {
+void glCanvas::OnPropertyChanged(const gum::Path& path)
+{
     if (path.Matches(PathBodeMagnitudeLock)) {
         Read(PathBodeMagnitudeLock, magnitudeLock);
     } else if (path.Matches(PathBodeFrequencyLock)) {
@@ -365,7 +380,8 @@ void glCanvas::OnPropertyChanged(const gum::Path& path) {
     }
 }
 
-void glCanvas::OnVariableChanged(gum::PathName variable) {
+void glCanvas::OnVariableChanged(gum::PathName variable)
+{
     if (variable == kNameSelectedDevice) {
         int32_t index = 3;  // 96 kHz when the device has no readable rate
         if (!Read(PathDeviceSampleRate, index))
@@ -378,17 +394,20 @@ void glCanvas::OnVariableChanged(gum::PathName variable) {
     Refresh(false);
 }
 
-void glCanvas::OnElementChanged(const gum::Path&) {
+void glCanvas::OnElementChanged(const gum::Path&)
+{
     needsReload = true;
     Refresh(false);
 }
 
-void glCanvas::OnAccessRightsChanged() {
+void glCanvas::OnAccessRightsChanged()
+{
     needsReload = true;
     Refresh(false);
 }
 
-bool glCanvas::Enable(bool enable) {
+bool glCanvas::Enable(bool enable)
+{
     if (!enable && system)
         system->UnselectFilter();
     return glPanel::Enable(enable);

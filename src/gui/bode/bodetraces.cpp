@@ -61,12 +61,9 @@ float glTfn::Y(float value) const
 float glTfn::ValueAt(std::size_t i) const
 {
     switch (quantity) {
-    case kMagnitude:
-        return invert ? -magnitudes[i] : magnitudes[i];
-    case kPhase:
-        return phases[i];
-    default:
-        return expand ? groupDelays[i] * (1.0f + (frequencies[i] - 10.0f) / 100.0f) : groupDelays[i];
+    case kMagnitude: return invert ? -magnitudes[i] : magnitudes[i];
+    case kPhase: return phases[i];
+    default: return expand ? groupDelays[i] * (1.0f + (frequencies[i] - 10.0f) / 100.0f) : groupDelays[i];
     }
 }
 

@@ -63,11 +63,12 @@ wxArrayString Texts(std::initializer_list<const char*> texts)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 GraphEq::GraphEq(wxWindow* parent, int id, int mode_, double sampleRate, FilterSystem* ownSystem,
                  FilterSystem* siblingSystem)
-    : DecoratedPanel(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, kPaneStyle, "DecoratedPanel"),
+    : DecoratedPanel(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, kPaneStyle,
+                     "DecoratedPanel"),
       mode(mode_)
 {
     m_groupColour = ResProv::GetLightColour(kRoleBackground);
@@ -266,7 +267,8 @@ void GraphEq::BuildViewGroup()
         grid->Add(c, 0, wxALIGN_CENTER_VERTICAL);
     };
     auto combo = [&](const wxArrayString& choices, const wxString& initial, const gum::Path& path) {
-        auto* c = new GumComboBox(parent, wxID_ANY, initial, wxDefaultPosition, wxDefaultSize, choices, wxCB_READONLY);
+        auto* c = new GumComboBox(parent, wxID_ANY, initial, wxDefaultPosition, wxDefaultSize, choices,
+                                  wxCB_READONLY);
         // 100 px wide, or wider where the toolkit's drop-down button leaves
         // too little room for the longest range text.
         c->SetMinSize(wxSize(std::max(100, c->GetBestSize().GetWidth()), -1));
@@ -338,7 +340,8 @@ void GraphEq::BuildAnalyserGroup()
     runButton->Enable(false);
     row->Add(runButton, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 3);
 
-    freezeButton = new GumColourToggleButton(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(48, 30));
+    freezeButton =
+        new GumColourToggleButton(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(48, 30));
     freezeButton->SetImage(kImageFreeze);
     freezeButton->SetImageSize(wxSize(20, 20));
     freezeButton->SetOnColourRole(kRoleWarning);
@@ -526,7 +529,8 @@ void GraphEq::RefreshAnalyserStatus()
     if (status != 0) {
         wxString name, address;
         gum::GuardedGet(gum::Tree::Get(), GetLevel(), PathAnalyserName, &gum::Property::GetValue, name);
-        gum::GuardedGet(gum::Tree::Get(), GetLevel(), PathAnalyserIpAddress, &gum::Property::GetValue, address);
+        gum::GuardedGet(gum::Tree::Get(), GetLevel(), PathAnalyserIpAddress, &gum::Property::GetValue,
+                        address);
         text = "Connected to " + name + " (" + address + ")";
     }
     analyserStatus->SetLabel(text);
@@ -595,12 +599,30 @@ void GraphEq::SwitchLock(const gum::Path& lock, bool toggle, bool value)
         RefreshLockButtons();
 }
 
-void GraphEq::ToggleMagnitudeLock() { SwitchLock(PathBodeMagnitudeLock, true, false); }
-void GraphEq::ToggleFrequencyLock() { SwitchLock(PathBodeFrequencyLock, true, false); }
-void GraphEq::ToggleQLock() { SwitchLock(PathBodeQLock, true, false); }
-void GraphEq::SetMagnitudeLock(bool value) { SwitchLock(PathBodeMagnitudeLock, false, value); }
-void GraphEq::SetFrequencyLock(bool value) { SwitchLock(PathBodeFrequencyLock, false, value); }
-void GraphEq::SetQLock(bool value) { SwitchLock(PathBodeQLock, false, value); }
+void GraphEq::ToggleMagnitudeLock()
+{
+    SwitchLock(PathBodeMagnitudeLock, true, false);
+}
+void GraphEq::ToggleFrequencyLock()
+{
+    SwitchLock(PathBodeFrequencyLock, true, false);
+}
+void GraphEq::ToggleQLock()
+{
+    SwitchLock(PathBodeQLock, true, false);
+}
+void GraphEq::SetMagnitudeLock(bool value)
+{
+    SwitchLock(PathBodeMagnitudeLock, false, value);
+}
+void GraphEq::SetFrequencyLock(bool value)
+{
+    SwitchLock(PathBodeFrequencyLock, false, value);
+}
+void GraphEq::SetQLock(bool value)
+{
+    SwitchLock(PathBodeQLock, false, value);
+}
 
 void GraphEq::RefreshLockButtons()
 {
@@ -652,9 +674,18 @@ void GraphEq::TogglePanel(const gum::Path& panel)
     RefreshPanels();
 }
 
-void GraphEq::ToggleViewPanel() { TogglePanel(PathBodeViewPanel); }
-void GraphEq::ToggleViewGroupsPanel() { TogglePanel(PathBodeViewGroupsPanel); }
-void GraphEq::ToggleAnalyserPanel() { TogglePanel(PathBodeAnalyserPanel); }
+void GraphEq::ToggleViewPanel()
+{
+    TogglePanel(PathBodeViewPanel);
+}
+void GraphEq::ToggleViewGroupsPanel()
+{
+    TogglePanel(PathBodeViewGroupsPanel);
+}
+void GraphEq::ToggleAnalyserPanel()
+{
+    TogglePanel(PathBodeAnalyserPanel);
+}
 
 void GraphEq::RefreshPanels()
 {

@@ -29,7 +29,7 @@ const wxString& SmallModelName()
     return name;
 }
 
-} // namespace
+}  // namespace
 
 // --- grid ----------------------------------------------------------------------------
 
@@ -87,9 +87,11 @@ void GraphEq::BuildGroupGrid(int rows, int columns)
     }
     int rowHeight = 0;
     for (int r = 0; r < rows; ++r) {
-        const wxString name = mode == 0 ? wxString::Format("In %c", char('A' + r)) : wxString::Format("Out %u", r + 1);
+        const wxString name =
+            mode == 0 ? wxString::Format("In %c", char('A' + r)) : wxString::Format("Out %u", r + 1);
         channelLabels[r] = new StaticText(parent, wxID_ANY, name, wxDefaultPosition, wxSize(65, -1));
-        channelLabels[r]->SetBackgroundColour(ResProv::GetLightColour(r == 0 ? kRoleSelection : kRoleBackground));
+        channelLabels[r]->SetBackgroundColour(
+            ResProv::GetLightColour(r == 0 ? kRoleSelection : kRoleBackground));
         grid->Add(channelLabels[r], 0, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, 3);
         for (int c = 0; c < columns; ++c) {
             // The program's own check box: the toolkit's hides its empty
@@ -146,7 +148,8 @@ void GraphEq::RefreshViewGroupChecks()
             if (groupChecks[r][c])
                 groupChecks[r][c]->SetValue(false);
         int32_t group = -1;
-        if (gum::GuardedGet(gum::Tree::Get(), GetLevel(), ChannelGroupPath(r), &gum::Property::GetValue, group) &&
+        if (gum::GuardedGet(gum::Tree::Get(), GetLevel(), ChannelGroupPath(r), &gum::Property::GetValue,
+                            group) &&
             group >= 0 && group < Columns() && groupChecks[r][group])
             groupChecks[r][group]->SetValue(true);
     }

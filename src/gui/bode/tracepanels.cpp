@@ -32,8 +32,8 @@ wxArrayString Choices(std::initializer_list<const char*> texts)
 const wxArrayString& SmaartAveraging()
 {
     static const wxArrayString choices =
-        Choices({"None", "2", "4", "8", "16", "1 sec", "2 sec", "3 sec", "4 sec", "5 sec", "6 sec", "7 sec", "8 sec",
-                 "9 sec", "10 sec", "Fast", "Slow", "Infinite"});
+        Choices({"None", "2", "4", "8", "16", "1 sec", "2 sec", "3 sec", "4 sec", "5 sec", "6 sec", "7 sec",
+                 "8 sec", "9 sec", "10 sec", "Fast", "Slow", "Infinite"});
     return choices;
 }
 
@@ -56,8 +56,8 @@ GumSpinCtrlDouble* AddSpin(wxWindow* owner, GridBag& grid, const gum::Path& path
 
 GumComboBox* AddCombo(wxWindow* owner, GridBag& grid, const gum::Path& path, const wxArrayString& choices)
 {
-    auto* combo = new GumComboBox(owner, wxID_ANY, choices.empty() ? wxString() : choices[0], wxDefaultPosition,
-                                  wxDefaultSize, choices, wxCB_READONLY);
+    auto* combo = new GumComboBox(owner, wxID_ANY, choices.empty() ? wxString() : choices[0],
+                                  wxDefaultPosition, wxDefaultSize, choices, wxCB_READONLY);
     combo->SetPath(path);
     grid.AddCell(combo, kValueFlags);
     return combo;
@@ -93,7 +93,7 @@ bool ReadAutoDelay(const gum::Proxy& proxy)
     return on;
 }
 
-} // namespace
+}  // namespace
 
 // --- GridBag -----------------------------------------------------------------
 
@@ -101,7 +101,8 @@ GridBag::GridBag(wxWindow* owner_) : wxGridBagSizer(3, 5), owner(owner_) {}
 
 void GridBag::AddLabel(const wxString& text, int flag, int extraFlag, int border)
 {
-    auto* label = new StaticText(owner, wxID_STATIC, text, wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
+    auto* label =
+        new StaticText(owner, wxID_STATIC, text, wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
     Add(label, wxGBPosition(row, column), wxGBSpan(1, 1), flag | extraFlag, border);
     ++column;
 }
@@ -134,14 +135,16 @@ LiveCaptSpectPanel::LiveCaptSpectPanel(wxWindow* parent)
     grid->AddUnit("dB");
     grid->NewRow();
     grid->AddLabel("Points per octave");
-    AddCombo(this, *grid, PathSpectrumPointsPerOctave, Choices({"1", "2", "3", "6", "9", "12", "18", "24", "36", "48"}));
+    AddCombo(this, *grid, PathSpectrumPointsPerOctave,
+             Choices({"1", "2", "3", "6", "9", "12", "18", "24", "36", "48"}));
     grid->NewRow();
     grid->AddLabel("Averaging");
     AddCombo(this, *grid, PathSpectrumAveraging,
              Choices({"None", "2", "4", "8", "16", "32", "64", "128", "256", "Fast", "Slow", "Infinite"}));
     grid->NewRow();
     grid->AddLabel("Weighting filter");
-    AddCombo(this, *grid, PathSpectrumWeighting, Choices({"A", "B", "C", "D", "U", "AU", "Z (Flat)", "ITU-R 468"}));
+    AddCombo(this, *grid, PathSpectrumWeighting,
+             Choices({"A", "B", "C", "D", "U", "AU", "Z (Flat)", "ITU-R 468"}));
     SetSizer(grid, true);
 }
 
@@ -166,13 +169,13 @@ SmaartLists::SmaartLists(wxWindow* panel, const gum::Path& folder) : m_panel(pan
 void SmaartLists::AddLists(GridBag& grid)
 {
     grid.AddLabel("Group");
-    groupCombo = new wxComboBox(m_panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(kListWidth, -1), 0, nullptr,
-                                wxCB_READONLY);
+    groupCombo = new wxComboBox(m_panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(kListWidth, -1),
+                                0, nullptr, wxCB_READONLY);
     grid.AddCell(groupCombo, wxALIGN_CENTER_VERTICAL, 0, wxGBSpan(1, 2));
     grid.NewRow();
     grid.AddLabel("Meas.");
-    measurementCombo = new wxComboBox(m_panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(kListWidth, -1), 0,
-                                      nullptr, wxCB_READONLY);
+    measurementCombo = new wxComboBox(m_panel, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                      wxSize(kListWidth, -1), 0, nullptr, wxCB_READONLY);
     grid.AddCell(measurementCombo, wxALIGN_CENTER_VERTICAL, 0, wxGBSpan(1, 2));
     grid.NewRow();
     groupCombo->Bind(wxEVT_COMBOBOX, &SmaartLists::OnGroupSelected, this);
@@ -184,7 +187,8 @@ void SmaartLists::Subscribe()
     gum::Proxy::Subscribe(m_groupNames, {[this](const gum::Path&) { RefreshGroupNames(); }, {}});
     gum::Proxy::Subscribe(m_measurementNames, {[this](const gum::Path&) { RefreshMeasurementNames(); }, {}});
     gum::Proxy::Subscribe(m_selectedGroup, {[this](const gum::Path&) { ShowSelectedGroup(); }, {}});
-    gum::Proxy::Subscribe(m_selectedMeasurement, {[this](const gum::Path&) { ShowSelectedMeasurement(); }, {}});
+    gum::Proxy::Subscribe(m_selectedMeasurement,
+                          {[this](const gum::Path&) { ShowSelectedMeasurement(); }, {}});
 }
 
 void SmaartLists::RefreshAll()
@@ -248,10 +252,22 @@ void SmaartLists::RefreshMeasurementNames()
     FillList(m_measurementNames, measurementCombo);
     ShowSelectedMeasurement();
 }
-void SmaartLists::ShowSelectedGroup() { ShowSelected(m_selectedGroup, groupCombo); }
-void SmaartLists::ShowSelectedMeasurement() { ShowSelected(m_selectedMeasurement, measurementCombo); }
-void SmaartLists::OnGroupSelected(wxCommandEvent&) { WriteSelected(m_selectedGroup, groupCombo); }
-void SmaartLists::OnMeasurementSelected(wxCommandEvent&) { WriteSelected(m_selectedMeasurement, measurementCombo); }
+void SmaartLists::ShowSelectedGroup()
+{
+    ShowSelected(m_selectedGroup, groupCombo);
+}
+void SmaartLists::ShowSelectedMeasurement()
+{
+    ShowSelected(m_selectedMeasurement, measurementCombo);
+}
+void SmaartLists::OnGroupSelected(wxCommandEvent&)
+{
+    WriteSelected(m_selectedGroup, groupCombo);
+}
+void SmaartLists::OnMeasurementSelected(wxCommandEvent&)
+{
+    WriteSelected(m_selectedMeasurement, measurementCombo);
+}
 
 // --- SmaartSpectPanel ----------------------------------------------------------
 
@@ -308,8 +324,14 @@ SmaartTFnPanel::SmaartTFnPanel(wxWindow* parent) : SmaartLists(this, PathTransfe
     RefreshAll();
 }
 
-void SmaartTFnPanel::RefreshDelayEnable() { delaySpin->Enable(!ReadAutoDelay(*this)); }
-void SmaartTFnPanel::OnFind(wxCommandEvent&) { FindDelay(); }
+void SmaartTFnPanel::RefreshDelayEnable()
+{
+    delaySpin->Enable(!ReadAutoDelay(*this));
+}
+void SmaartTFnPanel::OnFind(wxCommandEvent&)
+{
+    FindDelay();
+}
 
 // --- LiveCaptTFnPanel ----------------------------------------------------------
 
@@ -323,7 +345,8 @@ LiveCaptTFnPanel::LiveCaptTFnPanel(wxWindow* parent)
     AddCheck(this, *grid, PathTransferInvert, "Invert");
     grid->NewRow();
     grid->AddLabel("Averaging");
-    AddCombo(this, *grid, PathTransferAveraging, Choices({"None", "2", "4", "8", "16", "32", "64", "128", "256"}));
+    AddCombo(this, *grid, PathTransferAveraging,
+             Choices({"None", "2", "4", "8", "16", "32", "64", "128", "256"}));
     grid->NewRow();
     grid->AddLabel("Smoothing");
     AddSpin(this, *grid, PathTransferSmoothing, 0, 96, 0, 1, 0);
@@ -342,6 +365,15 @@ LiveCaptTFnPanel::LiveCaptTFnPanel(wxWindow* parent)
     RefreshDelayEnable();
 }
 
-void LiveCaptTFnPanel::RefreshDelayEnable() { delaySpin->Enable(!ReadAutoDelay(*this)); }
-void LiveCaptTFnPanel::OnFind(wxCommandEvent&) { FindDelay(); }
-void LiveCaptTFnPanel::OnPropertyChanged(const gum::Path&) { RefreshDelayEnable(); }
+void LiveCaptTFnPanel::RefreshDelayEnable()
+{
+    delaySpin->Enable(!ReadAutoDelay(*this));
+}
+void LiveCaptTFnPanel::OnFind(wxCommandEvent&)
+{
+    FindDelay();
+}
+void LiveCaptTFnPanel::OnPropertyChanged(const gum::Path&)
+{
+    RefreshDelayEnable();
+}

@@ -21,8 +21,7 @@ const char* const kLabels[5] = {"-80", "-60", "-40", "-20", "0"};
 
 }  // namespace
 
-CompGraph::CompGraph(wxWindow* parent, wxWindowID id)
-    : glGraph(parent, id, wxDefaultPosition, wxDefaultSize)
+CompGraph::CompGraph(wxWindow* parent, wxWindowID id) : glGraph(parent, id, wxDefaultPosition, wxDefaultSize)
 {
     SetRange(kMin, kMin, kMax, kMax);
 
@@ -177,9 +176,7 @@ void CompGraph::DrawFrame()
 
         FTFont* font = fonts.GetFont(kLabelFontSize);
         glColor4d(1.0, 1.0, 1.0, 1.0);
-        auto render = [font](const char* text, double x, double y) {
-            font->Render(text, -1, FTPoint(x, y));
-        };
+        auto render = [font](const char* text, double x, double y) { font->Render(text, -1, FTPoint(x, y)); };
         {
             const FTBBox box = font->BBox(kLabels[0]);
             render(kLabels[0], m.left - 3 - box.Upper().X(), 4);
@@ -187,7 +184,8 @@ void CompGraph::DrawFrame()
         for (int k = 1; k <= 4; ++k) {
             const double f = k / 4.0;
             const FTBBox box = font->BBox(kLabels[k]);
-            const double lx = box.Lower().X(), ly = box.Lower().Y(), ux = box.Upper().X(), uy = box.Upper().Y();
+            const double lx = box.Lower().X(), ly = box.Lower().Y(), ux = box.Upper().X(),
+                         uy = box.Upper().Y();
             render(kLabels[k], m.left - 3 - ux, f * p + m.bottom - (ly + uy) / 2);
             render(kLabels[k], f * p + m.left - (lx + ux) / 2, 4);
         }

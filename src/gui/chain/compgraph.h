@@ -39,13 +39,13 @@ public:
     // The unit square; the frame renderer sets its own projection per draw.
     void SetProjection() override;
 
-    bool enabled = false;     // compressor on: the area under the curve is filled
+    bool enabled = false;  // compressor on: the area under the curve is filled
     bool softKnee = false;
-    double threshold = 0.0;   // dBFS
-    double ratio = 1.0;       // n for n:1
-    double makeUp = 0.0;      // dB
+    double threshold = 0.0;      // dBFS
+    double ratio = 1.0;          // n for n:1
+    double makeUp = 0.0;         // dB
     double inputLevel = -120.0;  // dBFS; the curve is lit up to it
-    bool changed = true;      // a field changed since the last ComputeCurve
+    bool changed = true;         // a field changed since the last ComputeCurve
 
     static constexpr int kPoints = 100;
     static constexpr double kSoftKneeHalfWidth = 7.5;
@@ -71,7 +71,7 @@ public:
 
     // Where the frame goes in a window of w x h pixels.
     struct Layout {
-        bool plot = false;  // false: no room for the square, border only
+        bool plot = false;   // false: no room for the square, border only
         double scale = 1.0;  // frame scale (below 1 when the square is under 150)
         int side = 0;        // side of the square in frame units
         wxRect viewport;     // the square in window pixels (bottom-up)

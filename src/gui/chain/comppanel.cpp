@@ -40,7 +40,10 @@ wxBEGIN_EVENT_TABLE(CompPanel, Pane)
     EVT_CONTEXT_MENU(CompPanel::OnContextMenu)
 wxEND_EVENT_TABLE()
 
-gum::Path CompPanel::ElementPath() { return model::DevicePath::SelectedInput(kNameCompressor); }
+gum::Path CompPanel::ElementPath()
+{
+    return model::DevicePath::SelectedInput(kNameCompressor);
+}
 
 CompPanel::CompPanel(wxWindow* parent, wxWindowID id) : Pane(parent, id)
 {
@@ -56,10 +59,10 @@ CompPanel::CompPanel(wxWindow* parent, wxWindowID id) : Pane(parent, id)
     m_sideChain = Interactive(new GumSegmentedButtons(this, wxID_ANY, sideChainLabels, 3));
     m_sideChain->SetPath(prop("Side-chain"));
 
-    auto knob = [&](const char* property, const wxString& caption, double min, double mid, double max, int law,
-                    int table, int options) {
-        auto* k = Interactive(new GumRotary(this, wxID_ANY, min, mid, max, law, caption, wxDefaultPosition,
-                                            kKnobSize));
+    auto knob = [&](const char* property, const wxString& caption, double min, double mid, double max,
+                    int law, int table, int options) {
+        auto* k = Interactive(
+            new GumRotary(this, wxID_ANY, min, mid, max, law, caption, wxDefaultPosition, kKnobSize));
         k->SetMinSize(kKnobMinSize);
         k->SetScaleMarks(ScaleTable(table));
         k->SetOptions(options);
@@ -69,7 +72,8 @@ CompPanel::CompPanel(wxWindow* parent, wxWindowID id) : Pane(parent, id)
     };
     m_attack = knob("Attack", "Attack (ms)", 0.5, 5, 100, Law::kExp, kScaleCompAttack, 0);
     m_release = knob("Release", "Release (ms)", 5, 250, 5000, Law::kExp, kScaleCompRelease, 0);
-    m_threshold = knob("Threshold", "Thres. (dBfs)", -80, 0, 0, Law::kLog, kScaleThresholdDbfs, Rotary::ArcFromMax);
+    m_threshold =
+        knob("Threshold", "Thres. (dBfs)", -80, 0, 0, Law::kLog, kScaleThresholdDbfs, Rotary::ArcFromMax);
     m_ratio = knob("Ratio", "Ratio", 1, 1, 20, Law::kExp, kScaleRatio, 0);
     m_softKnee = Interactive(new GumColourToggleButton(this, kIdSoftKnee, "Soft-Knee"));
     m_softKnee->SetOnColourRole(kRoleHighlightWarning);

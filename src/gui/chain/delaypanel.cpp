@@ -60,7 +60,10 @@ wxBEGIN_EVENT_TABLE(DelayPanel, Pane)
     EVT_CONTEXT_MENU(DelayPanel::OnContextMenu)
 wxEND_EVENT_TABLE()
 
-double DelayPanel::MillisecondsToMetres(double ms, double speed) { return ms / 1000 * speed; }
+double DelayPanel::MillisecondsToMetres(double ms, double speed)
+{
+    return ms / 1000 * speed;
+}
 
 double DelayPanel::MetresToMilliseconds(double metres, double speed)
 {
@@ -68,7 +71,9 @@ double DelayPanel::MetresToMilliseconds(double metres, double speed)
 }
 
 DelayPanel::DelayPanel(wxWindow* parent, const DelayPanelConfig& config)
-    : Pane(parent, wxID_ANY), m_hasEnvironment(config.speedOfSound), m_watchSampleRate(config.needsSampleRate)
+    : Pane(parent, wxID_ANY),
+      m_hasEnvironment(config.speedOfSound),
+      m_watchSampleRate(config.needsSampleRate)
 {
     const int channels = std::max(0, config.channelCount);
     m_labels.resize(channels);
@@ -175,8 +180,8 @@ void DelayPanel::BuildRow(const DelayPanelConfig& config, int i, wxSizer* grid)
     auto field = [&](int column, int fieldId) {
         const DelayUnitRange& range = config.ranges[column];
         auto* f = Interactive(new GumSpinCtrlDouble(this, fieldId, wxString(), wxDefaultPosition,
-                                                    wxSize(kFieldWidth, -1), kFieldStyle, 0.0, range.maximum, 0.0,
-                                                    range.increment));
+                                                    wxSize(kFieldWidth, -1), kFieldStyle, 0.0, range.maximum,
+                                                    0.0, range.increment));
         f->SetDigits(range.decimals);
         // As wide as the longest value of the column (the end of its range)
         // needs beside the arrows, with the field's padding.
@@ -223,8 +228,9 @@ void DelayPanel::BuildEnvironment(const DelayPanelConfig& config)
         return t;
     };
     auto field = [&](int fieldId, double min, double max, double initial, const gum::Path& path) {
-        auto* f = Interactive(new GumSpinCtrlDouble(this, fieldId, wxString(), wxDefaultPosition,
-                                                    wxSize(kFieldWidth, -1), kFieldStyle, min, max, initial, 0.1));
+        auto* f =
+            Interactive(new GumSpinCtrlDouble(this, fieldId, wxString(), wxDefaultPosition,
+                                              wxSize(kFieldWidth, -1), kFieldStyle, min, max, initial, 0.1));
         f->SetDigits(1);
         return std::make_pair(f, path);
     };
@@ -236,7 +242,8 @@ void DelayPanel::BuildEnvironment(const DelayPanelConfig& config)
     grid->Add(m_celsiusField, 0, wxALIGN_CENTRE_VERTICAL);
     caption(wxString::FromUTF8("\u00b0C"), wxALIGN_LEFT);
     m_fahrenheitField = field(id + 1, -4, 122, 69.8, m_temperaturePath).first;
-    m_fahrenheitField->SetTransforms([](double f) { return (f - 32) * 5 / 9; }, [](double c) { return c * 1.8 + 32; });
+    m_fahrenheitField->SetTransforms([](double f) { return (f - 32) * 5 / 9; },
+                                     [](double c) { return c * 1.8 + 32; });
     m_fahrenheitField->SetPath(m_temperaturePath);
     grid->Add(m_fahrenheitField, 0, wxALIGN_CENTRE_VERTICAL);
     caption(wxString::FromUTF8("\u00b0F"), wxALIGN_LEFT);

@@ -19,17 +19,17 @@ struct DelayUnitRange {
 };
 
 struct DelayPanelConfig {
-    wxString title;                       // shown in the pane
-    bool speedOfSound = false;            // distances follow temperature and humidity
-    bool needsSampleRate = false;         // disabled while the sample-rate index is 4 or more
-    int32_t firstId = 0;                  // first window id; five per channel
-    std::vector<wxString> unitNames;      // one column per unit, in order
+    wxString title;                   // shown in the pane
+    bool speedOfSound = false;        // distances follow temperature and humidity
+    bool needsSampleRate = false;     // disabled while the sample-rate index is 4 or more
+    int32_t firstId = 0;              // first window id; five per channel
+    std::vector<wxString> unitNames;  // one column per unit, in order
     int32_t channelCount = 0;
-    char firstChannel = 'A';              // label of the first row
-    gum::PathName delayName;              // the delay element under each channel
+    char firstChannel = 'A';                  // label of the first row
+    gum::PathName delayName;                  // the delay element under each channel
     const gum::Path* channelPaths = nullptr;  // per channel, relative to the device
     const gum::Path* labelPaths = nullptr;    // per channel label property, relative to the device
-    DelayUnitRange ranges[3];             // in unit order
+    DelayUnitRange ranges[3];                 // in unit order
 
     // The three delay pages of the dashboard.
     static DelayPanelConfig InputDelay();

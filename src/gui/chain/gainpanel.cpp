@@ -43,7 +43,8 @@ GainPanel::GainPanel(wxWindow* parent, wxWindowID id, int channels, bool outputs
     for (int c = 0; c < channels; ++c) {
         const wxString channel = outputs ? OutputName(c) : InputName(c);
         const wxString audio = outputs ? "Audio/Outputs/" + channel : "Audio/Inputs/" + channel;
-        const wxString caption = outputs ? wxString::Format("%u", unsigned(1 + c)) : wxString::Format("%c", char('A' + c));
+        const wxString caption =
+            outputs ? wxString::Format("%u", unsigned(1 + c)) : wxString::Format("%c", char('A' + c));
 
         // Created in this order: title, label, mute, then the body's
         // controls in their order on screen.
@@ -59,8 +60,8 @@ GainPanel::GainPanel(wxWindow* parent, wxWindowID id, int channels, bool outputs
         label->SetPath(outputs ? DevicePath("Audio/Local IO/Outputs", "Label " + channel)
                                : DevicePath("Audio/Local IO/Inputs", "Label " + channel));
 
-        auto* mute = Interactive(new GumColourToggleButton(this, ids.mute + c, "Mute", wxDefaultPosition,
-                                                           wxSize(70, -1)));
+        auto* mute = Interactive(
+            new GumColourToggleButton(this, ids.mute + c, "Mute", wxDefaultPosition, wxSize(70, -1)));
         m_mutes[c] = mute;
         mute->SetPath(DevicePath(audio + "/Mute", "Mute"));
 
@@ -78,7 +79,8 @@ GainPanel::GainPanel(wxWindow* parent, wxWindowID id, int channels, bool outputs
             meter->SetPeakHoldPath(DevicePath(element, "Peak hold"));
             meter->SetRmsPath(DevicePath(element, "RMS"));
             if (outputs)
-                static_cast<GumOutputMeter*>(meter)->SetReferencePath(DevicePath(audio + "/Limiter", "Peak Threshold"));
+                static_cast<GumOutputMeter*>(meter)->SetReferencePath(
+                    DevicePath(audio + "/Limiter", "Peak Threshold"));
             return meter;
         };
         auto makePolarity = [&] {
@@ -91,7 +93,8 @@ GainPanel::GainPanel(wxWindow* parent, wxWindowID id, int channels, bool outputs
             return polarity;
         };
         auto makeFader = [&] {
-            auto* fader = Interactive(new GumVertFader(this, ids.fader + c, -80.0, 0.0, 15.0, Law::kLog, "dB"));
+            auto* fader =
+                Interactive(new GumVertFader(this, ids.fader + c, -80.0, 0.0, 15.0, Law::kLog, "dB"));
             fader->m_marks = ScaleTable(kScaleGain);
             fader->SetForegroundColour(text);
             if (outputs)
@@ -175,10 +178,8 @@ void GainPanel::OnContextMenu(wxContextMenuEvent& event)
 
 GainInPanel::GainInPanel(wxWindow* parent, wxWindowID id, int inputs)
     : GainPanel(parent, id, std::clamp(inputs, 1, 4), false, Ids{6903, 6907, 6911, 6915})
-{
-}
+{}
 
 GainOutPanel::GainOutPanel(wxWindow* parent, wxWindowID id, int outputs)
     : GainPanel(parent, id, std::clamp(outputs, 1, 8), true, Ids{7007, 7015, 7023, 7031})
-{
-}
+{}

@@ -63,11 +63,20 @@ wxBEGIN_EVENT_TABLE(LimiterPanel, Pane)
     EVT_CONTEXT_MENU(LimiterPanel::OnContextMenu)
 wxEND_EVENT_TABLE()
 
-gum::Path LimiterPanel::ElementPath() { return model::DevicePath::SelectedOutput(kNameLimiter); }
+gum::Path LimiterPanel::ElementPath()
+{
+    return model::DevicePath::SelectedOutput(kNameLimiter);
+}
 
-double LimiterPanel::DbfsToVolts(double dbfs) { return 0.775 * std::pow(10.0, (dbfs + 56.5) / 20.0); }
+double LimiterPanel::DbfsToVolts(double dbfs)
+{
+    return 0.775 * std::pow(10.0, (dbfs + 56.5) / 20.0);
+}
 
-double LimiterPanel::VoltsToDbfs(double volts) { return 20.0 * std::log10(volts / 0.775) - 56.5; }
+double LimiterPanel::VoltsToDbfs(double volts)
+{
+    return 20.0 * std::log10(volts / 0.775) - 56.5;
+}
 
 LimiterPanel::LimiterPanel(wxWindow* parent, wxWindowID id) : Pane(parent, id)
 {
@@ -79,8 +88,8 @@ LimiterPanel::LimiterPanel(wxWindow* parent, wxWindowID id) : Pane(parent, id)
     m_auto->SetOnColourRole(kRoleHighlightWarning);
     m_auto->SetPath(prop("Auto TC"));
 
-    auto knob = [&](int knobId, const char* property, const wxString& caption, double min, double mid, double max,
-                    int law, int table, int options) {
+    auto knob = [&](int knobId, const char* property, const wxString& caption, double min, double mid,
+                    double max, int law, int table, int options) {
         auto* k = new GumRotary(this, knobId, min, mid, max, law, caption, wxDefaultPosition, kKnobSize);
         k->SetMinSize(kKnobMinSize);
         k->SetScaleMarks(ScaleTable(table));
@@ -93,9 +102,10 @@ LimiterPanel::LimiterPanel(wxWindow* parent, wxWindowID id) : Pane(parent, id)
                  Rotary::ArcFromMax);
     m_attack = knob(kIdAttack, "Attack", "Attack (ms)", 0.1, 1, 100, Law::kExp, kScaleLimiterAttack, 0);
     m_release = knob(kIdRelease, "Release", "Release (ms)", 5, 16, 500, Law::kExp, kScaleLimiterRelease, 0);
-    m_peak = knob(kIdPeakThreshold, "Peak Threshold", "Thres. (dBfs)", -80, 0, 0, Law::kLog, kScaleThresholdDbfs,
-                  Rotary::ArcFromMax);
-    m_peakRelease = knob(kIdRelease, "Peak release", "Release (ms)", 5, 32, 500, Law::kExp, kScaleLimiterRelease, 0);
+    m_peak = knob(kIdPeakThreshold, "Peak Threshold", "Thres. (dBfs)", -80, 0, 0, Law::kLog,
+                  kScaleThresholdDbfs, Rotary::ArcFromMax);
+    m_peakRelease =
+        knob(kIdRelease, "Peak release", "Release (ms)", 5, 32, 500, Law::kExp, kScaleLimiterRelease, 0);
     // Two knobs share an id: the handlers go to the knob objects.
     m_rms->Bind(EVT_ROTARY, &LimiterPanel::OnThresholdTurned, this);
     m_peak->Bind(EVT_ROTARY, &LimiterPanel::OnThresholdTurned, this);
@@ -276,8 +286,7 @@ void LimiterPanel::SetUnit(Unit unit, double fullScale)
     wxString caption = "Thres. (dBfs)";
     ValueTransform shown, stored;
     switch (unit) {
-    case Unit::kDbfs:
-        break;
+    case Unit::kDbfs: break;
     case Unit::kDbu:
         min = fullScale - 80;
         mid = max = fullScale;
@@ -340,7 +349,9 @@ void LimiterPanel::OnThresholdTurned(RotaryEvent& event)
     // Only the user's turns: a knob showing its property again drags nothing.
     if (!event.IsUserChange())
         return;
-    GumRotary* turned = event.GetEventObject() == m_rms ? m_rms : event.GetEventObject() == m_peak ? m_peak : nullptr;
+    GumRotary* turned = event.GetEventObject() == m_rms    ? m_rms
+                        : event.GetEventObject() == m_peak ? m_peak
+                                                           : nullptr;
     if (!turned)
         return;
     GumRotary* other = turned == m_rms ? m_peak : m_rms;

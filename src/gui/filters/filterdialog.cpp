@@ -35,14 +35,14 @@ const std::array<int, FilterDialog::kTypes>& FilterDialog::GridTypes()
     return types;
 }
 
-FilterDialog::FilterDialog(wxWindow* parent, wxWindowID id, int type, const wxString& title, const wxPoint& pos,
-                           const wxSize& size, long style)
+FilterDialog::FilterDialog(wxWindow* parent, wxWindowID id, int type, const wxString& title,
+                           const wxPoint& pos, const wxSize& size, long style)
 {
     Create(parent, id, type, title, pos, size, style);
 }
 
-bool FilterDialog::Create(wxWindow* parent, wxWindowID id, int type, const wxString& title, const wxPoint& pos,
-                          const wxSize& size, long style)
+bool FilterDialog::Create(wxWindow* parent, wxWindowID id, int type, const wxString& title,
+                          const wxPoint& pos, const wxSize& size, long style)
 {
     m_type = type;
     if (!wxDialog::Create(parent, id, title, pos, size, style, "dialog"))
@@ -75,14 +75,16 @@ void FilterDialog::CreateControls()
     std::array<IconStaticText*, kTypes> labels{};
     for (int cell = 0; cell < kTypes; ++cell) {
         const int t = GridTypes()[std::size_t(cell)];
-        auto* button = new ColourToggleButton(panel, kFirstId + t, wxString(), wxDefaultPosition, wxSize(40, 40));
+        auto* button =
+            new ColourToggleButton(panel, kFirstId + t, wxString(), wxDefaultPosition, wxSize(40, 40));
         button->SetImage(kFirstImage + t);
         m_buttons[std::size_t(cell)] = button;
     }
     for (int cell = 0; cell < kTypes; ++cell) {
         const int t = GridTypes()[std::size_t(cell)];
-        labels[std::size_t(cell)] = new IconStaticText(panel, wxID_STATIC, wxString::FromUTF8(kLabels[t]),
-                                                       wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
+        labels[std::size_t(cell)] =
+            new IconStaticText(panel, wxID_STATIC, wxString::FromUTF8(kLabels[t]), wxDefaultPosition,
+                               wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
     }
     for (int cell = 0; cell < kTypes; ++cell) {
         auto* sizer = new wxBoxSizer(wxVERTICAL);

@@ -85,7 +85,10 @@ void SingleColFloatGridTable::SetValue(int row, int col, const wxString& value)
         m_values[std::size_t(row)] = stored;
 }
 
-wxString SingleColFloatGridTable::GetTypeName(int, int) { return wxGRID_VALUE_FLOAT; }
+wxString SingleColFloatGridTable::GetTypeName(int, int)
+{
+    return wxGRID_VALUE_FLOAT;
+}
 
 bool SingleColFloatGridTable::CanGetValueAs(int, int, const wxString& typeName)
 {
@@ -212,7 +215,8 @@ wxBEGIN_EVENT_TABLE(FirDialog, wxDialog)
 wxEND_EVENT_TABLE()
 
 FirDialog::FirDialog(wxWindow* parent, const gum::Path& element, const wxString& title)
-    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_element(element)
 {
     SetLevel(Pane::kLevel);
@@ -226,8 +230,8 @@ FirDialog::FirDialog(wxWindow* parent, const gum::Path& element, const wxString&
                                    LabelValidator(kFirLabelLength));
     fields->Add(m_description, 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, 5);
 
-    fields->Add(new wxStaticText(this, wxID_STATIC, "Nbr taps:"), 0, wxALL | wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL,
-                5);
+    fields->Add(new wxStaticText(this, wxID_STATIC, "Nbr taps:"), 0,
+                wxALL | wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL, 5);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     fields->Add(row, 1, wxEXPAND);
     m_tapCount = new wxSpinCtrl(this, kIdTapCount, wxString(), wxDefaultPosition, wxDefaultSize,
@@ -257,7 +261,10 @@ FirDialog::FirDialog(wxWindow* parent, const gum::Path& element, const wxString&
 
 FirDialog::~FirDialog() = default;
 
-void FirDialog::ShowCount() { m_tapCount->SetValue(int(m_table->GetNumberRows())); }
+void FirDialog::ShowCount()
+{
+    m_tapCount->SetValue(int(m_table->GetNumberRows()));
+}
 
 bool FirDialog::TransferDataToWindow()
 {
@@ -291,7 +298,8 @@ bool FirDialog::TransferDataFromWindow()
     auto writeEnable = [&](bool on) {
         gum::Error err;
         return written("Enable", err,
-                       gum::GuardedSet<bool>(tree, GetLevel(), this, m_element.WithProperty(gum::Intern("Enable")),
+                       gum::GuardedSet<bool>(tree, GetLevel(), this,
+                                             m_element.WithProperty(gum::Intern("Enable")),
                                              &gum::Property::SetValue, on, &err));
     };
 
@@ -301,7 +309,8 @@ bool FirDialog::TransferDataFromWindow()
     {
         gum::Error err;
         if (!written("Label", err,
-                     gum::GuardedSet<wxString>(tree, GetLevel(), this, m_element.WithProperty(gum::Intern("Label")),
+                     gum::GuardedSet<wxString>(tree, GetLevel(), this,
+                                               m_element.WithProperty(gum::Intern("Label")),
                                                &gum::Property::SetValue, m_description->GetValue(), &err)))
             return false;
     }
@@ -316,7 +325,10 @@ bool FirDialog::TransferDataFromWindow()
     return !allowed || writeEnable(true);
 }
 
-void FirDialog::OnTapCountChanged(wxSpinEvent&) { m_table->SetRowCount(size_t(std::max(0, m_tapCount->GetValue()))); }
+void FirDialog::OnTapCountChanged(wxSpinEvent&)
+{
+    m_table->SetRowCount(size_t(std::max(0, m_tapCount->GetValue())));
+}
 
 void FirDialog::ImportCoefficients(wxCommandEvent&)
 {
@@ -332,7 +344,8 @@ bool FirDialog::ImportFile(const wxString& path)
     std::vector<float> coefficients;
     wxString error;
     if (!LoadFirCoefficients(path, coefficients, error)) {
-        ErrorBox("Could not import the coefficients: " + error + ".\nPlease check the file format.", "Import failed");
+        ErrorBox("Could not import the coefficients: " + error + ".\nPlease check the file format.",
+                 "Import failed");
         return false;
     }
     m_table->SetValues(coefficients);

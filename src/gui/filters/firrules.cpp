@@ -69,8 +69,8 @@ unsigned CountOtherOutputTaps(const gum::Proxy& caller, const gum::Path& firElem
         const gum::PathName name = gum::Intern(wxString::Format("Out %i", i));
         if (gum::NamesEqual(name, own))
             continue;
-        const gum::Path element =
-            model::DevicePath::MakeElement(model::DevicePath(device).Device(), kNameOutputs, name, kNameFirFilter);
+        const gum::Path element = model::DevicePath::MakeElement(model::DevicePath(device).Device(),
+                                                                 kNameOutputs, name, kNameFirFilter);
         bool enable = false;
         if (!ReadAt(caller, element.WithProperty(gum::Intern("Enable")), enable) || !enable)
             continue;
@@ -97,16 +97,18 @@ bool CheckFirTaps(const gum::Proxy& caller, const gum::Path& firElement, unsigne
     if (index > 5)
         index = 5;
     if (index > 3) {
-        ShowMessageBox("Sorry FIR filter can't be enabled\nFIR filters are not available at " + kRateTexts[index],
+        ShowMessageBox("Sorry FIR filter can't be enabled\nFIR filters are not available at " +
+                           kRateTexts[index],
                        "FIR filtering not available", wxOK | wxICON_WARNING, nullptr);
         return false;
     }
     const unsigned limit = FirTapLimit(index);
     const unsigned total = taps + CountOtherOutputTaps(caller, firElement);
     if (total > limit) {
-        ShowMessageBox(wxString::Format("Sorry FIR filter can't be enabled\nA maximum of %u taps are allowed at %s",
-                                        limit, kRateTexts[index]),
-                       "Max FIR taps reached", wxOK | wxICON_WARNING, nullptr);
+        ShowMessageBox(
+            wxString::Format("Sorry FIR filter can't be enabled\nA maximum of %u taps are allowed at %s",
+                             limit, kRateTexts[index]),
+            "Max FIR taps reached", wxOK | wxICON_WARNING, nullptr);
         return false;
     }
     return true;

@@ -27,7 +27,10 @@ constexpr int kIdFirstBand = 6802;
 // The band whose fader shows the padlock while locked ("800").
 constexpr int kPadlockBand = 16;
 
-wxString BandProperty(int band) { return wxString::Format("Band %u", unsigned(band)); }
+wxString BandProperty(int band)
+{
+    return wxString::Format("Band %u", unsigned(band));
+}
 
 }  // namespace
 
@@ -39,7 +42,8 @@ wxBEGIN_EVENT_TABLE(GeqFdrPanel, wxPanel)
 wxEND_EVENT_TABLE()
 
 GeqFdrPanel::GeqFdrPanel(GeqPanel* pane, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxPanel(pane, id, pos, size, wxTAB_TRAVERSAL | wxNO_BORDER, "panel"), m_pane(pane)
+    : wxPanel(pane, id, pos, size, wxTAB_TRAVERSAL | wxNO_BORDER, "panel"),
+      m_pane(pane)
 {
     SetLevel(Pane::kLevel);
     SetBackgroundColour(ResProv::GetDarkColour(kRoleWidgetBackground));
@@ -181,8 +185,8 @@ GeqPanel::GeqPanel(wxWindow* parent, wxWindowID id) : Pane(parent, id)
     header->Add(m_enable, 0, wxALIGN_CENTRE_VERTICAL | wxALL, 5);
     header->AddSpacer(10);
 
-    auto* modeLabel = new StaticText(this, wxID_STATIC, "Mode:", wxDefaultPosition, wxDefaultSize,
-                                     wxST_NO_AUTORESIZE);
+    auto* modeLabel =
+        new StaticText(this, wxID_STATIC, "Mode:", wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
     modeLabel->SetForegroundColour(text);
     header->Add(modeLabel, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxTOP | wxBOTTOM, 5);
 

@@ -78,7 +78,8 @@ PEQOvwPanel::PEQOvwPanel(wxWindow* parent, GraphEq* graph, int output)
     SetBackgroundColour(background);
     // Named so that tools that walk the window tree know that it shows a
     // part of the rows at a time.
-    m_view = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "viewport");
+    m_view = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER,
+                         "viewport");
     m_view->SetBackgroundColour(background);
     m_rows = new wxPanel(m_view, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     m_rows->SetBackgroundColour(background);
@@ -140,11 +141,13 @@ PEQOvwPanel::PEQOvwPanel(wxWindow* parent, GraphEq* graph, int output)
         auto* padlock = new GumPadlock(m_rows, wxString(), 0, wxID_STATIC, wxDefaultPosition, wxSize(12, 12));
         padlock->SetReadOnly(true);
         padlock->SetPath(band);
-        m_grid->Add(padlock, wxGBPosition(row, c), wxDefaultSpan, wxALIGN_CENTRE_VERTICAL | wxTOP | wxLEFT, 5);
+        m_grid->Add(padlock, wxGBPosition(row, c), wxDefaultSpan, wxALIGN_CENTRE_VERTICAL | wxTOP | wxLEFT,
+                    5);
 
         m_grid->Add(label(m_rows, wxString::Format("%u", unsigned(n)), wxALIGN_RIGHT | wxST_NO_AUTORESIZE,
                           wxSize(20, -1)),
-                    wxGBPosition(row, c + 1), wxDefaultSpan, wxALIGN_CENTRE_VERTICAL | wxALIGN_RIGHT | wxTOP, 5);
+                    wxGBPosition(row, c + 1), wxDefaultSpan, wxALIGN_CENTRE_VERTICAL | wxALIGN_RIGHT | wxTOP,
+                    5);
 
         m_enable[i] = new GumCheckBox(m_rows, wxID_ANY, wxString());
         m_enable[i]->SetPath(at("Enable"));
@@ -157,8 +160,8 @@ PEQOvwPanel::PEQOvwPanel(wxWindow* parent, GraphEq* graph, int output)
         m_grid->Add(m_type[i], wxGBPosition(row, c + 3), wxDefaultSpan, wxEXPAND | wxTOP, 5);
 
         auto field = [&](int width, double min, double max, double initial, double inc, unsigned digits) {
-            auto* f = new GumSpinCtrlDouble(m_rows, wxID_ANY, wxString(), wxDefaultPosition, wxSize(width, -1),
-                                            fieldStyle, min, max, initial, inc);
+            auto* f = new GumSpinCtrlDouble(m_rows, wxID_ANY, wxString(), wxDefaultPosition,
+                                            wxSize(width, -1), fieldStyle, min, max, initial, inc);
             f->SetDigits(digits);
             f->SetFont(fieldFont);
             if (f->GetText())
@@ -181,10 +184,10 @@ PEQOvwPanel::PEQOvwPanel(wxWindow* parent, GraphEq* graph, int output)
         m_grid->Add(m_gain[i], wxGBPosition(row, c + 5), wxDefaultSpan, fieldFlags, 5);
         m_grid->Add(m_q[i], wxGBPosition(row, c + 6), wxDefaultSpan, fieldFlags, 5);
         m_grid->Add(m_bandwidth[i], wxGBPosition(row, c + 7), wxDefaultSpan, fieldFlags, 5);
-        m_bandRow[i] = {padlock,       m_grid->FindItemAtPosition(wxGBPosition(row, c + 1))->GetWindow(),
-                        m_enable[i],   m_type[i],
+        m_bandRow[i] = {padlock,        m_grid->FindItemAtPosition(wxGBPosition(row, c + 1))->GetWindow(),
+                        m_enable[i],    m_type[i],
                         m_frequency[i], m_gain[i],
-                        m_q[i],        m_bandwidth[i]};
+                        m_q[i],         m_bandwidth[i]};
     }
     m_rows->SetSizer(box);
 
@@ -299,7 +302,10 @@ void PEQOvwPanel::OnSize(wxSizeEvent& event)
     event.Skip();
 }
 
-void PEQOvwPanel::OnScroll(wxScrollEvent& event) { ScrollRowsTo(event.GetPosition()); }
+void PEQOvwPanel::OnScroll(wxScrollEvent& event)
+{
+    ScrollRowsTo(event.GetPosition());
+}
 
 void PEQOvwPanel::OnWheel(wxMouseEvent& event)
 {
@@ -399,7 +405,8 @@ PEQBandPanel::PEQBandPanel(wxWindow* parent, int output)
     main->Add(knobs, 1, wxEXPAND);
     auto knob = [&](int id, double min, double mid, double max, const wxString& caption, int scale,
                     const char* property) {
-        auto* k = new GumRotary(this, id, min, mid, max, Law::kSpline, caption, wxDefaultPosition, wxSize(200, 200));
+        auto* k = new GumRotary(this, id, min, mid, max, Law::kSpline, caption, wxDefaultPosition,
+                                wxSize(200, 200));
         k->SetScaleMarks(ScaleTable(scale));
         knobs->Add(k, 1, wxEXPAND | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
         k->SetPath(band.WithProperty(gum::Intern(property)));
@@ -492,7 +499,10 @@ void PEQBandPanel::RefreshLock()
     UpdateTypeButton();
 }
 
-void PEQBandPanel::OnVariableChanged(gum::PathName) { RefreshLock(); }
+void PEQBandPanel::OnVariableChanged(gum::PathName)
+{
+    RefreshLock();
+}
 
 void PEQBandPanel::OnAccessChanged(const gum::Path& path)
 {
@@ -540,6 +550,7 @@ void PEQBandPanel::OnTypeButton(wxCommandEvent&)
     }
     // A result that is no type (the dialog closed without a choice) is
     // refused by the enumeration: the type stays.
-    gum::GuardedSet<int32_t>(gum::Tree::Get(), GetLevel(), this, m_typePath, &gum::Property::SetValue, result);
+    gum::GuardedSet<int32_t>(gum::Tree::Get(), GetLevel(), this, m_typePath, &gum::Property::SetValue,
+                             result);
     UpdateTypeButton();
 }

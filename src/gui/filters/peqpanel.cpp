@@ -40,12 +40,14 @@ wxBEGIN_EVENT_TABLE(PEQpanel, DecoratedPanel)
 wxEND_EVENT_TABLE()
 
 PEQpanel::PEQpanel(wxWindow* parent, int output, FilterSystem* sibling)
-    : DecoratedPanel(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle, "DecoratedPanel"),
+    : DecoratedPanel(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle,
+                     "DecoratedPanel"),
       m_output(output)
 {
     SetBackgroundColour(ResProv::GetDarkColour(kRoleWidgetBackground));
     for (double hz : kBellHz)
-        m_filterSystem.AddFilter(std::make_unique<FilterBellSymm>(FilterParams{false, hz / kInitialRate, 0.0, 2.5}));
+        m_filterSystem.AddFilter(
+            std::make_unique<FilterBellSymm>(FilterParams{false, hz / kInitialRate, 0.0, 2.5}));
 
     m_graph = new GraphEq(this, wxID_ANY, output ? 1 : 0, kInitialRate, &m_filterSystem, sibling);
 
@@ -73,7 +75,8 @@ void PEQpanel::LayoutAreas()
 {
     // The height the user gave the sash stays for a larger window.
     const int room = GetClientSize().y - m_graph->LeastHeight();
-    m_sashWindow->SetDefaultSize(wxSize(-1, room < m_editorHeight ? std::max(room, kLeastEditorHeight) : m_editorHeight));
+    m_sashWindow->SetDefaultSize(
+        wxSize(-1, room < m_editorHeight ? std::max(room, kLeastEditorHeight) : m_editorHeight));
     wxLayoutAlgorithm().LayoutWindow(this, m_graph);
 }
 
@@ -90,7 +93,10 @@ wxSize PEQpanel::DoGetBestSize() const
     return wxSize(m_graph->GetEffectiveMinSize().x, m_graph->LeastHeight() + kLeastEditorHeight);
 }
 
-void PEQpanel::OnSize(wxSizeEvent&) { LayoutAreas(); }
+void PEQpanel::OnSize(wxSizeEvent&)
+{
+    LayoutAreas();
+}
 
 void PEQpanel::OnSashDragged(wxSashEvent& event)
 {
@@ -108,21 +114,26 @@ void PEQpanel::OnContextMenu(wxContextMenuEvent& event)
     wxMenu menu;
     if (Clipboard* clipboard = Clipboard::Get())
         clipboard->AppendMenuItems(peq::PeqPath(m_output), &menu);
-    const wxPoint at = event.GetPosition() == wxDefaultPosition ? wxPoint(0, 0) : ScreenToClient(event.GetPosition());
+    const wxPoint at =
+        event.GetPosition() == wxDefaultPosition ? wxPoint(0, 0) : ScreenToClient(event.GetPosition());
     ShowPopupMenu(this, menu, at);
 }
 
 // --- the editor --------------------------------------------------------------------
 
 PEQEditPanel::PEQEditPanel(wxWindow* parent, GraphEq* graph, int output)
-    : Pane(parent, wxID_ANY), m_graph(graph), m_filterSystem(graph->canvas->system), m_output(output)
+    : Pane(parent, wxID_ANY),
+      m_graph(graph),
+      m_filterSystem(graph->canvas->system),
+      m_output(output)
 {
     auto* main = new wxBoxSizer(wxVERTICAL);
 
     auto* row1 = new wxBoxSizer(wxHORIZONTAL);
     AddDecoration(row1, kCornersAll);
     main->Add(row1, 0, wxEXPAND | wxALL, 5);
-    m_bandSelector = Interactive(new BandSelector(this, wxID_ANY, peq::kBands, wxDefaultPosition, wxSize(-1, 40)));
+    m_bandSelector =
+        Interactive(new BandSelector(this, wxID_ANY, peq::kBands, wxDefaultPosition, wxSize(-1, 40)));
     for (int n = 1; n <= peq::kBands; ++n)
         m_bandSelector->SetBandImage(n, peq::kFirstTypeImage);
     row1->Add(m_bandSelector, 1, wxALL, 5);
@@ -246,7 +257,8 @@ void PEQEditPanel::OnPropertyChanged(const gum::Path& path)
 {
     if (path.Matches(m_enablePath)) {
         UpdateMasterEnable();
-    } else if (path.Matches(PathDeviceOnline) || path.Matches(PathGuiMode) || path.Matches(m_sampleRatePath)) {
+    } else if (path.Matches(PathDeviceOnline) || path.Matches(PathGuiMode) ||
+               path.Matches(m_sampleRatePath)) {
         UpdateEnable();
     } else if (!m_xoverPath.IsRoot() && path.Matches(m_xoverPath)) {
         RedrawGraph();
@@ -256,7 +268,10 @@ void PEQEditPanel::OnPropertyChanged(const gum::Path& path)
     }
 }
 
-void PEQEditPanel::OnElementChanged(const gum::Path&) { UpdateLocks(); }
+void PEQEditPanel::OnElementChanged(const gum::Path&)
+{
+    UpdateLocks();
+}
 
 void PEQEditPanel::UpdateLocks()
 {

@@ -88,7 +88,8 @@ void ShowRole(Button* button, int role)
 // --- the editor ------------------------------------------------------------------------
 
 XOverEditPanel::XOverEditPanel(wxWindow* parent)
-    : DecoratedPanel(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle, "DecoratedPanel")
+    : DecoratedPanel(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle,
+                     "DecoratedPanel")
 {
     SetLevel(Pane::kLevel);
     m_firCoefficientsPath = SelectedFirElement().WithProperty(Name("Coefficients"));
@@ -121,8 +122,8 @@ XOverEditPanel::XOverEditPanel(wxWindow* parent)
     m_labelCtrl->SetPath(SelectedFirElement().WithProperty(Name("Label")));
     m_firSizer->Add(m_labelCtrl, 0, wxALIGN_CENTRE_VERTICAL | wxTOP | wxBOTTOM, 5);
     m_firSizer->Add(label("Order:"), 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 5);
-    m_orderText = new StaticText(this, wxID_STATIC, wxString(), wxDefaultPosition, wxSize(160, -1),
-                                 wxST_NO_AUTORESIZE);
+    m_orderText =
+        new StaticText(this, wxID_STATIC, wxString(), wxDefaultPosition, wxSize(160, -1), wxST_NO_AUTORESIZE);
     wxFont orderFont = ResProv::GetFont(1);  // Tahoma 11 px, bold
     orderFont.MakeBold();
     m_orderText->SetFont(orderFont);
@@ -142,7 +143,8 @@ XOverEditPanel::XOverEditPanel(wxWindow* parent)
     column->Add(filters, 1, wxEXPAND);
     auto box = [&](const wxString& caption, const char* element, int rotaryId, GumColourToggleButton*& enable,
                    GumComboBox*& type, GumRotary*& frequency) {
-        const gum::Path path = Pane::DevicePath(wxString("Audio/Outputs/$SELECTED_CHN_OUT/X-over/") + element);
+        const gum::Path path =
+            Pane::DevicePath(wxString("Audio/Outputs/$SELECTED_CHN_OUT/X-over/") + element);
         auto* sizer = new wxBoxSizer(wxHORIZONTAL);
         AddDecoration(sizer, kCornersAll);
         filters->Add(sizer, 1, wxEXPAND);
@@ -161,8 +163,8 @@ XOverEditPanel::XOverEditPanel(wxWindow* parent)
         enable->SetPath(path.WithProperty(Name("Enable")));
         left->Add(enable, 0, 0);
         left->AddStretchSpacer(2);
-        frequency = new GumRotary(this, rotaryId, 10, 1000, 20000, Law::kSpline, "Freq. (Hz)", wxDefaultPosition,
-                                  wxSize(250, 250));
+        frequency = new GumRotary(this, rotaryId, 10, 1000, 20000, Law::kSpline, "Freq. (Hz)",
+                                  wxDefaultPosition, wxSize(250, 250));
         frequency->SetScaleMarks(ScaleTable(kScaleFrequency));
         frequency->SetPath(path.WithProperty(Name("Frequency")));
         sizer->Add(frequency, 1, wxEXPAND | wxALL, 5);
@@ -210,9 +212,15 @@ bool XOverEditPanel::Expert() const
     return expert;
 }
 
-bool XOverEditPanel::IsFirRowShown() const { return m_loadButton->IsShown(); }
+bool XOverEditPanel::IsFirRowShown() const
+{
+    return m_loadButton->IsShown();
+}
 
-void XOverEditPanel::OnVariableChanged(gum::PathName) { UpdateFirVisibility(); }
+void XOverEditPanel::OnVariableChanged(gum::PathName)
+{
+    UpdateFirVisibility();
+}
 
 void XOverEditPanel::OnPropertyChanged(const gum::Path& path)
 {
@@ -224,14 +232,18 @@ void XOverEditPanel::OnPropertyChanged(const gum::Path& path)
         RefreshFir();
 }
 
-void XOverEditPanel::OnElementChanged(const gum::Path&) { RefreshFir(); }
+void XOverEditPanel::OnElementChanged(const gum::Path&)
+{
+    RefreshFir();
+}
 
 void XOverEditPanel::UpdateFirVisibility()
 {
     Freeze();
     wxString version;
     bool show = false;
-    if (gum::GuardedGet<wxString>(gum::Tree::Get(), GetLevel(), VersionPath(), &gum::Property::GetValue, version))
+    if (gum::GuardedGet<wxString>(gum::Tree::Get(), GetLevel(), VersionPath(), &gum::Property::GetValue,
+                                  version))
         show = (ParseIPv4(version) & 0x7FFFFFFFu) > kLastFirmwareWithoutFir;
     if (show)
         RefreshFir();
@@ -278,7 +290,8 @@ void XOverEditPanel::OnFirEnable(wxCommandEvent&)
         ReadFir("Coefficients", coefficients);
         wanted = CheckFirTaps(*this, SelectedFirElement(), unsigned(coefficients.size()));
     }
-    gum::GuardedSet<bool>(gum::Tree::Get(), GetLevel(), this, m_firEnablePath, &gum::Property::SetValue, wanted);
+    gum::GuardedSet<bool>(gum::Tree::Get(), GetLevel(), this, m_firEnablePath, &gum::Property::SetValue,
+                          wanted);
     // What the tree holds now, whether or not the write was taken.
     bool stored = false;
     ReadFir("Enable", stored);
@@ -318,8 +331,8 @@ bool XOverEditPanel::LoadFile(const wxString& path)
     // when it does not pass, on only after the new set is written.
     if (!allowed)
         gum::GuardedSet<bool>(tree, GetLevel(), this, m_firEnablePath, &gum::Property::SetValue, false);
-    gum::GuardedSet<wxString>(tree, GetLevel(), this, element.WithProperty(Name("Label")), &gum::Property::SetValue,
-                              FirLabelFromFile(path));
+    gum::GuardedSet<wxString>(tree, GetLevel(), this, element.WithProperty(Name("Label")),
+                              &gum::Property::SetValue, FirLabelFromFile(path));
     gum::GuardedSet<gum::FloatVector>(tree, GetLevel(), this, m_firCoefficientsPath, &gum::Property::SetValue,
                                       coefficients);
     if (allowed)
@@ -350,14 +363,16 @@ XOverPanel::XOverPanel(wxWindow* parent) : Pane(parent, wxID_ANY)
         index = 3;
     const double fs = SampleRateFromIndex(index);
     m_system.AddFilter(std::make_unique<FilterButterworth>(FilterParams{false, 50 / fs, 0, 0}, 3, true, 4));
-    m_system.AddFilter(std::make_unique<FilterButterworth>(FilterParams{false, 1000 / fs, 0, 0}, 3, false, 4));
+    m_system.AddFilter(
+        std::make_unique<FilterButterworth>(FilterParams{false, 1000 / fs, 0, 0}, 3, false, 4));
     auto fir = std::make_unique<FilterFIR>();
     m_fir = fir.get();
     m_system.AddFilter(std::move(fir));
 
     m_graph = new GraphEq(this, wxID_ANY, 2, fs, &m_system, nullptr);
-    m_sash = new wxSashLayoutWindow(this, kSashId, wxDefaultPosition, wxDefaultSize,
-                                    wxSW_3DSASH | wxSW_BORDER | wxNO_BORDER | wxCLIP_CHILDREN, "layoutWindow");
+    m_sash =
+        new wxSashLayoutWindow(this, kSashId, wxDefaultPosition, wxDefaultSize,
+                               wxSW_3DSASH | wxSW_BORDER | wxNO_BORDER | wxCLIP_CHILDREN, "layoutWindow");
     m_sash->SetAlignment(wxLAYOUT_BOTTOM);
     m_sash->SetOrientation(wxLAYOUT_HORIZONTAL);
     m_sash->SetDefaultSize(wxSize(-1, m_editorHeight));
@@ -417,9 +432,15 @@ void XOverPanel::UpdateCrossover(int index, const gum::Path& path, bool highPass
     RedrawGraph();
 }
 
-void XOverPanel::UpdateHighPass() { UpdateCrossover(0, m_highPassPath, true); }
+void XOverPanel::UpdateHighPass()
+{
+    UpdateCrossover(0, m_highPassPath, true);
+}
 
-void XOverPanel::UpdateLowPass() { UpdateCrossover(1, m_lowPassPath, false); }
+void XOverPanel::UpdateLowPass()
+{
+    UpdateCrossover(1, m_lowPassPath, false);
+}
 
 void XOverPanel::UpdateFir()
 {
@@ -428,8 +449,8 @@ void XOverPanel::UpdateFir()
     GetElementReadLevel(SelectedFirElement(), readLevel);
     if (GetLoginLevel() >= int(readLevel)) {
         gum::FloatVector coefficients;
-        gum::GuardedGet<gum::FloatVector>(gum::Tree::Get(), GetLevel(), m_firCoefficientsPath, &gum::Property::GetValue,
-                                          coefficients);
+        gum::GuardedGet<gum::FloatVector>(gum::Tree::Get(), GetLevel(), m_firCoefficientsPath,
+                                          &gum::Property::GetValue, coefficients);
         m_fir->SetCoefficients(std::vector<double>(coefficients.begin(), coefficients.end()));
         Read(m_firEnablePath, enable);
         enable = enable && !coefficients.empty();
@@ -472,9 +493,15 @@ void XOverPanel::OnPropertyChanged(const gum::Path& path)
     }
 }
 
-void XOverPanel::OnElementChanged(const gum::Path&) { UpdateAll(); }
+void XOverPanel::OnElementChanged(const gum::Path&)
+{
+    UpdateAll();
+}
 
-void XOverPanel::LayoutAreas() { wxLayoutAlgorithm().LayoutWindow(this, m_graph); }
+void XOverPanel::LayoutAreas()
+{
+    wxLayoutAlgorithm().LayoutWindow(this, m_graph);
+}
 
 // As on the equaliser pages, the least size of the areas and not the
 // rectangle they last covered, which would keep the page at the size of a
@@ -485,7 +512,10 @@ wxSize XOverPanel::DoGetBestSize() const
     return wxSize(m_graph->GetEffectiveMinSize().x, m_graph->LeastHeight() + m_editorHeight);
 }
 
-void XOverPanel::OnSize(wxSizeEvent&) { LayoutAreas(); }
+void XOverPanel::OnSize(wxSizeEvent&)
+{
+    LayoutAreas();
+}
 
 void XOverPanel::OnSashDragged(wxSashEvent& event)
 {
@@ -498,4 +528,7 @@ void XOverPanel::OnSashDragged(wxSashEvent& event)
     LayoutAreas();
 }
 
-void XOverPanel::OnContextMenu(wxContextMenuEvent& event) { ShowBlockMenu(event, CrossoverPath()); }
+void XOverPanel::OnContextMenu(wxContextMenuEvent& event)
+{
+    ShowBlockMenu(event, CrossoverPath());
+}

@@ -25,16 +25,19 @@ constexpr int kKeep = wxRESERVE_SPACE_EVEN_IF_HIDDEN;
 const wxString kInputs = "Audio/Local IO/Inputs";
 const wxString kOutputs = "Audio/Local IO/Outputs";
 
-wxString PairLetters(int pair) { return wxString::Format("%c%c", char('A' + 2 * pair), char('B' + 2 * pair)); }
+wxString PairLetters(int pair)
+{
+    return wxString::Format("%c%c", char('A' + 2 * pair), char('B' + 2 * pair));
+}
 
 // The pieces every local I/O page is built of.
 class Builder {
 public:
     // `interactive` registers a control with the pane's enabling.
     Builder(Pane& pane, std::function<void(wxWindow*)> interactive)
-        : m_pane(pane), m_interactive(std::move(interactive))
-    {
-    }
+        : m_pane(pane),
+          m_interactive(std::move(interactive))
+    {}
 
     // A column of the page: a box with its title and the padlock of
     // `element` (returned in `padlock`) at the top.
@@ -95,7 +98,8 @@ public:
     }
     GumCheckBox* SrcBox(int id, int pair)
     {
-        auto* box = new GumCheckBox(&m_pane, id, "AES-3 SRC Bypass", wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT);
+        auto* box =
+            new GumCheckBox(&m_pane, id, "AES-3 SRC Bypass", wxDefaultPosition, wxDefaultSize, wxALIGN_RIGHT);
         box->SetBackgroundColour(GroupFill());
         box->SetValue(true);
         box->Hide();
@@ -180,9 +184,9 @@ LabelField::LabelField(wxWindow* parent, wxWindowID id)
 // --- what every page has --------------------------------------------------------------
 
 IOPane::IOPane(wxWindow* parent, wxWindowID id, bool srcForEveryDigitalMode)
-    : Pane(parent, id), m_srcForEveryDigitalMode(srcForEveryDigitalMode)
-{
-}
+    : Pane(parent, id),
+      m_srcForEveryDigitalMode(srcForEveryDigitalMode)
+{}
 
 void IOPane::FinishIOPane()
 {
@@ -240,7 +244,8 @@ LocalIO::LocalIO(wxWindow* parent, wxWindowID id) : LocalIO(parent, id, LocalIOL
 K3LocalIO::K3LocalIO(wxWindow* parent, wxWindowID id) : LocalIO(parent, id, LocalIOLayout::K3()) {}
 
 LocalIO::LocalIO(wxWindow* parent, wxWindowID id, const LocalIOLayout& layout)
-    : IOPane(parent, id, layout.srcForEveryDigitalMode), m_layout(layout)
+    : IOPane(parent, id, layout.srcForEveryDigitalMode),
+      m_layout(layout)
 {
     Builder b(*this, [this](wxWindow* w) { Interactive(w); });
 
@@ -264,7 +269,8 @@ LocalIO::LocalIO(wxWindow* parent, wxWindowID id, const LocalIOLayout& layout)
         Builder::Group g = b.PairGroup(wxString(letters[0]) + " && " + letters[1]);
         b.InputLabelRows(g, letters, m_inputLabels);
         auto* modeRow = new wxBoxSizer(wxHORIZONTAL);
-        GumSegmentedButtons* mode = Interactive(b.Buttons(m_layout.inputModes, kInputs, "In " + letters + " mode", true));
+        GumSegmentedButtons* mode =
+            Interactive(b.Buttons(m_layout.inputModes, kInputs, "In " + letters + " mode", true));
         m_inputModes.push_back(mode);
         GumCheckBox* src = Interactive(b.SrcBox(kSrcIdsProcessor[pair], pair));
         m_srcBoxes.push_back(src);
@@ -295,8 +301,8 @@ LocalIO::LocalIO(wxWindow* parent, wxWindowID id, const LocalIOLayout& layout)
         const wxString title = wxString::Format("%u && %u", first, first + 1);
         Builder::Group g = b.PairGroup(title);
         b.OutputLabelRows(g, first, m_outputLabels);
-        GumSegmentedButtons* mode = Interactive(
-            b.Buttons({"Analog", "AES-3"}, kOutputs, wxString::Format("Out %u%u mode", first, first + 1), true));
+        GumSegmentedButtons* mode = Interactive(b.Buttons(
+            {"Analog", "AES-3"}, kOutputs, wxString::Format("Out %u%u mode", first, first + 1), true));
         m_outputModes.push_back(mode);
         b.Row(g, "Mode:", mode);
         Builder::End(g);
@@ -435,4 +441,7 @@ AmpIO::AmpIO(wxWindow* parent, wxWindowID id) : IOPane(parent, id, false)
     FinishIOPane();
 }
 
-void AmpIO::UpdatePaneState() { UpdateSrcVisibility(); }
+void AmpIO::UpdatePaneState()
+{
+    UpdateSrcVisibility();
+}

@@ -125,8 +125,8 @@ private:
     GumSegmentedButtons* m_outputLevel = nullptr;
     std::vector<GumSegmentedButtons*> m_outputModes;
     GumCheckBox* m_groundLift = nullptr;
-    wxSizer* m_inputsCD = nullptr;    // hidden for the two-input model
-    wxSizer* m_outputs78 = nullptr;   // likewise
+    wxSizer* m_inputsCD = nullptr;   // hidden for the two-input model
+    wxSizer* m_outputs78 = nullptr;  // likewise
     std::vector<std::pair<wxString, wxSizer*>> m_groups;
 };
 

@@ -12,9 +12,10 @@
 #include "model/gui_paths.h"
 
 MatrixMenu::MatrixMenu(const gum::Proxy& reader, const gum::Path& matrix, const gum::Path& crosspoint)
-    : m_reader(reader), m_matrix(matrix), m_crosspoint(crosspoint)
-{
-}
+    : m_reader(reader),
+      m_matrix(matrix),
+      m_crosspoint(crosspoint)
+{}
 
 bool MatrixMenu::CellAt(MatrixCtrlBase& grid, const wxContextMenuEvent& event, int& input, int& output)
 {

@@ -22,7 +22,10 @@
 namespace {
 
 // The text of a crosspoint's level in its cell.
-wxString LevelText(double level) { return wxString::Format("%.1f dB", level); }
+wxString LevelText(double level)
+{
+    return wxString::Format("%.1f dB", level);
+}
 
 }  // namespace
 
@@ -97,8 +100,8 @@ MixMtxPanel::MixMtxPanel(wxWindow* parent, wxWindowID id) : Pane(parent, wxID_AN
         column->Add(fader, 1, wxEXPAND | wxLEFT, 20);
         m_faders[i] = fader;
 
-        auto* route = Interactive(new GumColourToggleButton(this, kRouteButtonId, "Enable", wxDefaultPosition,
-                                                            wxSize(60, -1)));
+        auto* route = Interactive(
+            new GumColourToggleButton(this, kRouteButtonId, "Enable", wxDefaultPosition, wxSize(60, -1)));
         route->SetOnColourRole(kRoleHighlightEnabled);
         route->SetBackgroundColour(body);
         route->SetPath(crosspoint.WithProperty(gum::Intern("Route")));
@@ -154,11 +157,20 @@ void MixMtxPanel::OnWatchedProperty(const gum::Path& path)
     Schedule(path.Matches(m_labelsWatch) ? kPendingLabels : kPendingCrosspoints);
 }
 
-void MixMtxPanel::OnElementChanged(const gum::Path&) { RefreshLocks(); }
+void MixMtxPanel::OnElementChanged(const gum::Path&)
+{
+    RefreshLocks();
+}
 
-void MixMtxPanel::OnLogin() { RefreshLocks(); }
+void MixMtxPanel::OnLogin()
+{
+    RefreshLocks();
+}
 
-void MixMtxPanel::OnLogout() { RefreshLocks(); }
+void MixMtxPanel::OnLogout()
+{
+    RefreshLocks();
+}
 
 void MixMtxPanel::Schedule(unsigned what)
 {
@@ -296,7 +308,8 @@ void MixMtxPanel::OnMixMtx(MixMtxEvent& event)
     if (i < 0 || o < 0)
         return;
     const gum::Path route = CrosspointPath(i, o).WithProperty(gum::Intern("Route"));
-    if (!gum::GuardedSet<bool>(gum::Tree::Get(), GetLevel(), this, route, &gum::Property::SetValue, event.GetOn())) {
+    if (!gum::GuardedSet<bool>(gum::Tree::Get(), GetLevel(), this, route, &gum::Property::SetValue,
+                               event.GetOn())) {
         // Refused: the cell shows what the amplifier has, not the flip.
         bool stored = false;
         Read(route, stored);

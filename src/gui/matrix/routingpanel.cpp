@@ -90,11 +90,20 @@ void RoutingPanel::RunScheduled()
     RefreshRouting();
 }
 
-void RoutingPanel::OnElementChanged(const gum::Path&) { RefreshLocks(); }
+void RoutingPanel::OnElementChanged(const gum::Path&)
+{
+    RefreshLocks();
+}
 
-void RoutingPanel::OnLogin() { RefreshLocks(); }
+void RoutingPanel::OnLogin()
+{
+    RefreshLocks();
+}
 
-void RoutingPanel::OnLogout() { RefreshLocks(); }
+void RoutingPanel::OnLogout()
+{
+    RefreshLocks();
+}
 
 // --- the grid ----------------------------------------------------------------
 

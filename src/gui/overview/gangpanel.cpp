@@ -22,7 +22,10 @@
 
 namespace gang {
 
-uint32_t DevicePick(int row) { return kPickKind + 100u * static_cast<uint32_t>(row); }
+uint32_t DevicePick(int row)
+{
+    return kPickKind + 100u * static_cast<uint32_t>(row);
+}
 uint32_t InputPick(int row, int channel)
 {
     return 2 * kPickKind + 100u * static_cast<uint32_t>(row + 1) + static_cast<uint32_t>(channel + 1);
@@ -31,7 +34,10 @@ uint32_t OutputPick(int row, int channel)
 {
     return 3 * kPickKind + 100u * static_cast<uint32_t>(row + 1) + static_cast<uint32_t>(channel + 1);
 }
-int PickKind(uint32_t name) { return static_cast<int>(name / kPickKind); }
+int PickKind(uint32_t name)
+{
+    return static_cast<int>(name / kPickKind);
+}
 int PickRow(uint32_t name)
 {
     const int kind = PickKind(name);
@@ -75,7 +81,8 @@ void ChannelCounts(const wxString& model, int& inputs, int& outputs)
 std::vector<uint32_t> OrderMasks(const std::vector<uint32_t>& masks, int slots, int channels)
 {
     std::vector<uint32_t> out(static_cast<size_t>(std::max(slots, 0)), 0);
-    std::vector<uint32_t> remaining(masks.begin(), masks.begin() + std::min<size_t>(masks.size(), out.size()));
+    std::vector<uint32_t> remaining(masks.begin(),
+                                    masks.begin() + std::min<size_t>(masks.size(), out.size()));
     size_t filled = 0;
     for (int c = 0; c < channels && c < 32 && filled < out.size(); ++c)
         for (auto it = remaining.begin(); it != remaining.end(); ++it)
@@ -133,7 +140,8 @@ std::vector<double> LaneOffsets(const std::vector<std::pair<int, int>>& spans)
 
 namespace {
 const char* const kInputWords[] = {"gain", "delay", "geq", "peq", "compressor"};
-const char* const kOutputWords[] = {"mix matrix", "delay", "driver align", "crossover", "peq", "gain", "limiter"};
+const char* const kOutputWords[] = {"mix matrix", "delay", "driver align", "crossover",
+                                    "peq",        "gain",  "limiter"};
 const char* const kInputElements[] = {"Gain", "Delay", "GEQ", "PEQ", "Compressor"};
 const char* const kOutputElements[] = {"Mix Mtx", "Delay", "Drv Align", "X-over", "PEQ", "Gain", "Limiter"};
 }  // namespace
@@ -162,7 +170,10 @@ using namespace gang;
 
 namespace {
 
-gum::Tree* T() { return gum::Tree::Get(); }
+gum::Tree* T()
+{
+    return gum::Tree::Get();
+}
 
 const gum::Path& DevicesWildcard()
 {
@@ -170,7 +181,10 @@ const gum::Path& DevicesWildcard()
     return p;
 }
 
-gum::Path DevicePathOf(gum::PathName name) { return gum::DevicesPath + gum::Path(name); }
+gum::Path DevicePathOf(gum::PathName name)
+{
+    return gum::DevicesPath + gum::Path(name);
+}
 
 }  // namespace
 
@@ -211,7 +225,10 @@ void GangPanel::MarkDirty()
     Refresh(true);
 }
 
-void GangPanel::OnVariableChanged(gum::PathName) { MarkDirty(); }
+void GangPanel::OnVariableChanged(gum::PathName)
+{
+    MarkDirty();
+}
 void GangPanel::OnElementAdded(const gum::Path&)
 {
     lockCache.clear();
@@ -222,8 +239,14 @@ void GangPanel::OnElementRemoved(const gum::Path&)
     lockCache.clear();
     MarkDirty();
 }
-void GangPanel::OnElementMoved(const gum::Path&) { MarkDirty(); }
-void GangPanel::OnPropertyChanged(const gum::Path&) { MarkDirty(); }
+void GangPanel::OnElementMoved(const gum::Path&)
+{
+    MarkDirty();
+}
+void GangPanel::OnPropertyChanged(const gum::Path&)
+{
+    MarkDirty();
+}
 
 // ---------------------------------------------------------------- model
 
@@ -265,8 +288,10 @@ void GangPanel::Rebuild()
         GetElementExType(device, type);
         ChannelCounts(type, item.inputs, item.outputs);
         if (tree) {
-            gum::GuardedGet<wxString>(tree, level, device + kPathAboutLabel, &gum::Property::GetValue, item.label);
-            gum::GuardedGet<bool>(tree, level, device + kPathAboutOnline, &gum::Property::GetValue, item.online);
+            gum::GuardedGet<wxString>(tree, level, device + kPathAboutLabel, &gum::Property::GetValue,
+                                      item.label);
+            gum::GuardedGet<bool>(tree, level, device + kPathAboutOnline, &gum::Property::GetValue,
+                                  item.online);
             gum::GuardedGet<bool>(tree, level, device + kPathAboutVirtualDevice, &gum::Property::GetValue,
                                   item.isVirtual);
             gum::GuardedGet<bool>(tree, level, device + kPathAboutAdvancedGanging, &gum::Property::GetValue,
@@ -278,7 +303,8 @@ void GangPanel::Rebuild()
         if (cached == lockCache.end()) {
             const IComm::PresetAccessWords words = IComm::ReadPresetAccessFlags(*this, device);
             const bool in = std::any_of(words.begin(), words.begin() + 4, [](uint64_t w) { return w != 0; });
-            const bool out = std::any_of(words.begin() + 4, words.begin() + 12, [](uint64_t w) { return w != 0; });
+            const bool out =
+                std::any_of(words.begin() + 4, words.begin() + 12, [](uint64_t w) { return w != 0; });
             cached = lockCache.emplace(item.name, std::make_pair(in, out)).first;
         }
         item.inputsLocked = cached->second.first;
@@ -293,15 +319,15 @@ void GangPanel::Rebuild()
             for (int j = 0; j < count; ++j) {
                 int32_t v = 0;
                 if (tree)
-                    gum::GuardedGet<int32_t>(tree, level,
-                                             device + (input ? kPathGangingInGroup[j] : kPathGangingOutGroup[j]),
-                                             &gum::Property::GetValue, v);
+                    gum::GuardedGet<int32_t>(
+                        tree, level, device + (input ? kPathGangingInGroup[j] : kPathGangingOutGroup[j]),
+                        &gum::Property::GetValue, v);
                 m.push_back(static_cast<uint32_t>(v));
             }
             return m;
         };
-        auto place = [&](std::vector<uint32_t>& masks, std::vector<double>& lanes, const std::vector<uint32_t>& in,
-                         bool input) {
+        auto place = [&](std::vector<uint32_t>& masks, std::vector<double>& lanes,
+                         const std::vector<uint32_t>& in, bool input) {
             const int n = input ? item.inputs : item.outputs;
             const std::vector<uint32_t> ordered = OrderMasks(in, n / 2, n);
             std::vector<std::pair<int, int>> spans;
@@ -323,8 +349,9 @@ void GangPanel::Rebuild()
                 const int n = input ? item.inputs : item.outputs;
                 std::vector<uint32_t> raw;
                 for (int j = 0; j < count; ++j)
-                    raw.push_back(item.link->GangWord(input ? IComm::Device::InputGangWord(selectedInputFunction, j)
-                                                           : IComm::Device::OutputGangWord(selectedOutputFunction, j)));
+                    raw.push_back(item.link->GangWord(
+                        input ? IComm::Device::InputGangWord(selectedInputFunction, j)
+                              : IComm::Device::OutputGangWord(selectedOutputFunction, j)));
                 no_multi_assigned(std::span<uint32_t>(raw));
                 std::vector<uint32_t> compact(static_cast<size_t>(n / 2), 0);
                 CompactGroupMasks(std::span<const uint32_t>(raw), std::span<uint32_t>(compact), n);
@@ -372,8 +399,8 @@ bool GangPanel::RowsLinkable(int s, int t) const
 {
     const GangPanelItem* a = Row(s);
     const GangPanelItem* b = Row(t);
-    return a && b && !a->isVirtual && !b->isVirtual && a->fullGanging && b->fullGanging && a->interDeviceGroup < 0 &&
-           b->interDeviceGroup < 0;
+    return a && b && !a->isVirtual && !b->isVirtual && a->fullGanging && b->fullGanging &&
+           a->interDeviceGroup < 0 && b->interDeviceGroup < 0;
 }
 
 bool GangPanel::SideLocked(int row, bool input) const

@@ -41,9 +41,9 @@ enum class GangMode { Channel, Function };
 // One device row.
 struct GangPanelItem {
     std::shared_ptr<IComm::Device> link;  // null: virtual, or not known to the link layer
-    gum::PathName elementName;             // the device element's name
-    wxString name;                         // the same as text
-    wxString label;                        // About "Label"
+    gum::PathName elementName;            // the device element's name
+    wxString name;                        // the same as text
+    wxString label;                       // About "Label"
     bool online = false;
     bool isVirtual = false;
     bool fullGanging = false;  // About "Advanced ganging"

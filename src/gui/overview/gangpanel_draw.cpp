@@ -39,7 +39,8 @@ void GangPanel::Brightness(double b)
     if (b == ambient)
         return;
     ambient = b;
-    const GLfloat ambient[4] = {static_cast<GLfloat>(b), static_cast<GLfloat>(b), static_cast<GLfloat>(b), 1.0f};
+    const GLfloat ambient[4] = {static_cast<GLfloat>(b), static_cast<GLfloat>(b), static_cast<GLfloat>(b),
+                                1.0f};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
 }
 
@@ -182,7 +183,8 @@ wxPoint GangPanel::WindowPointOf(uint32_t name) const
                          ? std::min({1.0, width / kSceneWidth, height / (50.0 * rowCount + 125.0)})
                          : 1.0;
     const double tx = (width / s - kSceneWidth) / 2 + kSceneShift + 0.5;
-    return wxPoint(static_cast<int>(std::lround((x + tx) * s)), static_cast<int>(std::lround((y + kSceneTop) * s)));
+    return wxPoint(static_cast<int>(std::lround((x + tx) * s)),
+                   static_cast<int>(std::lround((y + kSceneTop) * s)));
 }
 
 void GangPanel::Box(int list, double x, double y, const wxColour& colour, double brightness)
@@ -201,14 +203,15 @@ void GangPanel::Box(int list, double x, double y, const wxColour& colour, double
     // pixel they are square).
     const int segments = std::clamp(static_cast<int>(std::lround(scale * 8)), 0, 8);
     if (segments != boxSegments) {
-        boxOutline = RoundedOutline(-22.5, -22.5, 22.5, 22.5, 4, segments > 0 ? 15 : 0, std::max(segments, 1));
+        boxOutline =
+            RoundedOutline(-22.5, -22.5, 22.5, 22.5, 4, segments > 0 ? 15 : 0, std::max(segments, 1));
         boxSegments = segments;
     }
     const float b = static_cast<float>(brightness);
     auto vertex = [&](double vx, double vy, const wxColour& c) {
-        boxTriangles.insert(boxTriangles.end(), {static_cast<float>(x + vx), static_cast<float>(y + vy),
-                                                 c.Red() / 255.0f * b, c.Green() / 255.0f * b,
-                                                 c.Blue() / 255.0f * b});
+        boxTriangles.insert(boxTriangles.end(),
+                            {static_cast<float>(x + vx), static_cast<float>(y + vy), c.Red() / 255.0f * b,
+                             c.Green() / 255.0f * b, c.Blue() / 255.0f * b});
     };
     const size_t n = boxOutline.size();
     for (size_t i = 0; i < n; ++i) {
@@ -302,13 +305,14 @@ void GangPanel::DrawButtons()
         Brightness(b);
         glPushMatrix();
         glTranslated(x, y, 0);
-        glCallList(listBase + kListIcons + 4 * static_cast<unsigned>(IconIndex(image)) + static_cast<unsigned>(variant));
+        glCallList(listBase + kListIcons + 4 * static_cast<unsigned>(IconIndex(image)) +
+                   static_cast<unsigned>(variant));
         glPopMatrix();
         glLoadName(0);
     };
     for (int j = 0; j < kInputFunctions; ++j)
-        iconButton(kPickInputFunction + j, kInputIcons[j], fn ? j == selectedInputFunction : true, kInputX + 50.0 * j,
-                   kOriginY - 35);
+        iconButton(kPickInputFunction + j, kInputIcons[j], fn ? j == selectedInputFunction : true,
+                   kInputX + 50.0 * j, kOriginY - 35);
     for (int j = 0; j < kOutputFunctions; ++j)
         iconButton(kPickOutputFunction + j, kOutputIcons[j], fn ? j == selectedOutputFunction : j != 0,
                    kOutputX + 25 + 50.0 * j, kOriginY - 35);
@@ -366,8 +370,11 @@ void GangPanel::DrawDeviceColumn()
         const double y = 50.0 * (r + 1);
         const bool locked = it.inputsLocked || it.outputsLocked;
         const bool unavailable = it.isVirtual || !it.fullGanging || locked;
-        const int list = locked ? kListLockedBox : (it.isVirtual || !it.fullGanging) ? kListCrossedBox : kListBox;
-        const bool green = sourceRow >= 0 && (r == sourceRow || (sourceGroup >= 0 && it.interDeviceGroup == sourceGroup));
+        const int list = locked                              ? kListLockedBox
+                         : (it.isVirtual || !it.fullGanging) ? kListCrossedBox
+                                                             : kListBox;
+        const bool green =
+            sourceRow >= 0 && (r == sourceRow || (sourceGroup >= 0 && it.interDeviceGroup == sourceGroup));
         const uint32_t name = DevicePick(r);
         double b = 1.0;
         if (!it.online || !devicesNow || unavailable)
@@ -429,7 +436,9 @@ void GangPanel::DrawInterDeviceBars()
             }
         if (first < 0 || first == last)
             continue;
-        batch.SetColour(!devicesNow ? ResProv::GetColour(6) : hot ? ResProv::GetColour(23) : ResProv::GetColour(19));
+        batch.SetColour(!devicesNow ? ResProv::GetColour(6)
+                        : hot       ? ResProv::GetColour(23)
+                                    : ResProv::GetColour(19));
         const double x = (g < interLanes.size() ? interLanes[g] : 0.0) * 50;
         batch.Bar(x, 50.0 * (first + 1), x, 50.0 * (last + 1), 3.5);
         for (int r = first; r <= last; ++r)
@@ -469,7 +478,8 @@ void GangPanel::DrawGrid(bool input)
     Panel(-30, -65, W - 20, 50.0 * rowCount + 30, 15);
     Colour(ResProv::GetLightColour(kRoleText));
     for (int c = 0; c < columns; ++c)
-        DrawText(16, input ? wxString(wxUniChar('A' + c)) : wxString::Format("%d", c + 1), col0 + 50.0 * c, 0, 1);
+        DrawText(16, input ? wxString(wxUniChar('A' + c)) : wxString::Format("%d", c + 1), col0 + 50.0 * c, 0,
+                 1);
     if (selectedRow >= 0) {
         const double y = 50.0 * (selectedRow + 1);
         const auto band = RoundedOutline(-25, y - 25, W - 25, y + 25, 0, 0);
@@ -493,7 +503,8 @@ void GangPanel::DrawGrid(bool input)
             const bool isSource = sourceName == name;
             double b = 1.0;
             if (!it.online || !sideNow || unavailable ||
-                (sourceRow >= 0 && sourceRow != r && PickKind(sourceName) == kind && !RowsLinkable(sourceRow, r)) ||
+                (sourceRow >= 0 && sourceRow != r && PickKind(sourceName) == kind &&
+                 !RowsLinkable(sourceRow, r)) ||
                 IsFunctionMember(r, input, c))
                 b = 0.7;
             else if (hoveredName == name)
@@ -554,10 +565,13 @@ void GangPanel::DrawGangBars(bool input, const std::vector<uint32_t>& masks, con
             } else {
                 const bool grey = !sideNow || !it.online ||
                                   (sourceRow >= 0 && sourceRow != r &&
-                                   (poor(sourceRow) || poor(r) || items[static_cast<size_t>(sourceRow)].interDeviceGroup >= 0));
+                                   (poor(sourceRow) || poor(r) ||
+                                    items[static_cast<size_t>(sourceRow)].interDeviceGroup >= 0));
                 const bool hot = (hoverRow == r && hoverCh >= 0 && ((m >> hoverCh) & 1u)) ||
                                  (sourceRow == r && sourceCh >= 0 && ((m >> sourceCh) & 1u));
-                batch.SetColour(grey ? ResProv::GetColour(6) : hot ? ResProv::GetColour(23) : ResProv::GetColour(19));
+                batch.SetColour(grey  ? ResProv::GetColour(6)
+                                : hot ? ResProv::GetColour(23)
+                                      : ResProv::GetColour(19));
             }
             const auto [lo, hi] = MaskSpan(m);
             const double y = 50.0 * (r + 1) + lanes[at] * 50;
@@ -622,7 +636,7 @@ void GangPanel::DrawLinks(bool input)
     auto drawGroup = [&](const std::vector<std::pair<int, int>>& pts) {
         for (size_t i = 0; i + 1 < pts.size(); ++i)
             batch.Bar(col0 + 50.0 * pts[i].second, 50.0 * (pts[i].first + 1), col0 + 50.0 * pts[i + 1].second,
-                50.0 * (pts[i + 1].first + 1), 3.5);
+                      50.0 * (pts[i + 1].first + 1), 3.5);
         for (const auto& p : pts)
             batch.Dot(col0 + 50.0 * p.second, 50.0 * (p.first + 1), 5 * 1.6);
     };

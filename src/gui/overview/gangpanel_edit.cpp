@@ -27,9 +27,15 @@ using namespace gang;
 
 namespace {
 
-gum::Tree* T() { return gum::Tree::Get(); }
+gum::Tree* T()
+{
+    return gum::Tree::Get();
+}
 
-gum::Path DevicePathOf(gum::PathName name) { return gum::DevicesPath + gum::Path(name); }
+gum::Path DevicePathOf(gum::PathName name)
+{
+    return gum::DevicesPath + gum::Path(name);
+}
 
 wxString ChannelElementName(bool input, int c)
 {
@@ -169,8 +175,8 @@ void GangPanel::DeviceOperation(int s, int t)
     const gum::Path pS(items[static_cast<size_t>(s)].elementName);
     const gum::Path pT(items[static_cast<size_t>(t)].elementName);
     auto ask = [this](const wxString& message) {
-        return QuestionBox(message, "Overwrite all settings?", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) ==
-               wxYES;
+        return QuestionBox(message, "Overwrite all settings?", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
+                           this) == wxYES;
     };
     auto removeT = [&](int g) {
         gum::PathGroup& group = interDevice[static_cast<size_t>(g)];
@@ -188,7 +194,8 @@ void GangPanel::DeviceOperation(int s, int t)
             return;
         removeT(gT);
     } else if (gS < 0 && gT < 0) {
-        if (!ask(wxString::Format("Copy all audio settings of device\n\n  %s\n\nto device\n\n  %s", labelS, labelT)))
+        if (!ask(wxString::Format("Copy all audio settings of device\n\n  %s\n\nto device\n\n  %s", labelS,
+                                  labelT)))
             return;
         if (!CopyDeviceSettings(s, t))
             return;
@@ -220,7 +227,8 @@ void GangPanel::DeviceOperation(int s, int t)
                 list += items[static_cast<size_t>(r)].label;
             }
         if (!ask(wxString::Format(
-                "Copy all audio settings of the group containing device\n\n  %s\n\nto devices\n\n  %s", labelS, list)))
+                "Copy all audio settings of the group containing device\n\n  %s\n\nto devices\n\n  %s",
+                labelS, list)))
             return;
         if (items[static_cast<size_t>(s)].link)
             for (int r : rowsT)
@@ -233,16 +241,16 @@ void GangPanel::DeviceOperation(int s, int t)
     WriteGroups(kPathLocalGangingInterDevice, interDevice);
 }
 
-bool GangPanel::ConfirmCopy(bool input, int fromRow, int fromChannel, bool fromGroup, int toRow, int toChannel,
-                            bool toGroup, int function)
+bool GangPanel::ConfirmCopy(bool input, int fromRow, int fromChannel, bool fromGroup, int toRow,
+                            int toChannel, bool toGroup, int function)
 {
     const wxString word = FunctionWord(input, function);
-    const wxString message = wxString::Format(
-        "Copy %s settings of%s\n\n  %s - %s \"%s\"\n\nto%s\n\n  %s - %s \"%s\"", word,
-        fromGroup ? " the group including" : "", items[static_cast<size_t>(fromRow)].label,
-        ChannelElementName(input, fromChannel), ChannelLabel(fromRow, input, fromChannel),
-        toGroup ? " the group including" : "", items[static_cast<size_t>(toRow)].label,
-        ChannelElementName(input, toChannel), ChannelLabel(toRow, input, toChannel));
+    const wxString message =
+        wxString::Format("Copy %s settings of%s\n\n  %s - %s \"%s\"\n\nto%s\n\n  %s - %s \"%s\"", word,
+                         fromGroup ? " the group including" : "", items[static_cast<size_t>(fromRow)].label,
+                         ChannelElementName(input, fromChannel), ChannelLabel(fromRow, input, fromChannel),
+                         toGroup ? " the group including" : "", items[static_cast<size_t>(toRow)].label,
+                         ChannelElementName(input, toChannel), ChannelLabel(toRow, input, toChannel));
     return QuestionBox(message, wxString::Format("Overwrite %s settings?", word),
                        wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) == wxYES;
 }
@@ -258,7 +266,9 @@ void GangPanel::GangChannels(bool input, int row, int a, int b, bool noQuestion)
         return;
     gum::Tree* tree = T();
     const gum::Path device = DevicePathOf(it->elementName);
-    auto maskPath = [&](int j) { return device + (input ? kPathGangingInGroup[j] : kPathGangingOutGroup[j]); };
+    auto maskPath = [&](int j) {
+        return device + (input ? kPathGangingInGroup[j] : kPathGangingOutGroup[j]);
+    };
     std::array<uint32_t, 4> M{};
     for (int j = 0; j < k; ++j) {
         int32_t v = 0;
@@ -359,7 +369,7 @@ void GangPanel::GangFunctions(bool input, int row, int a, int b, bool noQuestion
         if (input || f != 0)
             for (int g = 0; g < count; ++g) {
                 const uint32_t G = link.GangWord(input ? IComm::Device::InputGroupWord(g)
-                                                        : IComm::Device::OutputGroupWord(g));
+                                                       : IComm::Device::OutputGroupWord(g));
                 if ((G & (1u << a)) && (G & (1u << b)))
                     return;  // one channel group gangs them already
             }
@@ -413,7 +423,8 @@ std::vector<GangLinkStep> GangPanel::LinkAcrossDevices(uint32_t source, uint32_t
     const bool fn = mode == GangMode::Function;
     const int f = fn ? (input ? selectedInputFunction : selectedOutputFunction) : -1;
     gum::PathGroups& table = fn ? interFunction : interChannel;
-    const gum::Path& property = fn ? kPathLocalGangingInterDeviceFunction : kPathLocalGangingInterDeviceChannel;
+    const gum::Path& property =
+        fn ? kPathLocalGangingInterDeviceFunction : kPathLocalGangingInterDeviceChannel;
     const gum::Path Ps = MemberPath(s, input, a);
     const gum::Path Pt = MemberPath(t, input, b);
     const int gs = FindLinkGroup(Ps), gt = FindLinkGroup(Pt);
@@ -423,7 +434,8 @@ std::vector<GangLinkStep> GangPanel::LinkAcrossDevices(uint32_t source, uint32_t
         if (environment) {
             const gum::Path dx = DevicePathOf(items[static_cast<size_t>(rx)].elementName);
             const gum::Path dy = DevicePathOf(items[static_cast<size_t>(ry)].elementName);
-            if (!CopyOrStop(dx + kPathSettingsEnvironmentTemperature, dy + kPathSettingsEnvironmentTemperature) ||
+            if (!CopyOrStop(dx + kPathSettingsEnvironmentTemperature,
+                            dy + kPathSettingsEnvironmentTemperature) ||
                 !CopyOrStop(dx + kPathSettingsEnvironmentHumidity, dy + kPathSettingsEnvironmentHumidity))
                 return false;
         }

@@ -35,9 +35,9 @@ constexpr double kDeviceX = 10, kInputX = 75, kOutputX = 340, kOriginY = 75;
 // Display list offsets from the base.
 enum : unsigned {
     kListBackground = 0,
-    kListButton = 1,        // 4 variants
-    kListIcons = 5,         // 4 variants per icon, 9 icons
-    kListMode = 41,         // 4 variants
+    kListButton = 1,  // 4 variants
+    kListIcons = 5,   // 4 variants per icon, 9 icons
+    kListMode = 41,   // 4 variants
     kListBox = 45,
     kListCrossedBox = 46,
     kListLockedBox = 47,
@@ -63,7 +63,10 @@ const int kOutputIcons[kOutputFunctions] = {25, 20, 21, 27, 23, 19, 28};
 
 const wxColour kContextColour(75, 75, 85);
 
-inline void Colour(const wxColour& c) { glColor4ub(c.Red(), c.Green(), c.Blue(), 255); }
+inline void Colour(const wxColour& c)
+{
+    glColor4ub(c.Red(), c.Green(), c.Blue(), 255);
+}
 
 inline wxColour Mix(const wxColour& a, const wxColour& b, double t)
 {
@@ -73,8 +76,8 @@ inline wxColour Mix(const wxColour& a, const wxColour& b, double t)
 
 // The outline of a rectangle whose curved corners (bits 1 top-left, 2
 // top-right, 4 bottom-left, 8 bottom-right) are quarter circles of radius r.
-inline std::vector<std::pair<double, double>> RoundedOutline(double x0, double y0, double x1, double y1, double r,
-                                                      int corners, int segments = 8)
+inline std::vector<std::pair<double, double>> RoundedOutline(double x0, double y0, double x1, double y1,
+                                                             double r, int corners, int segments = 8)
 {
     std::vector<std::pair<double, double>> pts;
     struct Corner {
@@ -191,7 +194,10 @@ struct TriBatch {
         g = c.Green() / 255.0f;
         b = c.Blue() / 255.0f;
     }
-    void Vertex(double x, double y) { v.insert(v.end(), {static_cast<float>(x), static_cast<float>(y), r, g, b}); }
+    void Vertex(double x, double y)
+    {
+        v.insert(v.end(), {static_cast<float>(x), static_cast<float>(y), r, g, b});
+    }
     void Bar(double x0, double y0, double x1, double y1, double thick)
     {
         double dx = x1 - x0, dy = y1 - y0;
@@ -242,7 +248,10 @@ struct TriBatch {
 };
 
 // Dots get fewer slices as the scene shrinks.
-inline int DotSlices(double scale) { return std::clamp(static_cast<int>(std::lround(16 * scale)), 6, 16); }
+inline int DotSlices(double scale)
+{
+    return std::clamp(static_cast<int>(std::lround(16 * scale)), 6, 16);
+}
 
 // An image centred on (x, y), `size` units wide, drawn with the pixel zoom
 // that the scene sets.
@@ -299,5 +308,3 @@ inline void ButtonBackground(int variant, double w, double h)
 }
 
 }  // namespace gangkit
-
-

@@ -28,8 +28,8 @@ constexpr int kLastPage = 22;
 
 // The dashboard page of each function button (by id - 6315) before a page
 // adapts it to its model.
-constexpr std::array<int, OverviewPage::kFunctionCount> kDefaultPageTable = {0,  1,  2,  3,  4,  8,  9,  10, 11,
-                                                                             12, 13, 15, 16, 17, 18, 21, 22};
+constexpr std::array<int, OverviewPage::kFunctionCount> kDefaultPageTable = {
+    0, 1, 2, 3, 4, 8, 9, 10, 11, 12, 13, 15, 16, 17, 18, 21, 22};
 
 // Theme pictures of the buttons.
 enum ButtonImage {
@@ -328,7 +328,8 @@ wxSizer* OverviewPage::BuildCentreBox()
     auto* info = new wxFlexGridSizer(3, 3, 3);
     header->Add(info, 0, wxEXPAND | wxLEFT, 3);
     auto addCaption = [&](const char* text) {
-        auto* t = new StaticText(this, wxID_STATIC, text, wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
+        auto* t =
+            new StaticText(this, wxID_STATIC, text, wxDefaultPosition, wxDefaultSize, wxST_NO_AUTORESIZE);
         t->SetBackgroundColour(boxColour);
         t->SetForegroundColour(TextColourFor(boxColour));
         info->Add(t, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
@@ -485,7 +486,8 @@ wxSizer* OverviewPage::BuildChannelStrip(int slot, bool input, char channel)
     title->SetForegroundColour(text);
     strip->Add(title, 0, wxALIGN_CENTER_HORIZONTAL, 0);
 
-    auto* mute = Interactive(new GumColourToggleButton(this, wxID_ANY, "Mute", wxDefaultPosition, wxSize(40, 20)));
+    auto* mute =
+        Interactive(new GumColourToggleButton(this, wxID_ANY, "Mute", wxDefaultPosition, wxSize(40, 20)));
     mute->SetFont(fontC);
     mute->shortestLabel = "M";
     mute->SetPath(gum::Path(channelPath + "/Mute", "Mute"));
@@ -493,11 +495,11 @@ wxSizer* OverviewPage::BuildChannelStrip(int slot, bool input, char channel)
     strip->Add(mute, 0, wxEXPAND | wxLEFT | wxRIGHT, 3);
 
     auto* label = new StripLabelText(this, wxID_STATIC, "-", wxDefaultPosition, wxSize(50, -1),
-                                    wxALIGN_CENTRE | wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
+                                     wxALIGN_CENTRE | wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
     label->SetFont(fontB);
     label->SetForegroundColour(text);
-    label->SetPath(gum::Path(kSelected + (input ? "/Audio/Local IO/Inputs" : "/Audio/Local IO/Outputs"),
-                             labelProperty));
+    label->SetPath(
+        gum::Path(kSelected + (input ? "/Audio/Local IO/Inputs" : "/Audio/Local IO/Outputs"), labelProperty));
     m_labels[slot] = label;
     strip->Add(label, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 3);
 
@@ -536,8 +538,8 @@ wxSizer* OverviewPage::BuildChannelStrip(int slot, bool input, char channel)
         static_cast<GumOutputMeter*>(level)->SetReferencePath(gum::Path(dynamics, "Peak Threshold"));
     }
 
-    auto* caption = new StaticText(this, wxID_STATIC, input ? "Comp" : "Limit", wxDefaultPosition, wxDefaultSize,
-                                   wxST_NO_AUTORESIZE);
+    auto* caption = new StaticText(this, wxID_STATIC, input ? "Comp" : "Limit", wxDefaultPosition,
+                                   wxDefaultSize, wxST_NO_AUTORESIZE);
     caption->SetFont(fontA);
     caption->SetForegroundColour(text);
     strip->Add(caption, 0, wxALIGN_RIGHT | wxRIGHT, 3);
@@ -696,8 +698,8 @@ void OverviewPage::HighlightCurrentFunction()
     for (Button* b : m_functions)
         b->SetColourRole(kRoleWidgetBody);
     uint8_t page = 255;
-    if (!gum::GuardedGet<uint8_t>(gum::Tree::Get(), GetLevel(), PathGuiCurrentFunction, &gum::Property::GetValue,
-                                  page) ||
+    if (!gum::GuardedGet<uint8_t>(gum::Tree::Get(), GetLevel(), PathGuiCurrentFunction,
+                                  &gum::Property::GetValue, page) ||
         page > kLastPage)
         return;
     for (Button* b : m_functions)
@@ -735,8 +737,8 @@ void OverviewPage::UpdatePresetText()
 void OverviewPage::UpdateHealth()
 {
     gum::HealthCodes codes;
-    if (!gum::GuardedGet<gum::HealthCodes>(gum::Tree::Get(), GetLevel(), m_healthPath, &gum::Property::GetValue,
-                                           codes))
+    if (!gum::GuardedGet<gum::HealthCodes>(gum::Tree::Get(), GetLevel(), m_healthPath,
+                                           &gum::Property::GetValue, codes))
         codes.clear();
     if (codes.empty()) {
         m_health->SetToolTip(wxEmptyString);

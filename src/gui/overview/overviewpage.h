@@ -61,8 +61,8 @@ public:
     static constexpr int kFunctionCount = 17;
     static constexpr int kFunctionButtonCount = 18;
     // Image ids of the model pictures, by model name.
-    static constexpr int kImageK2_26 = 46, kImageK2_48 = 47, kImageK3_48 = 48, kImageM2 = 49, kImageT3_10 = 50,
-                         kImageW44 = 51;
+    static constexpr int kImageK2_26 = 46, kImageK2_48 = 47, kImageK3_48 = 48, kImageM2 = 49,
+                         kImageT3_10 = 50, kImageW44 = 51;
     static constexpr int kImageSignCritical = 60, kImageSignWarning = 61;
     // The characters a device label may hold, and its length.
     static const wxString& LabelCharacters();
@@ -196,7 +196,8 @@ private:
 class SorvaniKOverviewPanel : public OverviewPage {
 public:
     SorvaniKOverviewPanel(wxWindow* parent, int inputs, int outputs, bool k3, bool atStart = true)
-        : OverviewPage(parent, inputs, outputs, k3, false, atStart) {}
+        : OverviewPage(parent, inputs, outputs, k3, false, atStart)
+    {}
 };
 
 // The page of the 4 x 4 amplifiers: their own local I/O page, a routing
@@ -204,5 +205,6 @@ public:
 class AmpOverviewPanel : public OverviewPage {
 public:
     AmpOverviewPanel(wxWindow* parent, int inputs, int outputs, bool atStart = true)
-        : OverviewPage(parent, inputs, outputs, false, true, atStart) {}
+        : OverviewPage(parent, inputs, outputs, false, true, atStart)
+    {}
 };

@@ -38,12 +38,16 @@ const Group kGroups[] = {
     {{"Sorvani-K\u00b2 26"},
      OverviewPanel::kPageK2_26,
      {{{5, 6}, 4}, {{8}, 7}, {{14}, 13}, {{19, 21}, 20}},
-     {{SelectedInputVariable, {"In C", "In D"}, "In B"}, {SelectedOutputVariable, {"Out 7", "Out 8"}, "Out 6"}}},
+     {{SelectedInputVariable, {"In C", "In D"}, "In B"},
+      {SelectedOutputVariable, {"Out 7", "Out 8"}, "Out 6"}}},
     {{"Sorvani-K\u00b2 48", "Sorvani-M\u00b2"},
      OverviewPanel::kPageK2_48,
      {{{5, 6}, 4}, {{7}, 8}, {{14}, 13}, {{19, 20}, 21}},
      {}},
-    {{"Sorvani-K\u00b3 48"}, OverviewPanel::kPageK3_48, {{{4, 6}, 5}, {{7}, 8}, {{14}, 13}, {{19, 20}, 21}}, {}},
+    {{"Sorvani-K\u00b3 48"},
+     OverviewPanel::kPageK3_48,
+     {{{4, 6}, 5}, {{7}, 8}, {{14}, 13}, {{19, 20}, 21}},
+     {}},
     {{"Sorvani-T\u00b3 10", "Pellan W44"},
      OverviewPanel::kPageAmplifier,
      {{{4, 5}, 6}, {{7}, 8}, {{13}, 14}, {{20, 21}, 19}},
@@ -62,7 +66,8 @@ const Group* GroupOf(const wxString& model)
 }  // namespace
 
 OverviewPanel::OverviewPanel(wxWindow* parent)
-    : DecoratedPanel(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, kPaneStyle, "DecoratedPanel")
+    : DecoratedPanel(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, kPaneStyle,
+                     "DecoratedPanel")
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_book = new InvisibleBook(this);
@@ -76,7 +81,8 @@ OverviewPanel::OverviewPanel(wxWindow* parent)
     InvisibleBook* book = m_book;
     m_book->AddLazyPage([book] { return new SorvaniKOverviewPanel(book, 2, 6, false, false); },
                         wxString::FromUTF8("Sorvani-K\u00b2 26"));
-    m_book->AddPage(new SorvaniKOverviewPanel(m_book, 4, 8, false), wxString::FromUTF8("Sorvani-K\u00b2 48"), false);
+    m_book->AddPage(new SorvaniKOverviewPanel(m_book, 4, 8, false), wxString::FromUTF8("Sorvani-K\u00b2 48"),
+                    false);
     m_book->AddLazyPage([book] { return new SorvaniKOverviewPanel(book, 4, 8, true, false); },
                         wxString::FromUTF8("Sorvani-K\u00b3 48"));
     m_book->AddLazyPage([book] { return new AmpOverviewPanel(book, 4, 4, false); },
@@ -94,7 +100,10 @@ bool OverviewPanel::SetCurrentFunction(gum::Proxy* proxy, int page)
                                 &gum::Property::SetValue, page);
 }
 
-int OverviewPanel::GetSelection() const { return m_book->GetSelection(); }
+int OverviewPanel::GetSelection() const
+{
+    return m_book->GetSelection();
+}
 
 OverviewPage* OverviewPanel::GetPage(int index) const
 {

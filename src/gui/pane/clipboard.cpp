@@ -51,7 +51,7 @@ public:
     const wxWindowID paste;
 };
 
-} // namespace
+}  // namespace
 
 std::size_t Clipboard::HeldMenuIds()
 {

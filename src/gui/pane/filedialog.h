@@ -17,12 +17,11 @@ class FileDialog : public wxFileDialog {
 public:
     FileDialog(wxWindow* parent, const wxString& message, const wxString& folder, const wxString& file,
                const wxString& wildcard, long style)
-        : wxFileDialog(parent, message, wxString(), wxString(), wildcard, style, wxDefaultPosition, wxDefaultSize,
-                       "filedlg"),
+        : wxFileDialog(parent, message, wxString(), wxString(), wildcard, style, wxDefaultPosition,
+                       wxDefaultSize, "filedlg"),
           m_folder(folder),
           m_file(file)
-    {
-    }
+    {}
 
     int ShowModal() override
     {

@@ -37,11 +37,23 @@ FaderParts AsBoundFader(wxObject* object)
 
 }  // namespace
 
-const gum::PathName& SelectedDeviceVariable() { return kNameSelectedDevice; }
-const gum::PathName& SelectedInputVariable() { return kNameSelectedChnIn; }
-const gum::PathName& SelectedOutputVariable() { return kNameSelectedChnOut; }
+const gum::PathName& SelectedDeviceVariable()
+{
+    return kNameSelectedDevice;
+}
+const gum::PathName& SelectedInputVariable()
+{
+    return kNameSelectedChnIn;
+}
+const gum::PathName& SelectedOutputVariable()
+{
+    return kNameSelectedChnOut;
+}
 
-MenuItemId::MenuItemId() : id(wxWindow::NewControlId()) { ++s_heldItemIds; }
+MenuItemId::MenuItemId() : id(wxWindow::NewControlId())
+{
+    ++s_heldItemIds;
+}
 
 MenuItemId::~MenuItemId()
 {
@@ -50,7 +62,10 @@ MenuItemId::~MenuItemId()
         wxWindow::UnreserveControlId(id);
 }
 
-std::size_t MenuItemId::Held() { return s_heldItemIds; }
+std::size_t MenuItemId::Held()
+{
+    return s_heldItemIds;
+}
 
 Pane::Pane(wxWindow* parent, wxWindowID id)
     : DecoratedPanel(parent, id, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle, "DecoratedPanel")
@@ -117,9 +132,15 @@ gum::Path Pane::DevicePath(const wxString& relative, const wxString& property)
     return model::DevicePath::MakeNode(kNameSelectedDevice) + gum::Path(relative, property);
 }
 
-wxString Pane::InputName(int index) { return wxString::Format("In %c", char('A' + index)); }
+wxString Pane::InputName(int index)
+{
+    return wxString::Format("In %c", char('A' + index));
+}
 
-wxString Pane::OutputName(int index) { return wxString::Format("Out %u", unsigned(1 + index)); }
+wxString Pane::OutputName(int index)
+{
+    return wxString::Format("Out %u", unsigned(1 + index));
+}
 
 template <class T>
 bool Pane::Read(const gum::Path& path, T& value) const
@@ -140,7 +161,8 @@ wxPoint Pane::MenuPosition(const wxContextMenuEvent& event, const wxWindow* fall
     if (event.GetPosition() == wxDefaultPosition && fallback) {
         const wxRect r = fallback->GetRect();  // in its parent's, the pane's, coordinates
         const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
-        return fallback->GetParent() == this ? centre : ScreenToClient(fallback->GetParent()->ClientToScreen(centre));
+        return fallback->GetParent() == this ? centre
+                                             : ScreenToClient(fallback->GetParent()->ClientToScreen(centre));
     }
     if (event.GetPosition() == wxDefaultPosition)
         return wxPoint(0, 0);

@@ -16,5 +16,6 @@ bool WxPresetFileUi::ChooseFileToOpen(wxString& path)
 
 void WxPresetFileUi::ShowMessage(const wxString& text, const wxString& caption, Icon icon)
 {
-    ShowMessageDialog(m_parent, text, caption, wxOK | (icon == Icon::Error ? wxICON_ERROR : wxICON_INFORMATION));
+    ShowMessageDialog(m_parent, text, caption,
+                      wxOK | (icon == Icon::Error ? wxICON_ERROR : wxICON_INFORMATION));
 }

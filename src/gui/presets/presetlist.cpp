@@ -37,7 +37,10 @@ PresetList::PresetList(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     BindDoubleClick();
 }
 
-wxColour PresetList::CurrentRowColour() { return ResProv::GetLightColour(kRoleHighlightSelection); }
+wxColour PresetList::CurrentRowColour()
+{
+    return ResProv::GetLightColour(kRoleHighlightSelection);
+}
 
 void PresetList::ClearOwnSelection(long row)
 {
@@ -62,8 +65,9 @@ void PresetList::SetRows(std::vector<PresetRow> rows, long current)
         // mark moved), nothing when nothing changed.
         long first = -1;
         for (long r = 0; r <= want; ++r) {
-            const bool differs = r < want && (rows[static_cast<size_t>(r)] != m_rows[static_cast<size_t>(r)] ||
-                                              ((r == before) != (r == current)));
+            const bool differs =
+                r < want && (rows[static_cast<size_t>(r)] != m_rows[static_cast<size_t>(r)] ||
+                             ((r == before) != (r == current)));
             if (differs && first < 0)
                 first = r;
             if (!differs && first >= 0) {
@@ -101,7 +105,10 @@ wxString PresetList::OnGetItemText(long item, long column) const
     return index < texts.size() ? texts[index] : wxString();
 }
 
-int PresetList::OnGetItemImage(long item) const { return OnGetItemColumnImage(item, 0); }
+int PresetList::OnGetItemImage(long item) const
+{
+    return OnGetItemColumnImage(item, 0);
+}
 
 int PresetList::OnGetItemColumnImage(long item, long column) const
 {
@@ -109,7 +116,8 @@ int PresetList::OnGetItemColumnImage(long item, long column) const
         return -1;
     const PresetRow& row = m_rows[static_cast<size_t>(item)];
     const long index = column - row.iconColumn;
-    return index >= 0 && index < static_cast<long>(row.icons.size()) ? row.icons[static_cast<size_t>(index)] : -1;
+    return index >= 0 && index < static_cast<long>(row.icons.size()) ? row.icons[static_cast<size_t>(index)]
+                                                                     : -1;
 }
 
 wxItemAttr* PresetList::OnGetItemAttr(long item) const
@@ -217,7 +225,8 @@ void PresetList::DrawCellText(wxDC& dc, const wxString& original, int align, int
     }
     const int width = m_extents.Get(dc, text).x;
     if (width > room) {
-        DrawLabelText(dc, wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, room, wxELLIPSIZE_FLAGS_NONE), x, y);
+        DrawLabelText(dc, wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, room, wxELLIPSIZE_FLAGS_NONE), x,
+                      y);
         return;
     }
     if (align == wxLIST_FORMAT_RIGHT)
@@ -268,7 +277,9 @@ void PresetList::DrawItems(wxDC& dc, const wxRegion& exposed)
     // The rows the paint exposes, and their backgrounds: the selection as
     // the platform draws it, the current row's mark.
     const bool focused = HasFocus();
-    auto rowRect = [&](long r) { return wxRect(devX, devY + static_cast<int>(r) * lineHeight, total, lineHeight); };
+    auto rowRect = [&](long r) {
+        return wxRect(devX, devY + static_cast<int>(r) * lineHeight, total, lineHeight);
+    };
     std::vector<long> rows;
     std::vector<bool> selected;
     for (long r = top; r <= bottom; ++r) {
@@ -372,7 +383,8 @@ void PresetList::DrawItems(wxDC& dc, const wxRegion& exposed)
         const long current = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
         if (current >= top && current <= bottom) {
             const bool isSelected = GetItemState(current, wxLIST_STATE_SELECTED) != 0;
-            wxRendererNative::Get().DrawFocusRect(area, dc, rowRect(current), isSelected ? static_cast<int>(wxCONTROL_SELECTED) : 0);
+            wxRendererNative::Get().DrawFocusRect(area, dc, rowRect(current),
+                                                  isSelected ? static_cast<int>(wxCONTROL_SELECTED) : 0);
         }
     }
 }

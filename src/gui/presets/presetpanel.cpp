@@ -52,7 +52,8 @@ private:
 // ---- PresetPanel: construction ----------------------------------------------
 
 PresetPanel::PresetPanel(wxWindow* parent)
-    : DecoratedPanel(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle, "DecoratedPanel"),
+    : DecoratedPanel(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle,
+                     "DecoratedPanel"),
       m_presetsPath("/Global/Project/Devices/$SELECTED_DEVICE/Presets"),
       m_timer(std::make_unique<WxRefreshTimer>(this))
 {
@@ -127,8 +128,8 @@ PresetPanel::PresetPanel(wxWindow* parent)
             // font a time stamp or a rights heading still fits whole (the
             // rights columns cannot be resized by the user).
             int width = c.width;
-            const wxString sample = index == 5 && list == m_presetList ? wxString("00/00/0000 00:00:00")
-                                                                        : wxString(c.heading);
+            const wxString sample =
+                index == 5 && list == m_presetList ? wxString("00/00/0000 00:00:00") : wxString(c.heading);
             if (list == m_presetList && index >= 5)
                 width = std::max(width, list->GetTextExtent(sample).x + 16);
             list->InsertColumn(index++, c.heading, c.align, width);
@@ -376,7 +377,8 @@ void PresetPanel::FillPresetList()
             Read<bool>(slot.WithProperty(erase), rights[2]);
             const auto raw = static_cast<uint64_t>(stamp);
             PresetRow& row = rows[k];
-            row.texts = {wxString::Format("%u", static_cast<unsigned>(k + 1)), labelText, descriptionText, ownerText,
+            row.texts = {wxString::Format("%u", static_cast<unsigned>(k + 1)), labelText, descriptionText,
+                         ownerText,
                          FormatFileTime(static_cast<uint32_t>(raw), static_cast<uint32_t>(raw >> 32))};
             row.iconColumn = 6;
             for (bool right : rights)
@@ -521,7 +523,10 @@ void PresetPanel::OnShow(wxShowEvent& event)
     RequestAndRestart();
 }
 
-void PresetPanel::OnTimer(wxTimerEvent&) { RefreshTick(); }
+void PresetPanel::OnTimer(wxTimerEvent&)
+{
+    RefreshTick();
+}
 
 void PresetPanel::RefreshTick()
 {

@@ -120,7 +120,10 @@ public:
     void SetFileOpener(FileOpener opener) { m_fileOpener = std::move(opener); }
     // Called with every progress value of a preset upload, after the
     // progress dialog has shown it.
-    void SetUploadProgressObserver(std::function<void(int)> observer) { m_progressObserver = std::move(observer); }
+    void SetUploadProgressObserver(std::function<void(int)> observer)
+    {
+        m_progressObserver = std::move(observer);
+    }
 
     int32_t CurrentCategory() const { return m_category; }
     int32_t CurrentPreset() const { return m_preset; }

@@ -28,8 +28,14 @@ namespace {
 const wxString kSelectedDevice = "$SELECTED_DEVICE";
 
 // The forms of a firmware version word compared here.
-uint32_t VersionV(uint32_t word) { return word & 0x7FFFFF00u; }
-uint32_t VersionW(uint32_t word) { return word & 0x7FFFFFFFu; }
+uint32_t VersionV(uint32_t word)
+{
+    return word & 0x7FFFFF00u;
+}
+uint32_t VersionW(uint32_t word)
+{
+    return word & 0x7FFFFFFFu;
+}
 
 // Firmware 2.4.1 with any build number and below: the newest whose presets
 // are in the file format itself.
@@ -49,7 +55,10 @@ int Ask(wxWindow* parent, const wxString& text, const wxString& caption, long st
     return ShowMessageDialog(parent, text, caption, style);
 }
 
-IComm::Listener* Listener() { return IComm::Listener::Instance(); }
+IComm::Listener* Listener()
+{
+    return IComm::Listener::Instance();
+}
 
 std::shared_ptr<IComm::Device> SelectedLink()
 {
@@ -73,9 +82,10 @@ bool WarnIfFirmwareTooNew(wxWindow* parent, uint32_t firmwareVersion)
     if (VersionV(firmwareVersion) <= kNewestPresetFirmware)
         return false;
     Ask(parent,
-        wxString("The firmware version of this device is higher than the version supported by this version of "
-                 "Sorvani-Desk.\n\nPlease download and install the latest version of Sorvani-Desk available "
-                 "at:\n") +
+        wxString(
+            "The firmware version of this device is higher than the version supported by this version of "
+            "Sorvani-Desk.\n\nPlease download and install the latest version of Sorvani-Desk available "
+            "at:\n") +
             kMakerWebAddress,
         "Warning, update", wxOK | wxICON_EXCLAMATION);
     return true;
@@ -83,11 +93,12 @@ bool WarnIfFirmwareTooNew(wxWindow* parent, uint32_t firmwareVersion)
 
 void ShowUnknownFirmware(wxWindow* parent, bool formA)
 {
-    const wxString text =
-        formA ? "The firmware version of this device is unknown.\n\nPlease try again after switching the device off "
-                "and on.\nContact your distributor if the problem remains."
-              : "The firmware version of this device is unknown.\n\nPlease try again after switching the device off "
-                "and on\nand contact your distributor if it still fails.";
+    const wxString text = formA ? "The firmware version of this device is unknown.\n\nPlease try again after "
+                                  "switching the device off "
+                                  "and on.\nContact your distributor if the problem remains."
+                                : "The firmware version of this device is unknown.\n\nPlease try again after "
+                                  "switching the device off "
+                                  "and on\nand contact your distributor if it still fails.";
     Ask(parent, text, "Error, unknown firmware", wxOK | wxICON_ERROR);
 }
 
@@ -166,11 +177,13 @@ wxString PresetConversionQuestion(int deviceModel, int fileModel, uint32_t fileF
 {
     wxString text;
     if (deviceModel == 0 && (fileModel == 1 || fileModel == 2 || fileModel == 3))
-        text += wxString::FromUTF8("This preset was created using an Sorvani-K\u00b2 48,\nan Sorvani-K\u00b3 48 or an "
-                                   "Sorvani-M\u00b2,\nthe extra channels will be ignored.\n\n");
+        text += wxString::FromUTF8(
+            "This preset was created using an Sorvani-K\u00b2 48,\nan Sorvani-K\u00b3 48 or an "
+            "Sorvani-M\u00b2,\nthe extra channels will be ignored.\n\n");
     else if ((deviceModel == 1 || deviceModel == 2) && fileModel == 0)
-        text += wxString::FromUTF8("This preset was created using an Sorvani-K\u00b2 26, the\nextra channels will be "
-                                   "reset to default values.\n\n");
+        text += wxString::FromUTF8(
+            "This preset was created using an Sorvani-K\u00b2 26, the\nextra channels will be "
+            "reset to default values.\n\n");
     // The mix matrix is not reset: outputs the preset's model lacks, and
     // outputs fed only by inputs this device lacks, get no input.
     if (!withoutInput.empty()) {
@@ -183,7 +196,8 @@ wxString PresetConversionQuestion(int deviceModel, int fileModel, uint32_t fileF
         text += names + " will have no input on this device.\n\n";
     }
     if (fileFormat != kPresetFormatWritten)
-        text += "This preset file was created by a different version.\nIt will be automatically converted.\n\n";
+        text +=
+            "This preset file was created by a different version.\nIt will be automatically converted.\n\n";
     return text + "Do you want to load this preset ?";
 }
 
@@ -230,7 +244,8 @@ void PresetPanel::OnRecallMute(wxCommandEvent&)
     gum::Tree* tree = gum::Tree::Get();
     auto muteAll = [&] {
         for (int k = 0; k < device->Outputs() && k < 8; ++k) {
-            gum::Path mute = element + gum::Path(wxString::Format("Audio/Outputs/Out %d/Mute", k + 1), "Mute");
+            gum::Path mute =
+                element + gum::Path(wxString::Format("Audio/Outputs/Out %d/Mute", k + 1), "Mute");
             Write<bool>(mute, true);
         }
     };
@@ -341,9 +356,8 @@ void PresetPanel::OnPreviewEdit(wxCommandEvent&)
     }
     gum::Path path("/Global/Project/Devices");
     path.Append(gum::Intern(NextVirtualDeviceName()));
-    const wxString source =
-        wxString::Format("device:%d:%d:%s", static_cast<int>(m_category), static_cast<int>(m_preset),
-                         device->NodeName().Text());
+    const wxString source = wxString::Format("device:%d:%d:%s", static_cast<int>(m_category),
+                                             static_cast<int>(m_preset), device->NodeName().Text());
     ApplyPresetImage(path, data, source, false);
 }
 
@@ -365,8 +379,8 @@ void PresetPanel::OnSaveToFile(wxCommandEvent&)
         const wxString question = wxString::Format(
             "This device is not equipped with the latest firmware,\nit has V%d.%d.%d.%d but V%d.%d.%d.%d is "
             "available.\n\nAre you sure you want to save the preset in the older\nformat ?",
-            static_cast<int>(word >> 24), static_cast<int>((word >> 16) & 0xFF), static_cast<int>((word >> 8) & 0xFF),
-            static_cast<int>(word & 0xFF), 2, 4, 1, 0);
+            static_cast<int>(word >> 24), static_cast<int>((word >> 16) & 0xFF),
+            static_cast<int>((word >> 8) & 0xFF), static_cast<int>(word & 0xFF), 2, 4, 1, 0);
         if (Ask(this, question, "Warning, saving old format preset", wxYES_NO | wxICON_QUESTION) != wxID_YES)
             return;
         data.format = PresetFormatForFirmware(word);
@@ -385,7 +399,8 @@ void PresetPanel::OnSaveToFile(wxCommandEvent&)
         return;
     const wxString path = dialog.GetPath();
     if (!WritePresetFile(data, path))
-        Ask(this, wxString::Format("  Error saving preset to file '%s'.", path), "Error", wxOK | wxICON_ERROR);
+        Ask(this, wxString::Format("  Error saving preset to file '%s'.", path), "Error",
+            wxOK | wxICON_ERROR);
 }
 
 void PresetPanel::OnLoadFromFile(wxCommandEvent&)
@@ -397,7 +412,9 @@ void PresetPanel::OnLoadFromFile(wxCommandEvent&)
     if (!AcceptsPresetUploads(word)) {
         const wxString first = PresetFormatForFirmware(word) == 0 ? "This device can't handle preset files."
                                                                   : "This device is not up-to-date.";
-        Ask(this, first + "\n\nPlease update the device's firmware using the [Firmware manager] in the [Tools] menu.",
+        Ask(this,
+            first +
+                "\n\nPlease update the device's firmware using the [Firmware manager] in the [Tools] menu.",
             "Info", wxOK | wxICON_INFORMATION);
         return;
     }
@@ -438,8 +455,8 @@ void PresetPanel::OnLoadFromFile(wxCommandEvent&)
     {
         wxProgressDialog progress("Load preset file", "Sending preset to device...", 1000, this,
                                   wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_SMOOTH);
-        ok = Listener()->PutPresetFile(kSelectedDevice, m_category, m_preset, data.bytes.data(), data.bytes.size(),
-                                       [&](int value) {
+        ok = Listener()->PutPresetFile(kSelectedDevice, m_category, m_preset, data.bytes.data(),
+                                       data.bytes.size(), [&](int value) {
                                            progress.Update(std::min(std::max(value, 0), 1000));
                                            if (m_progressObserver)
                                                m_progressObserver(value);

@@ -105,7 +105,8 @@ bool PresetModel::SetValue(const wxVariant& variant, const wxDataViewItem& item,
     path.SetProperty(gum::Intern(kColumnProperty[column]));
     const bool granted = !variant.GetBool();
     gum::Error err;
-    return gum::GuardedSet<bool>(gum::Tree::Get(), GetLevel(), this, path, &gum::Property::SetValue, granted, &err) ||
+    return gum::GuardedSet<bool>(gum::Tree::Get(), GetLevel(), this, path, &gum::Property::SetValue, granted,
+                                 &err) ||
            err.GetCode() == gum::kValueUnchanged;
 }
 
@@ -172,9 +173,9 @@ void PresetModel::ScheduleRefresh()
 // --- PadlockRenderer -----------------------------------------------------------------
 
 PadlockRenderer::PadlockRenderer()
-    : wxDataViewCustomRenderer("bool", wxDATAVIEW_CELL_ACTIVATABLE, wxALIGN_CENTRE_HORIZONTAL | wxALIGN_CENTRE_VERTICAL)
-{
-}
+    : wxDataViewCustomRenderer("bool", wxDATAVIEW_CELL_ACTIVATABLE,
+                               wxALIGN_CENTRE_HORIZONTAL | wxALIGN_CENTRE_VERTICAL)
+{}
 
 bool PadlockRenderer::SetValue(const wxVariant& value)
 {
@@ -269,13 +270,14 @@ DeviceSecurityEditor::DeviceSecurityEditor(wxWindow* parent, const wxString& tit
     m_view->AssociateModel(m_model);
     m_view->AppendTextColumn("Preset", kColName, wxDATAVIEW_CELL_INERT, 160, wxALIGN_LEFT,
                              wxDATAVIEW_COL_RESIZABLE);
-    m_view->AppendTextColumn("Owner", kColOwner, wxDATAVIEW_CELL_INERT, 80, wxALIGN_LEFT, wxDATAVIEW_COL_RESIZABLE);
+    m_view->AppendTextColumn("Owner", kColOwner, wxDATAVIEW_CELL_INERT, 80, wxALIGN_LEFT,
+                             wxDATAVIEW_COL_RESIZABLE);
     // 65 pixels, or as wide as the header needs.
     const char* rights[] = {"Recall", "Overwrite", "Erase"};
     for (int i = 0; i < 3; ++i) {
         const int width = std::max(65, m_view->GetTextExtent(rights[i]).x + 24);
-        m_view->AppendColumn(
-            new wxDataViewColumn(rights[i], new PadlockRenderer, unsigned(kColRecall + i), width, wxALIGN_LEFT, 0));
+        m_view->AppendColumn(new wxDataViewColumn(rights[i], new PadlockRenderer, unsigned(kColRecall + i),
+                                                  width, wxALIGN_LEFT, 0));
     }
     library->Add(m_view, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
     m_boxes->Add(library, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);

@@ -110,10 +110,12 @@ NetSettingsDialog::NetSettingsDialog(wxWindow* parent, const gum::Path& device)
         return t;
     };
     auto label = [](wxWindow* parent, wxSizer* grid, const wxString& text) {
-        grid->Add(new wxStaticText(parent, wxID_ANY, text), 0, wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL | wxALL, 5);
+        grid->Add(new wxStaticText(parent, wxID_ANY, text), 0,
+                  wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL | wxALL, 5);
     };
     auto addressField = [&](wxWindow* parent, wxSizer* grid) {
-        auto* field = new wxTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(125, -1), 0, filter);
+        auto* field =
+            new wxTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxSize(125, -1), 0, filter);
         field->Bind(wxEVT_TEXT, &NetSettingsDialog::OnAddressTextChanged, this);
         grid->Add(field, 0, wxALL, 5);
         return field;
@@ -124,8 +126,9 @@ NetSettingsDialog::NetSettingsDialog(wxWindow* parent, const gum::Path& device)
     // Basic settings.
     auto* basic = new wxPanel(this);
     auto* basicSizer = new wxBoxSizer(wxVERTICAL);
-    basicSizer->Add(notice(basic, "CAUTION: Incorrect configuration may result in communication errors between "
-                                  "the device and Sorvani-Desk."),
+    basicSizer->Add(notice(basic,
+                           "CAUTION: Incorrect configuration may result in communication errors between "
+                           "the device and Sorvani-Desk."),
                     0, wxALIGN_CENTRE_HORIZONTAL | wxTOP | wxLEFT | wxBOTTOM, 5);
     auto* basicBox = new wxStaticBoxSizer(wxVERTICAL, basic, "Basic IP settings");
     auto* basicGrid = new wxFlexGridSizer(2);
@@ -156,8 +159,9 @@ NetSettingsDialog::NetSettingsDialog(wxWindow* parent, const gum::Path& device)
     });
     wxWindow* pane = m_advanced->GetPane();
     auto* advancedSizer = new wxBoxSizer(wxVERTICAL);
-    advancedSizer->Add(notice(pane, "Advanced settings seldom require modification. Consult your IT specialist "
-                                    "if in doubt."),
+    advancedSizer->Add(notice(pane,
+                              "Advanced settings seldom require modification. Consult your IT specialist "
+                              "if in doubt."),
                        0, wxALIGN_CENTRE_HORIZONTAL | wxTOP | wxBOTTOM, 5);
     auto* ipBox = new wxStaticBoxSizer(wxVERTICAL, pane, "Advanced IP settings");
     auto* ipGrid = new wxFlexGridSizer(2);
@@ -214,9 +218,15 @@ bool NetSettingsDialog::Enable(bool enable)
     return enable;
 }
 
-void NetSettingsDialog::OnAutoIpClicked(wxCommandEvent&) { Enable(!m_autoIp->GetValue()); }
+void NetSettingsDialog::OnAutoIpClicked(wxCommandEvent&)
+{
+    Enable(!m_autoIp->GetValue());
+}
 
-void NetSettingsDialog::OnSnmpClicked(wxCommandEvent&) { m_snmpHost->Enable(m_snmp->GetValue()); }
+void NetSettingsDialog::OnSnmpClicked(wxCommandEvent&)
+{
+    m_snmpHost->Enable(m_snmp->GetValue());
+}
 
 void NetSettingsDialog::OnAddressTextChanged(wxCommandEvent&)
 {
@@ -287,13 +297,16 @@ bool NetSettingsDialog::TransferDataFromWindow()
     // The amplifier's configuration as the tree holds it.
     int32_t currentAutoIp = 0, currentPort = 0;
     wxString currentIpText, currentMaskText, currentGatewayText, treeHostText;
-    if (!gum::GuardedGet<int32_t>(tree, level, Property("Auto-IP"), &gum::Property::GetValue, currentAutoIp) ||
-        !gum::GuardedGet<wxString>(tree, level, Property("IP address"), &gum::Property::GetValue, currentIpText) ||
+    if (!gum::GuardedGet<int32_t>(tree, level, Property("Auto-IP"), &gum::Property::GetValue,
+                                  currentAutoIp) ||
+        !gum::GuardedGet<wxString>(tree, level, Property("IP address"), &gum::Property::GetValue,
+                                   currentIpText) ||
         !gum::GuardedGet<wxString>(tree, level, Property("Subnet mask"), &gum::Property::GetValue,
                                    currentMaskText) ||
         !gum::GuardedGet<wxString>(tree, level, Property("Gateway"), &gum::Property::GetValue,
                                    currentGatewayText) ||
-        !gum::GuardedGet<int32_t>(tree, level, Property("P2P RX port"), &gum::Property::GetValue, currentPort))
+        !gum::GuardedGet<int32_t>(tree, level, Property("P2P RX port"), &gum::Property::GetValue,
+                                  currentPort))
         return Refuse(cannotSend);
     // The stored host is only the stand-in for a disabled host field.
     gum::GuardedGet<wxString>(tree, level, Property("SNMP host"), &gum::Property::GetValue, treeHostText);
@@ -351,8 +364,9 @@ bool NetSettingsDialog::TransferDataFromWindow()
     if (!listener)
         return true;
     listener->SetSnmpHost(name, host, snmp);
-    if (next.autoIp != current.autoIp || next.address != current.address || next.subnetMask != current.subnetMask ||
-        next.commandPort != current.commandPort || next.gateway != current.gateway)
+    if (next.autoIp != current.autoIp || next.address != current.address ||
+        next.subnetMask != current.subnetMask || next.commandPort != current.commandPort ||
+        next.gateway != current.gateway)
         listener->SetNetwork(name, next);
     return true;
 }

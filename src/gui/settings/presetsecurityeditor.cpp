@@ -60,13 +60,15 @@ PasswordEditor::PasswordEditor(wxWindow* parent)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* hint = new wxStaticText(
         this, wxID_ANY,
-        wxString::Format(wxString::FromUTF8("The password is case sensitive.\nAlphanumeric characters a-z, A-Z, "
-                                            "0\u20139 and white-space\nare allowed with a maximum length of %u "
-                                            "characters.\n\nChoose a hard-to-guess password, don't write it down !"),
-                         unsigned(kPasswordMaxLength)));
+        wxString::Format(
+            wxString::FromUTF8("The password is case sensitive.\nAlphanumeric characters a-z, A-Z, "
+                               "0\u20139 and white-space\nare allowed with a maximum length of %u "
+                               "characters.\n\nChoose a hard-to-guess password, don't write it down !"),
+            unsigned(kPasswordMaxLength)));
     hint->SetFont(BoldGuiFont());
     sizer->Add(hint, 0, wxALL, 5);
-    auto* caution = new wxStaticText(this, wxID_ANY, "CAUTION:\nThere is no way to recover or reset the password !");
+    auto* caution =
+        new wxStaticText(this, wxID_ANY, "CAUTION:\nThere is no way to recover or reset the password !");
     caution->SetFont(BoldGuiFont());
     caution->SetForegroundColour(ResProv::GetDarkColour(kRoleHighlightImportant));
     sizer->Add(caution, 0, wxALL, 5);
@@ -133,7 +135,8 @@ bool ChangePassword(wxWindow* parent, gum::Proxy& editor, const gum::Path& targe
     WipeSecret(again);
     bool written = false;
     if (!known) {
-        ShowError("The current password do not match.\nThe password has not been modified !", "Wrong password");
+        ShowError("The current password do not match.\nThe password has not been modified !",
+                  "Wrong password");
     } else if (equal && removes &&
                ShowMessageBox("Both new password fields are empty: the password will be removed\n"
                               "and these settings will no longer be protected.\n\n"
@@ -155,8 +158,8 @@ bool ChangePassword(wxWindow* parent, gum::Proxy& editor, const gum::Path& targe
 // --- SecurityEditor --------------------------------------------------------------------
 
 SecurityEditor::SecurityEditor(wxWindow* parent, const wxString& title, const wxSize& size,
-                               const wxColour& background, const wxColour& headingColour, const gum::Path& owner,
-                               const gum::Path& password)
+                               const wxColour& background, const wxColour& headingColour,
+                               const gum::Path& owner, const gum::Path& password)
     : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, size, kEditorStyle, "dialog"),
       m_background(background),
       m_headingColour(headingColour),
@@ -220,7 +223,8 @@ void SecurityEditor::FinishLayout()
 bool SecurityEditor::IsOnline() const
 {
     bool online = false;
-    if (!gum::GuardedGet<bool>(gum::Tree::Get(), GetLevel(), PathDeviceOnline, &gum::Property::GetValue, online))
+    if (!gum::GuardedGet<bool>(gum::Tree::Get(), GetLevel(), PathDeviceOnline, &gum::Property::GetValue,
+                               online))
         online = false;
     return online;
 }
@@ -237,7 +241,10 @@ void SecurityEditor::OnPropertyChanged(const gum::Path& path)
         RefreshState();
 }
 
-void SecurityEditor::OnChangePassword(wxCommandEvent&) { ChangePassword(this, *this, m_password); }
+void SecurityEditor::OnChangePassword(wxCommandEvent&)
+{
+    ChangePassword(this, *this, m_password);
+}
 
 // --- PresetSecurityEditor -------------------------------------------------------------
 

@@ -173,8 +173,8 @@ public:
     wxSize GetSize() const override { return wxSize(20, 20); }
     bool Render(wxRect cell, wxDC* dc, int state) override;
     // Toggles the cell's right; false when the model did not take it.
-    bool ActivateCell(const wxRect& cell, wxDataViewModel* model, const wxDataViewItem& item, unsigned int column,
-                      const wxMouseEvent* mouseEvent) override;
+    bool ActivateCell(const wxRect& cell, wxDataViewModel* model, const wxDataViewItem& item,
+                      unsigned int column, const wxMouseEvent* mouseEvent) override;
 
     bool m_value = false;
 };

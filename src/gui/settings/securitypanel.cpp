@@ -113,7 +113,10 @@ const gum::Path& PathCurrentPresetPassword()
 
 const char* const kPasswordCharacters = " ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-TextRuleValidator PasswordValidator() { return TextRuleValidator(kPasswordCharacters, kPasswordMaxLength); }
+TextRuleValidator PasswordValidator()
+{
+    return TextRuleValidator(kPasswordCharacters, kPasswordMaxLength);
+}
 
 wxTextCtrl* NewPasswordField(wxWindow* parent, int width)
 {
@@ -142,7 +145,8 @@ void WipeSecret(wxString& text)
 bool PasswordMatches(const gum::Proxy& reader, const gum::Path& stored, const wxString& typed)
 {
     wxString password;
-    if (!gum::GuardedGet<wxString>(gum::Tree::Get(), reader.GetLevel(), stored, &gum::Property::GetValue, password))
+    if (!gum::GuardedGet<wxString>(gum::Tree::Get(), reader.GetLevel(), stored, &gum::Property::GetValue,
+                                   password))
         return false;
     // Exact: same length, same characters, case counts, nothing trimmed.
     const bool match = password.length() == typed.length() && password.compare(typed) == 0;
@@ -174,7 +178,10 @@ PasswordEntry::PasswordEntry(wxWindow* parent, const wxString& title, const wxSt
     m_password->SetFocus();
 }
 
-PasswordEntry::~PasswordEntry() { WipePasswordField(m_password); }
+PasswordEntry::~PasswordEntry()
+{
+    WipePasswordField(m_password);
+}
 
 // --- SecurityPanel ------------------------------------------------------------------
 
@@ -211,7 +218,8 @@ TitleStaticText* Title(wxWindow* parent, const wxString& text)
 }  // namespace
 
 SecurityPanel::SecurityPanel(wxWindow* parent)
-    : DecoratedPanel(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle, "DecoratedPanel")
+    : DecoratedPanel(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle,
+                     "DecoratedPanel")
 {
     SetBackgroundColour(ResProv::GetDarkColour(kRoleWidgetBackground));
     const wxColour light = ResProv::GetLightColour(kRoleWidgetBackground);
@@ -270,7 +278,8 @@ SecurityPanel::SecurityPanel(wxWindow* parent)
     auto* presetOwnerBox = new wxBoxSizer(wxHORIZONTAL);
     AddDecoration(presetOwnerBox, kCornersAll);
     SetDecorationColour(presetOwnerBox, light);
-    presetOwnerBox->Add(OnLight(new StaticText(this, wxID_ANY, "Owner:")), 0, wxALIGN_CENTRE_VERTICAL | wxALL, 8);
+    presetOwnerBox->Add(OnLight(new StaticText(this, wxID_ANY, "Owner:")), 0, wxALIGN_CENTRE_VERTICAL | wxALL,
+                        8);
     m_presetOwner = OwnerValue(this);
     m_presetOwner->SetPath(PathCurrentPresetOwner());
     presetOwnerBox->Add(m_presetOwner, 0, wxALIGN_CENTRE_VERTICAL | wxTOP | wxBOTTOM | wxRIGHT, 8);

@@ -32,13 +32,13 @@ class SecurityMatrix;
 // --- paths shared by the page and the editors ----------------------------------
 // Below "/Global/Project/Devices/$SELECTED_DEVICE"; the variable is resolved
 // at each use.
-const gum::Path& PathSecurityOwner();        // Security "Owner"
-const gum::Path& PathSecurityPassword();     // Security "Password"
-const gum::Path& PathSecurityFrontLocked();  // Security "Front locked"
-const gum::Path& PathSecurityAllowMute();    // Security "Allow mute"
-const gum::Path& PathSecurityAllowRecall();  // Security "Allow recall"
-const gum::Path& PathSettingsNetwork();      // the element Settings/Network (its levels)
-const gum::Path& PathSettingsSyncSources();  // the element Settings/Audio Sync/Sources
+const gum::Path& PathSecurityOwner();          // Security "Owner"
+const gum::Path& PathSecurityPassword();       // Security "Password"
+const gum::Path& PathSecurityFrontLocked();    // Security "Front locked"
+const gum::Path& PathSecurityAllowMute();      // Security "Allow mute"
+const gum::Path& PathSecurityAllowRecall();    // Security "Allow recall"
+const gum::Path& PathSettingsNetwork();        // the element Settings/Network (its levels)
+const gum::Path& PathSettingsSyncSources();    // the element Settings/Audio Sync/Sources
 const gum::Path& PathCurrentPresetOwner();     // Presets/Current "Owner"
 const gum::Path& PathCurrentPresetPassword();  // Presets/Current "Password"
 
@@ -113,6 +113,7 @@ private:
     void EditPreset();
     // Asks for the owner password in a PasswordEntry; true when one was
     // given and matches `stored`, else the bell rings (not after Cancel).
-    bool AskPassword(const wxString& title, const wxString& prompt, const gum::Path& stored, bool centreOnScreen);
+    bool AskPassword(const wxString& title, const wxString& prompt, const gum::Path& stored,
+                     bool centreOnScreen);
     wxString ReadText(const gum::Path& path, const wxString& fallback) const;
 };

@@ -32,7 +32,10 @@ constexpr int kFontTitle = 4;
 
 const wxString kDevice = "/Global/Project/Devices/$SELECTED_DEVICE";
 
-wxString U(const char* utf8) { return wxString::FromUTF8(utf8); }
+wxString U(const char* utf8)
+{
+    return wxString::FromUTF8(utf8);
+}
 
 const wxString kSampleRates[] = {"44.1 kHz", "48 kHz", "88.2 kHz", "96 kHz", "176.4 kHz", "192 kHz"};
 const wxString kFallbacks[] = {"Normal", "Fast"};
@@ -56,7 +59,10 @@ int ModelIndex(const wxString& exType)
     return -1;
 }
 
-bool IsDanteModel(int index) { return index == 3 || index == 4 || index == 5; }
+bool IsDanteModel(int index)
+{
+    return index == 3 || index == 4 || index == 5;
+}
 
 // Front-panel firmware 1.2.0.0 and newer can set the display's contrast.
 constexpr uint32_t kContrastFrontVersion = 0x0101FFFFu;
@@ -78,7 +84,8 @@ std::vector<int> AllowedSyncSources(const std::vector<int>& list, int chosen)
 }
 
 SettingsPanel::SettingsPanel(wxWindow* parent)
-    : DecoratedPanel(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle, "DecoratedPanel"),
+    : DecoratedPanel(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle,
+                     "DecoratedPanel"),
       m_temperaturePath(kDevice + "/About", "Temperature"),
       m_batteryPath(kDevice + "/About", "Battery"),
       m_healthPath(kDevice + "/About", "Health"),
@@ -170,7 +177,8 @@ wxString WidestAddress(wxWindow* w)
 
 TitleStaticText* Title(wxWindow* parent, const wxString& text)
 {
-    auto* t = new TitleStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
+    auto* t = new TitleStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,
+                                  wxALIGN_CENTRE_HORIZONTAL);
     t->SetForegroundColour(ResProv::GetLightColour(kRoleText));
     return t;
 }
@@ -222,7 +230,8 @@ void SettingsPanel::BuildAbout(wxWrapSizer* row)
     AddRow(grid, Label(this, "Device ID:"), m_deviceId);
     const wxString degree = wxString::FromUTF8("\xC2\xB0");
     m_temperature = new StaticText(this, wxID_ANY, wxString());
-    const wxString hot = "-" + WidestText(m_temperature, kDigits, 3) + "." + WidestText(m_temperature, kDigits, 1);
+    const wxString hot =
+        "-" + WidestText(m_temperature, kDigits, 3) + "." + WidestText(m_temperature, kDigits, 1);
     Value(m_temperature, {hot + degree + "C    " + hot + degree + "F"});
     AddRow(grid, Label(this, "Int. temp.:"), m_temperature);
     m_battery = new StaticText(this, wxID_ANY, wxString());
@@ -230,7 +239,8 @@ void SettingsPanel::BuildAbout(wxWrapSizer* row)
     AddRow(grid, Label(this, "Battery:"), m_battery);
     m_nowButton = new Button(this, wxID_ANY, "Now", wxDefaultPosition, wxSize(60, 22));
     AddRow(grid, Label(this, "Set time from PC:"), m_nowButton);
-    grid->Add(Label(this, "Health status:"), 0, wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 5);
+    grid->Add(Label(this, "Health status:"), 0, wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT,
+              5);
     grid->AddSpacer(0);
     box->Add(grid, 0, wxLEFT | wxRIGHT, 5);
 
@@ -327,15 +337,18 @@ void SettingsPanel::BuildAudioSync(wxWrapSizer* row)
     grid->Add(5, 5);
 
     const wxString all[] = {"Internal", "AES A/B", "AES C/D", "Wordclock", "None"};
-    m_primary = AtLeast(
-        new wxComboBox(this, kIdSyncPrimary, "Internal", wxDefaultPosition, wxDefaultSize, 4, all, wxCB_READONLY), 85);
+    m_primary = AtLeast(new wxComboBox(this, kIdSyncPrimary, "Internal", wxDefaultPosition, wxDefaultSize, 4,
+                                       all, wxCB_READONLY),
+                        85);
     AddRow(grid, Label(this, "Primary:"), m_primary);
-    m_secondary = AtLeast(
-        new wxComboBox(this, kIdSyncSecondary, "None", wxDefaultPosition, wxDefaultSize, 5, all, wxCB_READONLY), 85);
+    m_secondary = AtLeast(new wxComboBox(this, kIdSyncSecondary, "None", wxDefaultPosition, wxDefaultSize, 5,
+                                         all, wxCB_READONLY),
+                          85);
     m_secondary->Disable();
     AddRow(grid, Label(this, "Secondary:"), m_secondary);
-    m_tertiary = AtLeast(
-        new wxComboBox(this, kIdSyncTertiary, "None", wxDefaultPosition, wxDefaultSize, 5, all, wxCB_READONLY), 85);
+    m_tertiary = AtLeast(new wxComboBox(this, kIdSyncTertiary, "None", wxDefaultPosition, wxDefaultSize, 5,
+                                        all, wxCB_READONLY),
+                         85);
     m_tertiary->Disable();
     AddRow(grid, Label(this, "Tertiary:"), m_tertiary);
     grid->Add(5, 5);
@@ -376,7 +389,8 @@ void SettingsPanel::BuildLcd(wxWrapSizer* row)
     AddDecoration(box, kCornersAll);
     box->Add(Title(this, "LCD"), 0, wxALL, 5);
     auto knob = [this](const wxString& caption, const wxString& property) {
-        auto* k = new GumRotary(this, wxID_ANY, 0, 0, 100, Law::kLinear, caption, wxDefaultPosition, wxSize(200, 150));
+        auto* k = new GumRotary(this, wxID_ANY, 0, 0, 100, Law::kLinear, caption, wxDefaultPosition,
+                                wxSize(200, 150));
         k->SetScaleMarks(ScaleTable(kScalePercent));
         k->SetStep(5);
         k->SetIncrement(5);
@@ -433,7 +447,10 @@ void SettingsPanel::OnAccessChanged(const gum::Path& path)
     }
 }
 
-void SettingsPanel::OnElementChanged(const gum::Path&) { RefreshNetworkAccess(); }
+void SettingsPanel::OnElementChanged(const gum::Path&)
+{
+    RefreshNetworkAccess();
+}
 
 void SettingsPanel::OnLogin()
 {
@@ -442,7 +459,10 @@ void SettingsPanel::OnLogin()
     RefreshSyncSources();
 }
 
-void SettingsPanel::OnLogout() { OnLogin(); }
+void SettingsPanel::OnLogout()
+{
+    OnLogin();
+}
 
 // ---- refreshes ------------------------------------------------------------
 
@@ -451,7 +471,8 @@ void SettingsPanel::RefreshTemperature()
     double celsius = 0;
     wxColour colour = ResProv::GetLightColour(kRoleText);
     wxString text;
-    if (gum::GuardedGet<double>(gum::Tree::Get(), GetLevel(), m_temperaturePath, &gum::Property::GetValue, celsius)) {
+    if (gum::GuardedGet<double>(gum::Tree::Get(), GetLevel(), m_temperaturePath, &gum::Property::GetValue,
+                                celsius)) {
         if (TemperatureOutOfRange(celsius))
             colour = ResProv::GetColour(kColourRedMedium);
         const wxString degree = wxString::FromUTF8("\xC2\xB0");
@@ -468,7 +489,8 @@ void SettingsPanel::RefreshBattery()
     double volts = 0;
     wxColour colour = ResProv::GetLightColour(kRoleText);
     wxString text;
-    if (gum::GuardedGet<double>(gum::Tree::Get(), GetLevel(), m_batteryPath, &gum::Property::GetValue, volts)) {
+    if (gum::GuardedGet<double>(gum::Tree::Get(), GetLevel(), m_batteryPath, &gum::Property::GetValue,
+                                volts)) {
         if (BatteryOutOfRange(volts))
             colour = ResProv::GetColour(kColourRedMedium);
         text = gum::detail::FormatFixed(volts, 2) + " V";
@@ -481,7 +503,8 @@ void SettingsPanel::RefreshBattery()
 void SettingsPanel::RefreshHealth()
 {
     gum::HealthCodes codes;
-    if (!gum::GuardedGet<gum::HealthCodes>(gum::Tree::Get(), GetLevel(), m_healthPath, &gum::Property::GetValue, codes))
+    if (!gum::GuardedGet<gum::HealthCodes>(gum::Tree::Get(), GetLevel(), m_healthPath,
+                                           &gum::Property::GetValue, codes))
         codes.clear();
     m_health->SetLabel(HealthToText(codes, 0));
     m_healthBand->Layout();
@@ -514,7 +537,8 @@ void SettingsPanel::RefreshSyncStatus()
     wxString model;
     if (source == "Wordclock" && ReadModel(model) && IsDanteModel(ModelIndex(model)))
         source = "Dante";
-    m_currentSource->SetForegroundColour(ok ? ResProv::GetLightColour(kRoleText) : ResProv::GetColour(kColourRedMedium));
+    m_currentSource->SetForegroundColour(ok ? ResProv::GetLightColour(kRoleText)
+                                            : ResProv::GetColour(kColourRedMedium));
     m_currentSource->SetLabel(source);
     m_currentSource->Refresh();
 }
@@ -541,14 +565,18 @@ void SettingsPanel::RefreshSyncAccess()
     m_sourcesLocked = level < read || level < write;
 }
 
-bool SettingsPanel::ReadModel(wxString& model) const { return GetElementExType(gum::Path(kDevice), model); }
+bool SettingsPanel::ReadModel(wxString& model) const
+{
+    return GetElementExType(gum::Path(kDevice), model);
+}
 
 void SettingsPanel::FillSourceBox(wxComboBox* box, const std::vector<int>& list, int selected, bool dante)
 {
     box->Clear();
     int index = wxNOT_FOUND;
     for (int source : list) {
-        const int at = box->Append(SourceText(source, dante), reinterpret_cast<void*>(static_cast<intptr_t>(source)));
+        const int at =
+            box->Append(SourceText(source, dante), reinterpret_cast<void*>(static_cast<intptr_t>(source)));
         if (source == selected)
             index = at;
     }

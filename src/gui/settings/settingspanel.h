@@ -81,7 +81,10 @@ public:
     {
         return celsius < kTemperatureLow || celsius > kTemperatureHigh;
     }
-    static bool BatteryOutOfRange(double volts) { return volts < double(kBatteryLow) || volts > double(kBatteryHigh); }
+    static bool BatteryOutOfRange(double volts)
+    {
+        return volts < double(kBatteryLow) || volts > double(kBatteryHigh);
+    }
 
     // The local date and time "Now" sends; the PC's clock by default.
     using Clock = std::function<wxDateTime()>;

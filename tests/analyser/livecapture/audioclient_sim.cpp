@@ -26,7 +26,7 @@ namespace {
 std::mutex g_mutex;
 std::map<std::string, double, std::less<>> g_state;    // scripted values by key
 std::map<std::string, double, std::less<>> g_results;  // result overrides by function
-std::set<std::string, std::less<>> g_failing;           // setters that return 0
+std::set<std::string, std::less<>> g_failing;          // setters that return 0
 std::string g_log;
 AciCallback g_callback = nullptr;
 std::thread g_thread;
@@ -47,15 +47,24 @@ void StopFiring()
         g_thread.join();
 }
 
-std::string Format(int32_t v) { return std::to_string(v); }
+std::string Format(int32_t v)
+{
+    return std::to_string(v);
+}
 std::string Format(float v)
 {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.6g", double(v));
     return buf;
 }
-std::string Format(float* p) { return p ? "*" : "null"; }
-std::string Format(AciCallback p) { return p ? "callback" : "null"; }
+std::string Format(float* p)
+{
+    return p ? "*" : "null";
+}
+std::string Format(AciCallback p)
+{
+    return p ? "callback" : "null";
+}
 
 template <typename... A>
 void Record(std::string_view name, A... args)
@@ -72,23 +81,36 @@ void Record(std::string_view name, A... args)
 
 // What a getter reports: the key of the scripted state it reads.
 const std::map<std::string_view, std::string_view> kGetters = {
-    {"ACI_GetVersion", "version"},          {"ACI_IsConnected", "connected"},
-    {"ACI_GetServerIP", "serverIP"},        {"ACI_GetSampleRate", "sampleRate"},
-    {"ACI_IsRTARunning", "rtaRunning"},     {"ACI_IsTFnRunning", "tfnRunning"},
-    {"ACI_GetRTAActiveChannel", "rtaChannel"}, {"ACI_GetTFnActiveChannel", "tfnChannel"},
-    {"ACI_GetRTAPPO", "ppo"},               {"ACI_GetRTAIntegrationTime", "integration"},
-    {"ACI_GetRTANAverages", "rtaAverages"}, {"ACI_GetRTAWeighting", "weighting"},
-    {"ACI_GetTFnFFTSize", "fftSize"},       {"ACI_GetTFnNAverages", "tfnAverages"},
-    {"ACI_GetTFnCoherenceThreshold", "coherence"}, {"ACI_GetTFnAutoDelayFinderMode", "autoDelay"},
-    {"ACI_GetTFnSmooth", "smooth"},         {"ACI_GetTFnDelay", "delay"},
+    {"ACI_GetVersion", "version"},
+    {"ACI_IsConnected", "connected"},
+    {"ACI_GetServerIP", "serverIP"},
+    {"ACI_GetSampleRate", "sampleRate"},
+    {"ACI_IsRTARunning", "rtaRunning"},
+    {"ACI_IsTFnRunning", "tfnRunning"},
+    {"ACI_GetRTAActiveChannel", "rtaChannel"},
+    {"ACI_GetTFnActiveChannel", "tfnChannel"},
+    {"ACI_GetRTAPPO", "ppo"},
+    {"ACI_GetRTAIntegrationTime", "integration"},
+    {"ACI_GetRTANAverages", "rtaAverages"},
+    {"ACI_GetRTAWeighting", "weighting"},
+    {"ACI_GetTFnFFTSize", "fftSize"},
+    {"ACI_GetTFnNAverages", "tfnAverages"},
+    {"ACI_GetTFnCoherenceThreshold", "coherence"},
+    {"ACI_GetTFnAutoDelayFinderMode", "autoDelay"},
+    {"ACI_GetTFnSmooth", "smooth"},
+    {"ACI_GetTFnDelay", "delay"},
 };
 
 // What a setter changes (its last argument), when it does not fail.
 const std::map<std::string_view, std::string_view> kSetters = {
-    {"ACI_SetRTANAverages", "rtaAverages"}, {"ACI_SetRTAIntegrationTime", "integration"},
-    {"ACI_SetRTAPPO", "ppo"},               {"ACI_SetRTAWeighting", "weighting"},
-    {"ACI_SetTFnNAverages", "tfnAverages"}, {"ACI_SetTFnSmooth", "smooth"},
-    {"ACI_SetTFnDelay", "delay"},           {"ACI_SetTFnAutoDelayFinderMode", "autoDelay"},
+    {"ACI_SetRTANAverages", "rtaAverages"},
+    {"ACI_SetRTAIntegrationTime", "integration"},
+    {"ACI_SetRTAPPO", "ppo"},
+    {"ACI_SetRTAWeighting", "weighting"},
+    {"ACI_SetTFnNAverages", "tfnAverages"},
+    {"ACI_SetTFnSmooth", "smooth"},
+    {"ACI_SetTFnDelay", "delay"},
+    {"ACI_SetTFnAutoDelayFinderMode", "autoDelay"},
 };
 
 template <typename T>
@@ -180,7 +202,7 @@ R Call(std::string_view name, A... args)
         return R(result);
 }
 
-} // namespace
+}  // namespace
 
 template <typename R, typename Tuple>
 R ApplyCall(std::string_view name, Tuple args)
@@ -194,8 +216,11 @@ R ApplyCall(std::string_view name, Tuple args)
 #define ACI_IsGeneratorRunning SIM_Absent_IsGeneratorRunning
 #endif
 
-#define SIM_FUNCTION(name, result, params, args) \
-    SIM_EXPORT result name params { return ApplyCall<result>(#name, std::make_tuple args); }
+#define SIM_FUNCTION(name, result, params, args)                                                             \
+    SIM_EXPORT result name params                                                                            \
+    {                                                                                                        \
+        return ApplyCall<result>(#name, std::make_tuple args);                                               \
+    }
 SD_ACI_FUNCTIONS(SIM_FUNCTION)
 
 // --- control ----------------------------------------------------------------------------
@@ -285,7 +310,10 @@ SIM_EXPORT void SIM_StartFiring(int32_t kind, int32_t channel, int32_t intervalM
     });
 }
 
-SIM_EXPORT long SIM_Fired() { return g_fired; }
+SIM_EXPORT long SIM_Fired()
+{
+    return g_fired;
+}
 
 // Hands every recorded call to `sink` too (a function of the program, so
 // the record survives the library's unloading).
@@ -296,4 +324,7 @@ SIM_EXPORT void SIM_SetSink(void (*sink)(const char*))
 }
 
 // The thread never outlives the library.
-__attribute__((destructor)) static void SimUnload() { StopFiring(); }
+__attribute__((destructor)) static void SimUnload()
+{
+    StopFiring();
+}

@@ -46,7 +46,10 @@ using analyser::CAudioClientCFn;
 using analyser::IAudioClient;
 using analyser::LiveCaptureAnalyser;
 
-std::string Installed() { return platform::ProgramFolder() + "AudioClient.dll"; }
+std::string Installed()
+{
+    return platform::ProgramFolder() + "AudioClient.dll";
+}
 
 // Puts `source` beside the program as "AudioClient.dll" (a new file, so a
 // library still mapped is never written over).
@@ -85,12 +88,18 @@ F Control(const char* name)
 
 struct Sim {
     static void Reset() { Control<void (*)()>("SIM_Reset")(); }
-    static void Set(const char* key, double value) { Control<void (*)(const char*, double)>("SIM_Set")(key, value); }
+    static void Set(const char* key, double value)
+    {
+        Control<void (*)(const char*, double)>("SIM_Set")(key, value);
+    }
     static void Result(const char* fn, double value)
     {
         Control<void (*)(const char*, double)>("SIM_SetResult")(fn, value);
     }
-    static void Fail(const char* fn, bool on) { Control<void (*)(const char*, int)>("SIM_Fail")(fn, on ? 1 : 0); }
+    static void Fail(const char* fn, bool on)
+    {
+        Control<void (*)(const char*, int)>("SIM_Fail")(fn, on ? 1 : 0);
+    }
     static std::string Log()
     {
         auto log = Control<int (*)(char*, int)>("SIM_Log");
@@ -100,16 +109,22 @@ struct Sim {
         return text;
     }
     static void ClearLog() { Control<void (*)()>("SIM_ClearLog")(); }
-    static void Fire(int kind, int channel) { Control<void (*)(int32_t, int32_t, int32_t)>("SIM_Fire")(kind, channel, 7); }
+    static void Fire(int kind, int channel)
+    {
+        Control<void (*)(int32_t, int32_t, int32_t)>("SIM_Fire")(kind, channel, 7);
+    }
     static void StartFiring(int kind, int channel, int micros)
     {
         Control<void (*)(int32_t, int32_t, int32_t)>("SIM_StartFiring")(kind, channel, micros);
     }
     static long Fired() { return Control<long (*)()>("SIM_Fired")(); }
-    static void SetSink(void (*sink)(const char*)) { Control<void (*)(void (*)(const char*))>("SIM_SetSink")(sink); }
+    static void SetSink(void (*sink)(const char*))
+    {
+        Control<void (*)(void (*)(const char*))>("SIM_SetSink")(sink);
+    }
     // The calls recorded whose names start with one of `prefixes`.
-    static std::vector<std::string> Calls(std::initializer_list<const char*> prefixes = {"ACI_Set", "ACI_Start",
-                                                                                         "ACI_Stop"})
+    static std::vector<std::string> Calls(std::initializer_list<const char*> prefixes = {
+                                              "ACI_Set", "ACI_Start", "ACI_Stop"})
     {
         std::vector<std::string> out;
         std::istringstream in(Log());
@@ -201,15 +216,24 @@ protected:
 // --- binding ------------------------------------------------------------------------------------
 
 float g_buffer[8];
-std::string Format(int32_t v) { return std::to_string(v); }
+std::string Format(int32_t v)
+{
+    return std::to_string(v);
+}
 std::string Format(float v)
 {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.6g", double(v));
     return buf;
 }
-std::string Format(float*) { return "*"; }
-std::string Format(AciCallback) { return "callback"; }
+std::string Format(float*)
+{
+    return "*";
+}
+std::string Format(AciCallback)
+{
+    return "callback";
+}
 
 template <typename T>
 T MakeArg(int k)
@@ -257,17 +281,19 @@ TEST_F(LiveCaptureTest, EveryOperationReachesItsFunction)
         std::function<double(IAudioClient&, std::string&)> call;
     };
     std::vector<Case> cases;
-#define SD_CASE(name, result, params, args)                                                                   \
-    cases.push_back({#name, [](IAudioClient& c, std::string& line) { return Invoke(&IAudioClient::name, c, #name, line); }});
+#define SD_CASE(name, result, params, args)                                                                  \
+    cases.push_back({#name, [](IAudioClient& c, std::string& line) {                                         \
+                         return Invoke(&IAudioClient::name, c, #name, line);                                 \
+                     }});
     SD_ACI_FUNCTIONS(SD_CASE)
 #undef SD_CASE
     ASSERT_EQ(cases.size(), std::size_t(kAciFunctionCount));
     int i = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const double result = std::string(c.name) == "ACI_GetTFnSmooth" || std::string(c.name) == "ACI_GetTFnDelay"
-                                  ? 0.125 + i
-                                  : 7000 + i;
+        const double result =
+            std::string(c.name) == "ACI_GetTFnSmooth" || std::string(c.name) == "ACI_GetTFnDelay" ? 0.125 + i
+                                                                                                  : 7000 + i;
         Sim::Result(c.name, result);
         Sim::ClearLog();
         std::string expected;
@@ -352,18 +378,24 @@ TEST_F(LiveCaptureTest, StateReachesTheTree)
         {"no smoothing", {{"smooth", 0}}, {{&PathTransferSmoothing, 0}}},
         {"a tiny smoothing fraction", {{"smooth", 1e-40}}, {{&PathTransferSmoothing, 96}}},
         {"delay", {{"delay", 0.0025}}, {{&PathTransferDelay, 2.5f}}},
-        {"auto delay and threshold", {{"autoDelay", 1}, {"coherence", 45}},
+        {"auto delay and threshold",
+         {{"autoDelay", 1}, {"coherence", 45}},
          {{&PathTransferAutoDelay, true}, {&PathTransferCoherenceThreshold, 45.0f}}},
         {"spectrum running", {{"rtaRunning", 1}}, {{&PathAnalyserMode, 0}, {&PathAnalyserRun, true}}},
-        {"transfer running", {{"rtaRunning", 0}, {"tfnRunning", 1}},
+        {"transfer running",
+         {{"rtaRunning", 0}, {"tfnRunning", 1}},
          {{&PathAnalyserMode, 1}, {&PathAnalyserRun, true}}},
-        {"connected", {{"version", 2147483649.0}, {"serverIP", double(int32_t(0xC0A80114))}},
+        {"connected",
+         {{"version", 2147483649.0}, {"serverIP", double(int32_t(0xC0A80114))}},
          {{&PathAnalyserStatus, 2},
           {&PathAnalyserName, wxString("LiveCapture")},
           {&PathAnalyserVersion, wxString("2147483649")},
           {&PathAnalyserIpAddress, wxString("192.168.1.20")}}},
-        {"disconnected", {{"connected", 0}},
-         {{&PathAnalyserStatus, 0}, {&PathAnalyserRun, false}, {&PathAnalyserFreeze, false},
+        {"disconnected",
+         {{"connected", 0}},
+         {{&PathAnalyserStatus, 0},
+          {&PathAnalyserRun, false},
+          {&PathAnalyserFreeze, false},
           {&PathAnalyserIpAddress, wxString()}}},
     };
     Put(PathAnalyserFreeze, true);
@@ -393,11 +425,14 @@ TEST_F(LiveCaptureTest, SettingsReachTheLibrary)
         const char* error = nullptr;    // the log line then
     };
     const std::vector<Case> cases = {
-        {"Fast", [&] { Put<wxString>(PathSpectrumAveraging, "Fast"); },
+        {"Fast",
+         [&] { Put<wxString>(PathSpectrumAveraging, "Fast"); },
          {"ACI_SetRTANAverages(1)", "ACI_SetRTAIntegrationTime(1)"}},
-        {"None", [&] { Put<wxString>(PathSpectrumAveraging, "None"); },
+        {"None",
+         [&] { Put<wxString>(PathSpectrumAveraging, "None"); },
          {"ACI_SetRTANAverages(1)", "ACI_SetRTAIntegrationTime(0)"}},
-        {"16", [&] { Put<wxString>(PathSpectrumAveraging, "16"); },
+        {"16",
+         [&] { Put<wxString>(PathSpectrumAveraging, "16"); },
          {"ACI_SetRTANAverages(16)", "ACI_SetRTAIntegrationTime(0)"}},
         {"points per octave", [&] { Put<int32_t>(PathSpectrumPointsPerOctave, 3); }, {"ACI_SetRTAPPO(6)"}},
         {"weighting", [&] { Put<int32_t>(PathSpectrumWeighting, 2); }, {"ACI_SetRTAWeighting(2)"}},
@@ -405,18 +440,36 @@ TEST_F(LiveCaptureTest, SettingsReachTheLibrary)
         {"smoothing 3", [&] { Put<int32_t>(PathTransferSmoothing, 3); }, {"ACI_SetTFnSmooth(2, 0.333333)"}},
         {"delay 2.5 ms", [&] { Put<float>(PathTransferDelay, 2.5f); }, {"ACI_SetTFnDelay(2, 0.0025)"}},
         {"auto delay", [&] { Put(PathTransferAutoDelay, true); }, {"ACI_SetTFnAutoDelayFinderMode(1)"}},
-        {"a failing weighting", [&] { Put<int32_t>(PathSpectrumWeighting, 5); }, {"ACI_SetRTAWeighting(5)"},
-         "ACI_SetRTAWeighting", "LiveCapture: failed to set the weighting filter"},
-        {"failing points per octave", [&] { Put<int32_t>(PathSpectrumPointsPerOctave, 1); }, {"ACI_SetRTAPPO(2)"},
-         "ACI_SetRTAPPO", "LiveCapture: failed to set the number of points per octave"},
-        {"failing averaging", [&] { Put<int32_t>(PathTransferAveraging, 1); }, {"ACI_SetTFnNAverages(2)"},
-         "ACI_SetTFnNAverages", "LiveCapture: failed to set the transfer function averaging"},
-        {"failing auto delay", [&] { Put(PathTransferAutoDelay, false); }, {"ACI_SetTFnAutoDelayFinderMode(0)"},
-         "ACI_SetTFnAutoDelayFinderMode", "LiveCapture: failed to set the transfer function auto-delay"},
-        {"failing smoothing", [&] { Put<int32_t>(PathTransferSmoothing, 6); }, {"ACI_SetTFnSmooth(2, 0.166667)"},
-         "ACI_SetTFnSmooth", "LiveCapture: failed to set the transfer function smoothing"},
-        {"failing delay", [&] { Put<float>(PathTransferDelay, 4.0f); }, {"ACI_SetTFnDelay(2, 0.004)"},
-         "ACI_SetTFnDelay", "LiveCapture: failed to set the transfer function delay"},
+        {"a failing weighting",
+         [&] { Put<int32_t>(PathSpectrumWeighting, 5); },
+         {"ACI_SetRTAWeighting(5)"},
+         "ACI_SetRTAWeighting",
+         "LiveCapture: failed to set the weighting filter"},
+        {"failing points per octave",
+         [&] { Put<int32_t>(PathSpectrumPointsPerOctave, 1); },
+         {"ACI_SetRTAPPO(2)"},
+         "ACI_SetRTAPPO",
+         "LiveCapture: failed to set the number of points per octave"},
+        {"failing averaging",
+         [&] { Put<int32_t>(PathTransferAveraging, 1); },
+         {"ACI_SetTFnNAverages(2)"},
+         "ACI_SetTFnNAverages",
+         "LiveCapture: failed to set the transfer function averaging"},
+        {"failing auto delay",
+         [&] { Put(PathTransferAutoDelay, false); },
+         {"ACI_SetTFnAutoDelayFinderMode(0)"},
+         "ACI_SetTFnAutoDelayFinderMode",
+         "LiveCapture: failed to set the transfer function auto-delay"},
+        {"failing smoothing",
+         [&] { Put<int32_t>(PathTransferSmoothing, 6); },
+         {"ACI_SetTFnSmooth(2, 0.166667)"},
+         "ACI_SetTFnSmooth",
+         "LiveCapture: failed to set the transfer function smoothing"},
+        {"failing delay",
+         [&] { Put<float>(PathTransferDelay, 4.0f); },
+         {"ACI_SetTFnDelay(2, 0.004)"},
+         "ACI_SetTFnDelay",
+         "LiveCapture: failed to set the transfer function delay"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -458,12 +511,18 @@ TEST_F(LiveCaptureTest, RunAndMode)
     };
     const std::vector<Case> cases = {
         {"Run while the spectrum analyser runs alone", true, false, [&] { Put(PathAnalyserRun, true); }, {}},
-        {"Mode while running starts the other", true, false, [&] { Put<int32_t>(PathAnalyserMode, 1); },
+        {"Mode while running starts the other",
+         true,
+         false,
+         [&] { Put<int32_t>(PathAnalyserMode, 1); },
          {"ACI_SetTFnIRType(0)", "ACI_StartTFn()"}},
         {"back to the spectrum", false, true, [&] { Put<int32_t>(PathAnalyserMode, 0); }, {"ACI_StartRTA()"}},
         {"Run false stops", true, false, [&] { Put(PathAnalyserRun, false); }, {"ACI_Stop()"}},
         {"Mode while stopped", false, false, [&] { Put<int32_t>(PathAnalyserMode, 1); }, {}},
-        {"Run in transfer mode", false, false, [&] { Put(PathAnalyserRun, true); },
+        {"Run in transfer mode",
+         false,
+         false,
+         [&] { Put(PathAnalyserRun, true); },
          {"ACI_SetTFnIRType(0)", "ACI_StartTFn()"}},
     };
     for (const Case& c : cases) {
@@ -586,7 +645,10 @@ void Sink(const char* line)
 class FolderWatch : public gum::Proxy {
 public:
     FolderWatch() { Subscribe(gum::Path(wxS("/Local/GUI/Analyser/*"))); }
-    void OnElementRemoved(const gum::Path& path) override { g_order.push_back("removed " + path.ToString().ToStdString()); }
+    void OnElementRemoved(const gum::Path& path) override
+    {
+        g_order.push_back("removed " + path.ToString().ToStdString());
+    }
 };
 
 TEST_F(LiveCaptureTest, SwitchedOffWhileTheLibraryFiresFast)
@@ -639,11 +701,13 @@ TEST_F(LiveCaptureTest, ChoosingLiveCaptureInTheDialog)
     };
     const Case cases[] = {
         {"no library", nullptr, true, "None", "Disconnected",
-         "LiveCapture's client library AudioClient.dll is missing: it is looked for only in the program's folder, " +
+         "LiveCapture's client library AudioClient.dll is missing: it is looked for only in the program's "
+         "folder, " +
              platform::ProgramFolder()},
         {"the build lacking a function", SD_SIM_PARTIAL, true, "None", "Disconnected",
          "AudioClient.dll lacks the function ACI_IsGeneratorRunning"},
-        {"not a library", text.c_str(), true, "None", "Disconnected", "AudioClient.dll could not be loaded: "},
+        {"not a library", text.c_str(), true, "None", "Disconnected",
+         "AudioClient.dll could not be loaded: "},
         {"the complete build", SD_SIM_COMPLETE, false, "LiveCapture", "Connected", ""},
     };
     auto* dialog = new AnalyserCfgDialog(nullptr);
@@ -698,4 +762,4 @@ TEST_F(LiveCaptureTest, ChoosingLiveCaptureInTheDialog)
     fs::remove(text);
 }
 
-} // namespace
+}  // namespace

@@ -30,10 +30,12 @@ constexpr double kPi = 3.14159265358979323846;
 const wxString kDevice = "1234ABCD";
 
 // A colour within `tol` of `c` within `radius` pixels of (x, y).
-bool ColourNear(const wxImage& img, double x, double y, const wxColour& c, int radius = 2, int tol = 40) {
+bool ColourNear(const wxImage& img, double x, double y, const wxColour& c, int radius = 2, int tol = 40)
+{
     for (int dy = -radius; dy <= radius; ++dy)
         for (int dx = -radius; dx <= radius; ++dx)
-            if (guitest::Near(guitest::PixelAt(img, int(std::lround(x)) + dx, int(std::lround(y)) + dy), c, tol))
+            if (guitest::Near(guitest::PixelAt(img, int(std::lround(x)) + dx, int(std::lround(y)) + dy), c,
+                              tol))
                 return true;
     return false;
 }
@@ -42,7 +44,8 @@ class BodeCanvasTest : public guitest::DeviceTreeTest {
 protected:
     wxSize FrameSize() const override { return wxSize(840, 540); }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         DeviceTreeTest::SetUp();
         guitest::LoadTheme();
         shell = std::make_unique<gum::Proxy>();
@@ -52,7 +55,8 @@ protected:
         BuildAnalyserTree();
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         delete canvas;
         canvas = nullptr;
         page.reset();
@@ -62,7 +66,8 @@ protected:
     }
 
     // /Local/GUI/Analyser and its two folders, as an analyser bridge makes them.
-    void BuildAnalyserTree() {
+    void BuildAnalyserTree()
+    {
         gum::Error err;
         auto add = [&](const gum::Path& p, int type) {
             EXPECT_TRUE(shell->AddProperty(p.ElementPath(), type, p.GetProperty().Text(), wxString(), &err))
@@ -87,7 +92,8 @@ protected:
     // A device of the model, selected, with the channel selected, and a
     // canvas of the mode on it.
     void Open(int mode, int modelIndex, double rate = 96000, int channel = 0, wxSize size = wxSize(800, 500),
-              const wxString& name = kDevice) {
+              const wxString& name = kDevice)
+    {
         ASSERT_FALSE(AddDevice(modelIndex, name).IsRoot());
         SetRateIndex(name, rate);
         gum::Tree* tree = gum::Tree::Get();
@@ -118,71 +124,86 @@ protected:
         page->Load();
     }
 
-    void SetRateIndex(const wxString& name, double rate) {
+    void SetRateIndex(const wxString& name, double rate)
+    {
         const int index = SampleRateToIndex(static_cast<int>(rate));
         Set(Dev(name, "Settings/Audio Sync", "Sample rate"), int32_t(index));
     }
 
-    static gum::Path Dev(const wxString& device, const wxString& rel, const wxString& prop) {
+    static gum::Path Dev(const wxString& device, const wxString& rel, const wxString& prop)
+    {
         return gum::Path("/Global/Project/Devices/" + device + "/" + rel, prop);
     }
-    static gum::Path Band(int mode, int chn, int band, const char* prop) {
-        const wxString c = mode == 0 ? wxString::Format("Audio/Inputs/In %c/PEQ/Band %d", 'A' + chn, band + 1)
-                                     : wxString::Format("Audio/Outputs/Out %d/PEQ/Band %d", chn + 1, band + 1);
+    static gum::Path Band(int mode, int chn, int band, const char* prop)
+    {
+        const wxString c = mode == 0
+                               ? wxString::Format("Audio/Inputs/In %c/PEQ/Band %d", 'A' + chn, band + 1)
+                               : wxString::Format("Audio/Outputs/Out %d/PEQ/Band %d", chn + 1, band + 1);
         return Dev(kDevice, c, prop);
     }
-    static gum::Path Xover(int chn, bool high, const char* prop) {
-        return Dev(kDevice, wxString::Format("Audio/Outputs/Out %d/X-over/%s", chn + 1, high ? "High-pass" : "Low-pass"),
-                   prop);
+    static gum::Path Xover(int chn, bool high, const char* prop)
+    {
+        return Dev(
+            kDevice,
+            wxString::Format("Audio/Outputs/Out %d/X-over/%s", chn + 1, high ? "High-pass" : "Low-pass"),
+            prop);
     }
-    static gum::Path Geq(int chn, const char* prop) {
+    static gum::Path Geq(int chn, const char* prop)
+    {
         return Dev(kDevice, wxString::Format("Audio/Inputs/In %c/GEQ", 'A' + chn), prop);
     }
 
     template <typename T>
-    bool Set(const gum::Path& p, const T& v) {
+    bool Set(const gum::Path& p, const T& v)
+    {
         gum::Error err;
-        const bool ok =
-            gum::GuardedSet<T>(gum::Tree::Get(), admin->GetLevel(), admin.get(), p, &gum::Property::SetValue, v, &err);
+        const bool ok = gum::GuardedSet<T>(gum::Tree::Get(), admin->GetLevel(), admin.get(), p,
+                                           &gum::Property::SetValue, v, &err);
         if (!ok && err.GetCode() != gum::kValueUnchanged)
             ADD_FAILURE() << p.ToString() << ": " << err.GetMessage();
         return ok;
     }
     template <typename T>
-    T Get(const gum::Path& p) {
+    T Get(const gum::Path& p)
+    {
         T v{};
         EXPECT_TRUE(gum::GuardedGet<T>(gum::Tree::Get(), admin->GetLevel(), p, &gum::Property::GetValue, v))
             << p.ToString();
         return v;
     }
-    void SetBand(int mode, int chn, int band, int type, double hz, double gain, double q, bool enable = true) {
+    void SetBand(int mode, int chn, int band, int type, double hz, double gain, double q, bool enable = true)
+    {
         Set(Band(mode, chn, band, "Type"), int32_t(type));
         Set(Band(mode, chn, band, "Frequency"), hz);
         Set(Band(mode, chn, band, "Gain"), gain);
         Set(Band(mode, chn, band, "Q"), q);
         Set(Band(mode, chn, band, "Enable"), enable);
     }
-    void SetView(const char* prop, bool on) {
+    void SetView(const char* prop, bool on)
+    {
         gum::Path p = canvas->viewOptionsPath;
         p.SetProperty(gum::Intern(prop));
         ASSERT_TRUE(Set(p, on) || Get<bool>(p) == on) << prop;
     }
 
-    const glCanvas::Frame& Compute() {
+    const glCanvas::Frame& Compute()
+    {
         canvas->ComputeFrame();
         return canvas->LastFrame();
     }
     wxImage Shot() { return guitest::Capture(canvas); }
     // Sizes the canvas and waits (bounded) until its size event has run: GTK
     // delivers it from its frame clock, not inside SetSize.
-    void Resize(wxSize size) {
+    void Resize(wxSize size)
+    {
         canvas->SetSize(0, 0, size.x, size.y);
         EXPECT_TRUE(guitest::WaitFor([&] { return canvas->width == size.x && canvas->height == size.y; }))
             << "no size event within " << guitest::kWaitMs << " ms";
     }
 
     // The y of the total curve of a view at grid point i.
-    static double CurveY(const glCanvas::Curve& c, int i) {
+    static double CurveY(const glCanvas::Curve& c, int i)
+    {
         int k = 0;
         for (const auto& s : c.strips)
             for (std::size_t j = 0; j + 1 < s.xy.size(); j += 2, ++k)
@@ -190,16 +211,19 @@ protected:
                     return s.xy[j + 1];
         return NAN;
     }
-    static int GridIndexOf(double hz) {
+    static int GridIndexOf(double hz)
+    {
         return int(std::lround(std::log10(hz / 10) / std::log10(2400.0) * 499));
     }
-    const glCanvas::Handle* HandleOf(int index) {
+    const glCanvas::Handle* HandleOf(int index)
+    {
         for (const auto& h : canvas->LastFrame().handles)
             if (h.index == index)
                 return &h;
         return nullptr;
     }
-    wxPoint PosOf(int index) {
+    wxPoint PosOf(int index)
+    {
         const auto p = canvas->handlePos[index];
         return wxPoint(int(std::lround(p.first)), int(std::lround(p.second)));
     }
@@ -211,7 +235,8 @@ protected:
 
 // --- grid and systems -----------------------------------------------------------
 
-TEST_F(BodeCanvasTest, GridAndPerChannelSystemsOfEachMode) {
+TEST_F(BodeCanvasTest, GridAndPerChannelSystemsOfEachMode)
+{
     Open(0, 0);
     EXPECT_NEAR(canvas->gridFrequencies[0], 10.0, 1e-12);
     EXPECT_NEAR(canvas->gridX[0], 0.0, 1e-12);
@@ -241,7 +266,8 @@ TEST_F(BodeCanvasTest, GridAndPerChannelSystemsOfEachMode) {
 
 // --- drawing ----------------------------------------------------------------------
 
-TEST_F(BodeCanvasTest, PointCountsPerViewAndRate) {
+TEST_F(BodeCanvasTest, PointCountsPerViewAndRate)
+{
     struct Case {
         double rate;
         int mag, phase, gd;
@@ -269,7 +295,8 @@ TEST_F(BodeCanvasTest, PointCountsPerViewAndRate) {
     }
 }
 
-TEST_F(BodeCanvasTest, LayoutOfViewsAndText) {
+TEST_F(BodeCanvasTest, LayoutOfViewsAndText)
+{
     Open(0, 1, 96000, 0, wxSize(600, 300));
     struct Case {
         bool mag, phase, gd;
@@ -303,7 +330,8 @@ TEST_F(BodeCanvasTest, LayoutOfViewsAndText) {
     EXPECT_TRUE(img.IsOk());
 }
 
-TEST_F(BodeCanvasTest, ChannelCountsPerModel) {
+TEST_F(BodeCanvasTest, ChannelCountsPerModel)
+{
     struct Case {
         int mode, model, count;
     };
@@ -320,7 +348,8 @@ TEST_F(BodeCanvasTest, ChannelCountsPerModel) {
     }
 }
 
-TEST_F(BodeCanvasTest, DrawingTable) {
+TEST_F(BodeCanvasTest, DrawingTable)
+{
     Open(1, 1);
     SetBand(1, 0, 2, kFilterBellSymm, 1000, 6, 2.5);
     SetBand(1, 0, 4, kFilterHighpass2, 200, 0, 0.7);
@@ -375,13 +404,15 @@ TEST_F(BodeCanvasTest, DrawingTable) {
     // Pixels: total curve, selected curve and a handle box.
     const wxImage img = Shot();
     const auto [tx, ty] = canvas->MagnitudeToWindow(canvas->gridX[GridIndexOf(10000)], zeroAt10k);
-    EXPECT_TRUE(ColourNear(img, tx, ty, wxColour(254, 142, 0))) << guitest::Str(guitest::PixelAt(img, tx, ty));
+    EXPECT_TRUE(ColourNear(img, tx, ty, wxColour(254, 142, 0)))
+        << guitest::Str(guitest::PixelAt(img, tx, ty));
     page->system->SelectFilter(2);
     const wxImage sel = Shot();
     const auto& sf = canvas->LastFrame();
     const int i15 = GridIndexOf(1600);
     const auto [sx, sy] = canvas->MagnitudeToWindow(canvas->gridX[i15], CurveY(sf.views[0].selected, i15));
-    EXPECT_TRUE(ColourNear(sel, sx, sy, wxColour(0, 163, 224))) << guitest::Str(guitest::PixelAt(sel, sx, sy));
+    EXPECT_TRUE(ColourNear(sel, sx, sy, wxColour(0, 163, 224)))
+        << guitest::Str(guitest::PixelAt(sel, sx, sy));
     // The selected handle's box: a white outline around a darker fill.
     const double half = (3 * canvas->textScale + sf.handleFontSize) / 2;
     EXPECT_TRUE(ColourNear(sel, PosOf(2).x - half, PosOf(2).y - half / 2, *wxWHITE, 1, 100));
@@ -393,7 +424,8 @@ TEST_F(BodeCanvasTest, DrawingTable) {
 // beside it (200 and 315 Hz at 0 dB) and its own stand over it. The curve
 // must still be seen along the whole dip; the selected band's box, being
 // edited, stays on top of it.
-TEST_F(BodeCanvasTest, NarrowCutShowsPastTheBandBoxes) {
+TEST_F(BodeCanvasTest, NarrowCutShowsPastTheBandBoxes)
+{
     Open(0, 1, 48000, 0, wxSize(680, 160));
     SetBand(0, 0, 1, kFilterBellSymm, 250, -4.5, 4);
     for (const bool selected : {false, true}) {
@@ -418,15 +450,16 @@ TEST_F(BodeCanvasTest, NarrowCutShowsPastTheBandBoxes) {
             if (ColourNear(img, x, y, colour, 1, 60))
                 ++seen;
             else
-                ADD_FAILURE() << "curve hidden at " << canvas->gridFrequencies[i] << " Hz, " << db << " dB: "
-                              << guitest::Str(guitest::PixelAt(img, int(x), int(y)));
+                ADD_FAILURE() << "curve hidden at " << canvas->gridFrequencies[i] << " Hz, " << db
+                              << " dB: " << guitest::Str(guitest::PixelAt(img, int(x), int(y)));
         }
         EXPECT_GT(points, 10);
         EXPECT_EQ(seen, points);
     }
 }
 
-TEST_F(BodeCanvasTest, GroupCurvesOnlyWhileTheChannelHasAGroup) {
+TEST_F(BodeCanvasTest, GroupCurvesOnlyWhileTheChannelHasAGroup)
+{
     Open(0, 1);
     SetBand(0, 1, 0, kFilterBellSymm, 300, 9, 1);
     EXPECT_TRUE(Compute().views[0].group.empty());  // every group is -1
@@ -446,7 +479,8 @@ TEST_F(BodeCanvasTest, GroupCurvesOnlyWhileTheChannelHasAGroup) {
 
 // --- binding ------------------------------------------------------------------
 
-TEST_F(BodeCanvasTest, BandChangesReachTheChannelSystems) {
+TEST_F(BodeCanvasTest, BandChangesReachTheChannelSystems)
+{
     Open(0, 1);
     Set(Band(0, 1, 4, "Frequency"), 777.0);
     Set(Band(0, 1, 4, "Enable"), true);
@@ -457,7 +491,8 @@ TEST_F(BodeCanvasTest, BandChangesReachTheChannelSystems) {
     EXPECT_EQ(canvas->channelSystems[1]->GetFilter(34)->GetType(), kFilterHighShelf2);
 }
 
-TEST_F(BodeCanvasTest, GeqViewOptionSwitchesTheGraphicFilters) {
+TEST_F(BodeCanvasTest, GeqViewOptionSwitchesTheGraphicFilters)
+{
     Open(0, 1);
     Set(Geq(0, "Enable"), true);
     Set(Geq(2, "Enable"), true);
@@ -478,7 +513,8 @@ TEST_F(BodeCanvasTest, GeqViewOptionSwitchesTheGraphicFilters) {
     EXPECT_EQ(enabledBands(3), 0);
 }
 
-TEST_F(BodeCanvasTest, DeviceSwitchKeepsFrequenciesInHertz) {
+TEST_F(BodeCanvasTest, DeviceSwitchKeepsFrequenciesInHertz)
+{
     Open(1, 1, 96000);
     ASSERT_FALSE(AddDevice(1, "FEED0048").IsRoot());
     SetRateIndex("FEED0048", 48000);
@@ -496,7 +532,8 @@ TEST_F(BodeCanvasTest, DeviceSwitchKeepsFrequenciesInHertz) {
     EXPECT_EQ(canvas->sampleRate, 96000);
 }
 
-TEST_F(BodeCanvasTest, AnalyserTracesFreezeAndScales) {
+TEST_F(BodeCanvasTest, AnalyserTracesFreezeAndScales)
+{
     Open(0, 1);
     Set(PathAnalyserRun, false);
     Set(PathAnalyserFreeze, false);
@@ -524,7 +561,8 @@ TEST_F(BodeCanvasTest, AnalyserTracesFreezeAndScales) {
     EXPECT_FLOAT_EQ(canvas->tfn->traceMax, 8.0f);
 }
 
-TEST_F(BodeCanvasTest, UserLevelsHideAndLockBands) {
+TEST_F(BodeCanvasTest, UserLevelsHideAndLockBands)
+{
     Open(1, 1);
     SetBand(1, 0, 2, kFilterBellSymm, 1000, 3, 2);
     SetBand(1, 0, 5, kFilterBellSymm, 4000, 3, 2);
@@ -553,7 +591,8 @@ TEST_F(BodeCanvasTest, UserLevelsHideAndLockBands) {
 
 // --- mouse --------------------------------------------------------------------
 
-TEST_F(BodeCanvasTest, MouseTable) {
+TEST_F(BodeCanvasTest, MouseTable)
+{
     Open(0, 1);
     for (int b = 0; b < 12; ++b)
         Set(Band(0, 0, b, "Enable"), true);
@@ -595,7 +634,8 @@ TEST_F(BodeCanvasTest, MouseTable) {
         const char* lock;
         bool gainMoves, frequencyMoves;
     };
-    const LockCase locks[] = {{nullptr, true, true}, {"Magnitude lock", false, true}, {"Frequency lock", true, false}};
+    const LockCase locks[] = {
+        {nullptr, true, true}, {"Magnitude lock", false, true}, {"Frequency lock", true, false}};
     for (const LockCase& c : locks) {
         SCOPED_TRACE(c.lock ? c.lock : "no lock");
         SetBand(0, 0, 2, kFilterBellSymm, 1000, 3, 2);
@@ -700,7 +740,8 @@ TEST_F(BodeCanvasTest, MouseTable) {
     }
 }
 
-TEST_F(BodeCanvasTest, CrossoverModeIgnoresLocksAndTheCorner) {
+TEST_F(BodeCanvasTest, CrossoverModeIgnoresLocksAndTheCorner)
+{
     Open(2, 4, 96000, 1);
     Set(Xover(1, true, "Enable"), true);
     Set(Xover(1, true, "Frequency"), 100.0);
@@ -726,7 +767,8 @@ TEST_F(BodeCanvasTest, CrossoverModeIgnoresLocksAndTheCorner) {
 
 // --- screenshots ------------------------------------------------------------------
 
-TEST_F(BodeCanvasTest, ScreenshotInput) {
+TEST_F(BodeCanvasTest, ScreenshotInput)
+{
     Open(0, 1, 96000, 0, wxSize(820, 520));
     SetView("Phase", true);
     SetView("Group delay", true);
@@ -749,7 +791,8 @@ TEST_F(BodeCanvasTest, ScreenshotInput) {
     EXPECT_TRUE(guitest::MatchesShot(img, "bode-input"));
 }
 
-TEST_F(BodeCanvasTest, ScreenshotOutput) {
+TEST_F(BodeCanvasTest, ScreenshotOutput)
+{
     Open(1, 1, 96000, 0, wxSize(820, 420));
     Set(Xover(0, true, "Enable"), true);
     Set(Xover(0, true, "Frequency"), 80.0);
@@ -780,7 +823,8 @@ TEST_F(BodeCanvasTest, ScreenshotOutput) {
     EXPECT_TRUE(guitest::MatchesShot(img, "bode-output"));
 }
 
-TEST_F(BodeCanvasTest, ScreenshotCrossoverWithFir) {
+TEST_F(BodeCanvasTest, ScreenshotCrossoverWithFir)
+{
     Open(2, 1, 44100, 0, wxSize(820, 420));
     std::vector<double> taps;
     for (int i = 0; i < 64; ++i) {

@@ -17,7 +17,8 @@
 
 namespace bodetest {
 
-inline gum::Path SelectedChannel(int mode) {
+inline gum::Path SelectedChannel(int mode)
+{
     gum::Path p = gum::DevicesPath;
     p.Append(kNameSelectedDevice);
     p.Append(kNameAudio);
@@ -28,15 +29,18 @@ inline gum::Path SelectedChannel(int mode) {
 
 class Page : public gum::Proxy {
 public:
-    explicit Page(int mode_, double rate_) : mode(mode_), rate(rate_) {
+    explicit Page(int mode_, double rate_) : mode(mode_), rate(rate_)
+    {
         static const double bellHz[12] = {31, 63, 125, 200, 315, 500, 800, 1250, 2000, 3150, 6300, 12500};
         system = std::make_unique<FilterSystem>();
         if (mode != 2)
             for (double hz : bellHz)
                 system->AddFilter(std::make_unique<FilterBellSymm>(FilterParams{false, hz / rate, 0, 2.5}));
         auto crossover = [&](FilterSystem& s) {
-            s.AddFilter(std::make_unique<FilterButterworth>(FilterParams{false, 50 / rate, 0, 0}, 3, true, 4));
-            s.AddFilter(std::make_unique<FilterButterworth>(FilterParams{false, 1000 / rate, 0, 0}, 3, false, 4));
+            s.AddFilter(
+                std::make_unique<FilterButterworth>(FilterParams{false, 50 / rate, 0, 0}, 3, true, 4));
+            s.AddFilter(
+                std::make_unique<FilterButterworth>(FilterParams{false, 1000 / rate, 0, 0}, 3, false, 4));
         };
         if (mode == 0) {
             auto geq = std::make_unique<GEQSystem>();
@@ -68,7 +72,8 @@ public:
     void OnPropertyChanged(const gum::Path&) override { Changed(); }
     void OnVariableChanged(gum::PathName) override { Changed(); }
 
-    void Changed() {
+    void Changed()
+    {
         if (!listening)
             return;
         Load();
@@ -77,11 +82,13 @@ public:
     }
 
     template <typename T>
-    bool Get(const gum::Path& p, T& v) const {
+    bool Get(const gum::Path& p, T& v) const
+    {
         return gum::GuardedGet<T>(gum::Tree::Get(), GetLevel(), p, &gum::Property::GetValue, v);
     }
 
-    void Load() {
+    void Load()
+    {
         if (canvas)
             rate = canvas->sampleRate;
         const gum::Path chn = SelectedChannel(mode);

@@ -27,14 +27,16 @@ struct Pt {
 
 // Plot units from feedback window coordinates: the viewport is 2000 x 4000
 // pixels over x -0.5..1.5 and y -2..2, so nothing of the plot is clipped.
-Pt ToPlot(const FeedbackVertex& v) {
+Pt ToPlot(const FeedbackVertex& v)
+{
     return {v.x / 1000.0f - 0.5f, v.y / 1000.0f - 2.0f};
 }
 
 class TraceTest : public guitest::FrameTest {
 protected:
     // Draws `d`'s content in feedback mode inside a real panel's paint.
-    Feedback Collect(glDrawableWithList& d) {
+    Feedback Collect(glDrawableWithList& d)
+    {
         auto* p = new glPanel(panel, wxID_ANY, wxPoint(0, 0), wxSize(50, 50));
         Feedback fb;
         bool ran = false;
@@ -59,19 +61,22 @@ protected:
     }
 };
 
-bool ColourIs(const FeedbackVertex& v, int r, int g, int b, int a) {
-    const int got[4] = {static_cast<int>(std::lround(v.rgba[0] * 255)), static_cast<int>(std::lround(v.rgba[1] * 255)),
-                        static_cast<int>(std::lround(v.rgba[2] * 255)),
-                        static_cast<int>(std::lround(v.rgba[3] * 255))};
+bool ColourIs(const FeedbackVertex& v, int r, int g, int b, int a)
+{
+    const int got[4] = {
+        static_cast<int>(std::lround(v.rgba[0] * 255)), static_cast<int>(std::lround(v.rgba[1] * 255)),
+        static_cast<int>(std::lround(v.rgba[2] * 255)), static_cast<int>(std::lround(v.rgba[3] * 255))};
     return got[0] == r && got[1] == g && got[2] == b && got[3] == a;
 }
 
-bool IsCoherenceColour(const std::vector<FeedbackVertex>& strip) {
+bool IsCoherenceColour(const std::vector<FeedbackVertex>& strip)
+{
     return ColourIs(strip.front(), 200, 45, 20, 190);
 }
 
 // The strips of the trace itself (not the coherence line), in plot units.
-std::vector<std::vector<Pt>> TraceStrips(const Feedback& fb) {
+std::vector<std::vector<Pt>> TraceStrips(const Feedback& fb)
+{
     std::vector<std::vector<Pt>> out;
     for (const auto& s : fb.strips) {
         if (IsCoherenceColour(s))
@@ -85,7 +90,8 @@ std::vector<std::vector<Pt>> TraceStrips(const Feedback& fb) {
     return out;
 }
 
-std::vector<Pt> CoherenceLine(const Feedback& fb) {
+std::vector<Pt> CoherenceLine(const Feedback& fb)
+{
     std::vector<Pt> pts;
     for (const auto& s : fb.strips)
         if (IsCoherenceColour(s))
@@ -96,7 +102,8 @@ std::vector<Pt> CoherenceLine(const Feedback& fb) {
 
 }  // namespace
 
-TEST(BodeTraceAxis, FrequencyToX) {
+TEST(BodeTraceAxis, FrequencyToX)
+{
     EXPECT_NEAR(BodeTraceX(10.0f), 0.0f, 1e-6f);
     EXPECT_NEAR(BodeTraceX(24000.0f), 1.0f, 1e-5f);
     EXPECT_NEAR(BodeTraceX(1000.0f), 2 * 0.29583949892245176f, 1e-5f);
@@ -104,7 +111,8 @@ TEST(BodeTraceAxis, FrequencyToX) {
 
 // Each case fills a transfer-function trace and states the strips of the
 // trace (y values, left to right) and the coherence line it must draw.
-TEST_F(TraceTest, TransferFunctionCases) {
+TEST_F(TraceTest, TransferFunctionCases)
+{
     struct Case {
         const char* name;
         std::function<void(glTfn&)> fill;
@@ -114,7 +122,9 @@ TEST_F(TraceTest, TransferFunctionCases) {
     const float nan = NAN, inf = INFINITY;
     const std::vector<Case> cases = {
         {"magnitudes map -50..50 dB onto -1..1",
-         [](glTfn& t) { t.SetData({10, 1000, 24000}, {-50, 0, 50}, {}, {}, {100, 100, 100}); },
+         [](glTfn& t) {
+             t.SetData({10, 1000, 24000}, {-50, 0, 50}, {}, {}, {100, 100, 100});
+         },
          {{-1, 0, 1}},
          {}},
         {"coherence 100 % at the top edge and 0 % at 0.8, clamped",
@@ -126,7 +136,9 @@ TEST_F(TraceTest, TransferFunctionCases) {
          {{0, 0, 0, 0}},
          {1.0f, 0.8f, 0.9f, 1.0f}},
         {"points below the coherence threshold leave gaps",
-         [](glTfn& t) { t.SetData({10, 20, 40, 80, 160, 320}, {0, 10, 20, 30, 40, 50}, {}, {}, {90, 90, 29, 90, 90, 10}); },
+         [](glTfn& t) {
+             t.SetData({10, 20, 40, 80, 160, 320}, {0, 10, 20, 30, 40, 50}, {}, {}, {90, 90, 29, 90, 90, 10});
+         },
          {{0, 0.2f}, {0.6f, 0.8f}},
          {}},
         {"coherent nowhere: only the coherence line",
@@ -231,7 +243,8 @@ TEST_F(TraceTest, TransferFunctionCases) {
 
 // Each case fills a spectrum and states its bars (centre x, top y, peak or
 // not) or the lone peak marker.
-TEST_F(TraceTest, SpectrumCases) {
+TEST_F(TraceTest, SpectrumCases)
+{
     struct Bar {
         float hz;
         float top;
@@ -242,32 +255,53 @@ TEST_F(TraceTest, SpectrumCases) {
         std::vector<float> frequencies, levels;
         float traceMin, traceMax;
         std::vector<Bar> bars;
-        float halfWidth;     // expected half width of the bars
-        float markerAtHz;    // > 0: only the peak marker, standing at this band
+        float halfWidth;   // expected half width of the bars
+        float markerAtHz;  // > 0: only the peak marker, standing at this band
     };
     const float nan = NAN;
     const float x1k = BodeTraceX(1000), x100 = BodeTraceX(100), x10k = BodeTraceX(10000);
     const std::vector<Case> cases = {
         {"levels map 0..120 dB onto -1..1 and are clamped",
-         {100, 1000, 10000}, {60, 200, -30}, 0, 120,
+         {100, 1000, 10000},
+         {60, 200, -30},
+         0,
+         120,
          {{100, 0.0f, false}, {1000, 1.0f, true}, {10000, -1.0f, false}},
-         0.9f * (x10k - x100) / 4, 0},
+         0.9f * (x10k - x100) / 4,
+         0},
         {"two bands at the highest level: the lower frequency is the peak",
-         {100, 1000, 10000}, {60, 80, 80}, 0, 120,
+         {100, 1000, 10000},
+         {60, 80, 80},
+         0,
+         120,
          {{100, 0.0f, false}, {1000, 1.0f / 3, true}, {10000, 1.0f / 3, false}},
-         0.9f * (x10k - x100) / 4, 0},
+         0.9f * (x10k - x100) / 4,
+         0},
         {"ties go to the lower frequency even out of order",
-         {10000, 1000, 100}, {80, 80, 10}, 0, 120,
+         {10000, 1000, 100},
+         {80, 80, 10},
+         0,
+         120,
          {{10000, 1.0f / 3, false}, {1000, 1.0f / 3, true}, {100, 10.0f / 60 - 1, false}},
-         0.9f * (x10k - x100) / 4, 0},
-        {"a single band is one bar of half width 0.01",
-         {1000}, {60}, 0, 120, {{1000, 0.0f, true}}, 0.01f, 0},
+         0.9f * (x10k - x100) / 4,
+         0},
+        {"a single band is one bar of half width 0.01", {1000}, {60}, 0, 120, {{1000, 0.0f, true}}, 0.01f, 0},
         {"all levels below the range: only the peak marker",
-         {100, 1000, 10000}, {-10, -5, -20}, 0, 120, {}, 0, 1000},
+         {100, 1000, 10000},
+         {-10, -5, -20},
+         0,
+         120,
+         {},
+         0,
+         1000},
         {"bands with a bad frequency or level are skipped",
-         {100, nan, 1000, -3, 10000, 20000}, {60, 90, 30, 90, nan, 40}, 0, 120,
+         {100, nan, 1000, -3, 10000, 20000},
+         {60, 90, 30, 90, nan, 40},
+         0,
+         120,
          {{100, 0.0f, true}, {1000, -0.5f, false}, {20000, 40.0f / 60 - 1, false}},
-         0.9f * (BodeTraceX(20000) - x100) / 4, 0},
+         0.9f * (BodeTraceX(20000) - x100) / 4,
+         0},
         {"no bands: nothing", {}, {}, 0, 120, {}, 0, 0},
     };
     (void)x1k;
@@ -310,7 +344,8 @@ TEST_F(TraceTest, SpectrumCases) {
                 centre += ToPlot(v).x / static_cast<float>(poly.size());
             size_t best = 0;
             for (size_t b = 1; b < c.bars.size(); ++b)
-                if (std::fabs(centre - BodeTraceX(c.bars[b].hz)) < std::fabs(centre - BodeTraceX(c.bars[best].hz)))
+                if (std::fabs(centre - BodeTraceX(c.bars[b].hz)) <
+                    std::fabs(centre - BodeTraceX(c.bars[best].hz)))
                     best = b;
             for (const auto& v : poly) {
                 const Pt p = ToPlot(v);
@@ -347,7 +382,8 @@ protected:
     wxSize FrameSize() const override { return wxSize(520, 360); }
 };
 
-TEST_F(GlLayerShot, GraphWithEveryDrawable) {
+TEST_F(GlLayerShot, GraphWithEveryDrawable)
+{
     guitest::LoadTheme();
     auto* g = new glGraph(panel, wxID_ANY, wxPoint(0, 0), wxSize(520, 360));
     const wxColour back = ResProv::GetColour(6);
@@ -361,8 +397,8 @@ TEST_F(GlLayerShot, GraphWithEveryDrawable) {
     auto* plotIn = new glCustomRenderer([=] {
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        gluOrtho2D(-left / (right - left), 1 + (520 - right) / (right - left), -1 - 2 * bottom / (top - bottom),
-                   1 + 2 * (360 - top) / (top - bottom));
+        gluOrtho2D(-left / (right - left), 1 + (520 - right) / (right - left),
+                   -1 - 2 * bottom / (top - bottom), 1 + 2 * (360 - top) / (top - bottom));
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glPushMatrix();
@@ -386,7 +422,8 @@ TEST_F(GlLayerShot, GraphWithEveryDrawable) {
     for (int i = 0; i < 200; ++i) {
         const float hz = 10.0f * std::pow(2400.0f, i / 199.0f);
         f.push_back(hz);
-        mag.push_back(18.0f * std::exp(-std::pow(std::log10(hz / 120.0f) * 2.5f, 2.0f)) - 6.0f * std::log10(1 + hz / 8000));
+        mag.push_back(18.0f * std::exp(-std::pow(std::log10(hz / 120.0f) * 2.5f, 2.0f)) -
+                      6.0f * std::log10(1 + hz / 8000));
         coh.push_back(hz < 30 || (hz > 3000 && hz < 4200) ? 15.0f : 92.0f + 6.0f * std::sin(i * 0.2f));
     }
     tfn->SetData(f, mag, {}, {}, coh);

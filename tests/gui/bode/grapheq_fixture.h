@@ -141,14 +141,16 @@ protected:
         EXPECT_TRUE(guitest::WaitFor([c] {
             const wxSize s = c->GetClientSize();
             return c->width == s.x && c->height == s.y;
-        })) << "no size event within " << guitest::kWaitMs << " ms";
+        })) << "no size event within "
+            << guitest::kWaitMs << " ms";
         return pane;
     }
 
     template <typename T>
     bool Set(const gum::Path& p, const T& v)
     {
-        return gum::GuardedSet<T>(gum::Tree::Get(), admin->GetLevel(), admin.get(), p, &gum::Property::SetValue, v);
+        return gum::GuardedSet<T>(gum::Tree::Get(), admin->GetLevel(), admin.get(), p,
+                                  &gum::Property::SetValue, v);
     }
     template <typename T>
     T Get(const gum::Path& p)

@@ -40,16 +40,17 @@ TEST_F(GraphEqShots, ViewGroupGrids)
         bool viewGroups;
     };
     const Shot shots[] = {
-        {0, kModelK48, "grapheq-input", true},       {0, kModelK26, "grapheq-input-k26", true},
-        {1, kModelK48, "grapheq-output", true},      {1, kModelK26, "grapheq-output-k26", true},
-        {1, kModelT10, "grapheq-output-t10", true},  {2, kModelK48, "grapheq-crossover", false},
+        {0, kModelK48, "grapheq-input", true},      {0, kModelK26, "grapheq-input-k26", true},
+        {1, kModelK48, "grapheq-output", true},     {1, kModelK26, "grapheq-output-k26", true},
+        {1, kModelT10, "grapheq-output-t10", true}, {2, kModelK48, "grapheq-crossover", false},
     };
     for (const Shot& s : shots) {
         SCOPED_TRACE(s.name);
         AddSelected(s.model);
         GraphEq* g = Make(s.mode, 500);
         Groups("In Bode", {{"In A", 0}, {"In B", 0}});
-        Groups("Out Bode", {{"Out 1", 0}, {"Out 2", 0}, {"Out 3", 1}, {"Out 4", 1}, {"Out 5", 2}, {"Out 6", 2}});
+        Groups("Out Bode",
+               {{"Out 1", 0}, {"Out 2", 0}, {"Out 3", 1}, {"Out 4", 1}, {"Out 5", 2}, {"Out 6", 2}});
         Set(PathBodeViewGroupsPanel, false);
         Set(PathBodeViewPanel, false);
         if (s.viewGroups)
@@ -103,8 +104,10 @@ TEST_F(GraphEqShots, TracePanels)
         }
         if (s.type == analyser::kTypeSmaart) {
             const gum::Path& groups = s.analyserMode == 0 ? PathSpectrumGroupNames : PathTransferGroupNames;
-            const gum::Path& selected = s.analyserMode == 0 ? PathSpectrumSelectedGroup : PathTransferSelectedGroup;
-            const gum::Path& meas = s.analyserMode == 0 ? PathSpectrumMeasurementNames : PathTransferMeasurementNames;
+            const gum::Path& selected =
+                s.analyserMode == 0 ? PathSpectrumSelectedGroup : PathTransferSelectedGroup;
+            const gum::Path& meas =
+                s.analyserMode == 0 ? PathSpectrumMeasurementNames : PathTransferMeasurementNames;
             const gum::Path& selMeas =
                 s.analyserMode == 0 ? PathSpectrumSelectedMeasurement : PathTransferSelectedMeasurement;
             Set(groups, wxString("Main\nDelay towers\n"));
@@ -130,4 +133,4 @@ TEST_F(GraphEqShots, TracePanels)
     }
 }
 
-} // namespace
+}  // namespace

@@ -66,9 +66,9 @@ TEST_F(GraphEqTest, RangeIndicesPickTheAxisEntries)
         std::size_t entry;
     };
     const Case cases[] = {
-        {x, true, 0, 3},   {x, true, 1, 4},   {x, true, 2, 5},  {x, true, 3, 6},  {x, true, 4, 3},
-        {x, true, 9, 3},   {out, true, 0, 0}, {out, true, 1, 1}, {out, true, 2, 2}, {out, true, 3, 0},
-        {out, false, 1, 1}, {out, false, 2, 2}, {out, false, 3, 0}, {x, false, 2, 2}, {x, false, 5, 0},
+        {x, true, 0, 3},    {x, true, 1, 4},    {x, true, 2, 5},    {x, true, 3, 6},   {x, true, 4, 3},
+        {x, true, 9, 3},    {out, true, 0, 0},  {out, true, 1, 1},  {out, true, 2, 2}, {out, true, 3, 0},
+        {out, false, 1, 1}, {out, false, 2, 2}, {out, false, 3, 0}, {x, false, 2, 2},  {x, false, 5, 0},
     };
     // Indices beyond the pane's entries need choices the shell does not
     // make (a settings file of another version could hold them).
@@ -77,8 +77,8 @@ TEST_F(GraphEqTest, RangeIndicesPickTheAxisEntries)
             for (int i = 0; i < 8; ++i)
                 ASSERT_TRUE(admin->AddPropertyChoice(*path, wxString::Format("extra %d", i)));
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.pane->mode << (c.magnitude ? " magnitude " : " delay ")
-                                        << c.index);
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << c.pane->mode << (c.magnitude ? " magnitude " : " delay ") << c.index);
         const gum::Path& path = c.magnitude ? c.pane->magnitudeRangePath : c.pane->groupDelayRangePath;
         Set(path, int32_t(c.index == 0 ? 1 : 0));  // so that the next write is a change
         ASSERT_TRUE(Set(path, c.index));
@@ -222,7 +222,8 @@ TEST_F(GraphEqTest, ShiftHeldWhileDraggingKeepsTheGain)
     ASSERT_TRUE(guitest::WaitFor([&] { return Bool(PathBodeMagnitudeLock); })) << "Shift reached the canvas";
     guitest::Drag(canvas, handle, handle + wxPoint(60, -60), 4, wxMOD_SHIFT);
     ASSERT_TRUE(sim.KeyUp(WXK_SHIFT));
-    EXPECT_TRUE(guitest::WaitFor([&] { return !Bool(PathBodeMagnitudeLock); })) << "releasing Shift releases the lock";
+    EXPECT_TRUE(guitest::WaitFor([&] { return !Bool(PathBodeMagnitudeLock); }))
+        << "releasing Shift releases the lock";
     EXPECT_DOUBLE_EQ(Get<double>(Opt(band, "Gain")), 6.0);
     EXPECT_GT(Get<double>(Opt(band, "Frequency")), 550.0) << "the drag moved the band";
 }
@@ -382,7 +383,8 @@ TEST_F(GraphEqTest, ViewGroupGrid)
     // As the mix matrix routes: Out 1, 2 from In A; Out 3 from In A and B;
     // Out 4 only from In B, which would be alone in group 2.
     auto route = [&](int output, char input) {
-        Set(gum::Path(wxString::Format("/Global/Project/Devices/%s/Audio/Mix Mtx/Out %d/In %c", kDevice, output, input),
+        Set(gum::Path(wxString::Format("/Global/Project/Devices/%s/Audio/Mix Mtx/Out %d/In %c", kDevice,
+                                       output, input),
                       "Route"),
             true);
     };
@@ -473,7 +475,8 @@ TEST_F(GraphEqTest, TracePanelFollowsTypeAndMode)
     // The old panels are gone from the window tree: the only panels left
     // are those the view options and the view groups scroll in.
     for (wxWindow* child : out->GetChildren())
-        EXPECT_TRUE(!dynamic_cast<wxPanel*>(child) || child == out->viewOptions || child == out->viewGroupRows)
+        EXPECT_TRUE(!dynamic_cast<wxPanel*>(child) || child == out->viewOptions ||
+                    child == out->viewGroupRows)
             << wxString(child->GetClassInfo()->GetClassName()).utf8_string();
 }
 
@@ -605,4 +608,4 @@ TEST_F(GraphEqTest, ManagerWithoutBridges)
     EXPECT_FALSE(AnalyserManager::Get()->FindDelay());
 }
 
-} // namespace
+}  // namespace

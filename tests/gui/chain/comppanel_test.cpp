@@ -65,13 +65,13 @@ TEST_F(CompPanelTest, CurveValuesZonesAndLitPart)
         double x, y;
     };
     const Case cases[] = {
-        {-20, 4, 0, false, -80, -80},     {-20, 4, 0, false, -20, -20},  {-20, 4, 0, false, 0, -15},
+        {-20, 4, 0, false, -80, -80},      {-20, 4, 0, false, -20, -20},    {-20, 4, 0, false, 0, -15},
         {-20, 4, 0, true, -12.5, -18.125}, {-20, 4, 0, true, -27.5, -27.5}, {-20, 4, 0, true, 0, -15},
-        {-20, 1, 10, false, -50, -40},    {-20, 1, 10, true, -20, -10},  {-20, 1, 0, true, -15, -15},
+        {-20, 1, 10, false, -50, -40},     {-20, 1, 10, true, -20, -10},    {-20, 1, 0, true, -15, -15},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.threshold << " " << c.ratio << " " << c.makeUp << " " << c.soft
-                                          << " x " << c.x);
+        SCOPED_TRACE(::testing::Message()
+                     << c.threshold << " " << c.ratio << " " << c.makeUp << " " << c.soft << " x " << c.x);
         g->threshold = c.threshold;
         g->ratio = c.ratio;
         g->makeUp = c.makeUp;
@@ -114,8 +114,8 @@ TEST_F(CompPanelTest, CurveValuesZonesAndLitPart)
         bool lit;
         int zone;
     };
-    const Lit lits[] = {{-30, 62, true, 0}, {-10, 87, true, 2}, {-20, 75, true, 1}, {-120, -1, false, 0},
-                        {0, -1, true, 0}};
+    const Lit lits[] = {
+        {-30, 62, true, 0}, {-10, 87, true, 2}, {-20, 75, true, 1}, {-120, -1, false, 0}, {0, -1, true, 0}};
     for (const Lit& l : lits) {
         SCOPED_TRACE(l.level);
         g->inputLevel = l.level;
@@ -179,14 +179,17 @@ TEST_F(CompPanelTest, CurveCaptures)
     ASSERT_TRUE(l.plot);
     auto pixel = [&](double x, double y) {
         const double side = l.viewport.width;
-        return wxPoint(int(l.viewport.x + (x + 80) / 80 * side), int(240 - (l.viewport.y + (y + 80) / 80 * side)));
+        return wxPoint(int(l.viewport.x + (x + 80) / 80 * side),
+                       int(240 - (l.viewport.y + (y + 80) / 80 * side)));
     };
     const wxPoint under = pixel(-5, -60), above = pixel(-70, -20);
     g->enabled = true;
     g->ComputeCurve();
     const wxImage on = Shot(g);
-    EXPECT_FALSE(guitest::Near(guitest::PixelAt(on, under.x, under.y), guitest::PixelAt(off, under.x, under.y), 2));
-    EXPECT_TRUE(guitest::Near(guitest::PixelAt(on, above.x, above.y), guitest::PixelAt(off, above.x, above.y), 2));
+    EXPECT_FALSE(
+        guitest::Near(guitest::PixelAt(on, under.x, under.y), guitest::PixelAt(off, under.x, under.y), 2));
+    EXPECT_TRUE(
+        guitest::Near(guitest::PixelAt(on, above.x, above.y), guitest::PixelAt(off, above.x, above.y), 2));
     g->Destroy();
 
     // A 100 x 100 plot is drawn whole: its top right corner (0 dB in, 0 dB
@@ -420,7 +423,8 @@ TEST_F(CompPanelShots, Compressor)
     Set(Comp("DEV", "In B", "Meter In"), -19.0);
     Set(Comp("DEV", "In B", "Meter GR"), -2.5);
     Set(Comp("DEV", "In B", "Meter Out"), -18.5);
-    ASSERT_EQ(pane->Graph()->Curve().ZoneOf(pane->Graph()->InputValues()[pane->Graph()->Curve().MarkerIndex()]), 1);
+    ASSERT_EQ(
+        pane->Graph()->Curve().ZoneOf(pane->Graph()->InputValues()[pane->Graph()->Curve().MarkerIndex()]), 1);
     pane->Layout();
     guitest::Pump();
     const wxImage shot = guitest::Capture(pane);

@@ -51,7 +51,8 @@ TEST_F(DelayPanelTest, EveryModelShowsTheRowsOfItsChannels)
             Set(Dev(dev, "Audio/Outputs/" + Pane::OutputName(o) + "/Delay", "Distance"), 10.0 + o);
             Set(Dev(dev, "Audio/Outputs/" + Pane::OutputName(o) + "/Drv Align", "Distance"), 0.01 * (1 + o));
             Set(Dev(dev, "Audio/Outputs/" + Pane::OutputName(o) + "/Drv Align", "Enable"), o % 2 == 0);
-            Set(Dev(dev, "Audio/Local IO/Outputs", "Label " + Pane::OutputName(o)), wxString::Format("o%d", o));
+            Set(Dev(dev, "Audio/Local IO/Outputs", "Label " + Pane::OutputName(o)),
+                wxString::Format("o%d", o));
         }
         SelectName(dev);
         for (int i = 0; i < 4; ++i) {
@@ -188,14 +189,36 @@ TEST_F(DelayPanelTest, ConversionsAndTheSpeedOfSound)
         std::vector<std::pair<GumSpinCtrlDouble*, wxString>> shown;
     };
     const Case cases[] = {
-        {"10 ms on input A at 21 \u00b0C, 50 %", [&] { Type(input->TimeFields()[0], 10); }, inA, 3.44302, 5e-6,
-         {{input->TimeFields()[0], "10.00"}, {input->Unit2Fields()[0], "3.44"}, {input->Unit3Fields()[0], "11.30"}}},
-        {"1 ms of driver alignment", [&] { Type(align->TimeFields()[0], 1); }, out1, 0.343, 1e-6,
-         {{align->TimeFields()[0], "1.000"}, {align->Unit2Fields()[0], "34.3"}, {align->Unit3Fields()[0], "13.5"}}},
-        {"68 \u00b0F", [&] { Type(input->FahrenheitField(), 68); }, temperature, 20.0, 1e-5,
+        {"10 ms on input A at 21 \u00b0C, 50 %",
+         [&] { Type(input->TimeFields()[0], 10); },
+         inA,
+         3.44302,
+         5e-6,
+         {{input->TimeFields()[0], "10.00"},
+          {input->Unit2Fields()[0], "3.44"},
+          {input->Unit3Fields()[0], "11.30"}}},
+        {"1 ms of driver alignment",
+         [&] { Type(align->TimeFields()[0], 1); },
+         out1,
+         0.343,
+         1e-6,
+         {{align->TimeFields()[0], "1.000"},
+          {align->Unit2Fields()[0], "34.3"},
+          {align->Unit3Fields()[0], "13.5"}}},
+        {"68 \u00b0F",
+         [&] { Type(input->FahrenheitField(), 68); },
+         temperature,
+         20.0,
+         1e-5,
          {{input->CelsiusField(), "20.0"}, {input->FahrenheitField(), "68.0"}}},
-        {"30 \u00b0C keeps every distance", [&] { Type(input->CelsiusField(), 30); }, inA, 3.44302, 5e-6,
-         {{input->Unit2Fields()[0], "3.44"}, {input->TimeFields()[0], "9.84"}, {align->TimeFields()[0], "1.000"}}},
+        {"30 \u00b0C keeps every distance",
+         [&] { Type(input->CelsiusField(), 30); },
+         inA,
+         3.44302,
+         5e-6,
+         {{input->Unit2Fields()[0], "3.44"},
+          {input->TimeFields()[0], "9.84"},
+          {align->TimeFields()[0], "1.000"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

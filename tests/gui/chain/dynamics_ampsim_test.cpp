@@ -84,7 +84,8 @@ TEST_F(DynamicsOnAmplifier, CompressorSettingsAndMetering)
         if (comp->Graph()->Curve().InMarkerMode())
             lit.insert(comp->Graph()->inputLevel);
         return in.size() >= 3 && gr.size() >= 3 && out.size() >= 3 && lit.size() >= 3;
-    })) << in.size() << " " << gr.size() << " " << out.size() << " " << lit.size();
+    })) << in.size()
+        << " " << gr.size() << " " << out.size() << " " << lit.size();
     // Each new level lit is one recomputation.
     EXPECT_GE(comp->Graph()->ComputeCount(), computed + int(lit.size()) - 1);
 }
@@ -108,8 +109,10 @@ TEST_F(DynamicsOnAmplifier, LimiterUnitFollowsTheAmplifierAndThresholdsReachIt)
     panetest::TurnKnob(limiter->PeakThresholdKnob(), -20.0);
     float rms = 0, peak = 0;
     EXPECT_TRUE(WaitFor([&] {
-        return BlockFloat(kLimiterOut3, 4, rms) && BlockFloat(kLimiterOut3, 8, peak) && rms == -20.0f && peak == -20.0f;
-    })) << rms << " " << peak << " " << limiter->RmsThresholdKnob()->GetValue() << " "
+        return BlockFloat(kLimiterOut3, 4, rms) && BlockFloat(kLimiterOut3, 8, peak) && rms == -20.0f &&
+               peak == -20.0f;
+    })) << rms
+        << " " << peak << " " << limiter->RmsThresholdKnob()->GetValue() << " "
         << limiter->PeakThresholdKnob()->GetValue();
 }
 

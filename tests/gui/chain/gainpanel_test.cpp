@@ -83,7 +83,8 @@ TEST_F(GainPanelTest, ColumnsTitlesAndWindowIds)
         EXPECT_EQ(out->Meters()[c]->GetId(), 7023 + c);
         EXPECT_EQ(out->PolarityButtons()[c]->GetId(), 7031 + c);
         EXPECT_EQ(out->GainFaders()[c]->GetPath().ToString(),
-                  wxString::Format("Global/Project/Devices/$SELECTED_DEVICE/Audio/Outputs/Out %d/Gain:Gain", c + 1));
+                  wxString::Format("Global/Project/Devices/$SELECTED_DEVICE/Audio/Outputs/Out %d/Gain:Gain",
+                                   c + 1));
         EXPECT_TRUE(dynamic_cast<GumOutputMeter*>(out->Meters()[c]));
         EXPECT_EQ(out->GainFaders()[c]->GetStyle() & FADER_SCALE_LEFT, FADER_SCALE_LEFT);
     }
@@ -91,7 +92,8 @@ TEST_F(GainPanelTest, ColumnsTitlesAndWindowIds)
         EXPECT_EQ(in->GainFaders()[c]->GetId(), 6907 + c);
         EXPECT_EQ(in->Meters()[c]->style, 0x7E);
         EXPECT_EQ(in->GainFaders()[c]->GetPath().ToString(),
-                  wxString::Format("Global/Project/Devices/$SELECTED_DEVICE/Audio/Inputs/In %c/Gain:Gain", 'A' + c));
+                  wxString::Format("Global/Project/Devices/$SELECTED_DEVICE/Audio/Inputs/In %c/Gain:Gain",
+                                   'A' + c));
     }
     EXPECT_EQ(out->Meters()[0]->style, 0x3E);
     EXPECT_DOUBLE_EQ(out->GainFaders()[0]->GetDefault(), 0.0);

@@ -121,7 +121,7 @@ TEST_F(LimiterPanelTest, ThresholdUnits)
     struct Case {
         const char* what;
         const char* device;
-        int mode;       // "Out 34 mode"
+        int mode;  // "Out 34 mode"
         int maxLevel;
         LimiterPanel::Unit unit;
         double min, max;
@@ -302,7 +302,7 @@ TEST_F(LimiterPanelTest, PeakReleaseByFirmware)
         const char* version;
         bool shown;
     };
-    const Case cases[] = {{"1.5.9.9", false}, {"1.6.0.0", true}, {"1.5.255.255", false},
+    const Case cases[] = {{"1.5.9.9", false},   {"1.6.0.0", true},  {"1.5.255.255", false},
                           {"129.5.0.0", false}, {"garbage", false}, {"2.2.0.0", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);

@@ -116,4 +116,3 @@ TEST_F(PanesOnAmplifier, ASilentAmplifiersPagesDisableTheirControls)
 }
 
 }  // namespace
-

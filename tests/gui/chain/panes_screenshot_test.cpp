@@ -58,8 +58,11 @@ TEST_F(PaneShots, GainPages)
         bool outputs;
         const char* name;
     };
-    const Shot shots[] = {{0, 2, false, "gain-in-2"}, {1, 4, false, "gain-in-4"}, {4, 4, true, "gain-out-4"},
-                          {0, 6, true, "gain-out-6"}, {1, 8, true, "gain-out-8"}};
+    const Shot shots[] = {{0, 2, false, "gain-in-2"},
+                          {1, 4, false, "gain-in-4"},
+                          {4, 4, true, "gain-out-4"},
+                          {0, 6, true, "gain-out-6"},
+                          {1, 8, true, "gain-out-8"}};
     for (const Shot& s : shots) {
         SCOPED_TRACE(s.name);
         Device(s.model);

@@ -105,7 +105,8 @@ TEST_F(EqOnAmplifier, CurveIsTheBandsResponseOnceTheAmplifierHasIt)
     const gum::Path band = device + gum::Path("Audio/Outputs/Out 1/PEQ/Band 2");
     auto read = [&](const char* name, auto& value) {
         using T = std::decay_t<decltype(value)>;
-        return gum::GuardedGet<T>(tree, 5, band.WithProperty(gum::Intern(name)), &gum::Property::GetValue, value);
+        return gum::GuardedGet<T>(tree, 5, band.WithProperty(gum::Intern(name)), &gum::Property::GetValue,
+                                  value);
     };
     // Band 2 of output 1 as the amplifier holds it is the tree's band.
     auto held = [&] {
@@ -139,7 +140,8 @@ TEST_F(EqOnAmplifier, CurveIsTheBandsResponseOnceTheAmplifierHasIt)
     for (const peqcurve::BandCase& c : peqcurve::Cases()) {
         const auto order = static_cast<peqcurve::Order>(turn++ % 3);
         SCOPED_TRACE(wxString::Format("type %d, %g Hz, %g dB, Q %g, %s", c.type, c.hz, c.gainDb, c.q,
-                                      peqcurve::OrderName(order)).utf8_string());
+                                      peqcurve::OrderName(order))
+                         .utf8_string());
         const peqcurve::BandCase other{nullptr, (c.type + 5) % 16, c.hz == 1000 ? 2000.0 : 1000.0,
                                        c.gainDb == 0 ? 3.0 : 0.0, c.q == 2.5 ? 1.0 : 2.5};
         peqcurve::SetBand(client, band, other, peqcurve::kGainLast, settle);
@@ -151,8 +153,8 @@ TEST_F(EqOnAmplifier, CurveIsTheBandsResponseOnceTheAmplifierHasIt)
         peqcurve::BandCase now{nullptr, -1, 0, 0, 0};
         ASSERT_TRUE(read("Type", now.type) && read("Frequency", now.hz) && read("Gain", now.gainDb) &&
                     read("Q", now.q));
-        if (float(now.hz) == float(c.hz) && float(now.gainDb) == float(c.gainDb) && float(now.q) == float(c.q) &&
-            now.type == c.type)
+        if (float(now.hz) == float(c.hz) && float(now.gainDb) == float(c.gainDb) &&
+            float(now.q) == float(c.q) && now.type == c.type)
             now.golden = c.golden;
         EXPECT_EQ(peqcurve::CurveMismatch(*canvas, now, 2e-3), "");
     }

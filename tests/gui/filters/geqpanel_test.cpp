@@ -262,7 +262,8 @@ TEST_F(GeqPanelTest, FaderLayout)
             x += width;
             // The outer bands, wider for their scales, show their values in
             // the font of the others.
-            EXPECT_EQ(faders->Faders()[b]->GetGeometry().valueFont, faders->Faders()[1]->GetGeometry().valueFont)
+            EXPECT_EQ(faders->Faders()[b]->GetGeometry().valueFont,
+                      faders->Faders()[1]->GetGeometry().valueFont)
                 << b;
             EXPECT_EQ(faders->Faders()[b]->GetValueBox()->GetFont().GetPixelSize().y,
                       faders->Faders()[1]->GetValueBox()->GetFont().GetPixelSize().y)

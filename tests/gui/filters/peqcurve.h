@@ -41,20 +41,34 @@ struct BandCase {
 inline const std::vector<BandCase>& Cases()
 {
     static const std::vector<BandCase> cases = {
-        {"bell_boost", 0, 1000, 6, 2},         {"bell_cut", 0, 1000, -6, 2},
-        {"bell_high", 0, 15000, 9, 0.7},       {nullptr, 0, 250, -4.5, 4},
-        {nullptr, 0, 250, -4.5, 16},           {nullptr, 0, 31, 6, 2.5},
-        {nullptr, 0, 12000, -8, 0.5},          {"bellasym_cut", 1, 1000, -6, 2},
-        {"bellasym_boost", 1, 250, 10, 4},     {"notch", 2, 3000, 0, 5},
-        {nullptr, 2, 500, 0, 16},              {"lowshelf1_boost", 3, 200, 6, 2.5},
-        {"lowshelf1_cut", 3, 200, -9, 2.5},    {"lowshelf2_boost", 4, 100, 6, 2.5},
-        {"lowshelf2_cut", 4, 100, -12, 2.5},   {"highshelf1_boost", 5, 5000, 6, 2.5},
-        {"highshelf1_cut", 5, 5000, -3, 2.5},  {"highshelf2_boost", 6, 8000, 9, 2.5},
-        {"highshelf2_cut", 6, 8000, -6, 2.5},  {"allpass1", 7, 1000, 0, 2.5},
-        {"allpass2", 8, 1000, 0, 1.5},         {"highpass1", 9, 80, 0, 2.5},
-        {"highpass2", 10, 80, 0, 2.5},         {"highpass2q", 11, 80, 0, 0.9},
-        {"lowpass1", 12, 5000, 0, 2.5},        {"lowpass2", 13, 5000, 0, 2.5},
-        {"lowpass2q", 14, 5000, 0, 2},         {"bandpass", 15, 1000, 0, 3},
+        {"bell_boost", 0, 1000, 6, 2},
+        {"bell_cut", 0, 1000, -6, 2},
+        {"bell_high", 0, 15000, 9, 0.7},
+        {nullptr, 0, 250, -4.5, 4},
+        {nullptr, 0, 250, -4.5, 16},
+        {nullptr, 0, 31, 6, 2.5},
+        {nullptr, 0, 12000, -8, 0.5},
+        {"bellasym_cut", 1, 1000, -6, 2},
+        {"bellasym_boost", 1, 250, 10, 4},
+        {"notch", 2, 3000, 0, 5},
+        {nullptr, 2, 500, 0, 16},
+        {"lowshelf1_boost", 3, 200, 6, 2.5},
+        {"lowshelf1_cut", 3, 200, -9, 2.5},
+        {"lowshelf2_boost", 4, 100, 6, 2.5},
+        {"lowshelf2_cut", 4, 100, -12, 2.5},
+        {"highshelf1_boost", 5, 5000, 6, 2.5},
+        {"highshelf1_cut", 5, 5000, -3, 2.5},
+        {"highshelf2_boost", 6, 8000, 9, 2.5},
+        {"highshelf2_cut", 6, 8000, -6, 2.5},
+        {"allpass1", 7, 1000, 0, 2.5},
+        {"allpass2", 8, 1000, 0, 1.5},
+        {"highpass1", 9, 80, 0, 2.5},
+        {"highpass2", 10, 80, 0, 2.5},
+        {"highpass2q", 11, 80, 0, 0.9},
+        {"lowpass1", 12, 5000, 0, 2.5},
+        {"lowpass2", 13, 5000, 0, 2.5},
+        {"lowpass2q", 14, 5000, 0, 2},
+        {"bandpass", 15, 1000, 0, 3},
         {nullptr, 15, 6000, 0, 0.5},
     };
     return cases;
@@ -86,7 +100,10 @@ inline const std::map<std::string, std::map<int, double>>& Golden()
 
 // The orders in which a page's controls may set a band's five values.
 enum Order { kQLast, kGainLast, kTypeLast };
-inline const char* OrderName(Order o) { return o == kQLast ? "Q last" : o == kGainLast ? "gain last" : "type last"; }
+inline const char* OrderName(Order o)
+{
+    return o == kQLast ? "Q last" : o == kGainLast ? "gain last" : "type last";
+}
 
 // Sets the band's values through `client` (a proxy at the GUI level, as a
 // bound control writes), pumping after each write as the event loop runs
@@ -98,11 +115,26 @@ inline void SetBand(gum::Proxy& client, const gum::Path& band, const BandCase& c
     gum::Tree* tree = gum::Tree::Get();
     auto prop = [&](const char* name) { return band.WithProperty(gum::Intern(name)); };
     const std::function<void()> steps[5] = {
-        [&] { gum::GuardedSet<bool>(tree, client.GetLevel(), &client, prop("Enable"), &gum::Property::SetValue, true); },
-        [&] { gum::GuardedSet<int32_t>(tree, client.GetLevel(), &client, prop("Type"), &gum::Property::SetValue, c.type); },
-        [&] { gum::GuardedSet<double>(tree, client.GetLevel(), &client, prop("Frequency"), &gum::Property::SetValue, c.hz); },
-        [&] { gum::GuardedSet<double>(tree, client.GetLevel(), &client, prop("Gain"), &gum::Property::SetValue, c.gainDb); },
-        [&] { gum::GuardedSet<double>(tree, client.GetLevel(), &client, prop("Q"), &gum::Property::SetValue, c.q); },
+        [&] {
+            gum::GuardedSet<bool>(tree, client.GetLevel(), &client, prop("Enable"), &gum::Property::SetValue,
+                                  true);
+        },
+        [&] {
+            gum::GuardedSet<int32_t>(tree, client.GetLevel(), &client, prop("Type"), &gum::Property::SetValue,
+                                     c.type);
+        },
+        [&] {
+            gum::GuardedSet<double>(tree, client.GetLevel(), &client, prop("Frequency"),
+                                    &gum::Property::SetValue, c.hz);
+        },
+        [&] {
+            gum::GuardedSet<double>(tree, client.GetLevel(), &client, prop("Gain"), &gum::Property::SetValue,
+                                    c.gainDb);
+        },
+        [&] {
+            gum::GuardedSet<double>(tree, client.GetLevel(), &client, prop("Q"), &gum::Property::SetValue,
+                                    c.q);
+        },
     };
     static const int orders[3][5] = {{0, 1, 2, 3, 4}, {4, 1, 0, 2, 3}, {0, 2, 3, 4, 1}};
     for (int k : orders[order]) {
@@ -127,8 +159,8 @@ inline std::string CurveMismatch(glCanvas& canvas, const BandCase& c, double tol
         for (std::size_t j = 1; j < strip.xy.size(); j += 2)
             drawn.push_back(strip.xy[j]);
     const double fs = canvas.sampleRate;
-    auto fresh = CreateIIRFilter(std::make_unique<FilterBellSymm>(FilterParams{true, c.hz / fs, c.gainDb, c.q}).get(),
-                                 c.type);
+    auto fresh = CreateIIRFilter(
+        std::make_unique<FilterBellSymm>(FilterParams{true, c.hz / fs, c.gainDb, c.q}).get(), c.type);
     ComplexVector h(canvas.gridFrequencies.size());
     fresh->Response(MakeGridPoints(canvas.gridFrequencies, fs), h);
     std::vector<double> want;
@@ -147,7 +179,8 @@ inline std::string CurveMismatch(glCanvas& canvas, const BandCase& c, double tol
             break;
         }
         if (std::fabs(drawn[i] - want[i]) > tol)
-            out << canvas.gridFrequencies[i] << " Hz: drawn " << drawn[i] << " dB, filter " << want[i] << " dB; ";
+            out << canvas.gridFrequencies[i] << " Hz: drawn " << drawn[i] << " dB, filter " << want[i]
+                << " dB; ";
         if (golden) {
             const auto g = golden->find(int(i));
             if (g != golden->end() && std::fabs(drawn[i] - g->second) > tol)

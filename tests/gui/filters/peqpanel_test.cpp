@@ -37,7 +37,10 @@ using panetest::Dev;
 const wxString kInPeq = "Audio/Inputs/In A/PEQ";
 const wxString kOutPeq = "Audio/Outputs/Out 1/PEQ";
 
-wxString BandOf(const wxString& peq, int n) { return wxString::Format("%s/Band %d", peq, n); }
+wxString BandOf(const wxString& peq, int n)
+{
+    return wxString::Format("%s/Band %d", peq, n);
+}
 
 class PeqTest : public panetest::PaneTestBase<guitest::DeviceTreeTest> {
 protected:
@@ -76,12 +79,14 @@ protected:
     }
     wxString BandVariable(int output)
     {
-        return gum::LookupVariable(gum::Intern(output ? "$SELECTED_PEQ_BAND_OUT" : "$SELECTED_PEQ_BAND_IN")).Text();
+        return gum::LookupVariable(gum::Intern(output ? "$SELECTED_PEQ_BAND_OUT" : "$SELECTED_PEQ_BAND_IN"))
+            .Text();
     }
     void SetBandVariable(int output, const wxString& value)
     {
-        gum::Tree::Get()->SetVariable(gum::Intern(output ? "$SELECTED_PEQ_BAND_OUT" : "$SELECTED_PEQ_BAND_IN"),
-                                      value.empty() ? gum::EmptyName() : gum::Intern(value));
+        gum::Tree::Get()->SetVariable(
+            gum::Intern(output ? "$SELECTED_PEQ_BAND_OUT" : "$SELECTED_PEQ_BAND_IN"),
+            value.empty() ? gum::EmptyName() : gum::Intern(value));
         guitest::Pump();
     }
 
@@ -253,7 +258,8 @@ TEST_F(PeqTest, OverviewHeadingsStayWhileTheRowsScroll)
         Collect(ovw, fields);
         ASSERT_EQ(fields.size(), 48u);
         const wxRect lastRow = fields.back()->GetScreenRect();
-        const bool fits = lastRow.GetBottom() <= table.GetBottom() && fields.front()->GetScreenRect().y >= table.y;
+        const bool fits =
+            lastRow.GetBottom() <= table.GetBottom() && fields.front()->GetScreenRect().y >= table.y;
 
         // The page may keep the editor area lower than asked for (the graph
         // keeps its least height): whether the rows fit is measured.
@@ -281,8 +287,10 @@ TEST_F(PeqTest, OverviewHeadingsStayWhileTheRowsScroll)
         const struct {
             const char* heading;
             wxWindow* field;
-        } columns[] = {{"Freq. (Hz)", ovw->FrequencyFields()[0]}, {"Gain (dB)", ovw->GainFields()[0]},
-                       {"Q", ovw->QFields()[0]}, {"BW (oct.)", ovw->BandwidthFields()[0]},
+        } columns[] = {{"Freq. (Hz)", ovw->FrequencyFields()[0]},
+                       {"Gain (dB)", ovw->GainFields()[0]},
+                       {"Q", ovw->QFields()[0]},
+                       {"BW (oct.)", ovw->BandwidthFields()[0]},
                        {"Filter type", ovw->TypeBoxes()[0]}};
         std::vector<wxWindow*> headings;
         for (const auto& c : columns) {
@@ -324,7 +332,8 @@ TEST_F(PeqTest, OverviewHeadingsStayWhileTheRowsScroll)
     // window): bands 7-12 stand below bands 1-6 in the same columns, under
     // one set of headings, and no column is cut off at the right.
     const auto& freq = ovw->FrequencyFields();
-    EXPECT_GT(freq[6]->GetScreenPosition().x, freq[0]->GetScreenRect().GetRight()) << "side by side when wide";
+    EXPECT_GT(freq[6]->GetScreenPosition().x, freq[0]->GetScreenRect().GetRight())
+        << "side by side when wide";
     pane->SetSize(wxSize(780, panel->GetClientSize().y));
     pane->LayoutAreas();
     ASSERT_TRUE(guitest::WaitFor([&] { return ovw->GetSize().x < 780; }));
@@ -348,7 +357,8 @@ TEST_F(PeqTest, OverviewHeadingsStayWhileTheRowsScroll)
     EXPECT_EQ(layoutcheck::Faults(ovw), std::vector<std::string>{});
     // The last band is reached by moving the focus to it.
     ovw->BandwidthFields()[11]->GetText()->SetFocus();
-    EXPECT_TRUE(guitest::WaitFor([&] { return table.Contains(ovw->BandwidthFields()[11]->GetScreenRect()); }));
+    EXPECT_TRUE(
+        guitest::WaitFor([&] { return table.Contains(ovw->BandwidthFields()[11]->GetScreenRect()); }));
 }
 
 // Selecting entries: the write comes first, the views follow the tree.
@@ -537,7 +547,8 @@ TEST_F(PeqTest, BandwidthFieldsAndModeButton)
     inBand->OnWidthModeButton(press);
     guitest::Pump();
     bool mode = false;
-    EXPECT_TRUE(gum::GuardedGet<bool>(gum::Tree::Get(), 7, PathBodeBandwidthMode, &gum::Property::GetValue, mode));
+    EXPECT_TRUE(
+        gum::GuardedGet<bool>(gum::Tree::Get(), 7, PathBodeBandwidthMode, &gum::Property::GetValue, mode));
     EXPECT_TRUE(mode);
     EXPECT_TRUE(outBand->BandwidthMode());
     EXPECT_EQ(outBand->WidthModeButton()->GetLabel(), "Q");
@@ -650,8 +661,8 @@ TEST_F(PeqTest, InputPageDrawsTheGraphicEqualiserPage)
     // keep their Hz.
     Set<int32_t>(Dev("DEV", "Settings/Audio Sync", "Sample rate"), 1);
     for (int k = 0; k < 30; ++k)
-        EXPECT_NEAR(geqPage->System().GetFilter(k)->GetNormFrequency(), GEQSystem::CentreFrequencies()[k] / 48000.0,
-                    1e-12);
+        EXPECT_NEAR(geqPage->System().GetFilter(k)->GetNormFrequency(),
+                    GEQSystem::CentreFrequencies()[k] / 48000.0, 1e-12);
     EXPECT_NEAR(pane->System().GetFilter(2)->GetNormFrequency() * 48000.0, 250.0, 1e-6);
 
     // A band moved on the graphic equaliser page shows in this page's curve.
@@ -702,7 +713,8 @@ TEST_F(PeqTest, CurveIsTheBandsResponseInEveryOrder)
     for (const peqcurve::BandCase& c : peqcurve::Cases())
         for (const auto order : {peqcurve::kQLast, peqcurve::kGainLast, peqcurve::kTypeLast}) {
             SCOPED_TRACE(wxString::Format("type %d, %g Hz, %g dB, Q %g, %s", c.type, c.hz, c.gainDb, c.q,
-                                          peqcurve::OrderName(order)).utf8_string());
+                                          peqcurve::OrderName(order))
+                             .utf8_string());
             // From another band shape each time, so that every value changes.
             const peqcurve::BandCase other{nullptr, (c.type + 5) % 16, c.hz == 1000 ? 2000.0 : 1000.0,
                                            c.gainDb == 0 ? 3.0 : 0.0, c.q == 2.5 ? 1.0 : 2.5};
@@ -772,8 +784,8 @@ TEST_F(EqShots, Pages)
 {
     Device(1);
     SetMode(1);
-    const double geqGains[30] = {4, 3, 2, 1.5, 1, 0, 0, -1, -2, -3, -4, -3, -2, 0, 1,
-                                 2, 3, 2, 0, -1, -2, -2, -1, 0, 1, 2, 3, 4, 5, 6};
+    const double geqGains[30] = {4, 3, 2, 1.5, 1,  0,  0,  -1, -2, -3, -4, -3, -2, 0, 1,
+                                 2, 3, 2, 0,   -1, -2, -2, -1, 0,  1,  2,  3,  4,  5, 6};
     for (int b = 1; b <= 30; ++b)
         Set(Dev("DEV", "Audio/Inputs/In A/GEQ", wxString::Format("Band %d", b)), geqGains[b - 1]);
     Set(Dev("DEV", "Audio/Inputs/In A/GEQ", "Enable"), true);

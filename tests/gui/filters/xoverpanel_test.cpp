@@ -83,7 +83,10 @@ private:
     wxString m_dir;
 };
 
-std::vector<float> Taps(int n) { return std::vector<float>(std::size_t(n), 0.25f); }
+std::vector<float> Taps(int n)
+{
+    return std::vector<float>(std::size_t(n), 0.25f);
+}
 
 class XOverTest : public panetest::PaneTestBase<guitest::DeviceTreeTest> {
 protected:
@@ -123,7 +126,8 @@ protected:
     }
     static gum::Path FirOf(const wxString& dev, int out)
     {
-        return gum::Path(wxString::Format("/Global/Project/Devices/%s/Audio/Outputs/Out %d/FIR filter", dev, out));
+        return gum::Path(
+            wxString::Format("/Global/Project/Devices/%s/Audio/Outputs/Out %d/FIR filter", dev, out));
     }
     void Press(Button* button)
     {
@@ -264,7 +268,7 @@ TEST_F(XOverTest, TapRule)
     Device(1);
     Device(4, "T10");
     Fir("DEV", 1, 2000, true);
-    Fir("DEV", 2, 3000, true);  // the output being judged: not counted
+    Fir("DEV", 2, 3000, true);   // the output being judged: not counted
     Fir("DEV", 3, 3000, false);  // off: not counted
     gum::Proxy caller;
     caller.SetLevel(5);
@@ -337,15 +341,29 @@ TEST_F(XOverTest, GridTableRows)
         std::vector<float> after;
     };
     const Row rows[] = {
-        {"10 -> 5", [&] { table.SetRowCount(5); return true; }, true, {1, 2, 3, 4, 5}},
-        {"5 -> 8", [&] { table.SetRowCount(8); return true; }, true, {1, 2, 3, 4, 5, 0, 0, 0}},
+        {"10 -> 5",
+         [&] {
+             table.SetRowCount(5);
+             return true;
+         },
+         true,
+         {1, 2, 3, 4, 5}},
+        {"5 -> 8",
+         [&] {
+             table.SetRowCount(8);
+             return true;
+         },
+         true,
+         {1, 2, 3, 4, 5, 0, 0, 0}},
         {"insert 0", [&] { return table.InsertRows(2, 0); }, false, {1, 2, 3, 4, 5, 0, 0, 0}},
         {"insert 1", [&] { return table.InsertRows(1, 1); }, true, {1, 0, 2, 3, 4, 5, 0, 0, 0}},
         {"delete past the end", [&] { return table.DeleteRows(7, 3); }, false, {1, 0, 2, 3, 4, 5, 0, 0, 0}},
         {"delete at the end", [&] { return table.DeleteRows(9, 1); }, false, {1, 0, 2, 3, 4, 5, 0, 0, 0}},
         {"delete 2", [&] { return table.DeleteRows(6, 3); }, true, {1, 0, 2, 3, 4, 5}},
         {"append 0", [&] { return table.AppendRows(0); }, true, {1, 0, 2, 3, 4, 5}},
-        {"columns", [&] { return table.AppendCols(1) || table.InsertCols(0, 1) || table.DeleteCols(0, 1); }, false,
+        {"columns",
+         [&] { return table.AppendCols(1) || table.InsertCols(0, 1) || table.DeleteCols(0, 1); },
+         false,
          {1, 0, 2, 3, 4, 5}},
     };
     for (const Row& r : rows) {
@@ -437,7 +455,8 @@ TEST_F(FirDialogTest, PasteAcceptsOnlyAListOfFiniteNumbers)
     wxString many;
     for (int i = 0; i < 8193; ++i)
         many += "0.5\n";
-    for (const wxString& text : {wxString(), wxString("abc\n1\n"), wxString("inf\n1"), wxString("1\nnan\n"), many}) {
+    for (const wxString& text :
+         {wxString(), wxString("abc\n1\n"), wxString("inf\n1"), wxString("1\nnan\n"), many}) {
         SCOPED_TRACE(text.Left(20).utf8_string());
         Clip(text);
         guitest::ModalAnswers answers(wxID_OK);
@@ -496,8 +515,9 @@ TEST_F(FirDialogTest, ApplyWritesInTheSafeOrder)
         EXPECT_FALSE(d->ImportFile(files.Write("bad.txt", "x\n")));
         ASSERT_EQ(answers.Dialogs().size(), 1u);
         EXPECT_EQ(answers.Dialogs()[0].title, "Import failed");
-        EXPECT_EQ(answers.Dialogs()[0].message,
-                  "Could not import the coefficients: failed to parse the file.\nPlease check the file format.");
+        EXPECT_EQ(
+            answers.Dialogs()[0].message,
+            "Could not import the coefficients: failed to parse the file.\nPlease check the file format.");
         EXPECT_EQ(d->TapCount()->GetValue(), 300);
     }
     record.writes.clear();
@@ -511,7 +531,8 @@ TEST_F(FirDialogTest, ApplyWritesInTheSafeOrder)
         EXPECT_TRUE(d->Validate() && d->TransferDataFromWindow());
         ASSERT_EQ(answers.Dialogs().size(), 1u);
         EXPECT_EQ(answers.Dialogs()[0].title, "FIR filtering not available");
-        EXPECT_EQ(record.writes, (std::vector<wxString>{"Out 1:Enable=off", "Out 1:Label", "Out 1:Coefficients"}));
+        EXPECT_EQ(record.writes,
+                  (std::vector<wxString>{"Out 1:Enable=off", "Out 1:Label", "Out 1:Coefficients"}));
     }
 }
 
@@ -607,9 +628,12 @@ TEST_F(XOverTest, FirRowVisibilityAndButtons)
     XOverPanel* pane = Make();
     SelectName("DEV");
     XOverEditPanel* ed = pane->Editor();
-    for (const auto& [version, shown] : std::vector<std::pair<wxString, bool>>{
-             {"2.0.255.255", false}, {"2.1.0.0", true}, {"x.y", false}, {"130.0.255.255", false},
-             {"130.1.0.0", true}, {"2.4.1.0", true}}) {
+    for (const auto& [version, shown] : std::vector<std::pair<wxString, bool>>{{"2.0.255.255", false},
+                                                                               {"2.1.0.0", true},
+                                                                               {"x.y", false},
+                                                                               {"130.0.255.255", false},
+                                                                               {"130.1.0.0", true},
+                                                                               {"2.4.1.0", true}}) {
         Set(Dev("DEV", "About/Version", "ARM"), version);
         EXPECT_EQ(ed->IsFirRowShown(), shown) << version;
     }
@@ -681,7 +705,8 @@ TEST_F(XOverTest, LoadingAFile)
         EXPECT_EQ(answers.Dialogs()[0].style & wxICON_MASK, wxICON_WARNING);
         EXPECT_TRUE(answers.Dialogs()[0].iconShown) << "the warning icon is asked for and must be seen";
     }
-    EXPECT_EQ(record.writes, (std::vector<wxString>{"Out 1:Enable=off", "Out 1:Label", "Out 1:Coefficients"}));
+    EXPECT_EQ(record.writes,
+              (std::vector<wxString>{"Out 1:Enable=off", "Out 1:Label", "Out 1:Coefficients"}));
     EXPECT_EQ(Read<gum::FloatVector>(Dev("DEV", kOut1 + "/FIR filter", "Coefficients")).size(), 600u);
 
     // A file that is no coefficient list: the error, nothing written.
@@ -691,8 +716,9 @@ TEST_F(XOverTest, LoadingAFile)
         EXPECT_FALSE(ed->LoadFile(files.Write("notes.txt", "hello\n")));
         ASSERT_EQ(answers.Dialogs().size(), 1u);
         EXPECT_EQ(answers.Dialogs()[0].title, "FIR file loading failed");
-        EXPECT_EQ(answers.Dialogs()[0].message,
-                  "Could not load the coefficients: failed to parse the file.\nPlease check the file format.");
+        EXPECT_EQ(
+            answers.Dialogs()[0].message,
+            "Could not load the coefficients: failed to parse the file.\nPlease check the file format.");
         EXPECT_EQ(answers.Dialogs()[0].style & wxICON_MASK, wxICON_ERROR);
         EXPECT_TRUE(answers.Dialogs()[0].iconShown) << "the error icon is asked for and must be seen";
     }

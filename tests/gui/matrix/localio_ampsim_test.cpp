@@ -17,7 +17,8 @@ constexpr uint32_t kLimiterOut1 = 0x20C2;
 
 class LocalIOOnAmplifier : public panetest::PaneTestBase<guitest::LoopbackTest> {
 protected:
-    bool BlockFloat(const std::shared_ptr<ampsim::Amplifier>& amp, uint32_t id, size_t offset, float expected) const
+    bool BlockFloat(const std::shared_ptr<ampsim::Amplifier>& amp, uint32_t id, size_t offset,
+                    float expected) const
     {
         std::vector<uint8_t> bytes;
         if (!amp->GetProperty(id, bytes) || bytes.size() < offset + 4)
@@ -45,7 +46,9 @@ TEST_F(LocalIOOnAmplifier, ProcessorLevelThresholdsAndSrc)
     auto* page = Place(new LocalIO(panel));
     Select(kK48);
     ASSERT_TRUE(page->ControlsEnabled());
-    auto lim = [](int o, const char* p) { return Pane::DevicePath(wxString::Format("Audio/Outputs/Out %d/Limiter", o), p); };
+    auto lim = [](int o, const char* p) {
+        return Pane::DevicePath(wxString::Format("Audio/Outputs/Out %d/Limiter", o), p);
+    };
     // Pair 3/4 analog at "21 dBu", thresholds at -20 and -5 dBFS.
     ASSERT_EQ(Read<int32_t>(Pane::DevicePath("Audio/Local IO/Outputs", "Out 34 mode")), 0);
     ASSERT_EQ(Read<int32_t>(Pane::DevicePath("Audio/Local IO/Outputs", "Max level")), 2);

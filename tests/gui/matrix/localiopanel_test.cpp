@@ -191,7 +191,7 @@ TEST_F(LocalIOTest, SrcBoxesFollowThePairFormat)
         int mode;
         bool shown;
     };
-    const Case cases[] = {{"K2", 1, true}, {"K2", 0, false}, {"K3", 1, true}, {"K3", 2, false},
+    const Case cases[] = {{"K2", 1, true},  {"K2", 0, false}, {"K3", 1, true},   {"K3", 2, false},
                           {"K3", 0, false}, {"W44", 1, true}, {"W44", 2, false}, {"W44", 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.device << " " << c.mode);
@@ -388,7 +388,8 @@ TEST_F(LocalIOTest, Screenshots)
         int model;
         const char* name;
     };
-    const Shot shots[] = {{0, "local-io-k2-26"}, {1, "local-io-k2-48"}, {3, "local-io-k3-48"}, {5, "amp-io-w44"}};
+    const Shot shots[] = {
+        {0, "local-io-k2-26"}, {1, "local-io-k2-48"}, {3, "local-io-k3-48"}, {5, "amp-io-w44"}};
     for (const Shot& s : shots) {
         SCOPED_TRACE(s.name);
         const wxString dev = s.name;

@@ -35,7 +35,10 @@ public:
     }
     void OnPropertyChanged(const gum::Path& path) override { paths.push_back(path); }
     // Whether the n-th write went to `expected` (an absolute path).
-    bool Was(std::size_t n, const gum::Path& expected) const { return n < paths.size() && paths[n].Matches(expected); }
+    bool Was(std::size_t n, const gum::Path& expected) const
+    {
+        return n < paths.size() && paths[n].Matches(expected);
+    }
 
     std::vector<gum::Path> paths;
 };
@@ -43,4 +46,7 @@ public:
 }  // namespace matrixtest
 
 // GoogleTest prints texts as text.
-inline void PrintTo(const wxString& s, std::ostream* os) { *os << '"' << s.utf8_string() << '"'; }
+inline void PrintTo(const wxString& s, std::ostream* os)
+{
+    *os << '"' << s.utf8_string() << '"';
+}

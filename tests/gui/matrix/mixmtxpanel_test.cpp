@@ -53,7 +53,10 @@ protected:
         gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_CHN_OUT"), gum::Intern(value));
         guitest::Pump();
     }
-    wxString SelectedOutput() { return gum::ResolveName(gum::LookupVariable(gum::Intern("$SELECTED_CHN_OUT"))).Text(); }
+    wxString SelectedOutput()
+    {
+        return gum::ResolveName(gum::LookupVariable(gum::Intern("$SELECTED_CHN_OUT"))).Text();
+    }
     void DoubleClick(int input, int output)
     {
         guitest::LeftDClick(Grid(), CellCentre(Grid(), input, output));
@@ -64,7 +67,7 @@ protected:
     {
         const gum::Path row = Dev(dev, "Audio/Mix Mtx/" + Pane::OutputName(output), "");
         ASSERT_TRUE(writer->SetElementWriteLevel(row, write));
-        if (read != 0) { // an unchanged level is refused
+        if (read != 0) {  // an unchanged level is refused
             ASSERT_TRUE(writer->SetElementReadLevel(row, read));
         }
         guitest::Pump();
@@ -96,7 +99,8 @@ TEST_F(MixMtxPanelTest, EveryModelsGridAndStripReadTheirProperties)
         ASSERT_EQ(Grid()->GetOutputCount(), m.outputs);
         for (int o = 0; o < m.outputs; ++o)
             for (int i = 0; i < m.inputs; ++i) {
-                EXPECT_EQ(Grid()->GetCrosspointText(i, o), wxString::Format("%.1f dB", Level(i, o))) << i << "," << o;
+                EXPECT_EQ(Grid()->GetCrosspointText(i, o), wxString::Format("%.1f dB", Level(i, o)))
+                    << i << "," << o;
                 EXPECT_EQ(Grid()->GetCrosspoint(i, o), (i + o) % 2 == 1) << i << "," << o;
             }
         EXPECT_EQ(Grid()->GetInputLabel(1), dev + " vocals");
@@ -128,11 +132,13 @@ TEST_F(MixMtxPanelTest, ControlsAndPaths)
         EXPECT_EQ(pane->RouteButtons()[i]->GetId(), 7403);
         EXPECT_EQ(pane->RouteButtons()[i]->GetLabel(), "Enable");
         EXPECT_EQ(pane->Faders()[i]->GetPath().ToString(),
-                  wxString::Format("Global/Project/Devices/$SELECTED_DEVICE/Audio/Mix Mtx/$SELECTED_CHN_OUT/In %c:Level",
-                                   'A' + i));
+                  wxString::Format(
+                      "Global/Project/Devices/$SELECTED_DEVICE/Audio/Mix Mtx/$SELECTED_CHN_OUT/In %c:Level",
+                      'A' + i));
         EXPECT_EQ(pane->RouteButtons()[i]->GetPath().ToString(),
-                  wxString::Format("Global/Project/Devices/$SELECTED_DEVICE/Audio/Mix Mtx/$SELECTED_CHN_OUT/In %c:Route",
-                                   'A' + i));
+                  wxString::Format(
+                      "Global/Project/Devices/$SELECTED_DEVICE/Audio/Mix Mtx/$SELECTED_CHN_OUT/In %c:Route",
+                      'A' + i));
         EXPECT_DOUBLE_EQ(pane->Faders()[i]->GetDefault(), 0.0);
         EXPECT_FALSE(pane->Faders()[i]->IsEnabled());
     }
@@ -238,14 +244,15 @@ TEST_F(MixMtxEvents, UpAndDownSelectOutputsWithWrapAround)
         int key;
         const char* selected;
     };
-    const Step steps[] = {{WXK_UP, "Out 8"}, {WXK_DOWN, "Out 1"}, {WXK_DOWN, "Out 2"},
+    const Step steps[] = {{WXK_UP, "Out 8"},   {WXK_DOWN, "Out 1"},  {WXK_DOWN, "Out 2"},
                           {WXK_LEFT, "Out 2"}, {WXK_RIGHT, "Out 2"}, {WXK_UP, "Out 1"}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.key);
         guitest::KeyDown(Grid(), s.key);
         guitest::Pump();
         EXPECT_EQ(SelectedOutput(), s.selected);
-        EXPECT_EQ(pane->StripTitle()->GetLabel(), Read<wxString>(Dev("DEV", "Audio/Local IO/Outputs", wxString("Label ") + s.selected)));
+        EXPECT_EQ(pane->StripTitle()->GetLabel(),
+                  Read<wxString>(Dev("DEV", "Audio/Local IO/Outputs", wxString("Label ") + s.selected)));
     }
     EXPECT_TRUE(recorder->paths.empty());
 }
@@ -382,12 +389,18 @@ TEST_F(MixMtxMenus, MenusByPlaceAndClipboard)
     };
     const Case cases[] = {
         {"empty", [] {}, {"Copy Mix Mtx", "Copy crosspoint", "Paste"}, false},
-        {"crosspoint", [] { Clipboard::Get()->Copy(Dev("DEV", Crosspoint(0, 0), "")); },
-         {"Copy Mix Mtx", "Copy crosspoint", "Paste Crosspoint"}, true},
-        {"matrix", [] { Clipboard::Get()->Copy(Dev("DEV", "Audio/Mix Mtx", "")); },
-         {"Copy Mix Mtx", "Copy crosspoint", "Paste Mix Mtx"}, true},
-        {"other block", [] { Clipboard::Get()->Copy(Dev("DEV", "Audio/Outputs/Out 1/Mute", "")); },
-         {"Copy Mix Mtx", "Copy crosspoint", "Paste Mute"}, false},
+        {"crosspoint",
+         [] { Clipboard::Get()->Copy(Dev("DEV", Crosspoint(0, 0), "")); },
+         {"Copy Mix Mtx", "Copy crosspoint", "Paste Crosspoint"},
+         true},
+        {"matrix",
+         [] { Clipboard::Get()->Copy(Dev("DEV", "Audio/Mix Mtx", "")); },
+         {"Copy Mix Mtx", "Copy crosspoint", "Paste Mix Mtx"},
+         true},
+        {"other block",
+         [] { Clipboard::Get()->Copy(Dev("DEV", "Audio/Outputs/Out 1/Mute", "")); },
+         {"Copy Mix Mtx", "Copy crosspoint", "Paste Mute"},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -427,12 +440,14 @@ TEST_F(MixMtxMenus, MenusByPlaceAndClipboard)
     menus.Clear();
     guitest::RightClick(pane->Faders()[1], {5, 40});
     ASSERT_EQ(menus.Count(), 1u);
-    EXPECT_EQ(menus.Last().Labels(), (std::vector<wxString>{"Copy Crosspoint", "Paste Crosspoint", "-", "Reset"}));
+    EXPECT_EQ(menus.Last().Labels(),
+              (std::vector<wxString>{"Copy Crosspoint", "Paste Crosspoint", "-", "Reset"}));
 
     // A route button, the titles, a label of the grid: the matrix's items.
     // (the clipboard holds a crosspoint, which cannot go onto the matrix).
-    for (wxWindow* w : {static_cast<wxWindow*>(pane->RouteButtons()[0]), static_cast<wxWindow*>(pane->StripTitle()),
-                        static_cast<wxWindow*>(pane), static_cast<wxWindow*>(Grid())}) {
+    for (wxWindow* w :
+         {static_cast<wxWindow*>(pane->RouteButtons()[0]), static_cast<wxWindow*>(pane->StripTitle()),
+          static_cast<wxWindow*>(pane), static_cast<wxWindow*>(Grid())}) {
         menus.Clear();
         guitest::RightClick(w, {1, 1});
         ASSERT_EQ(menus.Count(), 1u);
@@ -465,7 +480,8 @@ TEST_F(MixMtxShots, Models)
         int model, inputs, outputs;
         const char* name;
     };
-    const Shot shots[] = {{1, 4, 8, "mix-matrix-k2-48"}, {0, 2, 6, "mix-matrix-k2-26"}, {5, 4, 4, "mix-matrix-w44"}};
+    const Shot shots[] = {
+        {1, 4, 8, "mix-matrix-k2-48"}, {0, 2, 6, "mix-matrix-k2-26"}, {5, 4, 4, "mix-matrix-w44"}};
     Make();
     for (const Shot& s : shots) {
         SCOPED_TRACE(s.name);

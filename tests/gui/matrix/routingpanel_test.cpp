@@ -67,7 +67,7 @@ TEST_F(RoutingPanelTest, RowsByLayout)
         int32_t layout;  // -1: no "Layout" on the device
         std::vector<int> firstOutputs;
     };
-    const Case cases[] = {{1, {1, 3}},       {2, {1}},          {3, {1, 2, 3}},     {4, {1, 3, 4}},
+    const Case cases[] = {{1, {1, 3}},       {2, {1}},          {3, {1, 2, 3}},    {4, {1, 3, 4}},
                           {0, {1, 2, 3, 4}}, {7, {1, 2, 3, 4}}, {-1, {1, 2, 3, 4}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.layout);
@@ -236,7 +236,8 @@ TEST_F(RoutingPanelTest, MenuCopiesTheRowsFirstOutput)
     guitest::RightClick(Grid(), cell);
     menus.Choose("");
     guitest::RightClick(Grid(), cell);
-    EXPECT_EQ(menus.Last().Labels(), (std::vector<wxString>{"Copy Routing Mtx", "Copy crosspoint", "Paste Mix Mtx"}));
+    EXPECT_EQ(menus.Last().Labels(),
+              (std::vector<wxString>{"Copy Routing Mtx", "Copy crosspoint", "Paste Mix Mtx"}));
     EXPECT_TRUE(menus.Last().items.back().enabled);
 
     // Beside the cells and on the page: the matrix's clipboard items.

@@ -50,7 +50,8 @@ protected:
         }
         ASSERT_TRUE(guitest::WaitFor([&] { return Online(kIdA) && Online(kIdB); }));
         // The Ganging page, as its button on the overview shows it.
-        gum::GuardedSet<int32_t>(gum::Tree::Get(), 5, client.get(), PathGuiCurrentFunction, &gum::Property::SetValue, 2);
+        gum::GuardedSet<int32_t>(gum::Tree::Get(), 5, client.get(), PathGuiCurrentFunction,
+                                 &gum::Property::SetValue, 2);
         page = dynamic_cast<GangPanel*>(frame->GetDashboard()->m_book->GetPage(2));
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(guitest::WaitFor([&] {
@@ -106,11 +107,12 @@ protected:
     {
         const uint32_t id = 0x2074 + uint32_t(output);
         for (int attempt = 0; attempt < 3; ++attempt) {
-            gum::GuardedSet<double>(gum::Tree::Get(), 5, client.get(), Gain(kIdA, output), &gum::Property::SetValue, db);
+            gum::GuardedSet<double>(gum::Tree::Get(), 5, client.get(), Gain(kIdA, output),
+                                    &gum::Property::SetValue, db);
             if (guitest::WaitFor(
                     [&] {
-                        return TreeGain(kIdA, output) == db && TreeGain(kIdB, output) == db && AmpGain(0, id) == db &&
-                               (!bothAmps || AmpGain(1, id) == db);
+                        return TreeGain(kIdA, output) == db && TreeGain(kIdB, output) == db &&
+                               AmpGain(0, id) == db && (!bothAmps || AmpGain(1, id) == db);
                     },
                     3000))
                 return true;
@@ -168,7 +170,8 @@ TEST_F(GangReturn, MemberBackGetsTheGangsNewValueOnly)
         // show it; A keeps the value its user set.
         EXPECT_TRUE(guitest::WaitFor([&] {
             return AmpGain(1, kGainOut4) == before - 6 && TreeGain(kIdB, 3) == before - 6;
-        })) << "B holds " << AmpGain(1, kGainOut4) << " dB, its tree " << TreeGain(kIdB, 3);
+        })) << "B holds "
+            << AmpGain(1, kGainOut4) << " dB, its tree " << TreeGain(kIdB, 3);
         guitest::WaitFor([] { return false; }, 1500);  // B's reports of the time it was away are in
         EXPECT_EQ(AmpGain(0, kGainOut4), before - 6);
         EXPECT_EQ(TreeGain(kIdA, 3), before - 6);
@@ -180,7 +183,8 @@ TEST_F(GangReturn, MemberBackGetsTheGangsNewValueOnly)
             EXPECT_TRUE(page->items[0].interDeviceGroup >= 0 &&
                         page->items[0].interDeviceGroup == page->items[1].interDeviceGroup);
         } else {
-            EXPECT_EQ(page->FindLinkGroup(gum::Path("/" + IComm::Listener::DeviceName(kIdB) + "/Audio/Outputs/Out 4")),
+            EXPECT_EQ(page->FindLinkGroup(
+                          gum::Path("/" + IComm::Listener::DeviceName(kIdB) + "/Audio/Outputs/Out 4")),
                       0);
         }
         // Nothing the user did not change is written to B.

@@ -22,20 +22,23 @@ class GangLinks : public guitest::LoopbackTest {
 protected:
     wxSize FrameSize() const override { return wxSize(1000, 480); }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         LoopbackTest::SetUp();
         guitest::LoadTheme();
         admin = std::make_unique<gum::Proxy>();
         admin->SetLevel(8);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         delete gp;
         gp = nullptr;
         admin.reset();
         LoopbackTest::TearDown();
     }
     // Amplifiers in row order, then the page.
-    void Open(const std::vector<std::pair<uint64_t, int>>& amps, uint64_t oldFirmware = 0) {
+    void Open(const std::vector<std::pair<uint64_t, int>>& amps, uint64_t oldFirmware = 0)
+    {
         for (const auto& [id, model] : amps) {
             ampsim::Config c = Amp(id, model);
             if (id == oldFirmware)
@@ -60,22 +63,26 @@ protected:
         ASSERT_EQ(gp->rowCount, static_cast<int>(amps.size()));
     }
     template <class T>
-    void Set(const gum::Path& p, const T& v) {
+    void Set(const gum::Path& p, const T& v)
+    {
         gum::GuardedSet<T>(gum::Tree::Get(), 8, admin.get(), p, &gum::Property::SetValue, v);
     }
     template <class T>
-    T Read(const gum::Path& p) {
+    T Read(const gum::Path& p)
+    {
         T v{};
         EXPECT_TRUE(gum::GuardedGet<T>(gum::Tree::Get(), 8, p, &gum::Property::GetValue, v)) << p.ToString();
         return v;
     }
-    std::vector<uint32_t> Words(const Device& d) {
+    std::vector<uint32_t> Words(const Device& d)
+    {
         std::vector<uint32_t> w;
         for (int i = 0; i < Device::kGangWords; ++i)
             w.push_back(d.GangWord(i));
         return w;
     }
-    void Function(bool input, int f) {
+    void Function(bool input, int f)
+    {
         gp->Click(kPickFunctionMode);
         gp->Click(input ? kPickInputFunction + f : kPickOutputFunction + f);
     }
@@ -85,13 +92,14 @@ protected:
     GangPanel* gp = nullptr;
 };
 
-TEST_F(GangLinks, FunctionGangsShowOnlyInFunctionModeForRowsWithFullGanging) {
+TEST_F(GangLinks, FunctionGangsShowOnlyInFunctionModeForRowsWithFullGanging)
+{
     Open({{0x48, 1}, {0x10, 4}}, 0x10);
     EXPECT_TRUE(gp->items[0].fullGanging);
     EXPECT_FALSE(gp->items[1].fullGanging);
     EXPECT_EQ(gp->items[0].link, links[0]);
     for (const auto& l : links) {
-        l->SetGangWord(Device::InputGangWord(0, 1), 0b1100);  // input gain {C,D}
+        l->SetGangWord(Device::InputGangWord(0, 1), 0b1100);   // input gain {C,D}
         l->SetGangWord(Device::OutputGangWord(5, 0), 0b0011);  // output gain {1,2}
     }
     gp->Rebuild();
@@ -112,7 +120,8 @@ TEST_F(GangLinks, FunctionGangsShowOnlyInFunctionModeForRowsWithFullGanging) {
     EXPECT_FALSE(log.records.empty());
 }
 
-TEST_F(GangLinks, FunctionOperations) {
+TEST_F(GangLinks, FunctionOperations)
+{
     Open({{0x48, 1}, {0x49, 1}});
     const gum::Path dev = DevicePath(0x48);
     Device& link = *links[0];
@@ -170,7 +179,8 @@ TEST_F(GangLinks, FunctionOperations) {
     EXPECT_EQ(link.GangWord(Device::InputGangWord(0, 0)), 0u);
 }
 
-TEST_F(GangLinks, GangStateFollowsTheInterDeviceGang) {
+TEST_F(GangLinks, GangStateFollowsTheInterDeviceGang)
+{
     Open({{0x48, 1}, {0x49, 1}, {0x26, 0}});
     guitest::ModalAnswers answers(wxID_YES);
     links[0]->SetGangWord(Device::OutputGangWord(3, 1), 0b110000);
@@ -188,7 +198,8 @@ TEST_F(GangLinks, GangStateFollowsTheInterDeviceGang) {
     EXPECT_NE(Words(*links[2]), Words(*links[0]));
 }
 
-TEST_F(GangLinks, ScreenshotFunctionMode) {
+TEST_F(GangLinks, ScreenshotFunctionMode)
+{
     Open({{0x48, 1}, {0x49, 1}, {0x26, 0}, {0x10, 4}}, 0x10);
     Set<wxString>(DevicePath(0x48) + kPathAboutLabel, "Main left");
     Set<wxString>(DevicePath(0x49) + kPathAboutLabel, "Main right");

@@ -25,7 +25,8 @@ using namespace gang;
 using Groups = std::vector<std::set<wxString>>;
 
 // Path groups as sets of path texts, groups in order.
-Groups ParseGroups(const wxString& text) {
+Groups ParseGroups(const wxString& text)
+{
     Groups out;
     for (const wxString& g : wxSplit(text, ';', '\0')) {
         if (g.empty())
@@ -42,7 +43,8 @@ class GangPanelTest : public guitest::DeviceTreeTest {
 protected:
     wxSize FrameSize() const override { return wxSize(1000, 560); }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         DeviceTreeTest::SetUp();
         guitest::LoadTheme();
         admin = std::make_unique<gum::Proxy>();
@@ -52,7 +54,8 @@ protected:
         gp->SetSize(panel->GetClientSize());
         guitest::Pump();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         delete gp;
         gp = nullptr;
         admin.reset();
@@ -60,8 +63,9 @@ protected:
     }
 
     // A device row: online, with full ganging unless said otherwise.
-    gum::Path Dev(int model, const wxString& name, const wxString& label, bool full = true, bool isVirtual = false,
-                  bool online = true) {
+    gum::Path Dev(int model, const wxString& name, const wxString& label, bool full = true,
+                  bool isVirtual = false, bool online = true)
+    {
         const gum::Path p = AddDevice(model, name);
         EXPECT_FALSE(p.IsRoot());
         Set(p + kPathAboutLabel, label);
@@ -73,34 +77,43 @@ protected:
     static gum::Path D(const wxString& name) { return gum::DevicesPath + gum::Path(name); }
 
     template <class T>
-    void Set(const gum::Path& p, const T& v) {
+    void Set(const gum::Path& p, const T& v)
+    {
         gum::GuardedSet<T>(gum::Tree::Get(), 8, admin.get(), p, &gum::Property::SetValue, v);
     }
     void Set(const gum::Path& p, const char* v) { Set<wxString>(p, wxString(v)); }
     template <class T>
-    T Get(const gum::Path& p) {
+    T Get(const gum::Path& p)
+    {
         T v{};
         EXPECT_TRUE(gum::GuardedGet<T>(gum::Tree::Get(), 8, p, &gum::Property::GetValue, v)) << p.ToString();
         return v;
     }
     wxString Text(const gum::Path& p) { return Get<wxString>(p); }
-    void SetMask(const wxString& dev, bool input, int j, uint32_t m) {
-        Set<int32_t>(D(dev) + (input ? kPathGangingInGroup[j] : kPathGangingOutGroup[j]), static_cast<int32_t>(m));
+    void SetMask(const wxString& dev, bool input, int j, uint32_t m)
+    {
+        Set<int32_t>(D(dev) + (input ? kPathGangingInGroup[j] : kPathGangingOutGroup[j]),
+                     static_cast<int32_t>(m));
     }
-    uint32_t Mask(const wxString& dev, bool input, int j) {
-        return static_cast<uint32_t>(Get<int32_t>(D(dev) + (input ? kPathGangingInGroup[j] : kPathGangingOutGroup[j])));
+    uint32_t Mask(const wxString& dev, bool input, int j)
+    {
+        return static_cast<uint32_t>(
+            Get<int32_t>(D(dev) + (input ? kPathGangingInGroup[j] : kPathGangingOutGroup[j])));
     }
-    static gum::Path Gain(const wxString& dev, bool input, int c) {
+    static gum::Path Gain(const wxString& dev, bool input, int c)
+    {
         return D(dev) + (input ? kPathIn[c] : kPathOut[c]) + kPathGainGain;
     }
-    void Lock(const wxString& dev, const wxString& element) {
+    void Lock(const wxString& dev, const wxString& element)
+    {
         gum::Path p = D(dev) + gum::Path(element);
         ASSERT_TRUE(admin->SetElementWriteLevel(p, 4));
         // As the security page and the communication layer do after a lock
         // changed.
         ASSERT_TRUE(admin->TriggerProperty(PathTriggerRefreshGanging));
     }
-    void Clicks(std::initializer_list<uint32_t> names) {
+    void Clicks(std::initializer_list<uint32_t> names)
+    {
         for (uint32_t n : names)
             gp->Click(n);
     }
@@ -112,7 +125,8 @@ protected:
 
 // ------------------------------------------------------------------ model
 
-TEST(GangModel, PickNamesDecodeEveryRow) {
+TEST(GangModel, PickNamesDecodeEveryRow)
+{
     for (int row : {0, 1, 98, 99, 100, 120, 5000}) {
         EXPECT_EQ(PickKind(DevicePick(row)), kKindDevice);
         EXPECT_EQ(PickRow(DevicePick(row)), row);
@@ -129,7 +143,8 @@ TEST(GangModel, PickNamesDecodeEveryRow) {
         EXPECT_EQ(PickKind(b), kKindButton);
 }
 
-TEST(GangModel, SlotOrderingAndLanes) {
+TEST(GangModel, SlotOrderingAndLanes)
+{
     struct Case {
         std::vector<uint32_t> masks;
         int slots, channels;
@@ -161,11 +176,12 @@ TEST(GangModel, SlotOrderingAndLanes) {
     }
 }
 
-TEST_F(GangPanelTest, RebuildReadsRowsGroupsLanesAndLocks) {
-    Dev(1, "A1", "Alpha");                  // K² 48
-    Dev(0, "B2", "Bravo");                  // K² 26
-    Dev(5, "C3", "Charlie");                // W44
-    Dev(4, "D4", "Delta");                  // T³ 10
+TEST_F(GangPanelTest, RebuildReadsRowsGroupsLanesAndLocks)
+{
+    Dev(1, "A1", "Alpha");    // K² 48
+    Dev(0, "B2", "Bravo");    // K² 26
+    Dev(5, "C3", "Charlie");  // W44
+    Dev(4, "D4", "Delta");    // T³ 10
     Dev(1, "E5", "Echo");
     Dev(1, "F6", "Foxtrot");
     SetMask("A1", true, 0, 0b0110);  // {B,C}
@@ -223,7 +239,8 @@ TEST_F(GangPanelTest, RebuildReadsRowsGroupsLanesAndLocks) {
         EXPECT_EQ(m, 0u);
 }
 
-TEST_F(GangPanelTest, UnknownModelHasNoChannelsAndEmptyLabelStays) {
+TEST_F(GangPanelTest, UnknownModelHasNoChannelsAndEmptyLabelStays)
+{
     const gum::ElementPtr odd = gum::Tree::CreateElement("Z9", "Folder");
     ASSERT_TRUE(gum::Tree::InsertElement(*gum::Tree::Get()->GetElement(gum::DevicesPath), odd));
     Dev(1, "A1", "");
@@ -238,7 +255,8 @@ TEST_F(GangPanelTest, UnknownModelHasNoChannelsAndEmptyLabelStays) {
 
 // ------------------------------------------------------------------ picking
 
-TEST_F(GangPanelTest, SelectabilityRules) {
+TEST_F(GangPanelTest, SelectabilityRules)
+{
     Dev(1, "A1", "Alpha");
     Dev(1, "B2", "Bravo");
     Dev(1, "C3", "Virtual", true, true);
@@ -282,7 +300,8 @@ TEST_F(GangPanelTest, SelectabilityRules) {
     for (const Case& c : cases) {
         gp->mode = c.mode;
         gp->sourceName = c.source;
-        const bool got = c.device ? gp->DeviceSelectable(c.row) : gp->ChannelSelectable(c.row, c.input, c.channel);
+        const bool got =
+            c.device ? gp->DeviceSelectable(c.row) : gp->ChannelSelectable(c.row, c.input, c.channel);
         EXPECT_EQ(got, c.selectable) << c.what;
     }
     gp->mode = GangMode::Channel;
@@ -298,7 +317,8 @@ TEST_F(GangPanelTest, SelectabilityRules) {
     EXPECT_FALSE(gp->ChannelSelectable(1, false, 1));
 }
 
-TEST_F(GangPanelTest, MouseOverTheWindowPicksItems) {
+TEST_F(GangPanelTest, MouseOverTheWindowPicksItems)
+{
     Dev(1, "A1", "Alpha");
     Dev(1, "B2", "Virtual", true, true);
     gp->Refresh();
@@ -335,7 +355,8 @@ TEST_F(GangPanelTest, MouseOverTheWindowPicksItems) {
     EXPECT_EQ(gp->hoveredName, 0u);
 }
 
-TEST_F(GangPanelTest, EveryOneOf121RowsCanBePickedAndClicked) {
+TEST_F(GangPanelTest, EveryOneOf121RowsCanBePickedAndClicked)
+{
     for (int r = 0; r < 121; ++r) {
         const wxString name = wxString::Format("%X", 0x1000 + r);
         AddDevice(1, name);
@@ -361,7 +382,8 @@ TEST_F(GangPanelTest, EveryOneOf121RowsCanBePickedAndClicked) {
 
 // ------------------------------------------------------------------ devices
 
-TEST_F(GangPanelTest, DeviceOperations) {
+TEST_F(GangPanelTest, DeviceOperations)
+{
     struct Case {
         const char* what;
         const char* groupsBefore;
@@ -379,18 +401,40 @@ TEST_F(GangPanelTest, DeviceOperations) {
         {"two of one gang", "/A1,/B2,/C3", 0, 1, wxID_YES, "", "/A1,/C3", {}},
         {"two alone, yes", "", 0, 1, wxID_YES, kPair, "/A1,/B2", {{0, 1}}},
         {"two alone, no", "", 0, 1, wxID_NO, kPair, "", {}},
-        {"alone to a gang", "/B2,/C3", 0, 1, wxID_YES,
-         "Copy all audio settings of the group containing device\n\n  Bravo\n\nto device\n\n  Alpha", "/A1,/B2,/C3",
+        {"alone to a gang",
+         "/B2,/C3",
+         0,
+         1,
+         wxID_YES,
+         "Copy all audio settings of the group containing device\n\n  Bravo\n\nto device\n\n  Alpha",
+         "/A1,/B2,/C3",
          {{1, 0}}},
-        {"gang to one alone", "/A1,/C3", 0, 1, wxID_YES,
-         "Copy all audio settings of the group containing device\n\n  Alpha\n\nto device\n\n  Bravo", "/A1,/B2,/C3",
+        {"gang to one alone",
+         "/A1,/C3",
+         0,
+         1,
+         wxID_YES,
+         "Copy all audio settings of the group containing device\n\n  Alpha\n\nto device\n\n  Bravo",
+         "/A1,/B2,/C3",
          {{0, 1}}},
-        {"gang to gang", "/A1,/D4;/B2,/C3", 0, 1, wxID_YES,
-         "Copy all audio settings of the group containing device\n\n  Alpha\n\nto devices\n\n  Bravo, Charlie",
-         "/A1,/B2,/C3,/D4", {}},  // no device link on the first: no copies
-        {"gang to gang, no", "/A1,/D4;/B2,/C3", 0, 1, wxID_NO,
-         "Copy all audio settings of the group containing device\n\n  Alpha\n\nto devices\n\n  Bravo, Charlie",
-         "/A1,/D4;/B2,/C3", {}},
+        {"gang to gang",
+         "/A1,/D4;/B2,/C3",
+         0,
+         1,
+         wxID_YES,
+         "Copy all audio settings of the group containing device\n\n  Alpha\n\nto devices\n\n  Bravo, "
+         "Charlie",
+         "/A1,/B2,/C3,/D4",
+         {}},  // no device link on the first: no copies
+        {"gang to gang, no",
+         "/A1,/D4;/B2,/C3",
+         0,
+         1,
+         wxID_NO,
+         "Copy all audio settings of the group containing device\n\n  Alpha\n\nto devices\n\n  Bravo, "
+         "Charlie",
+         "/A1,/D4;/B2,/C3",
+         {}},
     };
     const wxString names[] = {"A1", "B2", "C3", "D4"};
     const wxString labels[] = {"Alpha", "Bravo", "Charlie", "Delta"};
@@ -435,7 +479,8 @@ TEST_F(GangPanelTest, DeviceOperations) {
     }
 }
 
-TEST_F(GangPanelTest, ARefusedCopyChangesNoStoreAndIsLogged) {
+TEST_F(GangPanelTest, ARefusedCopyChangesNoStoreAndIsLogged)
+{
     Dev(1, "A1", "Alpha");
     Dev(1, "B2", "Bravo");
     Set<float>(D("A1") + kPathSettingsEnvironmentTemperature, 31.0f);
@@ -459,7 +504,8 @@ TEST_F(GangPanelTest, ARefusedCopyChangesNoStoreAndIsLogged) {
 
 // ------------------------------------------------------------------ channels
 
-TEST_F(GangPanelTest, ChannelOperations) {
+TEST_F(GangPanelTest, ChannelOperations)
+{
     Dev(1, "A1", "Alpha");
     const char* inLabels[] = {"Kick", "Snare", "Tom", "Vox"};
     for (int c = 0; c < 4; ++c)
@@ -467,8 +513,8 @@ TEST_F(GangPanelTest, ChannelOperations) {
     for (int c = 0; c < 8; ++c)
         Set(D("A1") + kPathLocalIoOutLabel[c], wxString::Format("Top %d", c + 1));
     auto q = [](const char* from, const char* to) {
-        return wxString::Format("Copy all audio settings of%s\n\n  Alpha - %s\n\nto%s\n\n  Alpha - %s", "", from, "",
-                                to);
+        return wxString::Format("Copy all audio settings of%s\n\n  Alpha - %s\n\nto%s\n\n  Alpha - %s", "",
+                                from, "", to);
     };
     struct Case {
         const char* what;
@@ -482,25 +528,75 @@ TEST_F(GangPanelTest, ChannelOperations) {
         int copiedTo;
     };
     const Case cases[] = {
-        {"a channel clicked twice leaves its group", true, {0b0111, 0}, 0, 0, wxID_YES, "", {0b0110, 0}, -1, -1},
+        {"a channel clicked twice leaves its group",
+         true,
+         {0b0111, 0},
+         0,
+         0,
+         wxID_YES,
+         "",
+         {0b0110, 0},
+         -1,
+         -1},
         {"a group left with one channel goes", true, {0b0011, 0}, 1, 1, wxID_YES, "", {0, 0}, -1, -1},
         {"an ungrouped channel clicked twice", true, {0b0011, 0}, 2, 2, wxID_YES, "", {0b0011, 0}, -1, -1},
         {"two of one group", true, {0b0111, 0}, 0, 2, wxID_YES, "", {0b0111, 0}, -1, -1},
-        {"two ungrouped, yes", true, {0b0011, 0}, 2, 3, wxID_YES, q("In C \"Tom\"", "In D \"Vox\""),
-         {0b0011, 0b1100}, 2, 3},
-        {"two ungrouped, no", true, {0, 0}, 0, 2, wxID_NO, q("In A \"Kick\"", "In C \"Tom\""), {0, 0}, -1, -1},
-        {"an ungrouped one joins the group clicked second", true, {0b0011, 0}, 2, 0, wxID_YES,
-         wxString::Format("Copy all audio settings of the group including\n\n  Alpha - In A \"Kick\"\n\nto\n\n  "
-                          "Alpha - In C \"Tom\""),
-         {0b0111, 0}, 0, 2},
-        {"the group clicked first takes the other", true, {0b0011, 0}, 1, 3, wxID_YES,
-         wxString::Format("Copy all audio settings of the group including\n\n  Alpha - In B \"Snare\"\n\nto\n\n  "
-                          "Alpha - In D \"Vox\""),
-         {0b1011, 0}, 1, 3},
-        {"two groups merge", false, {0b0011, 0b1100, 0, 0}, 0, 2, wxID_YES,
-         wxString::Format("Copy all audio settings of the group including\n\n  Alpha - Out 1 \"Top 1\"\n\nto the "
-                          "group including\n\n  Alpha - Out 3 \"Top 3\""),
-         {0b1111, 0, 0, 0}, 0, 2},
+        {"two ungrouped, yes",
+         true,
+         {0b0011, 0},
+         2,
+         3,
+         wxID_YES,
+         q("In C \"Tom\"", "In D \"Vox\""),
+         {0b0011, 0b1100},
+         2,
+         3},
+        {"two ungrouped, no",
+         true,
+         {0, 0},
+         0,
+         2,
+         wxID_NO,
+         q("In A \"Kick\"", "In C \"Tom\""),
+         {0, 0},
+         -1,
+         -1},
+        {"an ungrouped one joins the group clicked second",
+         true,
+         {0b0011, 0},
+         2,
+         0,
+         wxID_YES,
+         wxString::Format(
+             "Copy all audio settings of the group including\n\n  Alpha - In A \"Kick\"\n\nto\n\n  "
+             "Alpha - In C \"Tom\""),
+         {0b0111, 0},
+         0,
+         2},
+        {"the group clicked first takes the other",
+         true,
+         {0b0011, 0},
+         1,
+         3,
+         wxID_YES,
+         wxString::Format(
+             "Copy all audio settings of the group including\n\n  Alpha - In B \"Snare\"\n\nto\n\n  "
+             "Alpha - In D \"Vox\""),
+         {0b1011, 0},
+         1,
+         3},
+        {"two groups merge",
+         false,
+         {0b0011, 0b1100, 0, 0},
+         0,
+         2,
+         wxID_YES,
+         wxString::Format(
+             "Copy all audio settings of the group including\n\n  Alpha - Out 1 \"Top 1\"\n\nto the "
+             "group including\n\n  Alpha - Out 3 \"Top 3\""),
+         {0b1111, 0, 0, 0},
+         0,
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -510,7 +606,8 @@ TEST_F(GangPanelTest, ChannelOperations) {
             Set<float>(Gain("A1", c.input, ch), -1.0f - ch);
         guitest::ModalAnswers answers(wxID_CANCEL);
         answers.Push(c.answer);
-        Clicks({c.input ? InputPick(0, c.a) : OutputPick(0, c.a), c.input ? InputPick(0, c.b) : OutputPick(0, c.b)});
+        Clicks({c.input ? InputPick(0, c.a) : OutputPick(0, c.a),
+                c.input ? InputPick(0, c.b) : OutputPick(0, c.b)});
         if (c.question.empty()) {
             EXPECT_TRUE(answers.Dialogs().empty());
         } else {
@@ -530,7 +627,8 @@ TEST_F(GangPanelTest, ChannelOperations) {
 
 // ------------------------------------------------------------------ links
 
-TEST_F(GangPanelTest, CrossDeviceChannelLinks) {
+TEST_F(GangPanelTest, CrossDeviceChannelLinks)
+{
     Dev(1, "A1", "Alpha");
     Dev(1, "B2", "Bravo");
     Dev(1, "C3", "Charlie");
@@ -549,29 +647,63 @@ TEST_F(GangPanelTest, CrossDeviceChannelLinks) {
         bool copied;  // B2 In B got A1 In A's gain
     };
     const Case cases[] = {
-        {"two free channels, yes", "", InputPick(0, 0), InputPick(1, 1), wxID_YES, q0,
-         "/A1/Audio/Inputs/In A,/B2/Audio/Inputs/In B", {}, true},
+        {"two free channels, yes",
+         "",
+         InputPick(0, 0),
+         InputPick(1, 1),
+         wxID_YES,
+         q0,
+         "/A1/Audio/Inputs/In A,/B2/Audio/Inputs/In B",
+         {},
+         true},
         {"two free channels, no", "", InputPick(0, 0), InputPick(1, 1), wxID_NO, q0, "", {}, false},
-        {"two of one link separate", "/A1/Audio/Inputs/In A,/B2/Audio/Inputs/In B", InputPick(0, 0), InputPick(1, 1),
-         wxID_YES, "", "", {}, false},
-        {"a free channel joins the target's link", "/B2/Audio/Inputs/In B,/C3/Audio/Inputs/In A", InputPick(0, 0),
-         InputPick(1, 1), wxID_YES,
+        {"two of one link separate",
+         "/A1/Audio/Inputs/In A,/B2/Audio/Inputs/In B",
+         InputPick(0, 0),
+         InputPick(1, 1),
+         wxID_YES,
+         "",
+         "",
+         {},
+         false},
+        {"a free channel joins the target's link",
+         "/B2/Audio/Inputs/In B,/C3/Audio/Inputs/In A",
+         InputPick(0, 0),
+         InputPick(1, 1),
+         wxID_YES,
          "Copy all audio settings of the group including\n\n  Bravo - In B \"\"\n\nto\n\n  Alpha - In A \"\"",
-         "/A1/Audio/Inputs/In A,/B2/Audio/Inputs/In B,/C3/Audio/Inputs/In A", {}, false},
+         "/A1/Audio/Inputs/In A,/B2/Audio/Inputs/In B,/C3/Audio/Inputs/In A",
+         {},
+         false},
         {"the target's link has a member on the source's device: a local step",
-         "/A1/Audio/Inputs/In C,/B2/Audio/Inputs/In B", InputPick(0, 0), InputPick(1, 1), wxID_YES,
+         "/A1/Audio/Inputs/In C,/B2/Audio/Inputs/In B",
+         InputPick(0, 0),
+         InputPick(1, 1),
+         wxID_YES,
          "Copy all audio settings of the group including\n\n  Bravo - In B \"\"\n\nto\n\n  Alpha - In A \"\"",
-         "/A1/Audio/Inputs/In C,/B2/Audio/Inputs/In B", {{0, 2, 0}}, false},
-        {"the source's link takes the free target", "/A1/Audio/Inputs/In A,/C3/Audio/Inputs/In D", InputPick(0, 0),
-         InputPick(1, 1), wxID_YES,
+         "/A1/Audio/Inputs/In C,/B2/Audio/Inputs/In B",
+         {{0, 2, 0}},
+         false},
+        {"the source's link takes the free target",
+         "/A1/Audio/Inputs/In A,/C3/Audio/Inputs/In D",
+         InputPick(0, 0),
+         InputPick(1, 1),
+         wxID_YES,
          "Copy all audio settings of the group including\n\n  Alpha - In A \"\"\n\nto\n\n  Bravo - In B \"\"",
-         "/A1/Audio/Inputs/In A,/B2/Audio/Inputs/In B,/C3/Audio/Inputs/In D", {}, true},
+         "/A1/Audio/Inputs/In A,/B2/Audio/Inputs/In B,/C3/Audio/Inputs/In D",
+         {},
+         true},
         {"two links merge, a member on a shared device becomes a step",
-         "/A1/Audio/Inputs/In A,/C3/Audio/Inputs/In A;/B2/Audio/Inputs/In B,/C3/Audio/Inputs/In D", InputPick(0, 0),
-         InputPick(1, 1), wxID_YES,
-         "Copy all audio settings of the group including\n\n  Alpha - In A \"\"\n\nto the group including\n\n  "
+         "/A1/Audio/Inputs/In A,/C3/Audio/Inputs/In A;/B2/Audio/Inputs/In B,/C3/Audio/Inputs/In D",
+         InputPick(0, 0),
+         InputPick(1, 1),
+         wxID_YES,
+         "Copy all audio settings of the group including\n\n  Alpha - In A \"\"\n\nto the group "
+         "including\n\n  "
          "Bravo - In B \"\"",
-         "/A1/Audio/Inputs/In A,/B2/Audio/Inputs/In B,/C3/Audio/Inputs/In A", {{2, 0, 3}}, true},
+         "/A1/Audio/Inputs/In A,/B2/Audio/Inputs/In B,/C3/Audio/Inputs/In A",
+         {{2, 0, 3}},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -605,7 +737,8 @@ TEST_F(GangPanelTest, CrossDeviceChannelLinks) {
 
 // ------------------------------------------------------------------ pictures
 
-TEST_F(GangPanelTest, ScreenshotChannelMode) {
+TEST_F(GangPanelTest, ScreenshotChannelMode)
+{
     Dev(0, "A1", "Stage left K26");
     Dev(1, "B2", "Stage right K48");
     Dev(4, "C3", "Front fill T10 (old firmware)", false);
@@ -641,7 +774,8 @@ protected:
     wxSize FrameSize() const override { return wxSize(600, 300); }
 };
 
-TEST_F(GangPanelSmall, ScreenshotScaledAndCentred) {
+TEST_F(GangPanelSmall, ScreenshotScaledAndCentred)
+{
     Dev(1, "A1", "Alpha");
     Dev(0, "B2", "Bravo");
     Dev(4, "C3", "Charlie");

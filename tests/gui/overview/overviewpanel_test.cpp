@@ -45,7 +45,10 @@ gum::Path Sel(const wxString& element, const wxString& property = wxString())
 }
 
 // Device names by model index.
-wxString DeviceName(int model) { return wxString::Format("DEV%d", model); }
+wxString DeviceName(int model)
+{
+    return wxString::Format("DEV%d", model);
+}
 
 class OverviewTest : public guitest::DeviceTreeTest {
 protected:
@@ -320,10 +323,11 @@ TEST_F(OverviewTest, CurrentFunctionMarksItsButtons)
                     marked.push_back(page->FunctionButton(b)->GetId());
             std::vector<int> expected;
             const bool none = (amp ? (function == 4 || function == 5 || function == 13)
-                                                    : (function == 6 || function == 14));
+                                   : (function == 6 || function == 14));
             if (!none) {
-                static const int kFirst[23] = {6315, 6316, 6317, 6318, 6319, 6319, 6319, 6320, 6320, 6321, 6322, 6323,
-                                               6324, 6325, 6325, 6326, 6327, 6328, 6329, 6330, 6330, 6330, 6331};
+                static const int kFirst[23] = {6315, 6316, 6317, 6318, 6319, 6319, 6319, 6320,
+                                               6320, 6321, 6322, 6323, 6324, 6325, 6325, 6326,
+                                               6327, 6328, 6329, 6330, 6330, 6330, 6331};
                 expected.push_back(kFirst[function]);
                 if (kFirst[function] == kIdLocalIo)
                     expected.push_back(kIdLocalIo);  // both Local I/O buttons
@@ -343,13 +347,16 @@ TEST_F(OverviewTest, StripsBindTheirChannels)
         int page;
         int slot;
         bool input;
-        const char* channel;   // element under Audio
-        const char* label;     // property under Local IO
+        const char* channel;  // element under Audio
+        const char* label;    // property under Local IO
     };
     const Case cases[] = {
-        {0, 0, true, "Inputs/In A", "Inputs:Label In A"},        {0, 1, true, "Inputs/In B", "Inputs:Label In B"},
-        {0, 2, false, "Outputs/Out 1", "Outputs:Label Out 1"},   {0, 7, false, "Outputs/Out 6", "Outputs:Label Out 6"},
-        {1, 3, true, "Inputs/In D", "Inputs:Label In D"},        {1, 11, false, "Outputs/Out 8", "Outputs:Label Out 8"},
+        {0, 0, true, "Inputs/In A", "Inputs:Label In A"},
+        {0, 1, true, "Inputs/In B", "Inputs:Label In B"},
+        {0, 2, false, "Outputs/Out 1", "Outputs:Label Out 1"},
+        {0, 7, false, "Outputs/Out 6", "Outputs:Label Out 6"},
+        {1, 3, true, "Inputs/In D", "Inputs:Label In D"},
+        {1, 11, false, "Outputs/Out 8", "Outputs:Label Out 8"},
         {3, 7, false, "Outputs/Out 4", "Outputs:Label Out 4"},
     };
     for (const Case& c : cases) {
@@ -381,7 +388,7 @@ TEST_F(OverviewTest, SelectButtonsSetTheChannelVariables)
         const char* value;
     };
     const Case cases[] = {
-        {0, 6300, "$SELECTED_CHN_IN", "In B"},  {0, 6301, "$SELECTED_CHN_OUT", "Out 1"},
+        {0, 6300, "$SELECTED_CHN_IN", "In B"},   {0, 6301, "$SELECTED_CHN_OUT", "Out 1"},
         {0, 6306, "$SELECTED_CHN_OUT", "Out 6"}, {3, 6303, "$SELECTED_CHN_OUT", "Out 1"},
         {3, 6306, "$SELECTED_CHN_OUT", "Out 4"}, {1, 6310, "$SELECTED_CHN_OUT", "Out 8"},
         {1, 6302, "$SELECTED_CHN_IN", "In D"},
@@ -491,7 +498,8 @@ TEST_F(OverviewTest, PresetTextAndHealth)
         {{sync, firmwareCritical}, 60, "Firmware needs to be updated\nSyncing on backup source"},
         {{temperature, sync, firmwareCritical, temperatureCritical},
          60,
-         "Temperature critically high\nFirmware needs to be updated\nSyncing on backup source\nTemperature high"},
+         "Temperature critically high\nFirmware needs to be updated\nSyncing on backup source\nTemperature "
+         "high"},
         {{}, -1, ""},
     };
     for (const Health& h : health) {
@@ -574,7 +582,8 @@ TEST_F(OverviewTest, LabelFieldKeepsToTheLabelRules)
     const BellHandler previous = SetBellHandler([&] { ++bells; });
     for (const wxString& text : {wxString("Bad#Na!me%"), wxString(" and a long tail")}) {
         const int rung = bells;
-        EXPECT_TRUE(guitest::PasteText(field, text, [&] { return bells != rung || field->GetValue() != "Main L"; }));
+        EXPECT_TRUE(
+            guitest::PasteText(field, text, [&] { return bells != rung || field->GetValue() != "Main L"; }));
         EXPECT_EQ(field->GetValue(), "Main L") << text;
         wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
         enter.SetEventObject(field);
@@ -605,10 +614,17 @@ TEST_F(OverviewTest, ContextMenusCopyAndPasteTheClickedElement)
         const char* source;  // below the selected device; empty: no menu
     };
     const Case cases[] = {
-        {1, 6304, "Audio/Outputs/Out 2"}, {1, 6299, "Audio/Inputs/In A"}, {0, 6301, "Audio/Outputs/Out 1"},
-        {1, 6325, "Audio/Mix Mtx"},       {3, 6325, "Audio/Mix Mtx"},     {1, 6319, "Audio/Local IO"},
-        {1, 6324, "Audio/Inputs/In B/Compressor"}, {1, 6328, "Audio/Outputs/Out 3/X-over"},
-        {1, 6331, "Audio/Outputs/Out 3/Limiter"},  {1, 6315, ""}, {1, 6318, ""},
+        {1, 6304, "Audio/Outputs/Out 2"},
+        {1, 6299, "Audio/Inputs/In A"},
+        {0, 6301, "Audio/Outputs/Out 1"},
+        {1, 6325, "Audio/Mix Mtx"},
+        {3, 6325, "Audio/Mix Mtx"},
+        {1, 6319, "Audio/Local IO"},
+        {1, 6324, "Audio/Inputs/In B/Compressor"},
+        {1, 6328, "Audio/Outputs/Out 3/X-over"},
+        {1, 6331, "Audio/Outputs/Out 3/Limiter"},
+        {1, 6315, ""},
+        {1, 6318, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -617,7 +633,8 @@ TEST_F(OverviewTest, ContextMenusCopyAndPasteTheClickedElement)
         const bool has = page->ContextSource(c.id, source);
         EXPECT_EQ(has, *c.source != 0);
         if (has) {
-            EXPECT_EQ(source.ToResolvedString().ToStdString(), Sel(c.source).ToResolvedString().ToStdString());
+            EXPECT_EQ(source.ToResolvedString().ToStdString(),
+                      Sel(c.source).ToResolvedString().ToStdString());
         }
     }
 
@@ -705,8 +722,8 @@ TEST_F(OverviewTest, EveryPageFitsThePanesMinimumSize)
             if (!child->IsShown())
                 continue;
             const wxRect r = child->GetRect();
-            EXPECT_TRUE(area.Contains(r)) << child->GetClassInfo()->GetClassName() << " at " << r.x << "," << r.y
-                                          << " " << r.width << "x" << r.height;
+            EXPECT_TRUE(area.Contains(r)) << child->GetClassInfo()->GetClassName() << " at " << r.x << ","
+                                          << r.y << " " << r.width << "x" << r.height;
             for (const wxRect& other : rects)
                 EXPECT_FALSE(r.Intersects(other)) << "overlap at " << r.x << "," << r.y;
             rects.push_back(r);
@@ -716,7 +733,8 @@ TEST_F(OverviewTest, EveryPageFitsThePanesMinimumSize)
         for (int k = 0; k < page->Inputs() + page->Outputs(); ++k) {
             EXPECT_GE(page->StripLevel(k)->GetSize().y, 24) << "strip " << k;
             // Room for the whole "Select" and "Mute", not their short forms.
-            EXPECT_GE(page->StripSelect(k)->GetSize().x, page->StripSelect(k)->GetBestSize().x) << "strip " << k;
+            EXPECT_GE(page->StripSelect(k)->GetSize().x, page->StripSelect(k)->GetBestSize().x)
+                << "strip " << k;
             EXPECT_GE(page->StripMute(k)->GetSize().x, page->StripMute(k)->GetBestSize().x) << "strip " << k;
         }
         if (model == 1) {
@@ -743,7 +761,8 @@ TEST_F(OverviewTest, NarrowPaneKeepsTheStripTextsWhole)
         for (int model : {0, 1, 3, 4}) {
             SelectModel(model);
             OverviewPage* page = Page();
-            SCOPED_TRACE(std::to_string(c.width) + " px, " + std::string(guitest::ModelName(model).utf8_str()));
+            SCOPED_TRACE(std::to_string(c.width) + " px, " +
+                         std::string(guitest::ModelName(model).utf8_str()));
             page->Layout();
             guitest::Pump();
             EXPECT_EQ(layoutcheck::Faults(page), std::vector<std::string>{});
@@ -756,21 +775,27 @@ TEST_F(OverviewTest, NarrowPaneKeepsTheStripTextsWhole)
                 EXPECT_EQ(page->StripSelect(k)->GetSize().x, width);
                 wxClientDC dc(page->StripSelect(k));
                 dc.SetFont(page->StripSelect(k)->GetFont());
-                EXPECT_EQ(page->StripSelect(k)->FittingLabel(dc, page->StripSelect(k)->GetClientSize().x), "Select");
+                EXPECT_EQ(page->StripSelect(k)->FittingLabel(dc, page->StripSelect(k)->GetClientSize().x),
+                          "Select");
                 wxClientDC mdc(page->StripMute(k));
                 mdc.SetFont(page->StripMute(k)->GetFont());
-                EXPECT_EQ(page->StripMute(k)->FittingLabel(mdc, page->StripMute(k)->GetClientSize().x), "Mute");
-                const wxString name = k < page->Inputs() ? wxString::Format("Input %c", char('A' + k))
-                                                         : wxString::Format("Output %d", k - page->Inputs() + 1);
-                EXPECT_LE(page->StripLabel(k)->GetTextExtent(name).x, page->StripLabel(k)->GetClientSize().x) << name;
-                for (wxWindow* w : {static_cast<wxWindow*>(page->StripSelect(k)), static_cast<wxWindow*>(page->StripMute(k)),
+                EXPECT_EQ(page->StripMute(k)->FittingLabel(mdc, page->StripMute(k)->GetClientSize().x),
+                          "Mute");
+                const wxString name = k < page->Inputs()
+                                          ? wxString::Format("Input %c", char('A' + k))
+                                          : wxString::Format("Output %d", k - page->Inputs() + 1);
+                EXPECT_LE(page->StripLabel(k)->GetTextExtent(name).x, page->StripLabel(k)->GetClientSize().x)
+                    << name;
+                for (wxWindow* w : {static_cast<wxWindow*>(page->StripSelect(k)),
+                                    static_cast<wxWindow*>(page->StripMute(k)),
                                     static_cast<wxWindow*>(page->StripLabel(k))})
                     EXPECT_GE(w->GetFont().GetPixelSize().y, 8);
             }
             // Wide, the strips keep the fonts they were built with, also
             // after being narrow.
             if (!c.narrow) {
-                const std::array<wxFont, 3> fonts = {page->StripMute(0)->GetFont(), page->StripSelect(0)->GetFont(),
+                const std::array<wxFont, 3> fonts = {page->StripMute(0)->GetFont(),
+                                                     page->StripSelect(0)->GetFont(),
                                                      page->StripLabel(0)->GetFont()};
                 if (!built.count(model)) {
                     built[model] = fonts;

@@ -36,8 +36,14 @@ protected:
     }
 
     static gum::Path Geq(const gum::Path& device) { return device + kPathIn[0] + gum::Path(kNameGeq); }
-    static gum::Path Limiter(const gum::Path& device) { return device + kPathOut[0] + gum::Path(kNameLimiter); }
-    static gum::Path Prop(const gum::Path& element, const char* name) { return element.WithProperty(gum::Intern(name)); }
+    static gum::Path Limiter(const gum::Path& device)
+    {
+        return device + kPathOut[0] + gum::Path(kNameLimiter);
+    }
+    static gum::Path Prop(const gum::Path& element, const char* name)
+    {
+        return element.WithProperty(gum::Intern(name));
+    }
 
     void Select(const wxString& device) { tree->SetVariable(kNameSelectedDevice, gum::Intern(device)); }
     float Band1(const gum::Path& geq)
@@ -48,7 +54,8 @@ protected:
     }
     void SetBand1(const gum::Path& geq, float v)
     {
-        ASSERT_TRUE(gum::GuardedSet<float>(tree, 7, nullptr, Prop(geq, "Band 1"), &gum::Property::SetValue, v));
+        ASSERT_TRUE(
+            gum::GuardedSet<float>(tree, 7, nullptr, Prop(geq, "Band 1"), &gum::Property::SetValue, v));
     }
     wxArrayString Held()
     {
@@ -129,43 +136,58 @@ TEST_F(ClipboardTest, CopyAndPasteCases)
              ASSERT_TRUE(cb.Copy(PathSelectedDevice + kPathIn[0] + gum::Path(kNameGeq)));
              Select("");
          },
-         [&] { return cb.Copy(PathSelectedDevice + kPathIn[0] + gum::Path(kNameGeq)); }, false,
-         {"Copy to clipboard failed: source element not found"}, [&] { EXPECT_EQ(HeldType(), "GEQ"); }},
+         [&] { return cb.Copy(PathSelectedDevice + kPathIn[0] + gum::Path(kNameGeq)); },
+         false,
+         {"Copy to clipboard failed: source element not found"},
+         [&] { EXPECT_EQ(HeldType(), "GEQ"); }},
         {"copy of an element locked above guest keeps the previous content",
          [&] {
              ASSERT_TRUE(cb.Copy(Geq(devA)));
              tree->GetElement(Limiter(devA))->SetReadLevel(3);
          },
-         [&] { return cb.Copy(Limiter(devA)); }, false, {"Copy to clipboard failed: insufficient access rights"},
+         [&] { return cb.Copy(Limiter(devA)); },
+         false,
+         {"Copy to clipboard failed: insufficient access rights"},
          [&] { EXPECT_EQ(HeldType(), "GEQ"); }},
-        {"paste with an empty clipboard", [&] {}, [&] { return cb.Paste(Geq(devB)); }, false,
-         {"Paste from clipboard failed: No message"}, [&] {}},
+        {"paste with an empty clipboard",
+         [&] {},
+         [&] { return cb.Paste(Geq(devB)); },
+         false,
+         {"Paste from clipboard failed: No message"},
+         [&] {}},
         {"paste of a GEQ onto a limiter changes nothing",
          [&] { ASSERT_TRUE(cb.Copy(Geq(devA))); },
-         [&] { return cb.Paste(Limiter(devB)); }, false,
+         [&] { return cb.Paste(Limiter(devB)); },
+         false,
          {"Paste from clipboard failed: elements are not of the same type"},
          [&] { EXPECT_EQ(HeldType(), "GEQ"); }},
         {"paste onto a missing element",
          [&] { ASSERT_TRUE(cb.Copy(Geq(devA))); },
-         [&] { return cb.Paste(Geq(gum::DevicesPath + gum::Path("ZZ"))); }, false,
-         {"Paste from clipboard failed: destination element not found"}, [&] {}},
+         [&] { return cb.Paste(Geq(gum::DevicesPath + gum::Path("ZZ"))); },
+         false,
+         {"Paste from clipboard failed: destination element not found"},
+         [&] {}},
         {"a target locked above guest refuses the whole paste",
          [&] {
              SetBand1(devA + kPathIn[0] + gum::Path(kNameGeq), 4.5f);
              ASSERT_TRUE(cb.Copy(Geq(devA)));
              tree->GetElement(Geq(devB))->SetWriteLevel(1);
          },
-         [&] { return cb.Paste(Geq(devB)); }, false, {"Paste from clipboard failed: insufficient access rights"},
+         [&] { return cb.Paste(Geq(devB)); },
+         false,
+         {"Paste from clipboard failed: insufficient access rights"},
          [&] { EXPECT_EQ(Band1(Geq(devB)), 0.0f); }},
         {"a locked property keeps its value, the rest is pasted, and the paste succeeds",
          [&] {
              SetBand1(Geq(devA), 4.5f);
-             ASSERT_TRUE(gum::GuardedSet<bool>(tree, 7, nullptr, Prop(Geq(devA), "Enable"), &gum::Property::SetValue,
-                                               true));
+             ASSERT_TRUE(gum::GuardedSet<bool>(tree, 7, nullptr, Prop(Geq(devA), "Enable"),
+                                               &gum::Property::SetValue, true));
              ASSERT_TRUE(cb.Copy(Geq(devA)));
              tree->GetProperty(Prop(Geq(devB), "Band 1"))->SetWriteLevel(2);
          },
-         [&] { return cb.Paste(Geq(devB)); }, true, {},
+         [&] { return cb.Paste(Geq(devB)); },
+         true,
+         {},
          [&] {
              EXPECT_EQ(Band1(Geq(devB)), 0.0f);
              bool enabled = false;
@@ -181,21 +203,27 @@ TEST_F(ClipboardTest, CopyAndPasteCases)
              tree->GetElement(Geq(devB))->SetReadLevel(1);
              tree->GetElement(Geq(devB))->SetWriteLevel(0);
          },
-         [&] { return cb.Paste(Geq(devB)); }, true, {},
+         [&] { return cb.Paste(Geq(devB)); },
+         true,
+         {},
          [&] {
              EXPECT_EQ(tree->GetElement(Geq(devB))->GetReadLevel(), 0u);
              EXPECT_EQ(tree->GetElement(Geq(devB))->GetWriteLevel(), 2u);
          }},
         {"copying the same element twice holds it once",
          [&] { ASSERT_TRUE(cb.Copy(Geq(devA))); },
-         [&] { return cb.Copy(Geq(devA)); }, true, {},
+         [&] { return cb.Copy(Geq(devA)); },
+         true,
+         {},
          [&] {
              EXPECT_EQ(Held().size(), 1u);
              EXPECT_EQ(HeldType(), "GEQ");
          }},
         {"a copy replaces what the clipboard held",
          [&] { ASSERT_TRUE(cb.Copy(Geq(devA))); },
-         [&] { return cb.Copy(Limiter(devA)); }, true, {},
+         [&] { return cb.Copy(Limiter(devA)); },
+         true,
+         {},
          [&] {
              EXPECT_EQ(Held().size(), 1u);
              EXPECT_EQ(HeldType(), "Limiter");
@@ -238,7 +266,8 @@ TEST_F(ClipboardTest, PastedValuesReachListenersAsOneBatch)
         std::size_t count = 0;
     } listener;
     SetBand1(Geq(devA), 3.0f);
-    ASSERT_TRUE(gum::GuardedSet<float>(tree, 7, nullptr, Prop(Geq(devA), "Band 2"), &gum::Property::SetValue, -2.0f));
+    ASSERT_TRUE(
+        gum::GuardedSet<float>(tree, 7, nullptr, Prop(Geq(devA), "Band 2"), &gum::Property::SetValue, -2.0f));
     Clipboard& cb = *Clipboard::Get();
     ASSERT_TRUE(cb.Copy(Geq(devA)));
     ASSERT_TRUE(cb.Paste(Geq(devB)));
@@ -349,4 +378,4 @@ TEST_F(ClipboardTest, MenusGiveTheirIdsAndHandlersBack)
     EXPECT_EQ(Clipboard::HeldMenuIds(), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -40,33 +40,35 @@ TEST_F(FileDialogTest, AnsweredWithoutBeingShownItReportsThePathAndLeavesNoToolk
     // The chooser's reading of a folder races with its destruction: many
     // rounds make a late result likely.
     for (int round = 0; round < 5; ++round)
-    for (const long style : {long(wxFD_OPEN | wxFD_FILE_MUST_EXIST), long(wxFD_SAVE | wxFD_OVERWRITE_PROMPT)}) {
-        // Loading names a file that is there, saving one that is not yet.
-        const wxString chosen = m_dir + (style & wxFD_SAVE ? "/new.svp" : "/preset0042.svp");
-        {
-            guitest::ModalAnswers answers(wxID_CANCEL);
-            answers.OnDialog([&](wxDialog* d) {
-                if (auto* files = dynamic_cast<FileDialog*>(d)) {
-                    files->SetPath(chosen);
-                    return int(wxID_OK);
-                }
-                return int(wxID_NONE);
-            });
-            FileDialog dialog(frame, "Choose a file", m_dir, "preset0001.svp", "Preset files (*.svp)|*.svp", style);
-            ASSERT_EQ(dialog.ShowModal(), wxID_OK);
-            EXPECT_EQ(dialog.GetPath(), chosen);
-            EXPECT_EQ(dialog.ProposedFolder(), m_dir);
-            EXPECT_EQ(dialog.ProposedFile(), "preset0001.svp");
-            ASSERT_EQ(answers.Dialogs().size(), 1u);
+        for (const long style :
+             {long(wxFD_OPEN | wxFD_FILE_MUST_EXIST), long(wxFD_SAVE | wxFD_OVERWRITE_PROMPT)}) {
+            // Loading names a file that is there, saving one that is not yet.
+            const wxString chosen = m_dir + (style & wxFD_SAVE ? "/new.svp" : "/preset0042.svp");
+            {
+                guitest::ModalAnswers answers(wxID_CANCEL);
+                answers.OnDialog([&](wxDialog* d) {
+                    if (auto* files = dynamic_cast<FileDialog*>(d)) {
+                        files->SetPath(chosen);
+                        return int(wxID_OK);
+                    }
+                    return int(wxID_NONE);
+                });
+                FileDialog dialog(frame, "Choose a file", m_dir, "preset0001.svp",
+                                  "Preset files (*.svp)|*.svp", style);
+                ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+                EXPECT_EQ(dialog.GetPath(), chosen);
+                EXPECT_EQ(dialog.ProposedFolder(), m_dir);
+                EXPECT_EQ(dialog.ProposedFile(), "preset0001.svp");
+                ASSERT_EQ(answers.Dialogs().size(), 1u);
+            }
+            // Whatever the chooser still had to do arrives now: a toolkit
+            // assertion fails the test.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+            while (std::chrono::steady_clock::now() < end) {
+                guitest::Pump();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         }
-        // Whatever the chooser still had to do arrives now: a toolkit
-        // assertion fails the test.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-        while (std::chrono::steady_clock::now() < end) {
-            guitest::Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
 }
 
 }  // namespace

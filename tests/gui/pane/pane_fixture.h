@@ -79,7 +79,8 @@ protected:
     template <typename T>
     bool Set(const gum::Path& path, const T& value)
     {
-        const bool ok = gum::GuardedSet<T>(gum::Tree::Get(), 7, writer.get(), path, &gum::Property::SetValue, value);
+        const bool ok =
+            gum::GuardedSet<T>(gum::Tree::Get(), 7, writer.get(), path, &gum::Property::SetValue, value);
         guitest::Pump();
         return ok;
     }
@@ -87,7 +88,8 @@ protected:
     T Read(const gum::Path& path)
     {
         T value{};
-        EXPECT_TRUE(gum::GuardedGet<T>(gum::Tree::Get(), 7, path, &gum::Property::GetValue, value)) << path.ToString();
+        EXPECT_TRUE(gum::GuardedGet<T>(gum::Tree::Get(), 7, path, &gum::Property::GetValue, value))
+            << path.ToString();
         return value;
     }
     void SetMode(int mode) { Set<int32_t>(PathGuiMode, mode); }

@@ -89,17 +89,17 @@ struct ButtonStates {
 
 inline ButtonStates StatesOf(const PresetPanel& page)
 {
-    return {page.m_renameButton->IsEnabled(),    page.m_saveButton->IsEnabled(),
-            page.m_loadFileButton->IsEnabled(),  page.m_saveFileButton->IsEnabled(),
-            page.m_eraseButton->IsEnabled(),     page.m_recallButton->IsEnabled(),
+    return {page.m_renameButton->IsEnabled(),     page.m_saveButton->IsEnabled(),
+            page.m_loadFileButton->IsEnabled(),   page.m_saveFileButton->IsEnabled(),
+            page.m_eraseButton->IsEnabled(),      page.m_recallButton->IsEnabled(),
             page.m_recallMuteButton->IsEnabled(), page.m_previewButton->IsEnabled()};
 }
 
 inline std::ostream& operator<<(std::ostream& os, const ButtonStates& s)
 {
-    return os << "rename " << s.rename << " save " << s.save << " load " << s.load << " saveFile " << s.saveFile
-              << " erase " << s.erase << " recall " << s.recall << " recallMute " << s.recallMute << " preview "
-              << s.preview;
+    return os << "rename " << s.rename << " save " << s.save << " load " << s.load << " saveFile "
+              << s.saveFile << " erase " << s.erase << " recall " << s.recall << " recallMute "
+              << s.recallMute << " preview " << s.preview;
 }
 
 }  // namespace presettest

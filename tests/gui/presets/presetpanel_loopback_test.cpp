@@ -39,10 +39,14 @@ constexpr uint32_t kCmdPutPresetChunk = 0x07000005;
 constexpr uint32_t kIdFirstOutputMute = 0x2068;
 constexpr uint32_t kSlot = 3u << 16 | 4u;  // category 3, preset 4
 
-constexpr uint32_t V(int a, int b, int c, int d = 0) { return uint32_t(a) << 24 | b << 16 | c << 8 | d; }
+constexpr uint32_t V(int a, int b, int c, int d = 0)
+{
+    return uint32_t(a) << 24 | b << 16 | c << 8 | d;
+}
 
 const wxString kRetrieveFailed = "  Unable to retrieve preset from the device.";
-const wxString kHint = "\n\nPlease update the device's firmware using the [Firmware manager] in the [Tools] menu.";
+const wxString kHint =
+    "\n\nPlease update the device's firmware using the [Firmware manager] in the [Tools] menu.";
 
 template <std::size_t N>
 void SetLabel(preset::Utf16Field<N>& field, const char16_t* text)
@@ -145,7 +149,8 @@ protected:
             const uint32_t arg = IComm::LoadU32(r.args.data());
             if (r.code == kCmdPresetInfo)
                 slots.insert(arg);
-            else if (r.code == kCmdGetProperty && arg >= IComm::kIdCategoryName && arg < IComm::kIdCategoryName + 10)
+            else if (r.code == kCmdGetProperty && arg >= IComm::kIdCategoryName &&
+                     arg < IComm::kIdCategoryName + 10)
                 categories.insert(arg);
         }
         return {static_cast<int>(categories.size()), static_cast<int>(slots.size())};
@@ -244,7 +249,7 @@ TEST_F(PresetLoopbackTest, FirstFillShowsTheAmplifiersNamesOwnersDatesAndRights)
     amp = AddAmplifier(c);
     ASSERT_NE(amp, nullptr);
     const char16_t* names[] = {u"Factory Presets", u"Install", u"Theatre", u"Touring", u"Festival",
-                               u"Monitors", u"Delays", u"Subs", u"Spare", u"Tests"};
+                               u"Monitors",        u"Delays",  u"Subs",    u"Spare",   u"Tests"};
     for (uint32_t k = 0; k < 10; ++k)
         amp->SetText(ampsim::kPropCategoryName + k, names[k]);
     page->Hide();
@@ -363,8 +368,8 @@ TEST_F(PresetLoopbackTest, RecallAndRecallWithMuteByFirmware)
         Kind kind;
     };
     const Case cases[] = {
-        {V(2, 4, 1), 1, kDeviceMute},  {V(1, 3, 1, 2), 1, kDeviceMute}, {V(1, 3, 0, 3), 1, kRecallThenMutes},
-        {V(1, 3, 0, 4), 0, kLocal},    {V(1, 3, 1, 1), 1, kLocal},      {V(1, 3, 0, 4), 4, kLocal},
+        {V(2, 4, 1), 1, kDeviceMute}, {V(1, 3, 1, 2), 1, kDeviceMute}, {V(1, 3, 0, 3), 1, kRecallThenMutes},
+        {V(1, 3, 0, 4), 0, kLocal},   {V(1, 3, 1, 1), 1, kLocal},      {V(1, 3, 0, 4), 4, kLocal},
         {V(2, 4, 2), 1, kTooNew},
     };
     uint64_t next = kId;
@@ -432,7 +437,8 @@ TEST_F(PresetLoopbackTest, RecallAndRecallWithMuteByFirmware)
             EXPECT_EQ(answers.Dialogs()[0].title, "Warning, update");
             EXPECT_TRUE(answers.Dialogs()[0].message.StartsWith(
                 "The firmware version of this device is higher than the version supported by this version of "
-                "Sorvani-Desk.\n\nPlease download and install the latest version of Sorvani-Desk available at:\n"));
+                "Sorvani-Desk.\n\nPlease download and install the latest version of Sorvani-Desk available "
+                "at:\n"));
             EXPECT_TRUE(answers.Dialogs()[0].message.EndsWith(".example"));
             EXPECT_TRUE(MutesSet(received).empty());
             break;
@@ -559,7 +565,8 @@ TEST_F(PresetLoopbackTest, PreviewMakesANewVirtualDeviceOfTheSlotAtEveryPress)
         EXPECT_EQ(label, "Main L+R");
         EXPECT_TRUE(Get(about.WithProperty(gum::Intern("Virtual device")), isVirtual) && isVirtual);
         double gain = 0;
-        EXPECT_TRUE(Get(gum::Path("/Global/Project/Devices/" + n + "/Audio/Outputs/Out 1/Gain", "Gain"), gain));
+        EXPECT_TRUE(
+            Get(gum::Path("/Global/Project/Devices/" + n + "/Audio/Outputs/Out 1/Gain", "Gain"), gain));
         EXPECT_NEAR(gain, 20 * std::log10(0.5), 0.01);
     }
 }
@@ -571,9 +578,10 @@ TEST_F(PresetLoopbackTest, PreviewOnUnknownFirmwareShowsFormB)
     Press(page->m_previewButton);
     ASSERT_EQ(answers.Dialogs().size(), 1u);
     EXPECT_EQ(answers.Dialogs()[0].title, "Error, unknown firmware");
-    EXPECT_EQ(answers.Dialogs()[0].message,
-              "The firmware version of this device is unknown.\n\nPlease try again after switching the device off "
-              "and on\nand contact your distributor if it still fails.");
+    EXPECT_EQ(
+        answers.Dialogs()[0].message,
+        "The firmware version of this device is unknown.\n\nPlease try again after switching the device off "
+        "and on\nand contact your distributor if it still fails.");
 }
 
 TEST_F(PresetLoopbackTest, SaveToFileAsksOnOlderFirmwareAndWritesTheDownloadedBytes)
@@ -600,7 +608,8 @@ TEST_F(PresetLoopbackTest, SaveToFileAsksOnOlderFirmwareAndWritesTheDownloadedBy
             stored.assign(PresetFormatByteCount(c.format, 3) + 1, 0);
         config.presets[kSlot] = stored;
         StartWith(config);
-        const wxString path = InFolder(wxString::Format("saved%llx.svp", static_cast<unsigned long long>(next)));
+        const wxString path =
+            InFolder(wxString::Format("saved%llx.svp", static_cast<unsigned long long>(next)));
         guitest::ModalAnswers answers(wxID_YES);
         AnswerFileDialog(answers, path);
         Press(page->m_saveFileButton);
@@ -611,10 +620,11 @@ TEST_F(PresetLoopbackTest, SaveToFileAsksOnOlderFirmwareAndWritesTheDownloadedBy
             EXPECT_EQ(seen[0].title, "Warning, saving old format preset");
             const uint32_t w = c.firmware;
             EXPECT_EQ(seen[0].message,
-                      wxString::Format("This device is not equipped with the latest firmware,\nit has V%u.%u.%u.%u but "
-                                       "V2.4.1.0 is available.\n\nAre you sure you want to save the preset in the "
-                                       "older\nformat ?",
-                                       w >> 24, (w >> 16) & 0xFF, (w >> 8) & 0xFF, w & 0xFF));
+                      wxString::Format(
+                          "This device is not equipped with the latest firmware,\nit has V%u.%u.%u.%u but "
+                          "V2.4.1.0 is available.\n\nAre you sure you want to save the preset in the "
+                          "older\nformat ?",
+                          w >> 24, (w >> 16) & 0xFF, (w >> 8) & 0xFF, w & 0xFF));
         }
         const PresetFileReadResult file = ReadPresetFile(path);
         ASSERT_EQ(file.status, PresetFileStatus::Ok);
@@ -661,8 +671,9 @@ wxString WriteFile(const wxString& path, int model, uint32_t format)
 
 TEST_F(PresetLoopbackTest, LoadFromFileAsksAboutOtherModelsAndFormatsThenStoresWithAFreshChecksum)
 {
-    const wxString k48 = wxString::FromUTF8("This preset was created using an Sorvani-K\u00b2 48,\nan Sorvani-K\u00b3 "
-                                            "48 or an Sorvani-M\u00b2,\nthe extra channels will be ignored.\n\n");
+    const wxString k48 =
+        wxString::FromUTF8("This preset was created using an Sorvani-K\u00b2 48,\nan Sorvani-K\u00b3 "
+                           "48 or an Sorvani-M\u00b2,\nthe extra channels will be ignored.\n\n");
     const wxString k26 = wxString::FromUTF8("This preset was created using an Sorvani-K\u00b2 26, the\nextra "
                                             "channels will be reset to default values.\n\n");
     const wxString older = "This preset file was created by a different version.\nIt will be automatically "
@@ -675,7 +686,7 @@ TEST_F(PresetLoopbackTest, LoadFromFileAsksAboutOtherModelsAndFormatsThenStoresW
     struct Case {
         int deviceModel, fileModel;
         uint32_t format;
-        wxString question;  // empty: none
+        wxString question;              // empty: none
         std::vector<int> withoutInput;  // outputs (1-based) the stored preset feeds from no input
     };
     const Case cases[] = {
@@ -692,8 +703,8 @@ TEST_F(PresetLoopbackTest, LoadFromFileAsksAboutOtherModelsAndFormatsThenStoresW
     };
     int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "device " << c.deviceModel << " file " << c.fileModel << " format "
-                                        << c.format);
+        SCOPED_TRACE(testing::Message()
+                     << "device " << c.deviceModel << " file " << c.fileModel << " format " << c.format);
         Start(V(2, 4, 1), c.deviceModel, false, kId + 1 + n);
         const wxString path = WriteFile(InFolder(wxString::Format("load%d.svp", n++)), c.fileModel, c.format);
         std::vector<int> progress;

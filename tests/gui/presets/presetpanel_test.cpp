@@ -29,7 +29,8 @@ const wxString kDevice = "/Global/Project/Devices/DEV1";
 
 gum::Path Slot(int category, int preset, const char* property)
 {
-    return gum::Path(wxString::Format("%s/Presets/Category %d/Preset %d", kDevice, category, preset), property);
+    return gum::Path(wxString::Format("%s/Presets/Category %d/Preset %d", kDevice, category, preset),
+                     property);
 }
 gum::Path CategoryLabel(int category)
 {
@@ -160,7 +161,8 @@ TEST_F(PresetPanelTest, NarrowPageStacksTheListsAndKeepsEveryColumnInView)
         SCOPED_TRACE(width);
         page->SetSize(wxSize(width, 760));
         page->Layout();
-        ASSERT_TRUE(guitest::WaitFor([&] { return page->m_presetList->GetSize().x > 0 && page->GetSize().x == width; }));
+        ASSERT_TRUE(guitest::WaitFor(
+            [&] { return page->m_presetList->GetSize().x > 0 && page->GetSize().x == width; }));
         guitest::Pump();
         const wxRect categories = page->m_categoryList->GetRect(), presets = page->m_presetList->GetRect();
         if (width == 780)
@@ -168,7 +170,8 @@ TEST_F(PresetPanelTest, NarrowPageStacksTheListsAndKeepsEveryColumnInView)
         else
             EXPECT_GT(presets.x, categories.GetRight()) << "the presets stand beside the categories";
         EXPECT_LE(presets.GetRight(), page->GetClientSize().x);
-        EXPECT_LE(columnsWidth(page->m_presetList), page->m_presetList->GetClientSize().x) << "the list scrolls sideways";
+        EXPECT_LE(columnsWidth(page->m_presetList), page->m_presetList->GetClientSize().x)
+            << "the list scrolls sideways";
         EXPECT_GE(page->m_presetList->GetColumnWidth(2), 120);
         EXPECT_GE(page->m_presetList->GetColumnWidth(3), 120);
     }
@@ -203,9 +206,9 @@ TEST_F(PresetPanelTest, ButtonsFollowTheRightsOfTheCurrentPreset)
         {true, true, true, true, false, 0, {false, false, false, false, false, false, false, false}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "category " << c.category << " recall " << c.recall << " modify "
-                                        << c.modify << " erase " << c.erase << " empty " << c.empty
-                                        << " online " << c.online);
+        SCOPED_TRACE(testing::Message()
+                     << "category " << c.category << " recall " << c.recall << " modify " << c.modify
+                     << " erase " << c.erase << " empty " << c.empty << " online " << c.online);
         Set(gum::Path(kDevice + "/About", "Online"), c.online);
         SetRights(c.category, 4, c.recall, c.modify, c.erase, c.empty);
         ChooseRow(page->m_categoryList, c.category);
@@ -263,7 +266,8 @@ TEST_F(PresetPanelTest, DisabledColouredButtonsLoseTheirColour)
         const wxColour disabled = BodyColour(b);
         EXPECT_GT(Chroma(active[i]), 150) << guitest::Str(active[i]);
         EXPECT_LT(Chroma(disabled) * 3, Chroma(active[i])) << guitest::Str(disabled);
-        EXPECT_TRUE(guitest::Near(disabled, plain, 40)) << guitest::Str(disabled) << " beside " << guitest::Str(plain);
+        EXPECT_TRUE(guitest::Near(disabled, plain, 40))
+            << guitest::Str(disabled) << " beside " << guitest::Str(plain);
     }
     EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(page), "presets-page-read-only"));
 }
@@ -356,7 +360,8 @@ TEST_F(PresetPanelTest, ListsShowNumbersNamesTimestampsPadlocksAndFallbacks)
     // A slot the page may not read shows empty cells and red padlocks.
     gum::Path slot(kDevice + "/Presets/Category 3/Preset 0");
     for (const char* property : {"Label", "Owner", "Recall"})
-        gum::Tree::Get()->SetPropertyReadLevel(7, writer.get(), gum::Path(slot.ToResolvedString(), property), 6);
+        gum::Tree::Get()->SetPropertyReadLevel(7, writer.get(), gum::Path(slot.ToResolvedString(), property),
+                                               6);
     page->FillPresetList();
     EXPECT_EQ(Cell(presets, 0, 2), "");
     EXPECT_EQ(Cell(presets, 0, 3), "Stadium");
@@ -489,7 +494,8 @@ TEST_F(PresetPanelTest, APageFilledBeforeItWasLaidOutFitsItsRowsOnceShown)
     page->Show();
     panel->Layout();
     for (PresetList* list : {page->m_categoryList, page->m_presetList})
-        EXPECT_TRUE(guitest::WaitFor([&] { return list->GetCountPerPage() >= 10; })) << list->GetCountPerPage();
+        EXPECT_TRUE(guitest::WaitFor([&] { return list->GetCountPerPage() >= 10; }))
+            << list->GetCountPerPage();
 }
 
 // The item area as its paint draws it, onto a picture of its size filled
@@ -515,8 +521,14 @@ int PixelsWhere(const wxImage& image, const wxRect& rect, bool (*test)(const uns
                 ++count;
     return count;
 }
-bool Ink(const unsigned char* rgb) { return rgb[0] < 128 && rgb[1] < 128 && rgb[2] < 128; }
-bool Greenish(const unsigned char* rgb) { return rgb[1] > rgb[0] + 40; }
+bool Ink(const unsigned char* rgb)
+{
+    return rgb[0] < 128 && rgb[1] < 128 && rgb[2] < 128;
+}
+bool Greenish(const unsigned char* rgb)
+{
+    return rgb[1] > rgb[0] + 40;
+}
 wxColour PixelAt(const wxImage& image, int x, int y)
 {
     return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
@@ -666,7 +678,8 @@ TEST_F(PresetPanelTest, CategoryNameDialogTakesSixteenLabelCharacters)
     dialog.m_name->WriteText("G");  // a 17th character is refused
     EXPECT_EQ(dialog.m_name->GetValue(), "0123456789ABCDEF");
     dialog.m_name->ChangeValue("Monitors");
-    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(&dialog), "presets-rename", guitest::kFocusDependentShot));
+    EXPECT_TRUE(
+        guitest::MatchesShot(guitest::Capture(&dialog), "presets-rename", guitest::kFocusDependentShot));
     dialog.Hide();
 }
 

@@ -42,7 +42,10 @@ constexpr uint64_t kFirst = 0x7A1, kSecond = 0x7A2;
 constexpr uint32_t kOutGain = 0x2074, kOutMute = 0x2068, kInMute = 0x2064;
 constexpr int kPresetsPage = 0, kOutputDelayPage = 15, kOutputGainPage = 21;
 
-constexpr uint32_t V(int a, int b, int c, int d = 0) { return uint32_t(a) << 24 | b << 16 | c << 8 | d; }
+constexpr uint32_t V(int a, int b, int c, int d = 0)
+{
+    return uint32_t(a) << 24 | b << 16 | c << 8 | d;
+}
 
 class PresetsOnAmplifiers : public guitest::ProgramTest {
 protected:
@@ -97,7 +100,8 @@ protected:
         EXPECT_TRUE(guitest::WaitFor([&] {
             bool on = false;
             return Get(Dev(c.deviceId, "About", "Online"), on) && on;
-        })) << "amplifier " << c.deviceId << " not online";
+        })) << "amplifier "
+            << c.deviceId << " not online";
         // Its registration taken on (the configuration counter has stood
         // still for ten beacons) and every report of it applied: a change
         // the test makes is then not met by a resynchronisation from a
@@ -112,16 +116,20 @@ protected:
                 return false;
             }
             std::lock_guard<std::mutex> lock(listener->Results().Mutex());
-            return now - since > std::chrono::milliseconds(10 * c.beaconPeriodMs) && listener->Results().Size() == 0;
-        })) << "amplifier " << c.deviceId << " not settled";
+            return now - since > std::chrono::milliseconds(10 * c.beaconPeriodMs) &&
+                   listener->Results().Size() == 0;
+        })) << "amplifier "
+            << c.deviceId << " not settled";
         guitest::Pump();
         return amp;
     }
     // The amplifier selected and its Presets page shown, at the slot.
     void Open(uint64_t id, int category, int preset)
     {
-        gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern(IComm::Listener::DeviceName(id)));
-        gum::GuardedSet<int8_t>(gum::Tree::Get(), 7, nullptr, PathGuiCurrentFunction, &gum::Property::SetValue,
+        gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"),
+                                      gum::Intern(IComm::Listener::DeviceName(id)));
+        gum::GuardedSet<int8_t>(gum::Tree::Get(), 7, nullptr, PathGuiCurrentFunction,
+                                &gum::Property::SetValue,
                                 int8_t(kPresetsPage));  // false when the page is already shown
         guitest::Pump();
         ChooseRow(page->m_categoryList, category);
@@ -185,8 +193,9 @@ protected:
         ResetPresetImage(*image, 4);
         const auto presets = amp.StoredPresets();
         const auto it = presets.find(slot);
-        if (it == presets.end() || !ConvertDevicePreset(*image, it->second, amp.GetConfig().model,
-                                                        ampsim::StoredPresetFormat(amp.GetConfig().firmware[0])))
+        if (it == presets.end() ||
+            !ConvertDevicePreset(*image, it->second, amp.GetConfig().model,
+                                 ampsim::StoredPresetFormat(amp.GetConfig().firmware[0])))
             return nullptr;
         return image;
     }
@@ -209,7 +218,10 @@ protected:
         return true;
     }
     // The delay page's milliseconds for a distance.
-    double Ms(double metres) const { return DelayPanel::MetresToMilliseconds(metres, delays->SpeedOfSound()); }
+    double Ms(double metres) const
+    {
+        return DelayPanel::MetresToMilliseconds(metres, delays->SpeedOfSound());
+    }
 
     MainFrame* main = nullptr;
     IComm::Listener* listener = nullptr;
@@ -264,8 +276,9 @@ TEST_F(PresetsOnAmplifiers, StoreThenRecallShowsTheStoredValuesAndNamesThePreset
     Press(page->m_recallButton);
     EXPECT_TRUE(guitest::WaitFor([&] { return std::fabs(gains->GainFaders()[1]->GetValue() + 6.0) < 0.05; }))
         << gains->GainFaders()[1]->GetValue();
-    EXPECT_TRUE(guitest::WaitFor([&] { return std::fabs(delays->TimeFields()[0]->GetValue() - Ms(2.5)) < 0.01; }))
-        << delays->TimeFields()[0]->GetValue();
+    EXPECT_TRUE(guitest::WaitFor([&] {
+        return std::fabs(delays->TimeFields()[0]->GetValue() - Ms(2.5)) < 0.01;
+    })) << delays->TimeFields()[0]->GetValue();
     EXPECT_TRUE(guitest::WaitFor([&] { return std::fabs(PeqGain(kFirst, 0) - 4.0) < 1e-3; }));
     EXPECT_EQ(OverviewPreset(), "4/ Stored2");
 }
@@ -300,7 +313,8 @@ TEST_F(PresetsOnAmplifiers, RecallOfAStoredPresetAndTheCurrentPresetAfterARestar
     amp->SendBeacon();
     overview = dynamic_cast<OverviewPanel*>(main->GetDockManager().GetPane("Overview").window);
     ASSERT_NE(overview, nullptr);
-    gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"), gum::Intern(IComm::Listener::DeviceName(kFirst)));
+    gum::Tree::Get()->SetVariable(gum::Intern("$SELECTED_DEVICE"),
+                                  gum::Intern(IComm::Listener::DeviceName(kFirst)));
     EXPECT_TRUE(guitest::WaitFor([&] { return OverviewPreset() == "3/ Stored 3"; })) << OverviewPreset();
 }
 
@@ -329,7 +343,8 @@ TEST_F(PresetsOnAmplifiers, RecallAndMuteMutesEveryOutputAndNoInput)
             for (int k = 0; k < outputs; ++k) {
                 bool muted = false;
                 if (!AmpFlag(*amp, kOutMute + k) ||
-                    !Get(Dev(id, wxString::Format("Audio/Outputs/Out %d/Mute", k + 1), "Mute"), muted) || !muted)
+                    !Get(Dev(id, wxString::Format("Audio/Outputs/Out %d/Mute", k + 1), "Mute"), muted) ||
+                    !muted)
                     return false;
             }
             return std::fabs(OutGainDb(id, 0) - Db(image->outputs[0].gain)) < 0.05;
@@ -454,8 +469,10 @@ TEST_F(PresetsOnAmplifiers, UnreadablePresetFromTheAmplifierIsReportedAndUsedFor
         uint32_t firmware;
         Action action;
     };
-    const Case cases[] = {
-        {V(2, 4, 1), kPreview}, {V(1, 3, 1, 1), kPreview}, {V(2, 4, 1), kSaveToFile}, {V(1, 3, 1, 1), kRecallMute}};
+    const Case cases[] = {{V(2, 4, 1), kPreview},
+                          {V(1, 3, 1, 1), kPreview},
+                          {V(2, 4, 1), kSaveToFile},
+                          {V(1, 3, 1, 1), kRecallMute}};
     uint64_t id = kFirst;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.firmware << " action " << c.action);

@@ -63,7 +63,9 @@ protected:
     {
         SettingsTreeTest::SetUp();
         device = AddAndSelect(1, "DEV1");
-        auto net = [this](const char* p) { return gum::Path("/Global/Project/Devices/DEV1/Settings/Network", p); };
+        auto net = [this](const char* p) {
+            return gum::Path("/Global/Project/Devices/DEV1/Settings/Network", p);
+        };
         Set<bool>(net("Auto-IP"), false);
         Set<wxString>(net("IP address"), "192.168.1.20");
         Set<wxString>(net("Subnet mask"), "255.255.255.0");
@@ -80,14 +82,8 @@ protected:
         guitest::Pump();
         SettingsTreeTest::TearDown();
     }
-    static bool Green(wxTextCtrl* field)
-    {
-        return field->GetBackgroundColour() == ResProv::GetColour(30);
-    }
-    static bool RedField(wxTextCtrl* field)
-    {
-        return field->GetBackgroundColour() == ResProv::GetColour(14);
-    }
+    static bool Green(wxTextCtrl* field) { return field->GetBackgroundColour() == ResProv::GetColour(30); }
+    static bool RedField(wxTextCtrl* field) { return field->GetBackgroundColour() == ResProv::GetColour(14); }
 
     gum::Path device;
     NetSettingsDialog* dialog = nullptr;
@@ -119,8 +115,10 @@ TEST_F(NetDialogTest, FieldColoursFollowTheTexts)
     };
     const Case cases[] = {
         {"valid", "192.168.1.20", "255.255.255.0", "192.168.1.1", "192.168.1.5", true, true, true, true},
-        {"subnet broadcast", "192.168.1.255", "255.255.255.0", "192.168.1.1", "192.168.1.5", false, true, true, true},
-        {"host part zero", "192.168.1.0", "255.255.255.0", "192.168.1.1", "192.168.1.5", true, true, true, true},
+        {"subnet broadcast", "192.168.1.255", "255.255.255.0", "192.168.1.1", "192.168.1.5", false, true,
+         true, true},
+        {"host part zero", "192.168.1.0", "255.255.255.0", "192.168.1.1", "192.168.1.5", true, true, true,
+         true},
         // Judged with the mask given, even a bad one.
         {"mask with a gap", "10.255.1.255", "255.0.255.0", "10.0.1.1", "10.0.0.5", false, false, true, true},
         {"mask zero", "10.0.0.255", "0.0.0.0", "10.0.0.1", "10.0.0.5", true, false, true, true},

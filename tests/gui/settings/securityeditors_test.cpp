@@ -41,8 +41,14 @@ protected:
         guitest::Pump();
         return dialog;
     }
-    DeviceSecurityEditor* OpenDevice() { return Open(new DeviceSecurityEditor(frame, "Device security - Rack 1")); }
-    PresetSecurityEditor* OpenPreset() { return Open(new PresetSecurityEditor(frame, "Preset security - Show")); }
+    DeviceSecurityEditor* OpenDevice()
+    {
+        return Open(new DeviceSecurityEditor(frame, "Device security - Rack 1"));
+    }
+    PresetSecurityEditor* OpenPreset()
+    {
+        return Open(new PresetSecurityEditor(frame, "Preset security - Show"));
+    }
 
     // Whether a typed character gets past the field's validator.
     static bool Accepts(wxTextCtrl* field, wxChar ch)
@@ -84,7 +90,8 @@ protected:
     {
         static int n = 0;
         Barrier(amp);
-        ASSERT_TRUE(AmpText(amp, 0x0002, u"Rack " + std::u16string(1, char16_t(u'a' + n++ % 26)), Sel("About", "Label")));
+        ASSERT_TRUE(AmpText(amp, 0x0002, u"Rack " + std::u16string(1, char16_t(u'a' + n++ % 26)),
+                            Sel("About", "Label")));
     }
 
     IComm::DeviceAccessFlags AmpDeviceAccess(const std::shared_ptr<ampsim::Amplifier>& amp)
@@ -118,8 +125,8 @@ protected:
     // or Cancel); returns the dialogs seen.
     // `then` answers the boxes that follow the password dialog, in order.
     std::vector<guitest::ModalAnswers::Seen> ChangeWith(Button* button, const wxString& current,
-                                                        const wxString& typed, const wxString& again, bool ok = true,
-                                                        std::vector<int> then = {})
+                                                        const wxString& typed, const wxString& again,
+                                                        bool ok = true, std::vector<int> then = {})
     {
         guitest::ModalAnswers answers(wxID_OK);
         for (int answer : then)
@@ -280,7 +287,8 @@ TEST_F(SecurityEditorTest, APastedOwnerThatIsNoLabelIsRefusedInTheField)
         SCOPED_TRACE(device ? "device" : "preset");
         const uint32_t id = device ? kPropOwner : kPropPresetOwner;
         GumTextCtrl* owner = device ? OpenDevice()->m_owner : OpenPreset()->m_owner;
-        ASSERT_TRUE(AmpText(amp, id, u"Ann", device ? Sel("Security", "Owner") : Sel("Presets/Current", "Owner")));
+        ASSERT_TRUE(
+            AmpText(amp, id, u"Ann", device ? Sel("Security", "Owner") : Sel("Presets/Current", "Owner")));
         amp->ClearRequests();
         for (const wxString& text : {wxString("Bad#Na!me%"), wxString("ABCDEFGHIJKLMNOPQ")}) {
             const int rung = bells;
@@ -316,7 +324,8 @@ TEST_F(SecurityEditorTest, RetypeFieldShowsWhetherTheNewPasswordsAgree)
     editor.m_current->ChangeValue("Old 1");
     editor.Show();
     guitest::Pump();
-    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(&editor), "security-password-editor", guitest::kFocusDependentShot));
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(&editor), "security-password-editor",
+                                     guitest::kFocusDependentShot));
     editor.Hide();
 }
 
@@ -331,8 +340,8 @@ TEST_F(SecurityEditorTest, ChangePasswordChecksTheCurrentOneAndSendsTheNewOne)
     struct Case {
         const char* name;
         wxString current, typed, again;
-        bool refuse;         // the tree refuses the write
-        wxString message;    // the box shown, if any
+        bool refuse;       // the tree refuses the write
+        wxString message;  // the box shown, if any
         wxString caption;
         bool sent;
     };
@@ -398,7 +407,8 @@ TEST_F(SecurityEditorTest, AnEmptyNewPasswordOpensTheEditorToAnEmptyEntry)
         ASSERT_EQ(kept.size(), 2u);
         EXPECT_EQ(kept[1].title, "Remove password");
         EXPECT_EQ(kept[1].message, question);
-        EXPECT_EQ(kept[1].style & (wxYES_NO | wxNO_DEFAULT | wxICON_WARNING), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
+        EXPECT_EQ(kept[1].style & (wxYES_NO | wxNO_DEFAULT | wxICON_WARNING),
+                  wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
         EXPECT_TRUE(kept[1].iconShown);
         Barrier(amp);
         EXPECT_EQ(SetsReceived(amp, id), 0);
@@ -413,7 +423,10 @@ TEST_F(SecurityEditorTest, AnEmptyNewPasswordOpensTheEditorToAnEmptyEntry)
     const auto seen = ChangeWith(OpenDevice()->m_changePassword, "Old Pass", "", "", true, {wxID_YES});
     EXPECT_EQ(seen.size(), 2u);
     wxString stored = "x";
-    ASSERT_TRUE(WaitFor([&] { return AmpHolds(amp, kPropPassword).empty() && Get(Sel("Security", "Password"), stored) && stored.empty(); })) << stored;
+    ASSERT_TRUE(WaitFor([&] {
+        return AmpHolds(amp, kPropPassword).empty() && Get(Sel("Security", "Password"), stored) &&
+               stored.empty();
+    })) << stored;
 
     bool opened = false;
     guitest::ModalAnswers answers(wxID_OK);
@@ -495,7 +508,8 @@ TEST_F(SecurityEditorTest, PresetLibraryListsCategoriesOneToNine)
         else
             EXPECT_EQ(v.GetBool(), cell.withdrawn) << cell.column;
     }
-    EXPECT_FALSE(model->SetValue(wxVariant(wxString("x")), last, 1)) << "names and owners are not edited here";
+    EXPECT_FALSE(model->SetValue(wxVariant(wxString("x")), last, 1))
+        << "names and owners are not edited here";
 
     // A category expanded, some rights withdrawn: each once the one before
     // is back from the amplifier, since the block of the next is made from
@@ -520,7 +534,8 @@ TEST_F(SecurityEditorTest, PresetLibraryListsCategoriesOneToNine)
     editor->m_view->Expand(model->CategoryItem(1));
     guitest::Pump();
     EXPECT_TRUE(editor->m_view->IsExpanded(model->CategoryItem(1)));
-    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(editor), "security-device-editor", guitest::kFocusDependentShot));
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(editor), "security-device-editor",
+                                     guitest::kFocusDependentShot));
 }
 
 TEST_F(SecurityEditorTest, PadlockCellTogglesOnePresetRight)
@@ -582,10 +597,18 @@ TEST_F(SecurityEditorTest, SettingsPadlocksCycleTheirLocks)
         uint64_t readBit, writeBit;
         std::vector<Step> steps;
     } padlocks[] = {
-        {"Network", editor->m_networkLock, PathSettingsNetwork(), IComm::kAccessNetworkRead,
-         IComm::kAccessNetworkWrite, {{{0, 3}, false, true}, {{0, 0}, false, false}}},
-        {"Audio sync sources", editor->m_sourcesLock, PathSettingsSyncSources(), IComm::kAccessSourcesRead,
-         IComm::kAccessSourcesWrite, {{{0, 3}, false, true}, {{3, 3}, true, true}, {{0, 0}, false, false}}},
+        {"Network",
+         editor->m_networkLock,
+         PathSettingsNetwork(),
+         IComm::kAccessNetworkRead,
+         IComm::kAccessNetworkWrite,
+         {{{0, 3}, false, true}, {{0, 0}, false, false}}},
+        {"Audio sync sources",
+         editor->m_sourcesLock,
+         PathSettingsSyncSources(),
+         IComm::kAccessSourcesRead,
+         IComm::kAccessSourcesWrite,
+         {{{0, 3}, false, true}, {{3, 3}, true, true}, {{0, 0}, false, false}}},
     };
     for (const auto& p : padlocks) {
         SCOPED_TRACE(p.name);
@@ -601,7 +624,8 @@ TEST_F(SecurityEditorTest, SettingsPadlocksCycleTheirLocks)
                 const uint64_t flags = AmpDeviceAccess(amp).flags;
                 return ElementLevels(p.element) == step.levels && bool(flags & p.readBit) == step.read &&
                        bool(flags & p.writeBit) == step.write;
-            })) << ElementLevels(p.element).first << "/" << ElementLevels(p.element).second;
+            })) << ElementLevels(p.element).first
+                << "/" << ElementLevels(p.element).second;
             Settle(amp);
             EXPECT_EQ(ElementLevels(p.element), step.levels);
             EXPECT_GE(SetsReceived(amp, ampsim::kPropDeviceAccess), 1);
@@ -624,8 +648,8 @@ TEST_F(SecurityEditorTest, DeviceEditorFollowsModelAndOnline)
     ASSERT_TRUE(k2);
     EXPECT_TRUE(editor->m_frontLock->IsShown());
     EXPECT_TRUE(editor->m_allowMute->IsShown());
-    wxWindow* online[] = {editor->m_owner,         editor->m_frontLock,      editor->m_allowMute,
-                          editor->m_allowRecall,   editor->m_sourcesLock,    editor->m_changePassword,
+    wxWindow* online[] = {editor->m_owner,       editor->m_frontLock,   editor->m_allowMute,
+                          editor->m_allowRecall, editor->m_sourcesLock, editor->m_changePassword,
                           editor->m_view};
     for (wxWindow* w : online)
         EXPECT_TRUE(w->IsEnabled()) << w->GetName();
@@ -651,7 +675,8 @@ TEST_F(SecurityEditorTest, BulkButtonsLockEveryProtectedItem)
         const struct {
             Button* button;
             uint32_t read, write;
-        } presses[] = {{editor->m_allHidden, 4, 4}, {editor->m_allReadOnly, 0, 4}, {editor->m_resetAll, 0, 0}};
+        } presses[] = {
+            {editor->m_allHidden, 4, 4}, {editor->m_allReadOnly, 0, 4}, {editor->m_resetAll, 0, 0}};
         for (const auto& press : presses) {
             SCOPED_TRACE(press.button->GetLabel().ToStdString());
             Settle(amp);
@@ -676,7 +701,8 @@ TEST_F(SecurityEditorTest, BulkButtonsLockEveryProtectedItem)
             // Blocks sent while the levels were being written may be
             // reported back for a moment; both sides end in the new state.
             EXPECT_TRUE(WaitFor([&] {
-                return allCells(nullptr) && AmpPresetAccess(amp) == IComm::ReadPresetAccessFlags(reader, device);
+                return allCells(nullptr) &&
+                       AmpPresetAccess(amp) == IComm::ReadPresetAccessFlags(reader, device);
             }));
             Settle(amp);
             int cells = 0;
@@ -693,8 +719,9 @@ TEST_F(SecurityEditorTest, BulkButtonsLockEveryProtectedItem)
                 anyLock = anyLock || w != 0;
             EXPECT_EQ(anyLock, press.write != 0);
             if (press.read == 0 && press.write == 4) {
-                EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(editor),
-                                               full ? "security-preset-editor-4x8" : "security-preset-editor-2x6"));
+                EXPECT_TRUE(
+                    guitest::MatchesShot(guitest::Capture(editor),
+                                         full ? "security-preset-editor-4x8" : "security-preset-editor-2x6"));
             }
         }
         if (full) {
@@ -720,7 +747,9 @@ TEST_F(SecurityEditorTest, PasswordsAppearInNoLogTitleOrMessage)
     ASSERT_TRUE(AmpPasswords(amp, u"Devpw 1", u"Prepw 2"));
     MakePage();
     std::vector<guitest::ModalAnswers::Seen> seen;
-    auto record = [&](const std::vector<guitest::ModalAnswers::Seen>& s) { seen.insert(seen.end(), s.begin(), s.end()); };
+    auto record = [&](const std::vector<guitest::ModalAnswers::Seen>& s) {
+        seen.insert(seen.end(), s.begin(), s.end());
+    };
     for (const char* typed : {"Wrong 3", "Devpw 1"}) {
         guitest::ModalAnswers answers(wxID_OK);
         answers.OnDialog([&](wxDialog* d) -> int {

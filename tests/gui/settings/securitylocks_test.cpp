@@ -15,8 +15,9 @@ namespace {
 
 using namespace securitytest;
 
-constexpr uint64_t kLockBits = IComm::kAccessFrontLocked | IComm::kAccessNetworkRead | IComm::kAccessNetworkWrite |
-                               IComm::kAccessSourcesRead | IComm::kAccessSourcesWrite;
+constexpr uint64_t kLockBits = IComm::kAccessFrontLocked | IComm::kAccessNetworkRead |
+                               IComm::kAccessNetworkWrite | IComm::kAccessSourcesRead |
+                               IComm::kAccessSourcesWrite;
 
 class SecurityLocksTest : public SecurityTest {
 protected:
@@ -96,7 +97,8 @@ protected:
     bool ReportsTaken(const std::shared_ptr<ampsim::Amplifier>& amp)
     {
         static int n = 0;
-        return AmpText(amp, 0x0002, u"Rack " + std::u16string(1, char16_t(u'a' + n++ % 26)), Sel("About", "Label"));
+        return AmpText(amp, 0x0002, u"Rack " + std::u16string(1, char16_t(u'a' + n++ % 26)),
+                       Sel("About", "Label"));
     }
     bool LinkOnline(uint64_t id) const
     {
@@ -130,7 +132,8 @@ TEST_F(SecurityLocksTest, LocksSetUnderLossAreHeldByTheAmplifier)
     } cases[] = {
         {"network", {kNetwork}, IComm::kAccessNetworkWrite},
         {"audio sync sources", {kSources}, IComm::kAccessSourcesWrite},
-        {"network, then the sources at once", {kNetwork, kSources},
+        {"network, then the sources at once",
+         {kNetwork, kSources},
          IComm::kAccessNetworkWrite | IComm::kAccessSourcesWrite},
         {"sources hidden", {kSources, kSources}, IComm::kAccessSourcesRead | IComm::kAccessSourcesWrite},
         {"front panel", {kFront}, IComm::kAccessFrontLocked},
@@ -158,9 +161,11 @@ TEST_F(SecurityLocksTest, LocksSetUnderLossAreHeldByTheAmplifier)
                 return false;
             for (const auto& r : amp->Requests())
                 if (r.code == IComm::kCmdPresetInfo && r.args.size() >= 4)
-                    readBefore.insert(r.args[0] | r.args[1] << 8 | r.args[2] << 16 | uint32_t(r.args[3]) << 24);
+                    readBefore.insert(r.args[0] | r.args[1] << 8 | r.args[2] << 16 |
+                                      uint32_t(r.args[3]) << 24);
             return true;
-        })) << "the amplifier holds 0x" << std::hex << AmpLocks(amp) << ", the editor shows 0x" << ShownLocks();
+        })) << "the amplifier holds 0x"
+            << std::hex << AmpLocks(amp) << ", the editor shows 0x" << ShownLocks();
         EXPECT_LT(readBefore.size(), 50u) << "the locks waited behind the preset library's reads";
         EXPECT_EQ(ShownLocks(), c.locks);
         // Its reports since then, taken into the tree, hold them too.

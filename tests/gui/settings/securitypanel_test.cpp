@@ -35,8 +35,8 @@ TEST_F(SecurityPageTest, EditButtonsFollowFirmwareAndOnline)
     MakePage();
     struct Case {
         const char* firmware;
-        uint32_t arm;        // what the amplifier reports
-        const char* armText; // or a text of the tree's own, on a device without a link
+        uint32_t arm;         // what the amplifier reports
+        const char* armText;  // or a text of the tree's own, on a device without a link
         bool enabled;
     };
     const Case cases[] = {
@@ -102,7 +102,8 @@ TEST_F(SecurityPageTest, ShowsOwnersAndLocksOfTheSelectedAmplifier)
     EXPECT_EQ(page->m_networkLock->state, 1);
     EXPECT_EQ(page->m_sourcesLock->state, 2);
     // Display only: a click changes nothing.
-    for (Padlock* lock : {static_cast<Padlock*>(page->m_frontLock), static_cast<Padlock*>(page->m_networkLock)})
+    for (Padlock* lock :
+         {static_cast<Padlock*>(page->m_frontLock), static_cast<Padlock*>(page->m_networkLock)})
         EXPECT_TRUE(lock->IsReadOnly());
     guitest::Click(page->m_networkLock, wxPoint(5, 5));
     uint32_t write = 0;
@@ -132,7 +133,8 @@ TEST_F(SecurityPageTest, OwnersReadInTheLabelsFontAndFitTheLongestName)
     ASSERT_EQ(labels.size(), 2u);
     const wxFont font = labels[0]->GetFont();
     const wxString characters = wxString::FromUTF8(kLabelCharacters);
-    for (wxWindow* owner : {static_cast<wxWindow*>(page->m_deviceOwner), static_cast<wxWindow*>(page->m_presetOwner)}) {
+    for (wxWindow* owner :
+         {static_cast<wxWindow*>(page->m_deviceOwner), static_cast<wxWindow*>(page->m_presetOwner)}) {
         SCOPED_TRACE(owner->GetLabel().utf8_string());
         EXPECT_EQ(owner->GetFont().GetPixelSize().y, font.GetPixelSize().y);
         EXPECT_EQ(owner->GetFont().GetWeight(), font.GetWeight());
@@ -196,7 +198,7 @@ TEST_F(SecurityPageTest, OwnerPasswordGatesTheEditors)
         std::u16string stored;
         bool unreadable;
         wxString typed;
-        bool ok;      // OK (else Cancel) in the entry
+        bool ok;  // OK (else Cancel) in the entry
         bool opens;
         bool bell;
     };
@@ -288,7 +290,8 @@ TEST_F(SecurityPageTest, EntryTitlesNameTheDeviceAndThePreset)
         // Held by the amplifier, as above: a label set in the tree alone can
         // be put back by a report of the old label still on its way.
         ASSERT_TRUE(AmpText(amp, 0x0002, blank, Sel("About", "Label")));
-        Set<wxString>(Sel("Presets", "Current preset backupname"), wxString(std::u16string(blank).size(), ' '));
+        Set<wxString>(Sel("Presets", "Current preset backupname"),
+                      wxString(std::u16string(blank).size(), ' '));
         EXPECT_EQ(titles(page->m_deviceEdit), "Device security - No name");
         EXPECT_EQ(titles(page->m_presetEdit), "Preset security - Current");
     }
@@ -301,7 +304,8 @@ TEST_F(SecurityPageTest, PasswordEntryScreenshot)
     entry.m_password->ChangeValue("Stage 42");
     entry.Show();
     guitest::Pump();
-    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(&entry), "security-password-entry", guitest::kFocusDependentShot));
+    EXPECT_TRUE(guitest::MatchesShot(guitest::Capture(&entry), "security-password-entry",
+                                     guitest::kFocusDependentShot));
     entry.Hide();
 }
 

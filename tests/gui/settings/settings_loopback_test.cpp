@@ -61,7 +61,8 @@ protected:
         ASSERT_TRUE(WaitFor([&] {
             return Get(Net("Subnet mask"), mask) && mask == "255.255.255.0" && Get(Net("Gateway"), gateway) &&
                    gateway == "127.0.0.1";
-        })) << mask << " " << gateway;
+        })) << mask
+            << " " << gateway;
         wxString ip;
         ASSERT_TRUE(Get(Net("IP address"), ip));
         ASSERT_EQ(ip, "127.0.0.3");
@@ -157,11 +158,11 @@ TEST_F(SettingsLoopbackTest, ApplyOfANewPortSendsTheWholeBlock)
     EXPECT_TRUE(Apply(dialog));
     const auto networks = OfCode(ReceivedBeforeNow(), kCmdSetNetwork);
     ASSERT_EQ(networks.size(), 1u);
-    const std::vector<uint8_t> expected = {127, 0, 0, 3,                 // address, first octet first
-                                           0xCB, 0xC3, 0, 0,             // port 50123 little-endian, reserved
-                                           0, 0, 0, 0,                   // Auto-IP off
-                                           255, 255, 255, 0,             // mask
-                                           127, 0, 0, 1};                // gateway
+    const std::vector<uint8_t> expected = {127,  0,    0,   3,   // address, first octet first
+                                           0xCB, 0xC3, 0,   0,   // port 50123 little-endian, reserved
+                                           0,    0,    0,   0,   // Auto-IP off
+                                           255,  255,  255, 0,   // mask
+                                           127,  0,    0,   1};  // gateway
     EXPECT_EQ(networks[0].args, expected);
     ASSERT_EQ(amp->Catalogue().networks.size(), 1u);
     EXPECT_EQ(amp->Catalogue().networks[0].commandPort, 50123);
@@ -203,17 +204,13 @@ TEST_F(SettingsLoopbackTest, ApplyRefusesAndSendsNothing)
         const char* message;
     };
     const Case cases[] = {
-        {"a red new address",
-         [](NetSettingsDialog* d) { d->m_ipAddress->SetValue("127.0.0.1"); },
+        {"a red new address", [](NetSettingsDialog* d) { d->m_ipAddress->SetValue("127.0.0.1"); },
          "The IP address is not valid.\nNothing has been sent to the device."},
-        {"a broadcast address",
-         [](NetSettingsDialog* d) { d->m_ipAddress->SetValue("127.0.0.255"); },
+        {"a broadcast address", [](NetSettingsDialog* d) { d->m_ipAddress->SetValue("127.0.0.255"); },
          "The IP address is not valid.\nNothing has been sent to the device."},
-        {"a red new mask",
-         [](NetSettingsDialog* d) { d->m_subnetMask->SetValue("255.0.255.0"); },
+        {"a red new mask", [](NetSettingsDialog* d) { d->m_subnetMask->SetValue("255.0.255.0"); },
          "The subnet mask is not valid.\nNothing has been sent to the device."},
-        {"an address that does not parse",
-         [](NetSettingsDialog* d) { d->m_gateway->SetValue("1.2.3"); },
+        {"an address that does not parse", [](NetSettingsDialog* d) { d->m_gateway->SetValue("1.2.3"); },
          "The network settings could not be sent.\nNothing has been sent to the device."},
         {"an enabled host that does not parse",
          [](NetSettingsDialog* d) {
@@ -276,8 +273,8 @@ TEST_F(SettingsLoopbackTest, SnmpOffWithAnEmptyHostSendsTheTreesHost)
     Start();
     // The amplifier's host as the tree holds it (written as the device
     // link writes reports, so nothing is sent for it).
-    ASSERT_TRUE(gum::GuardedSet<wxString>(gum::Tree::Get(), IComm::Listener::kLevel, listener, Net("SNMP host"),
-                                          &gum::Property::SetValue, wxString("10.0.0.9")));
+    ASSERT_TRUE(gum::GuardedSet<wxString>(gum::Tree::Get(), IComm::Listener::kLevel, listener,
+                                          Net("SNMP host"), &gum::Property::SetValue, wxString("10.0.0.9")));
     NetSettingsDialog* dialog = OpenDialog();
     dialog->TransferDataToWindow();
     EXPECT_FALSE(dialog->m_snmpHost->IsEnabled());

@@ -80,11 +80,31 @@ TEST_F(SettingsPanelTest, RefreshesFormatAndColourTheValues)
         bool red;
     };
     const Case cases[] = {
-        {"Temperature", 21.5, "21.5\xC2\xB0" "C    70.7\xC2\xB0" "F", false},
-        {"Temperature", 0.0, "0.0\xC2\xB0" "C    32.0\xC2\xB0" "F", false},
-        {"Temperature", 60.0, "60.0\xC2\xB0" "C    140.0\xC2\xB0" "F", false},
-        {"Temperature", -0.1, "-0.1\xC2\xB0" "C    31.8\xC2\xB0" "F", true},
-        {"Temperature", 60.1, "60.1\xC2\xB0" "C    140.2\xC2\xB0" "F", true},
+        {"Temperature", 21.5,
+         "21.5\xC2\xB0"
+         "C    70.7\xC2\xB0"
+         "F",
+         false},
+        {"Temperature", 0.0,
+         "0.0\xC2\xB0"
+         "C    32.0\xC2\xB0"
+         "F",
+         false},
+        {"Temperature", 60.0,
+         "60.0\xC2\xB0"
+         "C    140.0\xC2\xB0"
+         "F",
+         false},
+        {"Temperature", -0.1,
+         "-0.1\xC2\xB0"
+         "C    31.8\xC2\xB0"
+         "F",
+         true},
+        {"Temperature", 60.1,
+         "60.1\xC2\xB0"
+         "C    140.2\xC2\xB0"
+         "F",
+         true},
         // The tree holds the voltage in single precision, as amplifiers
         // report it: the limits themselves are normal.
         {"Battery", 3.0, "3.00 V", false},
@@ -157,14 +177,14 @@ TEST(AllowedSyncSourcesTest, Table)
         std::vector<int> allowed;
     };
     const Case cases[] = {
-        {{0, 1, 2, 3, 4}, 0, {4}},        // after Internal only None
-        {{0, 1, 2, 3, 4}, 4, {4}},        // after None only None
+        {{0, 1, 2, 3, 4}, 0, {4}},  // after Internal only None
+        {{0, 1, 2, 3, 4}, 4, {4}},  // after None only None
         {{0, 1, 2, 3, 4}, 2, {0, 1, 3, 4}},
-        {{0, 1, 3, 4}, 3, {0, 1, 4}},     // the two-input model's list
+        {{0, 1, 3, 4}, 3, {0, 1, 4}},  // the two-input model's list
         {{0, 1, 4}, 1, {0, 4}},
         {{4}, 1, {4}},
         {{}, 1, {}},
-        {{3, 1, 4}, 5, {3, 1, 4}},        // the list's order; an unknown source removes nothing
+        {{3, 1, 4}, 5, {3, 1, 4}},  // the list's order; an unknown source removes nothing
     };
     for (const Case& c : cases)
         EXPECT_EQ(AllowedSyncSources(c.list, c.chosen), c.allowed) << c.chosen;
@@ -217,7 +237,8 @@ TEST_F(SettingsPanelTest, SyncSourceRuleSetsTheLowerPriorities)
 
     // A lower priority never offers what a higher one uses.
     Sources(1, 3, 4);
-    EXPECT_EQ(Entries(page->m_secondary), (std::vector<wxString>{"Internal", "AES C/D", "Wordclock", "None"}));
+    EXPECT_EQ(Entries(page->m_secondary),
+              (std::vector<wxString>{"Internal", "AES C/D", "Wordclock", "None"}));
     EXPECT_EQ(Entries(page->m_tertiary), (std::vector<wxString>{"Internal", "AES C/D", "None"}));
     EXPECT_TRUE(page->m_tertiary->IsEnabled());
 
@@ -339,11 +360,13 @@ TEST_F(SettingsPanelTest, PageStateFollowsDeviceModelAndMode)
     Set(Sel("About", "Online"), false);
     guitest::Pump();
     EXPECT_FALSE(page->IsPageActive());
-    EXPECT_EQ(page->m_temperature->GetLabel(), wxString::FromUTF8("30.0\xC2\xB0" "C    86.0\xC2\xB0" "F"));
+    EXPECT_EQ(page->m_temperature->GetLabel(), wxString::FromUTF8("30.0\xC2\xB0"
+                                                                  "C    86.0\xC2\xB0"
+                                                                  "F"));
     EXPECT_TRUE(page->m_temperature->IsEnabled());
-    wxWindow* editing[] = {page->m_nowButton, page->m_editButton, page->m_sampleRate, page->m_fallback,
-                           page->m_peakHold,  page->m_backlight,  page->m_primary,    page->m_secondary,
-                           page->m_tertiary};
+    wxWindow* editing[] = {page->m_nowButton, page->m_editButton, page->m_sampleRate,
+                           page->m_fallback,  page->m_peakHold,   page->m_backlight,
+                           page->m_primary,   page->m_secondary,  page->m_tertiary};
     for (wxWindow* w : editing)
         EXPECT_FALSE(w->IsEnabled()) << w->GetName();
     // A source change arriving meanwhile enables nothing.
@@ -446,10 +469,12 @@ TEST_F(SettingsPanelTest, ValuesReadInTheLabelsFontAndFitTheirLongestTexts)
     ASSERT_NE(modelLabel, nullptr);
     const wxFont labels = modelLabel->GetFont();
     const std::pair<const char*, wxWindow*> values[] = {
-        {"model", page->m_model},         {"firmware", page->m_firmware}, {"device id", page->m_deviceId},
-        {"temperature", page->m_temperature}, {"battery", page->m_battery}, {"MAC", page->m_mac},
-        {"IP config", page->m_ipConfig},  {"IP address", page->m_ipAddress}, {"mask", page->m_subnetMask},
-        {"gateway", page->m_gateway},     {"SNMP", page->m_snmp},         {"source", page->m_currentSource}};
+        {"model", page->m_model},        {"firmware", page->m_firmware},
+        {"device id", page->m_deviceId}, {"temperature", page->m_temperature},
+        {"battery", page->m_battery},    {"MAC", page->m_mac},
+        {"IP config", page->m_ipConfig}, {"IP address", page->m_ipAddress},
+        {"mask", page->m_subnetMask},    {"gateway", page->m_gateway},
+        {"SNMP", page->m_snmp},          {"source", page->m_currentSource}};
     for (const auto& [what, w] : values) {
         SCOPED_TRACE(what);
         EXPECT_FALSE(w->GetLabel().empty());
