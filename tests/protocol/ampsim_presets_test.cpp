@@ -6,6 +6,7 @@
 #include "preset/presetformat.h"
 #include "protocol/command.h"
 #include "protocol/packet.h"
+#include "protocol/loopback_receive.h"
 #include "tools/ampsim/presets.h"
 #include "tools/ampsim/sim.h"
 
@@ -78,28 +79,7 @@ public:
     std::map<uint32_t, std::vector<uint8_t>> reported;
 
 private:
-    Packet Receive(int ms = 300)
-    {
-        Packet buf(4096);
-        size_t got = 0;
-        bool done = false;
-        udp::endpoint from;
-        m_socket.async_receive_from(asio::buffer(buf), from,
-                                    [&](const boost::system::error_code& ec, size_t n) {
-                                        done = true;
-                                        got = ec ? 0 : n;
-                                    });
-        m_io.restart();
-        m_io.run_for(std::chrono::milliseconds(ms));
-        if (!done) {
-            m_socket.cancel();
-            m_io.restart();
-            m_io.run();
-            return {};
-        }
-        buf.resize(got);
-        return buf;
-    }
+    Packet Receive(int ms = 300) { return testsupport::ReceiveWithin(m_io, m_socket, ms); }
 
     asio::io_context m_io;
     udp::socket m_socket;

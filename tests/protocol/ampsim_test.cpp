@@ -2,6 +2,7 @@
 // beacons of the documented layout, over real loopback sockets.
 #include "protocol/command.h"
 #include "protocol/packet.h"
+#include "protocol/loopback_receive.h"
 #include "tools/ampsim/sim.h"
 
 #include <gtest/gtest.h>
@@ -32,28 +33,7 @@ public:
         m_socket.send_to(asio::buffer(p), udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), port));
     }
     // Empty when nothing arrives within the time.
-    Packet Receive(int timeoutMs = 2000)
-    {
-        Packet buf(4096);
-        size_t got = 0;
-        bool done = false;
-        udp::endpoint from;
-        m_socket.async_receive_from(asio::buffer(buf), from,
-                                    [&](const boost::system::error_code& ec, size_t n) {
-                                        done = true;
-                                        got = ec ? 0 : n;
-                                    });
-        m_io.restart();
-        m_io.run_for(std::chrono::milliseconds(timeoutMs));
-        if (!done) {
-            m_socket.cancel();
-            m_io.restart();
-            m_io.run();
-            return {};
-        }
-        buf.resize(got);
-        return buf;
-    }
+    Packet Receive(int timeoutMs = 2000) { return testsupport::ReceiveWithin(m_io, m_socket, timeoutMs); }
 
 private:
     asio::io_context m_io;
