@@ -94,4 +94,33 @@ gum::Path DevicePath::With(std::size_t index, gum::PathName name) const
     return out;
 }
 
+gum::Path DevicePath::WithMember(const gum::Path& member) const
+{
+    if (m_path.Size() < m_first)
+        return m_path;
+    gum::Path out;
+    for (std::size_t i = 0; i < m_first; ++i)
+        out.Append(m_path.GetComponent(i));
+    for (gum::PathName c : member.GetComponents())
+        out.Append(c);
+    for (std::size_t i = m_first + member.Size(); i < m_path.Size(); ++i)
+        out.Append(m_path.GetComponent(i));
+    out.SetProperty(m_path.GetProperty());
+    return out;
+}
+
+gum::Path DevicePath::Below(std::size_t last) const
+{
+    return m_path.SubPath(m_first, static_cast<int>(last - kDevice + 1));
+}
+
+gum::Path DevicePath::BelowNode() const
+{
+    gum::Path out;
+    for (std::size_t i = m_first + 1; i < m_path.Size(); ++i)
+        out.Append(m_path.GetComponent(i));
+    out.SetProperty(m_path.GetProperty());
+    return out;
+}
+
 }  // namespace model

@@ -59,6 +59,11 @@ public:
     // whose children are the inputs' and outputs' settings).
     bool InChannel() const;
 
+    // The path goes down to a section, a channel or a channel's element.
+    bool HasSection() const { return Reaches(kSection); }
+    bool HasChannel() const { return Reaches(kChannel); }
+    bool HasElement() const { return Reaches(kElement); }
+
     gum::PathName Device() const { return At(kDevice); }
     gum::PathName Section() const { return At(kSection); }
     gum::PathName Area() const { return At(kArea); }
@@ -78,6 +83,27 @@ public:
     // or another channel; the path unchanged when it does not reach it.
     gum::Path WithDevice(gum::PathName device) const { return With(kDevice, device); }
     gum::Path WithChannel(gum::PathName channel) const { return With(kChannel, channel); }
+    gum::Path WithElement(gum::PathName element) const { return With(kElement, element); }
+    // The same path (property included, not recursive) with the components
+    // from the device on replaced by those of `member`, a path below the
+    // devices node, and the components below them kept: a gang member
+    // "34CD/Audio/Outputs/Out 1" turns .../12AB/Audio/Outputs/Out 3/PEQ:Gain
+    // into .../34CD/Audio/Outputs/Out 1/PEQ:Gain. The path unchanged when it
+    // does not reach the devices node.
+    gum::Path WithMember(const gum::Path& member) const;
+
+    // Of a path in a device's tree: the path below the devices node down to
+    // the channel ("<device>/Audio/<area>/<channel>", as a channel gang keeps
+    // its members) or down to the element ("<device>/Audio/<area>/<channel>/
+    // <element>", a function gang's member), without property; the root when
+    // the path does not reach that far.
+    gum::Path ChannelMember() const { return Below(kChannel); }
+    gum::Path ElementMember() const { return Below(kElement); }
+    // Of a path in a device's tree: what lies below the device node, property
+    // included ("Audio/Outputs/Out 3:Layout"; the root with the property for
+    // a property of the node itself). It names the same setting on every
+    // device of a model.
+    gum::Path BelowNode() const;
 
 private:
     DevicePath(const gum::Path& path, std::size_t first) : m_path(path), m_first(first) {}
@@ -87,7 +113,10 @@ private:
         const std::size_t at = i - kDevice + m_first;
         return at < m_path.Size() ? m_path.GetComponent(at) : gum::PathName();
     }
+    bool Reaches(std::size_t i) const { return i - kDevice + m_first < m_path.Size(); }
     gum::Path With(std::size_t index, gum::PathName name) const;
+    // The components from the device down to position `last`.
+    gum::Path Below(std::size_t last) const;
 
     const gum::Path& m_path;
     std::size_t m_first;  // where the device name stands in m_path

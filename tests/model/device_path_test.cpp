@@ -138,3 +138,67 @@ TEST(DevicePath, GangMembersReadLikeFullPaths)
 }
 
 }  // namespace
+
+// A change reaches a gang member on the member's device and channel, the
+// components below the member kept.
+TEST(DevicePath, ChangesCarriedOverToGangMembers)
+{
+    struct Case {
+        const char* changed;
+        const char* member;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // A channel gang: the element and part below the channel stay.
+        {"/Global/Project/Devices/12AB/Audio/Outputs/Out 3/PEQ/Band 2", "34CD/Audio/Outputs/Out 1",
+         "/Global/Project/Devices/34CD/Audio/Outputs/Out 1/PEQ/Band 2"},
+        // A function gang of the input and output gains.
+        {"/Global/Project/Devices/12AB/Audio/Inputs/In A/Gain", "34CD/Audio/Outputs/Out 8/Gain",
+         "/Global/Project/Devices/34CD/Audio/Outputs/Out 8/Gain"},
+        // A device gang.
+        {"/Global/Project/Devices/12AB/Settings/LCD", "34CD", "/Global/Project/Devices/34CD/Settings/LCD"},
+        // A member deeper than the changed path adds its components.
+        {"/Global/Project/Devices/12AB", "34CD/Audio/Mix Mtx", "/Global/Project/Devices/34CD/Audio/Mix Mtx"},
+        {"/Global/Project/Devices", "34CD", "/Global/Project/Devices/34CD"},
+        // Above the devices node nothing is replaced.
+        {"/Global/Project", "34CD", "/Global/Project"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.changed) + " on " + c.member);
+        const gum::Path changed(c.changed, "Gain");
+        const gum::Path member(c.member);
+        const gum::Path target = DevicePath(changed).WithMember(member);
+        EXPECT_EQ(target, gum::Path(c.expected, "Gain")) << target.ToString();
+    }
+}
+
+TEST(DevicePath, MemberAndModelKeysOfADevicePath)
+{
+    const gum::Path band("/Global/Project/Devices/12AB/Audio/Outputs/Out 3/PEQ/Band 2", "Gain");
+    const DevicePath p(band);
+    EXPECT_TRUE(p.HasSection() && p.HasChannel() && p.HasElement());
+    EXPECT_EQ(p.ChannelMember(), gum::Path("12AB/Audio/Outputs/Out 3"));
+    EXPECT_EQ(p.ElementMember(), gum::Path("12AB/Audio/Outputs/Out 3/PEQ"));
+    EXPECT_EQ(p.BelowNode(), gum::Path("Audio/Outputs/Out 3/PEQ/Band 2", "Gain"));
+    EXPECT_EQ(p.WithElement(kNameGeq),
+              gum::Path("/Global/Project/Devices/12AB/Audio/Outputs/Out 3/GEQ/Band 2", "Gain"));
+    // A member reads and changes the same way.
+    const gum::Path member = p.ElementMember();
+    EXPECT_EQ(DevicePath::BelowDevices(member).ChannelMember(), p.ChannelMember());
+    EXPECT_EQ(DevicePath::BelowDevices(member).WithElement(kNameGain),
+              gum::Path("12AB/Audio/Outputs/Out 3/Gain"));
+
+    // A path that stops short reaches neither and keys the node's own
+    // properties by the property alone.
+    const gum::Path layout("/Global/Project/Devices/12AB/Audio/Outputs", "Layout");
+    const DevicePath q(layout);
+    EXPECT_TRUE(q.HasSection());
+    EXPECT_FALSE(q.HasChannel());
+    EXPECT_FALSE(q.HasElement());
+    EXPECT_TRUE(q.ChannelMember().IsRoot());
+    EXPECT_TRUE(q.ElementMember().IsRoot());
+    EXPECT_EQ(q.WithElement(kNameGain), layout);
+    const gum::Path label("/Global/Project/Devices/12AB", "Label");
+    EXPECT_FALSE(DevicePath(label).HasSection());
+    EXPECT_EQ(DevicePath(label).BelowNode(), gum::Path(wxString(), "Label"));
+}
