@@ -14,6 +14,7 @@
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gum/utils.h"
+#include "model/device_path.h"
 #include "model/names.h"
 #include "protocol/clock.h"
 
@@ -45,15 +46,11 @@ std::vector<uint8_t> AccessBlocks::GetPresetAccessFlags(const gum::Path& device)
 void AccessBlocks::OnElementChanged(const gum::Path& changed)
 {
     const gum::Path path = changed.Resolved();
-    const auto& c = path.GetComponents();
-    if (c.size() < 5)
+    const model::DevicePath at(path);
+    if (!at.InDevice() || !at.HasSection())
         return;
-    gum::Path device;
-    for (size_t i = 0; i < 4; ++i)
-        device.Append(c[i]);
-    if (device.WithoutLast() != gum::DevicesPath)
-        return;
-    const wxString area = c[4].Text();
+    const gum::Path device = at.NodePath();
+    const wxString area = at.Section().Text();
     if (area == "Audio")
         QueueAccessBlocks(device, true, false);
     else if (area == "Security")
@@ -166,8 +163,7 @@ void AccessBlocks::AccessBlockEnded(const std::shared_ptr<Device>& d, bool devic
         // when the amplifier is shown offline already (the supervision
         // gives up those lost later).
         d->MarkAccessLost(deviceBlock, outcome.commStatus);
-        gum::Path path = gum::DevicesPath;
-        path.Append(d->NodeName());
+        const gum::Path path = model::DevicePath::MakeNode(d->NodeName());
         m_results.PostFunctor(std::make_unique<CallFunctor>(
             path, kFunctorOrdinary, [this, path, device = std::weak_ptr<Device>(d)] {
                 bool online = false;
@@ -191,8 +187,7 @@ void AccessBlocks::AccessBlockEnded(const std::shared_ptr<Device>& d, bool devic
 
 void AccessBlocks::PostAccessNotice(gum::PathName node, bool deviceBlock, const wxString& reason)
 {
-    gum::Path path = gum::DevicesPath;
-    path.Append(node);
+    const gum::Path path = model::DevicePath::MakeNode(node);
     m_results.PostFunctor(
         std::make_unique<CallFunctor>(path, kFunctorOrdinary, [this, path, deviceBlock, reason] {
             // A line in the log and the same in the status bar.
@@ -205,17 +200,14 @@ void AccessBlocks::PostChangeNotice(const gum::Path& target, int commStatus)
 {
     m_results.PostFunctor(std::make_unique<CallFunctor>(target, kFunctorOrdinary, [this, target, commStatus] {
         const gum::Path resolved = target.Resolved();
-        const auto& c = resolved.GetComponents();
-        if (c.size() < 4)
+        const model::DevicePath at(resolved);
+        if (!at.InDevice())
             return;
-        gum::Path device;
+        const gum::Path device = at.NodePath();
         wxString what;
-        for (size_t i = 0; i < c.size(); ++i) {
-            if (i < 4)
-                device.Append(c[i]);
-            else
-                what += (what.empty() ? "" : "/") + c[i].Text();
-        }
+        const gum::Path below = at.BelowNode();
+        for (gum::PathName c : below.GetComponents())
+            what += (what.empty() ? "" : "/") + c.Text();
         if (!resolved.GetProperty().Text().empty())
             what += " \"" + resolved.GetProperty().Text() + "\"";
         const wxString text = wxString::Format("%s: %s not sent: %s", LabelOf(*m_hooks.reader, device), what,
@@ -235,8 +227,7 @@ void AccessBlocks::QueueLostAccessBlocks(Device& device, bool heard)
     const unsigned lost = device.TakeAccessLost();
     if (lost == 0)
         return;
-    gum::Path path = gum::DevicesPath;
-    path.Append(device.NodeName());
+    const gum::Path path = model::DevicePath::MakeNode(device.NodeName());
     m_results.QueueFunctor(std::make_unique<CallFunctor>(
         path, kFunctorOrdinary, [this, path, lost, heard] { ResendLostAccessBlocks(path, lost, heard); }));
 }

@@ -7,6 +7,7 @@
 #include "gum/guarded.h"
 #include "gum/proxy.h"
 #include "gum/tree.h"
+#include "model/device_path.h"
 #include "model/names.h"
 
 #include <wx/log.h>
@@ -24,23 +25,12 @@ const gum::Path& RefreshGangingTrigger()
     return path;
 }
 
-// A copy of the path with component `index` replaced (appended when the
-// path is that long exactly).
-gum::Path WithComponent(const gum::Path& path, size_t index, gum::PathName name)
-{
-    gum::Path out;
-    for (size_t i = 0; i < path.Size(); ++i)
-        out.Append(i == index ? name : path.GetComponent(i));
-    if (index == path.Size())
-        out.Append(name);
-    out.SetProperty(path.GetProperty());
-    out.SetRecursive(path.IsRecursive());
-    return out;
-}
+using model::DevicePath;
 
-gum::PathName FirstComponent(const gum::Path& member)
+// The device a gang member ("<device>/Audio/...") names, resolved.
+gum::PathName MemberDevice(const gum::Path& member)
 {
-    return member.Size() > 0 ? gum::ResolveName(member.GetComponent(0)) : gum::PathName();
+    return gum::ResolveName(DevicePath::BelowDevices(member).Device());
 }
 
 // The key of the property id map: the components below the device element
@@ -48,25 +38,13 @@ gum::PathName FirstComponent(const gum::Path& member)
 wxString RestOfDevicePath(const gum::Path& resolved)
 {
     wxString rest;
-    for (size_t i = 4; i < resolved.Size(); ++i) {
-        rest += resolved.GetComponent(i).Text();
+    const gum::Path below = DevicePath(resolved).BelowNode();
+    for (gum::PathName c : below.GetComponents()) {
+        rest += c.Text();
         rest += '/';
     }
     rest += resolved.GetProperty().Text();
     return rest;
-}
-
-// Whether a resolved path lies below a device element:
-// /Global/Project/Devices/<device>/...
-bool IsBelowDevice(const gum::Path& resolved)
-{
-    const gum::Path& devices = gum::DevicesPath;
-    if (resolved.Size() <= devices.Size())
-        return false;
-    for (size_t i = 0; i < devices.Size(); ++i)
-        if (resolved.GetComponent(i) != devices.GetComponent(i))
-            return false;
-    return true;
 }
 
 // Index of a channel name in the input or output table; -1 for none.
@@ -173,7 +151,7 @@ void ChangeDispatcher::DeviceBack(uint64_t deviceId)
     caught.targets = missed;
     const gum::Path& target = missed.begin()->first;
     wxLogMessage("Device %s is back: %u ganged setting(s) changed while it was offline sent to it",
-                 target.Size() > 3 ? target.GetComponent(3).Text() : wxString(), unsigned(missed.size()));
+                 DevicePath(target).Device().Text(), unsigned(missed.size()));
     DispatchWaiting();
 }
 
@@ -206,9 +184,10 @@ void ChangeDispatcher::Dispatch(const gum::Path& changed)
         return;
     }
 
-    if (!IsBelowDevice(P))
+    const DevicePath at(P);
+    if (!at.InDevice())
         return;
-    const gum::PathName deviceName = P.GetComponent(3);
+    const gum::PathName deviceName = at.Device();
     const uint64_t deviceId = ParseDeviceId(deviceName.Text());
     const PropertyKey key = KeyOf(P);
     const uint32_t id = key.id;
@@ -266,21 +245,22 @@ void ChangeDispatcher::Dispatch(const gum::Path& changed)
         FanOutToDevices(g, P, id, m_deviceGangs.at(static_cast<size_t>(g)));
         return;
     }
-    if (P.Size() > 7) {
-        const bool mix = P.GetComponent(5) == kNameMixMtx;
-        const bool input = P.GetComponent(5) == kNameInputs;
-        const int own = ChannelIndex(P.GetComponent(6), input);
-        if (P.GetComponent(7) != kNameMute) {
-            const int32_t h = FindGangOfChannels(m_channelGangs, P.SubPath(3, 4), deviceId, id, own);
+    if (at.HasElement()) {
+        const bool mix = at.IsMix();
+        const bool input = at.IsInput();
+        const int own = ChannelIndex(at.Channel(), input);
+        if (at.Element() != kNameMute) {
+            const int32_t h = FindGangOfChannels(m_channelGangs, at.ChannelMember(), deviceId, id, own);
             if (h >= 0) {
                 FanOutToGang(h, P, false);
                 return;
             }
         }
-        gum::Path q = P.SubPath(3, mix ? 4 : 5);
+        // The mix matrix is ganged by channel, the rest by function.
+        gum::Path q = mix ? at.ChannelMember() : at.ElementMember();
         // Polarity is ganged with gain.
-        if (!mix && q.GetComponent(4) == kNamePolarity)
-            q = WithComponent(q, 4, kNameGain);
+        if (!mix && at.Element() == kNamePolarity)
+            q = DevicePath::BelowDevices(q).WithElement(kNameGain);
         const int32_t h = FindGangOfChannels(m_functionGangs, q, deviceId, id, own);
         if (h >= 0) {
             FanOutToGang(h, P, true);
@@ -293,10 +273,7 @@ void ChangeDispatcher::Dispatch(const gum::Path& changed)
 const ChangeDispatcher::PropertyKey& ChangeDispatcher::KeyOf(const gum::Path& resolved)
 {
     // The key without the device: every device of a model shares it.
-    gum::Path below;
-    for (size_t i = 4; i < resolved.Size(); ++i)
-        below.Append(resolved.GetComponent(i));
-    below.SetProperty(resolved.GetProperty());
+    const gum::Path below = DevicePath(resolved).BelowNode();
     const auto it = m_keys.find(below);
     if (it != m_keys.end())
         return it->second;
@@ -349,9 +326,9 @@ bool ChangeDispatcher::IsReportOfGroupedChannel(uint64_t deviceId, uint32_t id)
 int32_t ChangeDispatcher::FindGangOfChannels(const gum::PathGroups& groups, gum::Path q, uint64_t deviceId,
                                              uint32_t id, int ownChannel)
 {
-    if (groups.empty() || q.Size() < 4)
+    if (groups.empty() || !DevicePath::BelowDevices(q).HasChannel())
         return -1;
-    const bool input = q.GetComponent(2) == kNameInputs;
+    const bool input = DevicePath::BelowDevices(q).IsInput();
     std::lock_guard<std::mutex> lock(*m_hooks.deviceMapMutex);
     const std::shared_ptr<Device> device = UsableDevice(deviceId);
     if (!device)
@@ -370,7 +347,7 @@ int32_t ChangeDispatcher::FindGangOfChannels(const gum::PathGroups& groups, gum:
     for (int c = 0; c < count; ++c) {
         if (!(ganged & (1u << c)))
             continue;
-        q = WithComponent(q, 3, input ? kNameIn[c] : kNameOut[c]);
+        q = DevicePath::BelowDevices(q).WithChannel(input ? kNameIn[c] : kNameOut[c]);
         const int32_t h = gum::FindPathGroup(groups, q);
         if (h >= 0)
             return h;
@@ -386,10 +363,10 @@ void ChangeDispatcher::FanOutToDevices(int32_t group, const gum::Path& changed, 
     {
         std::lock_guard<std::mutex> lock(*m_hooks.deviceMapMutex);
         for (const gum::Path& member : members) {
-            std::shared_ptr<Device> device = UsableDevice(ParseDeviceId(FirstComponent(member).Text()));
+            std::shared_ptr<Device> device = UsableDevice(ParseDeviceId(MemberDevice(member).Text()));
             if (!device)
                 continue;
-            gum::Path target = WithComponent(changed, 3, device->NodeName());
+            gum::Path target = DevicePath(changed).WithDevice(device->NodeName());
             if (TakesFanOut(*device, target, changed))
                 targets.push_back({std::move(device), std::move(target), id});
         }
@@ -402,14 +379,14 @@ void ChangeDispatcher::FanOutToGang(int32_t group, const gum::Path& changed, boo
 {
     const int32_t key = (function ? GangKey::kFunctionBase : GangKey::kChannelBase) + group;
     const bool record = ExecutingOrigin() == 0;
-    const bool polarity = changed.Size() > 7 && changed.GetComponent(5) != kNameMixMtx &&
-                          changed.GetComponent(7) == kNamePolarity;
+    const DevicePath at(changed);
+    const bool polarity = at.HasElement() && !at.IsMix() && at.Element() == kNamePolarity;
     const gum::PathGroups& groups = function ? m_functionGangs : m_channelGangs;
     std::vector<Target> targets;
     {
         std::lock_guard<std::mutex> lock(*m_hooks.deviceMapMutex);
         for (const gum::Path& member : groups.at(static_cast<size_t>(group))) {
-            std::shared_ptr<Device> device = UsableDevice(ParseDeviceId(FirstComponent(member).Text()));
+            std::shared_ptr<Device> device = UsableDevice(ParseDeviceId(MemberDevice(member).Text()));
             if (device)
                 targets.push_back({std::move(device), member, 0});
         }
@@ -417,13 +394,11 @@ void ChangeDispatcher::FanOutToGang(int32_t group, const gum::Path& changed, boo
     for (Target& t : targets) {
         const gum::Path& member = t.path;
         Device* device = t.device.get();
-        gum::Path target = changed;
-        for (size_t i = 0; i < member.Size(); ++i)
-            target = WithComponent(target, 3 + i, gum::ResolveName(member.GetComponent(i)));
+        gum::Path target = at.WithMember(member.Resolved());
         // The member names the gain; the polarity follows it.
-        if (polarity && target.Size() > 7)
-            target = WithComponent(target, 7, kNamePolarity);
-        if (!IsBelowDevice(target) || !TakesFanOut(*device, target, changed))
+        if (polarity)
+            target = DevicePath(target).WithElement(kNamePolarity);
+        if (!DevicePath(target).InDevice() || !TakesFanOut(*device, target, changed))
             continue;
         // A member whose property has no id gets the tree copy only.
         SendChange(changed, *device, target, FindPropertyId(RestOfDevicePath(target)), record, key);
@@ -476,7 +451,7 @@ void ChangeDispatcher::CollectGangClosure(std::set<gum::Path>& devices, gum::Pat
     const int32_t g = gum::FindPathGroup(m_deviceGangs, gum::Path(device));
     if (g >= 0 && g != excluded)
         for (const gum::Path& member : m_deviceGangs.at(static_cast<size_t>(g)))
-            CollectGangClosure(devices, FirstComponent(member), g);
+            CollectGangClosure(devices, MemberDevice(member), g);
     CollectChannelGangs(devices, device, true);
     CollectChannelGangs(devices, device, false);
 }
@@ -499,7 +474,7 @@ void ChangeDispatcher::CollectChannelGangs(std::set<gum::Path>& devices, gum::Pa
         if (h < 0)
             continue;
         for (const gum::Path& member : groups->at(static_cast<size_t>(h)))
-            CollectGangClosure(devices, FirstComponent(member), -1);
+            CollectGangClosure(devices, MemberDevice(member), -1);
     }
 }
 
@@ -522,7 +497,7 @@ void ChangeDispatcher::NoteMembershipChanges(const gum::PathGroups& before, cons
             if (std::find(other.begin(), other.end(), group) != other.end())
                 continue;
             for (const gum::Path& member : group)
-                m_membershipChangedAt[ParseDeviceId(gum::ResolveName(FirstComponent(member)).Text())] = now;
+                m_membershipChangedAt[ParseDeviceId(gum::ResolveName(MemberDevice(member)).Text())] = now;
         }
     };
     note(before, after);
@@ -569,12 +544,12 @@ void ChangeDispatcher::SendChange(const gum::Path& origin, Device& device, gum::
     // them, the changed property freshly copied.
     const gum::Path readAt = target;
     // Keep the channels ganged on this device equal in the tree.
-    if (target.Size() > 6) {
-        const bool outputs = IsMixId(firmwareId) || target.GetComponent(5) == kNameOutputs;
+    if (DevicePath(target).HasChannel()) {
+        const bool outputs = IsMixId(firmwareId) || DevicePath(target).IsOutput();
         for (int c = 0; c < 8; ++c) {
             if (!(peers & (1u << c)) || (!outputs && c >= 4))
                 continue;
-            target = WithComponent(target, 6, outputs ? kNameOut[c] : kNameIn[c]);
+            target = DevicePath(target).WithChannel(outputs ? kNameOut[c] : kNameIn[c]);
             proxy.Copy(origin, target);
         }
     }
@@ -636,8 +611,8 @@ void ChangeDispatcher::RebuildDeviceGangIndex()
     std::unordered_map<gum::PathName, int32_t, gum::PathNameHash> index;
     for (size_t g = 0; g < m_deviceGangs.size(); ++g)
         for (const gum::Path& member : m_deviceGangs[g])
-            if (member.Size() == 1 && member.IsElementPath())
-                index.emplace(gum::ResolveName(member.GetComponent(0)), static_cast<int32_t>(g));
+            if (DevicePath::BelowDevices(member).IsNode())
+                index.emplace(MemberDevice(member), static_cast<int32_t>(g));
     std::lock_guard<std::mutex> lock(m_indexMutex);
     m_deviceGangIndex.swap(index);
 }
@@ -655,8 +630,7 @@ bool ChangeDispatcher::RemoveNameFromGroups(gum::PathGroups& groups, gum::PathNa
     for (size_t g = 0; g < groups.size();) {
         gum::PathGroup& group = groups[g];
         for (auto it = group.begin(); it != group.end();) {
-            const gum::PathName first = it->Size() > 0 ? it->GetComponent(0) : gum::PathName();
-            if (gum::NamesEqual(first, deviceName)) {
+            if (gum::NamesEqual(DevicePath::BelowDevices(*it).Device(), deviceName)) {
                 it = group.erase(it);
                 erased = true;
             } else {
@@ -681,7 +655,8 @@ void ChangeDispatcher::RemoveFromInterDeviceGanging(gum::PathName deviceName)
     if (g >= 0) {
         gum::PathGroup& group = m_deviceGangs.at(static_cast<size_t>(g));
         for (auto it = group.begin(); it != group.end();) {
-            if (it->Size() == 1 && gum::NamesEqual(it->GetComponent(0), d) && it->IsElementPath())
+            const DevicePath member = DevicePath::BelowDevices(*it);
+            if (member.IsNode() && gum::NamesEqual(member.Device(), d))
                 it = group.erase(it);
             else
                 ++it;

@@ -7,6 +7,7 @@
 #include "protocol/setproperty.h"
 #include "protocol/treewrite.h"
 #include "gum/utils.h"
+#include "model/device_path.h"
 #include "model/names.h"
 
 #include <algorithm>
@@ -171,9 +172,7 @@ gum::Path PresetLabel(const gum::Path& device, uint32_t c, uint32_t p)
 // The device's element in the tree.
 gum::Path ElementOf(const Device& d)
 {
-    gum::Path device = gum::DevicesPath;
-    device.Append(d.NodeName());
-    return device;
+    return model::DevicePath::MakeNode(d.NodeName());
 }
 
 }  // namespace
@@ -233,8 +232,7 @@ void DeviceServices::RecallPreset(const wxString& name, uint32_t category, uint3
     // Otherwise the tree would show the outputs open, and the next change
     // that restores an output's mute state (a FIR load ends with one) would
     // open it on the amplifier.
-    gum::Path device = gum::DevicesPath;
-    device.Append(d->NodeName());
+    const gum::Path device = model::DevicePath::MakeNode(d->NodeName());
     TreeWriter* writer = GetTreeWriter();
     for (uint32_t j = 0; j < 8; ++j) {
         auto m = MakeSetU32(kIdFirstOutputMute + j, 1);

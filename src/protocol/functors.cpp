@@ -6,6 +6,7 @@
 #include "gum/proxy.h"
 #include "gum/tree.h"
 #include "gum/utils.h"
+#include "model/device_path.h"
 #include "model/levels.h"
 
 #include <wx/intl.h>
@@ -397,10 +398,8 @@ void setganging::operator()()
     if (m_mask == 0 || m_mask == static_cast<uint32_t>(before) || m_channels == nullptr ||
         w.Writer() == nullptr)
         return;
-    gum::Path device = m_target;
-    device.RemoveLast();
-    device.RemoveLast();
-    device.SetProperty(gum::EmptyName());
+    // The group word lies in the device's Audio/Ganging element.
+    const gum::Path device = model::DevicePath(m_target).NodePath();
     const size_t limit = std::min<size_t>(m_count, 8);
     size_t lowest = limit;
     for (size_t c = 0; c < std::min<size_t>(limit, 7); ++c) {
