@@ -28,6 +28,12 @@ gum::Path DevicePath::MakeElement(gum::PathName device, gum::PathName area, gum:
     return p;
 }
 
+gum::Path DevicePath::MakeLocalIo(gum::PathName device, bool inputs, const wxString& property)
+{
+    return MakeNode(device) + (inputs ? kPathAudioLocalIoInputs : kPathAudioLocalIoOutputs) +
+           gum::Path(wxString(), property);
+}
+
 gum::Path DevicePath::SelectedInput(gum::PathName element)
 {
     return MakeElement(kNameSelectedDevice, kNameInputs, kNameSelectedChnIn, element);

@@ -44,6 +44,10 @@ public:
     // The channel's element: .../Audio/<area>/<channel>/<element>.
     static gum::Path MakeElement(gum::PathName device, gum::PathName area, gum::PathName channel,
                                  gum::PathName element);
+    // The settings of the device's inputs or outputs in its Local IO element
+    // (.../Audio/Local IO/Inputs, the channels' labels among them), with a
+    // property.
+    static gum::Path MakeLocalIo(gum::PathName device, bool inputs, const wxString& property = wxString());
     // An element of the selected input or output of the selected device
     // ($SELECTED_DEVICE, $SELECTED_CHN_IN or $SELECTED_CHN_OUT).
     static gum::Path SelectedInput(gum::PathName element);

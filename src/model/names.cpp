@@ -114,6 +114,7 @@ SD_NAME(kNameTimestamp)
 SD_NAME(kNameRecall)
 SD_NAME(kNameModify)
 SD_NAME(kNameErase)
+SD_NAME(kNameLocalIo)
 
 SD_PATH(kPathAudioInputs)
 SD_PATH(kPathAudioOutputs)
@@ -182,6 +183,9 @@ SD_PATH(kPathLocalGangingInterDevice)
 SD_PATH(kPathLocalGangingInterDeviceChannel)
 SD_PATH(kPathLocalGangingInterDeviceFunction)
 SD_PATH(kPathLocalNetworkAdapters)
+SD_PATH(kPathAudioLocalIo)
+SD_PATH(kPathAudioLocalIoInputs)
+SD_PATH(kPathAudioLocalIoOutputs)
 
 namespace {
 
@@ -327,6 +331,7 @@ void BuildNames()
     Name(s_kNameRecall, "Recall");
     Name(s_kNameModify, "Modify");
     Name(s_kNameErase, "Erase");
+    Name(s_kNameLocalIo, "Local IO");
 }
 
 void BuildPaths()
@@ -398,12 +403,18 @@ void BuildPaths()
     PathFrom(s_kPathLocalGangingInterDeviceChannel, "Local/Ganging", "InterDevice channel");
     PathFrom(s_kPathLocalGangingInterDeviceFunction, "Local/Ganging", "InterDevice function");
     PathFrom(s_kPathLocalNetworkAdapters, "Local/Network/Adapters", "");
+    PathFrom(s_kPathAudioLocalIo, "Audio/Local IO", "");
+    PathFrom(s_kPathAudioLocalIoInputs, "Audio/Local IO/Inputs", "");
+    PathFrom(s_kPathAudioLocalIoOutputs, "Audio/Local IO/Outputs", "");
 }
 
 // Paths are destroyed in the reverse order of their construction; the names
 // need nothing (the name table outlives them and owns the texts).
 void DestroyPaths()
 {
+    Destroy(s_kPathAudioLocalIoOutputs);
+    Destroy(s_kPathAudioLocalIoInputs);
+    Destroy(s_kPathAudioLocalIo);
     Destroy(s_kPathLocalNetworkAdapters);
     Destroy(s_kPathLocalGangingInterDeviceFunction);
     Destroy(s_kPathLocalGangingInterDeviceChannel);
@@ -582,6 +593,7 @@ std::vector<const gum::PathName*> AllNameConstants()
     list.push_back(&kNameRecall);
     list.push_back(&kNameModify);
     list.push_back(&kNameErase);
+    list.push_back(&kNameLocalIo);
     return list;
 }
 
@@ -663,6 +675,9 @@ std::vector<const gum::Path*> AllPathConstants()
     list.push_back(&kPathLocalGangingInterDeviceChannel);
     list.push_back(&kPathLocalGangingInterDeviceFunction);
     list.push_back(&kPathLocalNetworkAdapters);
+    list.push_back(&kPathAudioLocalIo);
+    list.push_back(&kPathAudioLocalIoInputs);
+    list.push_back(&kPathAudioLocalIoOutputs);
     return list;
 }
 

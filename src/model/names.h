@@ -101,6 +101,7 @@ extern const gum::PathName& kNameTimestamp;
 extern const gum::PathName& kNameRecall;
 extern const gum::PathName& kNameModify;
 extern const gum::PathName& kNameErase;
+extern const gum::PathName& kNameLocalIo;
 
 // Paths (device-relative unless they start with "Local") -------------------
 
@@ -171,12 +172,17 @@ extern const gum::Path& kPathLocalGangingInterDevice;
 extern const gum::Path& kPathLocalGangingInterDeviceChannel;
 extern const gum::Path& kPathLocalGangingInterDeviceFunction;
 extern const gum::Path& kPathLocalNetworkAdapters;
+// The Local IO element and its inputs' and outputs' settings (the channel
+// labels among them).
+extern const gum::Path& kPathAudioLocalIo;
+extern const gum::Path& kPathAudioLocalIoInputs;
+extern const gum::Path& kPathAudioLocalIoOutputs;
 
 namespace model {
 
 // Number of name and path constants, for cross-checks.
-constexpr std::size_t kNameConstantCount = 139;
-constexpr std::size_t kPathConstantCount = 98;
+constexpr std::size_t kNameConstantCount = 140;
+constexpr std::size_t kPathConstantCount = 101;
 
 // Every name and path constant, in the order in which they are built (table
 // entries one by one).

@@ -202,3 +202,13 @@ TEST(DevicePath, MemberAndModelKeysOfADevicePath)
     EXPECT_FALSE(DevicePath(label).HasSection());
     EXPECT_EQ(DevicePath(label).BelowNode(), gum::Path(wxString(), "Label"));
 }
+
+TEST(DevicePath, LocalIoSettingsAreNoChannel)
+{
+    const gum::PathName dev = gum::Intern("12AB");
+    const gum::Path label = DevicePath::MakeLocalIo(dev, true, "Label In A");
+    EXPECT_EQ(label, gum::Path("/Global/Project/Devices/12AB/Audio/Local IO/Inputs", "Label In A"));
+    EXPECT_EQ(label, DevicePath::MakeNode(dev) + kPathLocalIoInLabel[0]);
+    EXPECT_EQ(DevicePath::MakeLocalIo(dev, false), DevicePath::MakeNode(dev) + kPathAudioLocalIoOutputs);
+    EXPECT_FALSE(DevicePath(label).InChannel());
+}
