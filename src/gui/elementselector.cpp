@@ -61,8 +61,7 @@ const int kAddModels[] = {0, 1, 3, 2, 4, 5};
 
 const gum::Path& DeviceChildren()
 {
-    static const gum::Path p(wxS("/Global/Project/Devices/*"));
-    return p;
+    return gum::AnyDevicePath;
 }
 
 gum::Path AboutProperty(const gum::Path& device, const char* property)

@@ -16,6 +16,8 @@
 #include "gum/tree.h"
 #include "gum/utils.h"
 #include "widgets/messagebox.h"
+#include "model/device_path.h"
+#include "model/names.h"
 
 namespace {
 
@@ -202,20 +204,19 @@ void FwUpdateDialog::FillDeviceList()
     gum::Tree* tree = gum::Tree::Get();
     const wxString packageVersion = FormatFirmwareVersion(m_package->version);
     for (const wxString& name : names) {
-        auto at = [&](const char* element, const char* property) {
-            return gum::DevicesPath + gum::Path(name + element, property);
-        };
+        const gum::Path device = model::DevicePath::MakeNode(gum::Intern(name));
         wxString model, label, version;
         bool online = false, isVirtual = true;
         // A device any of whose reads fails is not offered: its flags are
         // not known.
         const int level = GetLevel();
-        if (!gum::GuardedGet(tree, level, at("/About", "Model"), &gum::Property::GetValue, model) ||
-            !gum::GuardedGet(tree, level, at("/About", "Label"), &gum::Property::GetValue, label) ||
-            !gum::GuardedGet(tree, level, at("/About", "Online"), &gum::Property::GetValue, online) ||
-            !gum::GuardedGet(tree, level, at("/About", "Virtual device"), &gum::Property::GetValue,
+        if (!gum::GuardedGet(tree, level, device + gum::Path("About", "Model"), &gum::Property::GetValue,
+                             model) ||
+            !gum::GuardedGet(tree, level, device + kPathAboutLabel, &gum::Property::GetValue, label) ||
+            !gum::GuardedGet(tree, level, device + kPathAboutOnline, &gum::Property::GetValue, online) ||
+            !gum::GuardedGet(tree, level, device + kPathAboutVirtualDevice, &gum::Property::GetValue,
                              isVirtual) ||
-            !gum::GuardedGet(tree, level, at("/About/Version", "ARM"), &gum::Property::GetValue, version))
+            !gum::GuardedGet(tree, level, device + kPathAboutVersionArm, &gum::Property::GetValue, version))
             continue;
         const uint32_t number = ParseIPv4(version);
         const int modelIndex = ModelIndex(model);

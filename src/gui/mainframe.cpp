@@ -30,7 +30,9 @@
 #include "logic/network.h"
 #include "model/gui_paths.h"
 #include "model/gui_settings.h"
+#include "model/device_path.h"
 #include "model/health_monitor.h"
+#include "model/names.h"
 #include "model/virtual_ganging.h"
 #include "platform/system.h"
 #include "preset/presetfile.h"
@@ -102,7 +104,7 @@ MainFrame::MainFrame(wxWindow* parent, wxWindowID id, const wxString& title, con
         m_health = new HealthMonitor;
         m_fir = new FirManager;
         Subscribe(PathGuiCurrentFunction);
-        Subscribe(gum::Path(wxS("/Global/Project/Devices/$SELECTED_DEVICE/Audio/Local IO/*"), wxS("*")));
+        Subscribe(PathSelectedDevice + kPathAudioLocalIo + gum::Path(wxS("*"), wxS("*")));
         Subscribe(gum::Path(wxS("/Local/Clipboard/*")));
         Clipboard::Init();
         analyser::AnalyserManager::Init();
@@ -290,12 +292,11 @@ wxString MainFrame::ExpandChannelLabels() const
     return title;
 }
 
-bool MainFrame::ChannelLabel(const gum::PathName& variable, const char* ioElement, wxString& text) const
+bool MainFrame::ChannelLabel(const gum::PathName& variable, bool input, wxString& text) const
 {
     const wxString channel = gum::ResolveName(variable).Text();
     wxString label;
-    const gum::Path path(wxString("/Global/Project/Devices/$SELECTED_DEVICE/Audio/Local IO/") + ioElement,
-                         "Label " + channel);
+    const gum::Path path = model::DevicePath::MakeLocalIo(kNameSelectedDevice, input, "Label " + channel);
     const bool ok =
         gum::GuardedGet<wxString>(gum::Tree::Get(), GetLevel(), path, &gum::Property::GetValue, label);
     text = (ok && !label.empty()) ? wxString::Format("%s (%s)", channel, label) : channel;
@@ -304,10 +305,10 @@ bool MainFrame::ChannelLabel(const gum::PathName& variable, const char* ioElemen
 
 bool MainFrame::GetInputChannelLabel(wxString& text) const
 {
-    return ChannelLabel(SelectedInputVariable(), "Inputs", text);
+    return ChannelLabel(SelectedInputVariable(), true, text);
 }
 
 bool MainFrame::GetOutputChannelLabel(wxString& text) const
 {
-    return ChannelLabel(SelectedOutputVariable(), "Outputs", text);
+    return ChannelLabel(SelectedOutputVariable(), false, text);
 }

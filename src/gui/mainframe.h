@@ -148,7 +148,7 @@ private:
     void BuildPanes();
     void OnMenuHover(int id, bool over);
     bool ReadCurrentFunction(int& page) const;
-    bool ChannelLabel(const gum::PathName& variable, const char* ioElement, wxString& text) const;
+    bool ChannelLabel(const gum::PathName& variable, bool input, wxString& text) const;
     void AddVirtual(int model);
 
     MenuBar* m_menuBar = nullptr;

@@ -53,12 +53,9 @@ wxEND_EVENT_TABLE()
 
 namespace {
 
-const wxString kDevice = wxS("/Global/Project/Devices/$SELECTED_DEVICE");
-const wxString kAudio = kDevice + wxS("/Audio");
-
 const gum::Path& DeviceAudio()
 {
-    static const gum::Path p(kAudio);
+    static const gum::Path p = PathSelectedDevice + gum::Path(kNameAudio);
     return p;
 }
 const gum::Path& InputChannel()
@@ -75,35 +72,37 @@ const gum::Path& OutputChannel()
 }
 
 struct FunctionPage {
-    const char* element;  // below the device's Audio element; null for none
+    // The element: of the device's Audio element (Device), of the selected
+    // input (Input) or output (Output); null for none.
+    const char* element;
     MainFrame::FunctionKind kind;
 };
 
 using K = MainFrame::FunctionKind;
 constexpr std::array<FunctionPage, 23> kFunctionPages = {{
-    {nullptr, K::None},                                  // 0 Presets
-    {nullptr, K::None},                                  // 1 Settings
-    {nullptr, K::None},                                  // 2 Ganging
-    {nullptr, K::None},                                  // 3 Security
-    {"Local IO", K::Device},                             // 4 Local I/O
-    {"Local IO", K::Device},                             // 5
-    {"Local IO", K::Device},                             // 6
-    {"Inputs/$SELECTED_CHN_IN/Gain", K::Input},          // 7 Input Gain
-    {"Inputs/$SELECTED_CHN_IN/Gain", K::Input},          // 8
-    {"Inputs/$SELECTED_CHN_IN/Delay", K::Input},         // 9 Input Delay
-    {"Inputs/$SELECTED_CHN_IN/GEQ", K::Input},           // 10 Input GEQ
-    {"Inputs/$SELECTED_CHN_IN/PEQ", K::Input},           // 11 Input PEQ
-    {"Inputs/$SELECTED_CHN_IN/Compressor", K::Input},    // 12 Input Compressor
-    {"Mix Mtx", K::Device},                              // 13 Mix Matrix
-    {nullptr, K::None},                                  // 14 Routing Matrix
-    {"Outputs/$SELECTED_CHN_OUT/Delay", K::Output},      // 15 Output Delay
-    {"Outputs/$SELECTED_CHN_OUT/Drv Align", K::Output},  // 16 Driver Alignment
-    {"Outputs/$SELECTED_CHN_OUT/X-over", K::Output},     // 17 Output X-Over
-    {"Outputs/$SELECTED_CHN_OUT/PEQ", K::Output},        // 18 Output PEQ
-    {"Outputs/$SELECTED_CHN_OUT/Gain", K::Output},       // 19 Output Gain
-    {"Outputs/$SELECTED_CHN_OUT/Gain", K::Output},       // 20
-    {"Outputs/$SELECTED_CHN_OUT/Gain", K::Output},       // 21
-    {"Outputs/$SELECTED_CHN_OUT/Limiter", K::Output},    // 22 Output Limiter
+    {nullptr, K::None},        // 0 Presets
+    {nullptr, K::None},        // 1 Settings
+    {nullptr, K::None},        // 2 Ganging
+    {nullptr, K::None},        // 3 Security
+    {"Local IO", K::Device},   // 4 Local I/O
+    {"Local IO", K::Device},   // 5
+    {"Local IO", K::Device},   // 6
+    {"Gain", K::Input},        // 7 Input Gain
+    {"Gain", K::Input},        // 8
+    {"Delay", K::Input},       // 9 Input Delay
+    {"GEQ", K::Input},         // 10 Input GEQ
+    {"PEQ", K::Input},         // 11 Input PEQ
+    {"Compressor", K::Input},  // 12 Input Compressor
+    {"Mix Mtx", K::Device},    // 13 Mix Matrix
+    {nullptr, K::None},        // 14 Routing Matrix
+    {"Delay", K::Output},      // 15 Output Delay
+    {"Drv Align", K::Output},  // 16 Driver Alignment
+    {"X-over", K::Output},     // 17 Output X-Over
+    {"PEQ", K::Output},        // 18 Output PEQ
+    {"Gain", K::Output},       // 19 Output Gain
+    {"Gain", K::Output},       // 20
+    {"Gain", K::Output},       // 21
+    {"Limiter", K::Output},    // 22 Output Limiter
 }};
 
 const std::array<gum::Path, 23>& FunctionPaths()
@@ -111,8 +110,14 @@ const std::array<gum::Path, 23>& FunctionPaths()
     static const std::array<gum::Path, 23> paths = [] {
         std::array<gum::Path, 23> out;
         for (size_t i = 0; i < kFunctionPages.size(); ++i)
-            if (kFunctionPages[i].element)
-                out[i] = gum::Path(kAudio + "/" + wxString::FromUTF8(kFunctionPages[i].element));
+            if (const char* element = kFunctionPages[i].element) {
+                const gum::PathName name = gum::Intern(wxString::FromUTF8(element));
+                switch (kFunctionPages[i].kind) {
+                case K::Input: out[i] = model::DevicePath::SelectedInput(name); break;
+                case K::Output: out[i] = model::DevicePath::SelectedOutput(name); break;
+                default: out[i] = DeviceAudio() + gum::Path(name); break;
+                }
+            }
         return out;
     }();
     return paths;
@@ -321,7 +326,7 @@ void MainFrame::OnUpdateCopyPaste(wxUpdateUIEvent& event)
     switch (event.GetId()) {
     case kIdCopyDevice: {
         wxString label;
-        if (gum::GuardedGet<wxString>(tree, GetLevel(), gum::Path(kDevice + "/About", "Label"),
+        if (gum::GuardedGet<wxString>(tree, GetLevel(), PathSelectedDevice + kPathAboutLabel,
                                       &gum::Property::GetValue, label)) {
             event.SetText("Copy Device: " + label);
             event.Enable(true);
@@ -460,7 +465,7 @@ void MainFrame::OnOpenPreset(wxCommandEvent&)
     const PresetFileData data = OpenPresetFile(ui, chosen);
     if (data.bytes.empty())
         return;
-    const gum::Path device(wxS("/Global/Project/Devices/") + NextVirtualDeviceName());
+    const gum::Path device = model::DevicePath::MakeNode(gum::Intern(NextVirtualDeviceName()));
     if (!ApplyPresetImage(device, data, "file:" + chosen, false))
         wxLogError("Could not make a virtual device of the preset file %s.", chosen);
 }

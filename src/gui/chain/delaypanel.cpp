@@ -12,6 +12,7 @@
 #include "widgets/scale.h"
 #include "widgets/sidebysidesizer.h"
 #include "widgets/statictext.h"
+#include "model/names.h"
 
 namespace {
 
@@ -209,8 +210,8 @@ void DelayPanel::BuildEnvironment(const DelayPanelConfig& config)
 {
     const wxColour text = ResProv::GetLightColour(kRoleText);
     const int id = config.firstId + 5 * std::max(0, config.channelCount);
-    m_temperaturePath = PathSelectedDevice + gum::Path("Settings/Environment", "Temperature");
-    m_humidityPath = PathSelectedDevice + gum::Path("Settings/Environment", "Humidity");
+    m_temperaturePath = PathSelectedDevice + kPathSettingsEnvironmentTemperature;
+    m_humidityPath = PathSelectedDevice + kPathSettingsEnvironmentHumidity;
 
     auto* box = new wxBoxSizer(wxVERTICAL);
     AddDecoration(box, kCornersAll);

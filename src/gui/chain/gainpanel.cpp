@@ -9,6 +9,9 @@
 #include "widgets/resprov.h"
 #include "widgets/scale.h"
 #include "widgets/statictext.h"
+#include "model/device_path.h"
+#include "model/gui_paths.h"
+#include "model/names.h"
 
 namespace {
 
@@ -42,7 +45,8 @@ GainPanel::GainPanel(wxWindow* parent, wxWindowID id, int channels, bool outputs
 
     for (int c = 0; c < channels; ++c) {
         const wxString channel = outputs ? OutputName(c) : InputName(c);
-        const wxString audio = outputs ? "Audio/Outputs/" + channel : "Audio/Inputs/" + channel;
+        const gum::Path audio = model::DevicePath::MakeChannel(
+            kNameSelectedDevice, outputs ? kNameOutputs : kNameInputs, gum::Intern(channel));
         const wxString caption =
             outputs ? wxString::Format("%u", unsigned(1 + c)) : wxString::Format("%c", char('A' + c));
 
@@ -57,13 +61,12 @@ GainPanel::GainPanel(wxWindow* parent, wxWindowID id, int channels, bool outputs
         label->SetFont(ResProv::GetFont(2));
         label->SetForegroundColour(text);
         m_labels[c] = label;
-        label->SetPath(outputs ? DevicePath("Audio/Local IO/Outputs", "Label " + channel)
-                               : DevicePath("Audio/Local IO/Inputs", "Label " + channel));
+        label->SetPath(model::DevicePath::MakeLocalIo(kNameSelectedDevice, !outputs, "Label " + channel));
 
         auto* mute = Interactive(
             new GumColourToggleButton(this, ids.mute + c, "Mute", wxDefaultPosition, wxSize(70, -1)));
         m_mutes[c] = mute;
-        mute->SetPath(DevicePath(audio + "/Mute", "Mute"));
+        mute->SetPath(audio + kPathMuteMute);
 
         auto makeMeter = [&] {
             GumMeter* meter = nullptr;
@@ -74,13 +77,12 @@ GainPanel::GainPanel(wxWindow* parent, wxWindowID id, int channels, bool outputs
                 meter->style |= Meter::MeterScaleLeft;  // mirrored: the bar stands next to the fader
             }
             m_meters[c] = meter;
-            const wxString element = audio + "/Meter";
-            meter->SetPath(DevicePath(element, "Peak"));
-            meter->SetPeakHoldPath(DevicePath(element, "Peak hold"));
-            meter->SetRmsPath(DevicePath(element, "RMS"));
+            meter->SetPath(audio + gum::Path("Meter", "Peak"));
+            meter->SetPeakHoldPath(audio + gum::Path("Meter", "Peak hold"));
+            meter->SetRmsPath(audio + gum::Path("Meter", "RMS"));
             if (outputs)
-                static_cast<GumOutputMeter*>(meter)->SetReferencePath(
-                    DevicePath(audio + "/Limiter", "Peak Threshold"));
+                static_cast<GumOutputMeter*>(meter)->SetReferencePath(audio +
+                                                                      gum::Path("Limiter", "Peak Threshold"));
             return meter;
         };
         auto makePolarity = [&] {
@@ -89,7 +91,7 @@ GainPanel::GainPanel(wxWindow* parent, wxWindowID id, int channels, bool outputs
             polarity->SetImage(kImagePolarity);
             polarity->SetOnColourRole(kRoleHighlightWarning);
             m_polarities[c] = polarity;
-            polarity->SetPath(DevicePath(audio + "/Polarity", "Reverse"));
+            polarity->SetPath(audio + kPathPolarityReverse);
             return polarity;
         };
         auto makeFader = [&] {
@@ -100,7 +102,7 @@ GainPanel::GainPanel(wxWindow* parent, wxWindowID id, int channels, bool outputs
             if (outputs)
                 fader->SetStyle(FADER_SCALE_LEFT);
             m_faders[c] = fader;
-            fader->SetPath(DevicePath(audio + "/Gain", "Gain"));
+            fader->SetPath(audio + kPathGainGain);
             return fader;
         };
         GumMeter* meter = nullptr;

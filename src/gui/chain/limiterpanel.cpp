@@ -121,10 +121,10 @@ LimiterPanel::LimiterPanel(wxWindow* parent, wxWindowID id) : Pane(parent, id)
     m_meterGr->SetPath(prop("Meter GR"));
     m_meterOut = new GumOutputMeter(this, wxID_ANY);
     m_meterOut->style = Meter::MeterTicks | Meter::MeterLabels;
-    const wxString meter = "Audio/Outputs/$SELECTED_CHN_OUT/Meter";
-    m_meterOut->SetPath(DevicePath(meter, "Peak"));
-    m_meterOut->SetPeakHoldPath(DevicePath(meter, "Peak hold"));
-    m_meterOut->SetRmsPath(DevicePath(meter, "RMS"));
+    const gum::Path meter = model::DevicePath::SelectedOutput(kNameMeter);
+    m_meterOut->SetPath(meter.WithProperty(kNamePeak));
+    m_meterOut->SetPeakHoldPath(meter.WithProperty(kNamePeakHold));
+    m_meterOut->SetRmsPath(meter.WithProperty(kNameRms));
     m_meterOut->SetReferencePath(prop("Peak Threshold"));
 
     // The meter box.
@@ -183,16 +183,16 @@ LimiterPanel::LimiterPanel(wxWindow* parent, wxWindowID id) : Pane(parent, id)
     top->Add(inner, 1, wxALIGN_CENTRE_HORIZONTAL | wxTOP | wxBOTTOM, 10);
     SetSizer(top);
 
-    m_highPassPath = DevicePath("Audio/Outputs/$SELECTED_CHN_OUT/X-over/High-pass", "Frequency");
+    m_highPassPath = model::DevicePath::SelectedOutput(kNameXOver) + gum::Path("High-pass", "Frequency");
     m_autoPath = prop("Auto TC");
-    m_localOutputs = DevicePath("Audio/Local IO/Outputs", "*");
-    m_versionPath = DevicePath("About/Version", "ARM");
+    m_localOutputs = model::DevicePath::MakeLocalIo(kNameSelectedDevice, false, "*");
+    m_versionPath = PathSelectedDevice + kPathAboutVersionArm;
 
     FinishConstruction();
     Subscribe(m_highPassPath);
     Subscribe(m_autoPath);
     for (const char* p : {"Out 12 mode", "Out 34 mode", "Out 56 mode", "Out 78 mode", "Max level"})
-        Subscribe(DevicePath("Audio/Local IO/Outputs", p));
+        Subscribe(model::DevicePath::MakeLocalIo(kNameSelectedDevice, false, p));
     // The version may arrive after the device was selected.
     Subscribe(m_versionPath);
 }
@@ -255,14 +255,14 @@ void LimiterPanel::UpdateScale()
 
     static const char* const kModes[4] = {"Out 12 mode", "Out 34 mode", "Out 56 mode", "Out 78 mode"};
     wxString mode;
-    if (!Read(DevicePath("Audio/Local IO/Outputs", kModes[(n - 1) / 2]), mode))
+    if (!Read(model::DevicePath::MakeLocalIo(kNameSelectedDevice, false, kModes[(n - 1) / 2]), mode))
         return;
     if (mode != "Analog") {
         SetUnit(Unit::kDbfs, 0.0);
         return;
     }
     int32_t maxLevel = 0;
-    if (!Read(DevicePath("Audio/Local IO/Outputs", "Max level"), maxLevel))
+    if (!Read(PathSelectedDevice + kPathAudioLocalIoOutputsMaxLevel, maxLevel))
         return;
     wxString model;
     if (!GetElementExType(PathSelectedDevice, model))

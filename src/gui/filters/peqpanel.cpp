@@ -23,6 +23,7 @@
 #include "widgets/invisiblebook.h"
 #include "widgets/popupmenu.h"
 #include "widgets/resprov.h"
+#include "model/device_path.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ PEQEditPanel::PEQEditPanel(wxWindow* parent, GraphEq* graph, int output)
 
     m_peqPath = peq::PeqPath(output);
     if (output) {
-        m_xoverPath = DevicePath("Audio/Outputs/$SELECTED_CHN_OUT/X-over/*", "*");
+        m_xoverPath = model::DevicePath::SelectedOutput(kNameXOver) + gum::Path("*", "*");
         Subscribe(m_xoverPath);
     }
     m_sampleRatePath = PathDeviceSampleRate;

@@ -56,7 +56,7 @@ const gum::Path& ExpertPath()
 
 const gum::Path& VersionPath()
 {
-    static const gum::Path path = Pane::DevicePath("About/Version", "ARM");
+    static const gum::Path path = PathSelectedDevice + kPathAboutVersionArm;
     return path;
 }
 
@@ -143,8 +143,7 @@ XOverEditPanel::XOverEditPanel(wxWindow* parent)
     column->Add(filters, 1, wxEXPAND);
     auto box = [&](const wxString& caption, const char* element, int rotaryId, GumColourToggleButton*& enable,
                    GumComboBox*& type, GumRotary*& frequency) {
-        const gum::Path path =
-            Pane::DevicePath(wxString("Audio/Outputs/$SELECTED_CHN_OUT/X-over/") + element);
+        const gum::Path path = CrossoverPath() + gum::Path(element);
         auto* sizer = new wxBoxSizer(wxHORIZONTAL);
         AddDecoration(sizer, kCornersAll);
         filters->Add(sizer, 1, wxEXPAND);
@@ -352,8 +351,8 @@ wxEND_EVENT_TABLE()
 XOverPanel::XOverPanel(wxWindow* parent) : Pane(parent, wxID_ANY)
 {
     const gum::Path crossover = CrossoverPath();
-    m_highPassPath = Pane::DevicePath("Audio/Outputs/$SELECTED_CHN_OUT/X-over/High-pass", "*");
-    m_lowPassPath = Pane::DevicePath("Audio/Outputs/$SELECTED_CHN_OUT/X-over/Low-pass", "*");
+    m_highPassPath = crossover + gum::Path("High-pass", "*");
+    m_lowPassPath = crossover + gum::Path("Low-pass", "*");
     m_firCoefficientsPath = SelectedFirElement().WithProperty(Name("Coefficients"));
     m_firEnablePath = SelectedFirElement().WithProperty(Name("Enable"));
     m_sampleRatePath = PathDeviceSampleRate;

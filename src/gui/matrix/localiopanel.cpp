@@ -7,7 +7,9 @@
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "gumctrl/boundmeters.h"
+#include "model/device_path.h"
 #include "model/gui_paths.h"
+#include "model/names.h"
 #include "widgets/resprov.h"
 #include "widgets/sidebysidesizer.h"
 #include "widgets/statictext.h"
@@ -22,8 +24,14 @@ constexpr int kSrcIdsAmplifier[2] = {7201, 7202};
 // Hidden groups and boxes keep their place.
 constexpr int kKeep = wxRESERVE_SPACE_EVEN_IF_HIDDEN;
 
-const wxString kInputs = "Audio/Local IO/Inputs";
-const wxString kOutputs = "Audio/Local IO/Outputs";
+// The Local IO settings of the selected device's inputs or outputs.
+constexpr bool kInputs = true;
+constexpr bool kOutputs = false;
+
+gum::Path LocalIo(bool inputs, const wxString& property = wxString())
+{
+    return model::DevicePath::MakeLocalIo(kNameSelectedDevice, inputs, property);
+}
 
 wxString PairLetters(int pair)
 {
@@ -41,11 +49,11 @@ public:
 
     // A column of the page: a box with its title and the padlock of
     // `element` (returned in `padlock`) at the top.
-    wxBoxSizer* Column(const wxString& title, const wxString& element, GumPadlock*& padlock)
+    wxBoxSizer* Column(const wxString& title, bool inputs, GumPadlock*& padlock)
     {
         auto* column = new wxBoxSizer(wxVERTICAL);
         m_pane.AddDecoration(column, DecoratedPanel::kCornersAll);
-        padlock = Padlock(element);
+        padlock = Padlock(inputs);
         column->Add(Header(ColumnTitle(title), padlock), 0, wxALIGN_CENTRE_HORIZONTAL);
         return column;
     }
@@ -65,11 +73,11 @@ public:
         return t;
     }
     // A read-only padlock of the element: shows whether the user may change it.
-    GumPadlock* Padlock(const wxString& element)
+    GumPadlock* Padlock(bool inputs)
     {
         auto* p = new GumPadlock(&m_pane, wxString(), 0, wxID_ANY, wxDefaultPosition, wxSize(20, 20));
         p->SetReadOnly(true);
-        p->SetPath(Pane::DevicePath(element));
+        p->SetPath(LocalIo(inputs));
         return p;
     }
     // A column header: title and padlock.
@@ -80,20 +88,20 @@ public:
         row->Add(padlock, 0, wxALIGN_CENTRE_VERTICAL | wxALL, 5);
         return row;
     }
-    GumSegmentedButtons* Buttons(const std::vector<wxString>& labels, const wxString& element,
-                                 const wxString& property, bool inGroup)
+    GumSegmentedButtons* Buttons(const std::vector<wxString>& labels, bool inputs, const wxString& property,
+                                 bool inGroup)
     {
         auto* b = new GumSegmentedButtons(&m_pane, wxID_ANY, labels.data(), labels.size());
         b->ShowLockIcon(false);
         if (inGroup)
             b->SetBackgroundColour(GroupFill());
-        b->SetPath(Pane::DevicePath(element, property));
+        b->SetPath(LocalIo(inputs, property));
         return b;
     }
-    LabelField* Label(const wxString& element, const wxString& property)
+    LabelField* Label(bool inputs, const wxString& property)
     {
         auto* f = new LabelField(&m_pane);
-        f->SetPath(Pane::DevicePath(element, property));
+        f->SetPath(LocalIo(inputs, property));
         return f;
     }
     GumCheckBox* SrcBox(int id, int pair)
@@ -103,7 +111,7 @@ public:
         box->SetBackgroundColour(GroupFill());
         box->SetValue(true);
         box->Hide();
-        box->SetPath(Pane::DevicePath(kInputs, "AES " + PairLetters(pair) + " SRC"));
+        box->SetPath(LocalIo(kInputs, "AES " + PairLetters(pair) + " SRC"));
         return box;
     }
 
@@ -190,8 +198,8 @@ IOPane::IOPane(wxWindow* parent, wxWindowID id, bool srcForEveryDigitalMode)
 
 void IOPane::FinishIOPane()
 {
-    m_modeAB = DevicePath(kInputs, "In AB mode");
-    m_modeCD = DevicePath(kInputs, "In CD mode");
+    m_modeAB = PathSelectedDevice + kPathAudioLocalIoInputsInAbMode;
+    m_modeCD = PathSelectedDevice + kPathAudioLocalIoInputsInCdMode;
     FinishConstruction();
     Subscribe(m_modeAB);
     Subscribe(m_modeCD);
@@ -258,7 +266,7 @@ LocalIO::LocalIO(wxWindow* parent, wxWindowID id, const LocalIOLayout& layout)
     wxWindow* liftCaption = b.Caption("XLRs pin-1 lift");
     m_groundLift = Interactive(new GumCheckBox(this, wxID_ANY, wxEmptyString));
     m_groundLift->SetForegroundColour(ResProv::GetLightColour(kRoleText));
-    m_groundLift->SetPath(DevicePath(kInputs, "Gnd Lift"));
+    m_groundLift->SetPath(PathSelectedDevice + kPathAudioLocalIoInputsGndLift);
     inputSettings->Add(liftCaption, 0, wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL);
     inputSettings->Add(m_groundLift, 0, wxALIGN_CENTRE_VERTICAL);
     inputs->Add(inputSettings, 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 5);
@@ -350,7 +358,7 @@ void LocalIO::UpdatePaneState()
 
 void LocalIO::RescaleLimiter(wxCommandEvent& event)
 {
-    const gum::Path level = DevicePath(kOutputs, "Max level");
+    const gum::Path level = PathSelectedDevice + kPathAudioLocalIoOutputsMaxLevel;
     int32_t before = 0;
     Read(level, before);
     m_outputLevel->OnButton(event);
@@ -363,14 +371,15 @@ void LocalIO::RescaleLimiter(wxCommandEvent& event)
     gum::Tree* tree = gum::Tree::Get();
     for (unsigned k = 1; k <= 7; k += 2) {
         int32_t mode = 0;
-        if (!Read(DevicePath(kOutputs, wxString::Format("Out %u%u mode", k, k + 1)), mode))
+        if (!Read(LocalIo(kOutputs, wxString::Format("Out %u%u mode", k, k + 1)), mode))
             break;  // no such pair: the model has no more outputs
         if (mode != 0)
             continue;  // digital: its thresholds are in dBFS anyway
         for (unsigned o = k; o <= k + 1; ++o) {
-            const wxString limiter = wxString::Format("Audio/Outputs/Out %u/Limiter", o);
+            const gum::Path limiter = model::DevicePath::MakeElement(
+                kNameSelectedDevice, kNameOutputs, gum::Intern(wxString::Format("Out %u", o)), kNameLimiter);
             for (const char* name : {"RMS Threshold", "Peak Threshold"}) {
-                const gum::Path threshold = DevicePath(limiter, name);
+                const gum::Path threshold = limiter + gum::Path(wxString(), name);
                 double t = 0.0;
                 if (!Read(threshold, t))
                     continue;
@@ -415,7 +424,7 @@ AmpIO::AmpIO(wxWindow* parent, wxWindowID id) : IOPane(parent, id, false)
     // it cannot reach the amplifier would be lost.
     m_layoutBox = Interactive(new GumComboBox(this, wxID_ANY, wxEmptyString, wxDefaultPosition,
                                               wxSize(kLayoutBoxWidth, -1), 5, layouts, wxCB_READONLY));
-    m_layoutBox->SetPath(DevicePath("Audio/Outputs", "Layout"));
+    m_layoutBox->SetPath(PathSelectedDevice + kPathAudioOutputsLayout);
     auto* layoutRow = new wxBoxSizer(wxHORIZONTAL);
     layoutRow->Add(b.Caption("Layout:"), 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 5);
     layoutRow->Add(m_layoutBox, 0, wxALIGN_CENTRE_VERTICAL);

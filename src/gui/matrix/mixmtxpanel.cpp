@@ -18,6 +18,8 @@
 #include "widgets/resprov.h"
 #include "widgets/scale.h"
 #include "widgets/statictext.h"
+#include "model/device_path.h"
+#include "model/names.h"
 
 namespace {
 
@@ -35,13 +37,14 @@ wxEND_EVENT_TABLE()
 
 const gum::Path& MixMtxPanel::MatrixPath()
 {
-    static const gum::Path path = DevicePath("Audio/Mix Mtx");
+    static const gum::Path path = PathSelectedDevice + kPathAudioMixMtx;
     return path;
 }
 
 gum::Path MixMtxPanel::CrosspointPath(int input, int output)
 {
-    return DevicePath("Audio/Mix Mtx/" + OutputName(output) + "/" + InputName(input));
+    return model::DevicePath::MakeElement(kNameSelectedDevice, kNameMixMtx, gum::Intern(OutputName(output)),
+                                          gum::Intern(InputName(input)));
 }
 
 MixMtxPanel::MixMtxPanel(wxWindow* parent, wxWindowID id) : Pane(parent, wxID_ANY)
@@ -78,7 +81,8 @@ MixMtxPanel::MixMtxPanel(wxWindow* parent, wxWindowID id) : Pane(parent, wxID_AN
     columns->AddGrowableRow(0, 1);
     m_strip->Add(columns, 1, wxEXPAND | wxALL, 5);
     for (int i = 0; i < 4; ++i) {
-        const gum::Path crosspoint = MatrixPath() + gum::Path("$SELECTED_CHN_OUT/" + InputName(i));
+        const gum::Path crosspoint = model::DevicePath::MakeElement(
+            kNameSelectedDevice, kNameMixMtx, kNameSelectedChnOut, gum::Intern(InputName(i)));
 
         auto* column = new wxBoxSizer(wxVERTICAL);
         AddDecoration(column, kCornersAll);
@@ -115,7 +119,7 @@ MixMtxPanel::MixMtxPanel(wxWindow* parent, wxWindowID id) : Pane(parent, wxID_AN
     m_grid->Bind(EVT_MIXMTX, &MixMtxPanel::OnMixMtx, this);
 
     m_matrixWatch = MatrixPath() + gum::Path("*", "*", true);
-    m_labelsWatch = DevicePath("Audio/Local IO/*", "*");
+    m_labelsWatch = PathSelectedDevice + kPathAudioLocalIo + gum::Path("*", "*");
     Subscribe(m_matrixWatch);
     Subscribe(m_labelsWatch);
     FinishConstruction();
@@ -223,12 +227,12 @@ void MixMtxPanel::RefreshLabels()
 {
     for (int i = 0; i < 4; ++i) {
         wxString label = InputName(i);
-        Read(DevicePath("Audio/Local IO/Inputs", "Label " + InputName(i)), label);
+        Read(PathSelectedDevice + kPathLocalIoInLabel[i], label);
         m_grid->SetInputLabel(i, label);
     }
     for (int o = 0; o < 8; ++o) {
         wxString label = OutputName(o);
-        Read(DevicePath("Audio/Local IO/Outputs", "Label " + OutputName(o)), label);
+        Read(PathSelectedDevice + kPathLocalIoOutLabel[o], label);
         m_grid->SetOutputLabel(o, label);
     }
     m_grid->Refresh();
@@ -273,7 +277,7 @@ void MixMtxPanel::UpdateSelectedOutput()
     }
     wxString title = value;
     if (!value.empty())
-        Read(DevicePath("Audio/Local IO/Outputs", "Label " + value), title);
+        Read(model::DevicePath::MakeLocalIo(kNameSelectedDevice, false, "Label " + value), title);
     m_stripTitle->SetLabel(title);
 }
 
@@ -281,7 +285,8 @@ void MixMtxPanel::RefreshLocks()
 {
     const int level = GetLoginLevel();
     for (int o = 0; o < m_grid->GetOutputCount(); ++o) {
-        const gum::Path row = DevicePath("Audio/Mix Mtx/" + OutputName(o));
+        const gum::Path row =
+            model::DevicePath::MakeChannel(kNameSelectedDevice, kNameMixMtx, gum::Intern(OutputName(o)));
         uint32_t read = 0, write = 0;
         if (!GetElementReadLevel(row, read))
             read = 0;

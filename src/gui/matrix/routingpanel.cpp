@@ -9,6 +9,9 @@
 #include "gum/tree.h"
 #include "korvel/matrixctrl.h"
 #include "widgets/popupmenu.h"
+#include "model/device_path.h"
+#include "model/gui_paths.h"
+#include "model/names.h"
 
 namespace {
 
@@ -22,7 +25,7 @@ const RoutingPanel::LoudspeakerLayout kLayouts[] = {
 
 const gum::Path& LayoutPath()
 {
-    static const gum::Path path = Pane::DevicePath("Audio/Outputs", "Layout");
+    static const gum::Path path = PathSelectedDevice + kPathAudioOutputsLayout;
     return path;
 }
 
@@ -58,7 +61,7 @@ RoutingPanel::RoutingPanel(wxWindow* parent, wxWindowID id) : Pane(parent, wxID_
 
     Subscribe(MixMtxPanel::MatrixPath() + gum::Path("*", "*", true));
     Subscribe(LayoutPath());
-    Subscribe(DevicePath("Audio/Local IO/*", "*"));
+    Subscribe(PathSelectedDevice + kPathAudioLocalIo + gum::Path("*", "*"));
     FinishConstruction();
 }
 
@@ -122,7 +125,8 @@ void RoutingPanel::RefreshRouting()
     for (int r = 0; r < layout.rows; ++r) {
         const int output = layout.first[r] - 1;
         wxString label = OutputName(output);
-        Read(DevicePath("Audio/Local IO/Outputs", "Label " + OutputName(output)), label);
+        Read(model::DevicePath::MakeLocalIo(kNameSelectedDevice, false, "Label " + OutputName(output)),
+             label);
         m_grid->SetOutputLabel(r, label);
         for (int i = 0; i < 4; ++i) {
             bool on = false;
@@ -132,7 +136,7 @@ void RoutingPanel::RefreshRouting()
     }
     for (int i = 0; i < 4; ++i) {
         wxString label = InputName(i);
-        Read(DevicePath("Audio/Local IO/Inputs", "Label " + InputName(i)), label);
+        Read(PathSelectedDevice + kPathLocalIoInLabel[i], label);
         m_grid->SetInputLabel(i, label);
     }
     if (rebuild)
@@ -147,7 +151,8 @@ void RoutingPanel::RefreshLocks()
     for (int r = 0; r < m_grid->GetOutputCount() && r < layout.rows; ++r) {
         bool locked = false, hidden = false;
         for (int k = 0; k < layout.count[r]; ++k) {
-            const gum::Path element = DevicePath("Audio/Mix Mtx/" + OutputName(layout.first[r] - 1 + k));
+            const gum::Path element = model::DevicePath::MakeChannel(
+                kNameSelectedDevice, kNameMixMtx, gum::Intern(OutputName(layout.first[r] - 1 + k)));
             uint32_t read = 0, write = 0;
             if (!GetElementReadLevel(element, read))
                 read = 0;

@@ -14,7 +14,9 @@
 #include "gumctrl/boundcontrols.h"
 #include "gumctrl/boundmeters.h"
 #include "model/device_model.h"
+#include "model/device_path.h"
 #include "model/gui_paths.h"
+#include "model/names.h"
 #include "widgets/button.h"
 #include "widgets/popupmenu.h"
 #include "widgets/resprov.h"
@@ -23,7 +25,7 @@
 
 namespace {
 
-const wxString kSelected = "/Global/Project/Devices/$SELECTED_DEVICE";
+using model::DevicePath;
 constexpr int kLastPage = 22;
 
 // The dashboard page of each function button (by id - 6315) before a page
@@ -109,9 +111,9 @@ OverviewPage::OverviewPage(wxWindow* parent, int inputs, int outputs, bool k3, b
       m_outputs(outputs),
       m_k3(k3),
       m_amplifier(amplifier),
-      m_currentPresetPath(kSelected + "/Presets", "Current preset"),
-      m_backupNamePath(kSelected + "/Presets", "Current preset backupname"),
-      m_healthPath(kSelected + "/About", "Health")
+      m_currentPresetPath(PathSelectedDevice + kPathPresetsCurrentPreset),
+      m_backupNamePath(PathSelectedDevice + kPathPresetsCurrentPresetBackupname),
+      m_healthPath(PathSelectedDevice + kPathAboutHealth)
 {
     wxASSERT(inputs >= 0 && outputs >= 0 && inputs + outputs <= kMaxStrips);
 
@@ -146,7 +148,7 @@ OverviewPage::OverviewPage(wxWindow* parent, int inputs, int outputs, bool k3, b
     Subscribe(m_backupNamePath);
     // Every property at any depth below Presets: a category's or a preset's
     // label renamed reaches the fields without a new selection.
-    Subscribe(gum::Path(kSelected + "/Presets/*", "*", true));
+    Subscribe(PathSelectedDevice + gum::Path("Presets/*", "*", true));
     Subscribe(PathDeviceSampleRate);
     Subscribe(PathGuiCurrentFunction);
     Subscribe(m_healthPath, Callbacks{[this](const gum::Path&) { UpdateHealth(); }, nullptr});
@@ -347,7 +349,7 @@ wxSizer* OverviewPage::BuildCentreBox()
     m_labelField = Interactive(
         new GumTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(kFieldWidth, -1)));
     m_labelField->SetValidator(LabelValidator(kLabelMaxLength));
-    m_labelField->SetPath(gum::Path(kSelected + "/About", "Label"));
+    m_labelField->SetPath(PathSelectedDevice + kPathAboutLabel);
     info->Add(m_labelField, 0, wxEXPAND);
     info->Add(1, 21);
 
@@ -475,10 +477,11 @@ wxSizer* OverviewPage::BuildChannelStrip(int slot, bool input, char channel)
     const wxColour text = ResProv::GetLightColour(kRoleText);
     SetBackgroundColour(ResProv::GetDarkColour(kRoleWidgetBackground));
 
-    const wxString side = input ? "/Audio/Inputs/In " : "/Audio/Outputs/Out ";
-    const wxString channelPath = kSelected + side + wxString(channel);
-    const wxString labelProperty = (input ? "Label In " : "Label Out ") + wxString(channel);
-    const wxString dynamics = channelPath + (input ? "/Compressor" : "/Limiter");
+    const wxString channelName = (input ? "In " : "Out ") + wxString(channel);
+    const gum::Path channelPath = DevicePath::MakeChannel(
+        kNameSelectedDevice, input ? kNameInputs : kNameOutputs, gum::Intern(channelName));
+    const gum::Path labelPath = DevicePath::MakeLocalIo(kNameSelectedDevice, input, "Label " + channelName);
+    const wxString dynamics = input ? "Compressor" : "Limiter";
 
     auto* strip = new wxBoxSizer(wxVERTICAL);
     auto* title = new TitleStaticText(this, wxID_STATIC, wxString(channel), wxDefaultPosition, wxDefaultSize,
@@ -490,7 +493,7 @@ wxSizer* OverviewPage::BuildChannelStrip(int slot, bool input, char channel)
         Interactive(new GumColourToggleButton(this, wxID_ANY, "Mute", wxDefaultPosition, wxSize(40, 20)));
     mute->SetFont(fontC);
     mute->shortestLabel = "M";
-    mute->SetPath(gum::Path(channelPath + "/Mute", "Mute"));
+    mute->SetPath(channelPath + kPathMuteMute);
     m_mutes[slot] = mute;
     strip->Add(mute, 0, wxEXPAND | wxLEFT | wxRIGHT, 3);
 
@@ -498,8 +501,7 @@ wxSizer* OverviewPage::BuildChannelStrip(int slot, bool input, char channel)
                                      wxALIGN_CENTRE | wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
     label->SetFont(fontB);
     label->SetForegroundColour(text);
-    label->SetPath(
-        gum::Path(kSelected + (input ? "/Audio/Local IO/Inputs" : "/Audio/Local IO/Outputs"), labelProperty));
+    label->SetPath(labelPath);
     m_labels[slot] = label;
     strip->Add(label, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 3);
 
@@ -513,10 +515,9 @@ wxSizer* OverviewPage::BuildChannelStrip(int slot, bool input, char channel)
     level->InvalidateBestSize();
     m_levels[slot] = level;
     meters->Add(level, 0, wxEXPAND);
-    const wxString meterElement = channelPath + "/Meter";
-    level->SetPath(gum::Path(meterElement, "Peak"));
-    level->SetPeakHoldPath(gum::Path(meterElement, "Peak hold"));
-    level->SetRmsPath(gum::Path(meterElement, "RMS"));
+    level->SetPath(channelPath + gum::Path("Meter", "Peak"));
+    level->SetPeakHoldPath(channelPath + gum::Path("Meter", "Peak hold"));
+    level->SetRmsPath(channelPath + gum::Path("Meter", "RMS"));
 
     auto* reduction = new GumMeter(this, wxID_ANY);
     reduction->style = Meter::MeterGainReduction | Meter::MeterTicks | Meter::MeterScaleLeft;
@@ -526,16 +527,17 @@ wxSizer* OverviewPage::BuildChannelStrip(int slot, bool input, char channel)
     m_reductions[slot] = reduction;
     if (input) {
         meters->Add(reduction, 0, wxEXPAND);
-        reduction->SetPath(gum::Path(dynamics, "Meter GR"));
+        reduction->SetPath(channelPath + gum::Path(dynamics, "Meter GR"));
     } else {
         auto* column = new wxBoxSizer(wxVERTICAL);
         meters->Add(column, 1, wxEXPAND);
         auto* lamp = new GumIndicator(this, wxID_STATIC);
-        lamp->SetPath(gum::Path(dynamics, "Peak GR"));
+        lamp->SetPath(channelPath + gum::Path(dynamics, "Peak GR"));
         column->Add(lamp, 0, wxALIGN_RIGHT | wxTOP, 5);
         column->Add(reduction, 1, wxEXPAND, 0);
-        reduction->SetPath(gum::Path(dynamics, "Meter GR"));
-        static_cast<GumOutputMeter*>(level)->SetReferencePath(gum::Path(dynamics, "Peak Threshold"));
+        reduction->SetPath(channelPath + gum::Path(dynamics, "Meter GR"));
+        static_cast<GumOutputMeter*>(level)->SetReferencePath(channelPath +
+                                                              gum::Path(dynamics, "Peak Threshold"));
     }
 
     auto* caption = new StaticText(this, wxID_STATIC, input ? "Comp" : "Limit", wxDefaultPosition,
@@ -636,7 +638,7 @@ void OverviewPage::OnSelectedDevice()
 void OverviewPage::UpdatePaneState()
 {
     bool highRate = false;
-    const gum::Path device(kSelected);
+    const gum::Path& device = PathSelectedDevice;
     if (ElementExists(device)) {
         int32_t rate = 0;
         Read(PathDeviceSampleRate, rate);
@@ -720,11 +722,14 @@ void OverviewPage::UpdatePresetText()
     } else {
         const int c = static_cast<int16_t>(static_cast<uint32_t>(value) >> 16);
         const int p = static_cast<int16_t>(static_cast<uint32_t>(value) & 0xFFFF);
-        const wxString categoryElement = kSelected + wxString::Format("/Presets/Category %i", c);
+        gum::Path categoryElement = PathSelectedDevice + gum::Path(kNamePresets);
+        categoryElement.AppendFormat("Category %i", c);
+        gum::Path presetElement = categoryElement;
+        presetElement.AppendFormat("Preset %i", p);
         wxString categoryLabel;
         wxString presetLabel;
-        Read(gum::Path(categoryElement, "Label"), categoryLabel);
-        Read(gum::Path(categoryElement + wxString::Format("/Preset %i", p), "Label"), presetLabel);
+        Read(categoryElement.WithProperty(kNameLabel), categoryLabel);
+        Read(presetElement.WithProperty(kNameLabel), presetLabel);
         category = (c >= 0 ? wxString::Format("%i/ ", c) : wxString()) + categoryLabel;
         preset = (p >= 0 ? wxString::Format("%i/ ", p + 1) : wxString()) + presetLabel;
     }
@@ -773,37 +778,34 @@ void OverviewPage::OnPaint(wxPaintEvent&)
 
 bool OverviewPage::ContextSource(int id, gum::Path& source) const
 {
-    const wxString audio = kSelected + "/Audio";
     if (id >= kIdSelectFirst && id < kIdSelectFirst + m_inputs) {
-        source = gum::Path(audio + "/Inputs");
-        source.Append(gum::Intern(wxString::Format("In %c", static_cast<char>('A' + id - kIdSelectFirst))));
+        source = DevicePath::MakeChannel(
+            kNameSelectedDevice, kNameInputs,
+            gum::Intern(wxString::Format("In %c", static_cast<char>('A' + id - kIdSelectFirst))));
         return true;
     }
     if (id >= kIdSelectFirst + m_inputs && id < kIdSelectFirst + m_inputs + m_outputs) {
-        source = gum::Path(audio + "/Outputs");
-        source.Append(gum::Intern(wxString::Format("Out %i", id - kIdSelectFirst - m_inputs + 1)));
+        source = DevicePath::MakeChannel(
+            kNameSelectedDevice, kNameOutputs,
+            gum::Intern(wxString::Format("Out %i", id - kIdSelectFirst - m_inputs + 1)));
         return true;
     }
-    const wxString in = audio + "/Inputs/$SELECTED_CHN_IN/";
-    const wxString out = audio + "/Outputs/$SELECTED_CHN_OUT/";
-    wxString element;
     switch (id) {
-    case kIdLocalIo: element = audio + "/Local IO"; break;
-    case kIdInputGain: element = in + "Gain"; break;
-    case kIdInputDelay: element = in + "Delay"; break;
-    case kIdInputGeq: element = in + "GEQ"; break;
-    case kIdInputPeq: element = in + "PEQ"; break;
-    case kIdInputComp: element = in + "Compressor"; break;
-    case kIdMatrix: element = audio + "/Mix Mtx"; break;
-    case kIdOutputDelay: element = out + "Delay"; break;
-    case kIdDriverAlign: element = out + "Drv Align"; break;
-    case kIdXover: element = out + "X-over"; break;
-    case kIdOutputPeq: element = out + "PEQ"; break;
-    case kIdOutputGain: element = out + "Gain"; break;
-    case kIdLimiter: element = out + "Limiter"; break;
+    case kIdLocalIo: source = PathSelectedDevice + kPathAudioLocalIo; break;
+    case kIdInputGain: source = DevicePath::SelectedInput(kNameGain); break;
+    case kIdInputDelay: source = DevicePath::SelectedInput(kNameDelay); break;
+    case kIdInputGeq: source = DevicePath::SelectedInput(kNameGeq); break;
+    case kIdInputPeq: source = DevicePath::SelectedInput(kNamePeq); break;
+    case kIdInputComp: source = DevicePath::SelectedInput(kNameCompressor); break;
+    case kIdMatrix: source = PathSelectedDevice + kPathAudioMixMtx; break;
+    case kIdOutputDelay: source = DevicePath::SelectedOutput(kNameDelay); break;
+    case kIdDriverAlign: source = DevicePath::SelectedOutput(kNameDrvAlign); break;
+    case kIdXover: source = DevicePath::SelectedOutput(kNameXOver); break;
+    case kIdOutputPeq: source = DevicePath::SelectedOutput(kNamePeq); break;
+    case kIdOutputGain: source = DevicePath::SelectedOutput(kNameGain); break;
+    case kIdLimiter: source = DevicePath::SelectedOutput(kNameLimiter); break;
     default: return false;
     }
-    source = gum::Path(element);
     return true;
 }
 

@@ -18,10 +18,12 @@
 #include "widgets/resprov.h"
 #include "widgets/sidebysidesizer.h"
 #include "widgets/statictext.h"
+#include "model/names.h"
 
 namespace {
 
-const wxString kSelectedDevice = "$SELECTED_DEVICE";
+// The listener's services take the device's name, or a variable holding it.
+const wxString& kSelectedDevice = kNameSelectedDevice.Text();
 
 // Image list entries.
 constexpr int kIconGreen = 0;
@@ -54,7 +56,7 @@ private:
 PresetPanel::PresetPanel(wxWindow* parent)
     : DecoratedPanel(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle,
                      "DecoratedPanel"),
-      m_presetsPath("/Global/Project/Devices/$SELECTED_DEVICE/Presets"),
+      m_presetsPath(PathSelectedDevice + gum::Path(kNamePresets)),
       m_timer(std::make_unique<WxRefreshTimer>(this))
 {
     SetLevel(kLevel);

@@ -22,10 +22,12 @@
 #include "preset/presetformat.h"
 #include "preset/virtualdevice.h"
 #include "widgets/messagebox.h"
+#include "model/device_path.h"
 
 namespace {
 
-const wxString kSelectedDevice = "$SELECTED_DEVICE";
+// The listener's services take the device's name, or a variable holding it.
+const wxString& kSelectedDevice = kNameSelectedDevice.Text();
 
 // The forms of a firmware version word compared here.
 uint32_t VersionV(uint32_t word)
@@ -68,9 +70,7 @@ std::shared_ptr<IComm::Device> SelectedLink()
 
 gum::Path DeviceElement(const IComm::Device& device)
 {
-    gum::Path path("/Global/Project/Devices");
-    path.Append(device.NodeName());
-    return path;
+    return model::DevicePath::MakeNode(device.NodeName());
 }
 
 }  // namespace
@@ -244,8 +244,7 @@ void PresetPanel::OnRecallMute(wxCommandEvent&)
     gum::Tree* tree = gum::Tree::Get();
     auto muteAll = [&] {
         for (int k = 0; k < device->Outputs() && k < 8; ++k) {
-            gum::Path mute =
-                element + gum::Path(wxString::Format("Audio/Outputs/Out %d/Mute", k + 1), "Mute");
+            const gum::Path mute = element + kPathOut[k] + kPathMuteMute;
             Write<bool>(mute, true);
         }
     };
@@ -354,8 +353,7 @@ void PresetPanel::OnPreviewEdit(wxCommandEvent&)
         ShowUnreadablePreset(this);
         return;
     }
-    gum::Path path("/Global/Project/Devices");
-    path.Append(gum::Intern(NextVirtualDeviceName()));
+    const gum::Path path = model::DevicePath::MakeNode(gum::Intern(NextVirtualDeviceName()));
     const wxString source = wxString::Format("device:%d:%d:%s", static_cast<int>(m_category),
                                              static_cast<int>(m_preset), device->NodeName().Text());
     ApplyPresetImage(path, data, source, false);

@@ -16,6 +16,7 @@
 #include "model/gui_paths.h"
 #include "widgets/button.h"
 #include "widgets/resprov.h"
+#include "model/names.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ DeviceSecurityEditor::DeviceSecurityEditor(wxWindow* parent, const wxString& tit
 {
     // The rights shown below come from the device; ask for all of them again.
     if (IComm::Listener* listener = IComm::Listener::Instance())
-        listener->RequestAllPresetInfo("$SELECTED_DEVICE");
+        listener->RequestAllPresetInfo(kNameSelectedDevice.Text());
 
     const wxColour text = ResProv::GetLightColour(kRoleText);
 

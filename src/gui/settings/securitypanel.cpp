@@ -23,32 +23,30 @@
 
 namespace {
 
-const wxString kDevice = "/Global/Project/Devices/$SELECTED_DEVICE";
-
 constexpr int kFontPadlock = 3;
 
 const gum::Path& Make(const wxString& element, const char* property)
 {
     // Built on first use and kept for the whole process, like the interned
     // names they hold.
-    return *new gum::Path(kDevice + element, property);
+    return *new gum::Path(PathSelectedDevice + gum::Path(element, property));
 }
 
 const gum::Path& ArmVersion()
 {
-    static const gum::Path& path = Make("/About/Version", "ARM");
+    static const gum::Path& path = Make("About/Version", "ARM");
     return path;
 }
 
 const gum::Path& DeviceLabel()
 {
-    static const gum::Path& path = Make("/About", "Label");
+    static const gum::Path& path = Make("About", "Label");
     return path;
 }
 
 const gum::Path& CurrentPresetName()
 {
-    static const gum::Path& path = Make("/Presets", "Current preset backupname");
+    static const gum::Path& path = Make("Presets", "Current preset backupname");
     return path;
 }
 
@@ -65,47 +63,47 @@ const wxString& ModelM2()
 
 const gum::Path& PathSecurityOwner()
 {
-    static const gum::Path& path = Make("/Security", "Owner");
+    static const gum::Path& path = Make("Security", "Owner");
     return path;
 }
 const gum::Path& PathSecurityPassword()
 {
-    static const gum::Path& path = Make("/Security", "Password");
+    static const gum::Path& path = Make("Security", "Password");
     return path;
 }
 const gum::Path& PathSecurityFrontLocked()
 {
-    static const gum::Path& path = Make("/Security", "Front locked");
+    static const gum::Path& path = Make("Security", "Front locked");
     return path;
 }
 const gum::Path& PathSecurityAllowMute()
 {
-    static const gum::Path& path = Make("/Security", "Allow mute");
+    static const gum::Path& path = Make("Security", "Allow mute");
     return path;
 }
 const gum::Path& PathSecurityAllowRecall()
 {
-    static const gum::Path& path = Make("/Security", "Allow recall");
+    static const gum::Path& path = Make("Security", "Allow recall");
     return path;
 }
 const gum::Path& PathSettingsNetwork()
 {
-    static const gum::Path& path = Make("/Settings/Network", "");
+    static const gum::Path& path = Make("Settings/Network", "");
     return path;
 }
 const gum::Path& PathSettingsSyncSources()
 {
-    static const gum::Path& path = Make("/Settings/Audio Sync/Sources", "");
+    static const gum::Path& path = Make("Settings/Audio Sync/Sources", "");
     return path;
 }
 const gum::Path& PathCurrentPresetOwner()
 {
-    static const gum::Path& path = Make("/Presets/Current", "Owner");
+    static const gum::Path& path = Make("Presets/Current", "Owner");
     return path;
 }
 const gum::Path& PathCurrentPresetPassword()
 {
-    static const gum::Path& path = Make("/Presets/Current", "Password");
+    static const gum::Path& path = Make("Presets/Current", "Password");
     return path;
 }
 

@@ -19,6 +19,7 @@
 #include "gumctrl/boundmeters.h"
 #include "model/device_model.h"
 #include "model/gui_paths.h"
+#include "model/names.h"
 #include "widgets/button.h"
 #include "widgets/law.h"
 #include "widgets/resprov.h"
@@ -30,7 +31,6 @@ namespace {
 constexpr int kColourRedMedium = 13;
 constexpr int kFontTitle = 4;
 
-const wxString kDevice = "/Global/Project/Devices/$SELECTED_DEVICE";
 
 wxString U(const char* utf8)
 {
@@ -86,17 +86,17 @@ std::vector<int> AllowedSyncSources(const std::vector<int>& list, int chosen)
 SettingsPanel::SettingsPanel(wxWindow* parent)
     : DecoratedPanel(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, kPaneStyle,
                      "DecoratedPanel"),
-      m_temperaturePath(kDevice + "/About", "Temperature"),
-      m_batteryPath(kDevice + "/About", "Battery"),
-      m_healthPath(kDevice + "/About", "Health"),
-      m_autoIpPath(kDevice + "/Settings/Network", "Auto-IP"),
-      m_snmpPath(kDevice + "/Settings/Network", "SNMP"),
-      m_primaryPath(kDevice + "/Settings/Audio Sync/Sources", "Primary"),
-      m_secondaryPath(kDevice + "/Settings/Audio Sync/Sources", "Secondary"),
-      m_tertiaryPath(kDevice + "/Settings/Audio Sync/Sources", "Tertiary"),
-      m_currentSourcePath(kDevice + "/Settings/Audio Sync", "Current src"),
-      m_syncOkPath(kDevice + "/Settings/Audio Sync", "Sync OK"),
-      m_frontVersionPath(kDevice + "/About/Version", "Front"),
+      m_temperaturePath(PathSelectedDevice + kPathAboutTemperature),
+      m_batteryPath(PathSelectedDevice + kPathAboutBattery),
+      m_healthPath(PathSelectedDevice + kPathAboutHealth),
+      m_autoIpPath(PathSelectedDevice + kPathSettingsNetworkAutoIp),
+      m_snmpPath(Pane::DevicePath("Settings/Network", "SNMP")),
+      m_primaryPath(PathSelectedDevice + kPathSettingsAudioSyncSourcesPrimary),
+      m_secondaryPath(PathSelectedDevice + kPathSettingsAudioSyncSourcesSecondary),
+      m_tertiaryPath(PathSelectedDevice + kPathSettingsAudioSyncSourcesTertiary),
+      m_currentSourcePath(PathSelectedDevice + kPathSettingsAudioSyncCurrentSrc),
+      m_syncOkPath(PathSelectedDevice + kPathSettingsAudioSyncSyncOk),
+      m_frontVersionPath(Pane::DevicePath("About/Version", "Front")),
       m_clock([] { return wxDateTime::Now(); })
 {
     SetBackgroundColour(ResProv::GetDarkColour(kRoleWidgetBackground));
@@ -119,7 +119,7 @@ SettingsPanel::SettingsPanel(wxWindow* parent)
 
     for (const gum::Path* p : {&m_temperaturePath, &m_batteryPath})
         Subscribe(*p);
-    Subscribe(gum::Path(kDevice + "/Settings/Network"));
+    Subscribe(Pane::DevicePath("Settings/Network"));
     for (const gum::Path* p : {&m_autoIpPath, &m_snmpPath, &m_primaryPath, &m_secondaryPath, &m_tertiaryPath,
                                &m_currentSourcePath, &m_syncOkPath, &m_frontVersionPath})
         Subscribe(*p);
@@ -209,10 +209,10 @@ void SettingsPanel::BuildAbout(wxWrapSizer* row)
     auto* grid = new wxFlexGridSizer(2);
     auto bound = [this](const wxString& element, const wxString& property) {
         auto* t = new GumStaticText(this, wxID_ANY, wxString());
-        t->SetPath(gum::Path(kDevice + element, property));
+        t->SetPath(Pane::DevicePath(element, property));
         return t;
     };
-    m_model = bound("/About", "Model");
+    m_model = bound("About", "Model");
     // The model names as the amplifiers report them ("<brand> <model>").
     wxString longestModel;
     for (const model::DeviceModelInfo& info : model::kDeviceModels) {
@@ -222,10 +222,10 @@ void SettingsPanel::BuildAbout(wxWrapSizer* row)
     }
     Value(m_model, {longestModel});
     AddRow(grid, Label(this, "Model:"), m_model);
-    m_firmware = bound("/About/Version", "ARM");
+    m_firmware = bound("About/Version", "ARM");
     Value(m_firmware, {WidestAddress(m_firmware)});
     AddRow(grid, Label(this, "Firmware:"), m_firmware);
-    m_deviceId = bound("/About", "Device ID");
+    m_deviceId = bound("About", "Device ID");
     Value(m_deviceId, {WidestText(m_deviceId, kHex, 16)});
     AddRow(grid, Label(this, "Device ID:"), m_deviceId);
     const wxString degree = wxString::FromUTF8("\xC2\xB0");
@@ -271,14 +271,14 @@ void SettingsPanel::BuildNetwork(wxWrapSizer* row)
     titleRow->Add(Title(this, "Network"), 0, wxALIGN_CENTRE_VERTICAL);
     auto* lock = new GumPadlock(this, wxString(), 0, wxID_ANY, wxDefaultPosition, wxSize(20, 20));
     lock->SetReadOnly(true);
-    lock->SetPath(gum::Path(kDevice + "/Settings/Network"));
+    lock->SetPath(Pane::DevicePath("Settings/Network"));
     titleRow->Add(lock, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 8);
     box->Add(titleRow, 0, wxALL, 5);
     box->AddSpacer(4);
     auto* grid = new wxFlexGridSizer(2);
     auto bound = [this](const wxString& property) {
         auto* t = new GumStaticText(this, wxID_ANY, wxString());
-        t->SetPath(gum::Path(kDevice + "/Settings/Network", property));
+        t->SetPath(Pane::DevicePath("Settings/Network", property));
         return Value(t, {WidestAddress(t)});
     };
     m_mac = bound("MAC address");
@@ -331,7 +331,7 @@ void SettingsPanel::BuildAudioSync(wxWrapSizer* row)
     grid->Add(priority, 0, wxALIGN_RIGHT | wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 5);
     auto* sourcesLock = new GumPadlock(this, wxString(), 0, wxID_ANY, wxDefaultPosition, wxSize(20, 20));
     sourcesLock->SetReadOnly(true);
-    sourcesLock->SetPath(gum::Path(kDevice + "/Settings/Audio Sync/Sources"));
+    sourcesLock->SetPath(Pane::DevicePath("Settings/Audio Sync/Sources"));
     grid->Add(sourcesLock, 0, wxALIGN_LEFT | wxALIGN_CENTRE_VERTICAL);
     grid->Add(5, 5);
     grid->Add(5, 5);
@@ -371,12 +371,12 @@ void SettingsPanel::BuildMeters(wxWrapSizer* row)
     m_fallback = AtLeast(new GumComboBox(this, wxID_ANY, "Normal", wxDefaultPosition, wxDefaultSize,
                                          std::size(kFallbacks), kFallbacks, wxCB_READONLY),
                          65);
-    m_fallback->SetPath(gum::Path(kDevice + "/Settings/Meters", "Fallback"));
+    m_fallback->SetPath(Pane::DevicePath("Settings/Meters", "Fallback"));
     AddRow(grid, Label(this, "Fallback:"), m_fallback);
     m_peakHold = new GumSpinCtrlDouble(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(65, -1),
                                        wxSP_ARROW_KEYS | wxALIGN_RIGHT, 0.2, 3.0, 1.0, 0.2);
     m_peakHold->SetDigits(1);
-    m_peakHold->SetPath(gum::Path(kDevice + "/Settings/Meters", "Peak hold"));
+    m_peakHold->SetPath(Pane::DevicePath("Settings/Meters", "Peak hold"));
     AddRow(grid, Label(this, "Peak hold:"), m_peakHold);
     box->Add(grid, 0, wxLEFT | wxRIGHT | wxBOTTOM, 5);
     row->Add(box, 1, wxEXPAND | wxALL, 5);
@@ -395,7 +395,7 @@ void SettingsPanel::BuildLcd(wxWrapSizer* row)
         k->SetStep(5);
         k->SetIncrement(5);
         k->SetPrecision(0);
-        k->SetPath(gum::Path(kDevice + "/Settings/LCD", property));
+        k->SetPath(Pane::DevicePath("Settings/LCD", property));
         return k;
     };
     m_backlight = knob("Backlight (%)", "Backlight");
@@ -546,7 +546,7 @@ void SettingsPanel::RefreshSyncStatus()
 void SettingsPanel::RefreshNetworkAccess()
 {
     uint32_t write = 0;
-    if (!GetElementWriteLevel(gum::Path(kDevice + "/Settings/Network"), write))
+    if (!GetElementWriteLevel(Pane::DevicePath("Settings/Network"), write))
         write = 0;
     m_networkLocked = uint32_t(GetLoginLevel()) < write;
     m_editButton->Enable(m_active && !m_networkLocked);
@@ -554,7 +554,7 @@ void SettingsPanel::RefreshNetworkAccess()
 
 void SettingsPanel::RefreshSyncAccess()
 {
-    const gum::Path sources(kDevice + "/Settings/Audio Sync/Sources");
+    const gum::Path sources = Pane::DevicePath("Settings/Audio Sync/Sources");
     uint32_t read = 0, write = 0;
     if (!GetElementReadLevel(sources, read))
         read = 0;
@@ -567,7 +567,7 @@ void SettingsPanel::RefreshSyncAccess()
 
 bool SettingsPanel::ReadModel(wxString& model) const
 {
-    return GetElementExType(gum::Path(kDevice), model);
+    return GetElementExType(PathSelectedDevice, model);
 }
 
 void SettingsPanel::FillSourceBox(wxComboBox* box, const std::vector<int>& list, int selected, bool dante)
