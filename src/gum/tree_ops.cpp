@@ -34,6 +34,18 @@ Path ChildOf(const Path& parent, PathName name)
     return p;
 }
 
+// The common end of the queries: false when the looked-up object is missing
+// (the lookup wrote the error), else hands it to `take` and reports `done`.
+template <class Ptr, class Message, class Take>
+bool TakeFrom(const Ptr& object, Error* err, const Message& done, Take take)
+{
+    if (!object)
+        return false;
+    take(*object);
+    SetError(err, kSuccess, done);
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- access tests
@@ -123,52 +135,32 @@ const wxString kElementLevelRetrieved = wxS("element access level successfully r
 
 bool Tree::GetPropertyReadLevel(const Path& path, uint32_t& level, Error* err) const
 {
-    const PropertyPtr p = GetProperty(path, err);
-    if (!p)
-        return false;
-    level = p->GetReadLevel();
-    SetError(err, kSuccess, kAccessRetrieved);
-    return true;
+    return TakeFrom(GetProperty(path, err), err, kAccessRetrieved,
+                    [&](const Property& p) { level = p.GetReadLevel(); });
 }
 
 bool Tree::GetPropertyWriteLevel(const Path& path, uint32_t& level, Error* err) const
 {
-    const PropertyPtr p = GetProperty(path, err);
-    if (!p)
-        return false;
-    level = p->GetWriteLevel();
-    SetError(err, kSuccess, kAccessRetrieved);
-    return true;
+    return TakeFrom(GetProperty(path, err), err, kAccessRetrieved,
+                    [&](const Property& p) { level = p.GetWriteLevel(); });
 }
 
 bool Tree::GetPropertyType(const Path& path, uint32_t& type, Error* err) const
 {
-    const PropertyPtr p = GetProperty(path, err);
-    if (!p)
-        return false;
-    type = static_cast<uint32_t>(p->GetTypeId());
-    SetError(err, kSuccess, kTypeRetrieved);
-    return true;
+    return TakeFrom(GetProperty(path, err), err, kTypeRetrieved,
+                    [&](const Property& p) { type = static_cast<uint32_t>(p.GetTypeId()); });
 }
 
 bool Tree::GetPropertyTypeName(const Path& path, wxString& name, Error* err) const
 {
-    const PropertyPtr p = GetProperty(path, err);
-    if (!p)
-        return false;
-    name = GetTypeName(static_cast<uint32_t>(p->GetTypeId()));
-    SetError(err, kSuccess, kTypeRetrieved);
-    return true;
+    return TakeFrom(GetProperty(path, err), err, kTypeRetrieved,
+                    [&](const Property& p) { name = GetTypeName(static_cast<uint32_t>(p.GetTypeId())); });
 }
 
 bool Tree::PropertyHasUnit(const Path& path, bool& hasUnit, Error* err) const
 {
-    const PropertyPtr p = GetProperty(path, err);
-    if (!p)
-        return false;
-    hasUnit = p->HasUnit();
-    SetError(err, kSuccess, kTypeRetrieved);
-    return true;
+    return TakeFrom(GetProperty(path, err), err, kTypeRetrieved,
+                    [&](const Property& p) { hasUnit = p.HasUnit(); });
 }
 
 bool Tree::GetPropertyUnit(const Path& path, wxString& unit, Error* err) const
@@ -185,22 +177,14 @@ bool Tree::GetPropertyChoices(const Path& path, wxArrayString& choices, Error* e
 
 bool Tree::GetElementReadLevel(const Path& path, uint32_t& level, Error* err) const
 {
-    const ElementPtr e = GetElement(path, err);
-    if (!e)
-        return false;
-    level = e->GetReadLevel();
-    SetError(err, kSuccess, kElementLevelRetrieved);
-    return true;
+    return TakeFrom(GetElement(path, err), err, kElementLevelRetrieved,
+                    [&](const Element& e) { level = e.GetReadLevel(); });
 }
 
 bool Tree::GetElementWriteLevel(const Path& path, uint32_t& level, Error* err) const
 {
-    const ElementPtr e = GetElement(path, err);
-    if (!e)
-        return false;
-    level = e->GetWriteLevel();
-    SetError(err, kSuccess, kElementLevelRetrieved);
-    return true;
+    return TakeFrom(GetElement(path, err), err, kElementLevelRetrieved,
+                    [&](const Element& e) { level = e.GetWriteLevel(); });
 }
 
 int32_t Tree::CountElements(const Path& path, bool recursive, Error* err) const
@@ -220,51 +204,31 @@ int32_t Tree::CountProperties(const Path& path, bool recursive, Error* err) cons
 bool Tree::GetElementDescription(int32_t level, const Path& path, wxString& text, Error* err) const
 {
     return Guarded("GetElementDescription", kFile, err, false, [&] {
-        if (!CheckReadAccess(level, path, err))
-            return false;
-        const ElementPtr e = GetElement(path, err);
-        if (!e)
-            return false;
-        text = e->GetDescription();
-        SetError(err, kSuccess, wxS("element description successfully retrieved"));
-        return true;
+        return CheckReadAccess(level, path, err) &&
+               TakeFrom(GetElement(path, err), err, wxS("element description successfully retrieved"),
+                        [&](const Element& e) { text = e.GetDescription(); });
     });
 }
 
 bool Tree::GetElementExType(int32_t level, const Path& path, wxString& text, Error* err) const
 {
-    if (!CheckReadAccess(level, path, err))
-        return false;
-    const ElementPtr e = GetElement(path, err);
-    if (!e)
-        return false;
-    text = e->GetExType();
-    SetError(err, kSuccess, wxS("element extended type successfully retrieved"));
-    return true;
+    return CheckReadAccess(level, path, err) &&
+           TakeFrom(GetElement(path, err), err, wxS("element extended type successfully retrieved"),
+                    [&](const Element& e) { text = e.GetExType(); });
 }
 
 bool Tree::GetPropertyDescription(int32_t level, const Path& path, wxString& text, Error* err) const
 {
-    if (!CheckReadAccess(level, path, err))
-        return false;
-    const PropertyPtr p = GetProperty(path, err);
-    if (!p)
-        return false;
-    text = p->GetDescription();
-    SetError(err, kSuccess, wxS("property description successfully retrieved"));
-    return true;
+    return CheckReadAccess(level, path, err) &&
+           TakeFrom(GetProperty(path, err), err, wxS("property description successfully retrieved"),
+                    [&](const Property& p) { text = p.GetDescription(); });
 }
 
 bool Tree::GetPropertyExType(int32_t level, const Path& path, wxString& text, Error* err) const
 {
-    if (!CheckReadAccess(level, path, err))
-        return false;
-    const PropertyPtr p = GetProperty(path, err);
-    if (!p)
-        return false;
-    text = p->GetExType();
-    SetError(err, kSuccess, wxS("property extended type successfully retrieved"));
-    return true;
+    return CheckReadAccess(level, path, err) &&
+           TakeFrom(GetProperty(path, err), err, wxS("property extended type successfully retrieved"),
+                    [&](const Property& p) { text = p.GetExType(); });
 }
 
 bool Tree::GetPropertyNames(int32_t level, const Path& path, wxArrayString& names, Error* err) const
