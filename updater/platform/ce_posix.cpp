@@ -171,18 +171,37 @@ std::u16string FromUtf8(std::string_view text)
 
 // ---------------------------------------------------------------- files
 
+namespace {
+
+// The host path of a device path; one that names nothing on the device
+// sets the last error to "not found".
+std::optional<std::filesystem::path> FoundHostPath(std::u16string_view devicePath)
+{
+    auto host = HostPath(devicePath);
+    if (!host)
+        t_lastError = ENOENT;
+    return host;
+}
+
+// Reads a host file's status; a failure sets the last error from errno.
+bool StatOrError(const std::filesystem::path& host, struct stat& st)
+{
+    if (::stat(host.c_str(), &st) == 0)
+        return true;
+    SetErrnoError();
+    return false;
+}
+
+}  // namespace
+
 uint32_t GetFileAttributes(std::u16string_view path)
 {
-    auto host = HostPath(path);
-    if (!host) {
-        t_lastError = ENOENT;
+    const auto host = FoundHostPath(path);
+    if (!host)
         return kInvalidAttributes;
-    }
     struct stat st {};
-    if (::stat(host->c_str(), &st) != 0) {
-        SetErrnoError();
+    if (!StatOrError(*host, st))
         return kInvalidAttributes;
-    }
     uint32_t attributes = 0;
     if (S_ISDIR(st.st_mode))
         attributes |= kAttrDirectory;
@@ -193,16 +212,12 @@ uint32_t GetFileAttributes(std::u16string_view path)
 
 bool SetFileAttributes(std::u16string_view path, uint32_t attributes)
 {
-    auto host = HostPath(path);
-    if (!host) {
-        t_lastError = ENOENT;
+    const auto host = FoundHostPath(path);
+    if (!host)
         return false;
-    }
     struct stat st {};
-    if (::stat(host->c_str(), &st) != 0) {
-        SetErrnoError();
+    if (!StatOrError(*host, st))
         return false;
-    }
     mode_t mode = st.st_mode & 07777;
     if (attributes & kAttrReadOnly)
         mode &= ~static_cast<mode_t>(0222);
@@ -217,11 +232,9 @@ bool SetFileAttributes(std::u16string_view path, uint32_t attributes)
 
 bool CreateDirectory(std::u16string_view path)
 {
-    auto host = HostPath(path);
-    if (!host) {
-        t_lastError = ENOENT;
+    const auto host = FoundHostPath(path);
+    if (!host)
         return false;
-    }
     if (::mkdir(host->c_str(), 0755) == 0)
         return true;
     if (errno == EEXIST) {
@@ -241,11 +254,9 @@ File::~File()
 bool File::Open(std::u16string_view path, Mode mode)
 {
     Close();
-    auto host = HostPath(path);
-    if (!host) {
-        t_lastError = ENOENT;
+    const auto host = FoundHostPath(path);
+    if (!host)
         return false;
-    }
     int flags = O_CLOEXEC | (mode == Mode::ReadExisting ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC));
     int fd = ::open(host->c_str(), flags, 0644);
     if (fd < 0) {
