@@ -702,6 +702,32 @@ bool Tree::MoveElementBefore(int32_t level, Proxy* originator, const Path& paren
 
 // ---------------------------------------------------------------- copying
 
+namespace {
+
+// The two ends of a copy: the source must exist and be readable at
+// `level`, the destination exist, be writable at it and take the source's
+// content. False, with the error of the first that fails, otherwise.
+template <class Ptr>
+bool CopyEndsAllowed(int32_t level, const Ptr& from, const Ptr& to, const wchar_t* noSource,
+                     const wchar_t* noDestination, Error* err)
+{
+    if (!from) {
+        SetError(err, kNotFound, noSource);
+        return false;
+    }
+    if (!Reaches(level, from->GetReadLevel()))
+        return Refuse(err);
+    if (!to) {
+        SetError(err, kNotFound, noDestination);
+        return false;
+    }
+    if (!Reaches(level, to->GetWriteLevel()))
+        return Refuse(err);
+    return to->CanCopy(from, err);
+}
+
+}  // namespace
+
 bool Tree::Copy(int32_t level, Proxy* originator, const Path& source, const Path& destination, Error* err)
 {
     if (source.IsRoot()) {
@@ -716,21 +742,9 @@ bool Tree::Copy(int32_t level, Proxy* originator, const Path& source, const Path
 bool Tree::CopyProperty(int32_t level, Proxy* originator, const Path& source, const Path& destination,
                         Error* err)
 {
-    const PropertyPtr from = GetProperty(source, err);
-    if (!from) {
-        SetError(err, kNotFound, wxS("source property not found"));
-        return false;
-    }
-    if (!Reaches(level, from->GetReadLevel()))
-        return Refuse(err);
-    const PropertyPtr to = GetProperty(destination, err);
-    if (!to) {
-        SetError(err, kNotFound, wxS("destination property not found"));
-        return false;
-    }
-    if (!Reaches(level, to->GetWriteLevel()))
-        return Refuse(err);
-    if (!to->CanCopy(from, err))
+    const PropertyPtr from = GetProperty(source, err), to = GetProperty(destination, err);
+    if (!CopyEndsAllowed(level, from, to, wxS("source property not found"),
+                         wxS("destination property not found"), err))
         return false;
     const uint32_t readBefore = to->GetReadLevel(), writeBefore = to->GetWriteLevel();
     // The value first, keeping its own outcome (the level setters would
@@ -754,21 +768,9 @@ bool Tree::CopyProperty(int32_t level, Proxy* originator, const Path& source, co
 bool Tree::CopyElement(int32_t level, Proxy* originator, const Path& source, const Path& destination,
                        Error* err)
 {
-    const ElementPtr from = GetElement(source, err);
-    if (!from) {
-        SetError(err, kNotFound, wxS("source element not found"));
-        return false;
-    }
-    if (!Reaches(level, from->GetReadLevel()))
-        return Refuse(err);
-    const ElementPtr to = GetElement(destination, err);
-    if (!to) {
-        SetError(err, kNotFound, wxS("destination element not found"));
-        return false;
-    }
-    if (!Reaches(level, to->GetWriteLevel()))
-        return Refuse(err);
-    if (!to->CanCopy(from, err))
+    const ElementPtr from = GetElement(source, err), to = GetElement(destination, err);
+    if (!CopyEndsAllowed(level, from, to, wxS("source element not found"),
+                         wxS("destination element not found"), err))
         return false;
     if (from->GetReadLevel() != to->GetReadLevel() || from->GetWriteLevel() != to->GetWriteLevel()) {
         to->SetReadLevel(from->GetReadLevel());
