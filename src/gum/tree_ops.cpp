@@ -51,78 +51,62 @@ bool TakeFrom(const Ptr& object, Error* err, const Message& done, Take take)
 // ---------------------------------------------------------------- access tests
 
 namespace {
-// The element whose levels guard `path`: the parent of an element path, the
-// holder of a property path; null for the root path (level 0).
-enum class Guard { kRoot, kFound, kMissing };
-}  // namespace
 
-static Guard GuardingElement(const Tree& tree, const Path& path, ElementPtr& out)
+// The level of the element that guards `path` (the parent of an element
+// path, the holder of a property path): 0 for the root path, above every
+// caller when the element is missing.
+uint32_t GuardingLevel(const Tree& tree, const Path& path, bool write)
 {
     if (path.IsRoot() && IsEmptyName(path.GetProperty()))
-        return Guard::kRoot;
+        return 0;
     const Path holder = IsEmptyName(path.GetProperty()) ? path.WithoutLast() : path;
-    out = tree.GetElement(holder);
-    return out ? Guard::kFound : Guard::kMissing;
+    const ElementPtr e = tree.GetElement(holder);
+    if (!e)
+        return kLevelAboveAll;
+    return write ? e->GetWriteLevel() : e->GetReadLevel();
 }
+
+// Grants (true) or refuses the caller a level of `needed`.
+bool Allow(int32_t level, uint32_t needed, Error* err)
+{
+    if (!Reaches(level, needed))
+        return Refuse(err);
+    Granted(err);
+    return true;
+}
+
+}  // namespace
 
 uint32_t Tree::GetEffectiveReadLevel(const Path& path) const
 {
-    ElementPtr e;
-    switch (GuardingElement(*this, path, e)) {
-    case Guard::kRoot: return 0;
-    case Guard::kFound: return e->GetReadLevel();
-    case Guard::kMissing: break;
-    }
-    return kLevelAboveAll;
+    return GuardingLevel(*this, path, false);
 }
 
 uint32_t Tree::GetEffectiveWriteLevel(const Path& path) const
 {
-    ElementPtr e;
-    switch (GuardingElement(*this, path, e)) {
-    case Guard::kRoot: return 0;
-    case Guard::kFound: return e->GetWriteLevel();
-    case Guard::kMissing: break;
-    }
-    return kLevelAboveAll;
+    return GuardingLevel(*this, path, true);
 }
 
 bool Tree::CheckReadAccess(int32_t level, const Path& path, Error* err) const
 {
-    if (!Reaches(level, GetEffectiveReadLevel(path)))
-        return Refuse(err);
-    Granted(err);
-    return true;
+    return Allow(level, GetEffectiveReadLevel(path), err);
 }
 
 bool Tree::CheckWriteAccess(int32_t level, const Path& path, Error* err) const
 {
-    if (!Reaches(level, GetEffectiveWriteLevel(path)))
-        return Refuse(err);
-    Granted(err);
-    return true;
+    return Allow(level, GetEffectiveWriteLevel(path), err);
 }
 
 bool Tree::CheckElementReadAccess(int32_t level, const Path& path, Error* err) const
 {
     const ElementPtr e = GetElement(path, err);
-    if (!e)
-        return false;
-    if (!Reaches(level, e->GetReadLevel()))
-        return Refuse(err);
-    Granted(err);
-    return true;
+    return e && Allow(level, e->GetReadLevel(), err);
 }
 
 bool Tree::CheckElementWriteAccess(int32_t level, const Path& path, Error* err) const
 {
     const ElementPtr e = GetElement(path, err);
-    if (!e)
-        return false;
-    if (!Reaches(level, e->GetWriteLevel()))
-        return Refuse(err);
-    Granted(err);
-    return true;
+    return e && Allow(level, e->GetWriteLevel(), err);
 }
 
 // ---------------------------------------------------------------- queries without access test
