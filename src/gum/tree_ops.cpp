@@ -66,6 +66,18 @@ uint32_t GuardingLevel(const Tree& tree, const Path& path, bool write)
     return write ? e->GetWriteLevel() : e->GetReadLevel();
 }
 
+// The element at `path` when the caller may write it; null, with the
+// lookup's error or a refusal, otherwise.
+ElementPtr WritableElement(const Tree& tree, int32_t level, const Path& path, Error* err)
+{
+    ElementPtr e = tree.GetElement(path, err);
+    if (e && !Reaches(level, e->GetWriteLevel())) {
+        Refuse(err);
+        return nullptr;
+    }
+    return e;
+}
+
 // Grants (true) or refuses the caller a level of `needed`.
 bool Allow(int32_t level, uint32_t needed, Error* err)
 {
@@ -536,11 +548,9 @@ bool Tree::InsertProperty(int32_t level, Proxy* originator, const Path& path, co
                           Error* err)
 {
     return Guarded("InsertProperty", kFile, err, false, [&] {
-        const ElementPtr e = GetElement(path, err);
+        const ElementPtr e = WritableElement(*this, level, path, err);
         if (!e)
             return false;
-        if (!Reaches(level, e->GetWriteLevel()))
-            return Refuse(err);
         if (!e->InsertProperty(property, err))
             return false;
         NotifyProxies(originator, path, &Proxy::OnPropertyAdded);
@@ -557,11 +567,9 @@ bool Tree::RemoveElement(int32_t level, Proxy* originator, const Path& path, Err
             return false;
         }
         const Path parentPath = path.WithoutLast();
-        const ElementPtr parent = GetElement(parentPath, err);
+        const ElementPtr parent = WritableElement(*this, level, parentPath, err);
         if (!parent)
             return false;
-        if (!Reaches(level, parent->GetWriteLevel()))
-            return Refuse(err);
         const PathName last = ResolveName(path.GetLast());
         if (last.IsWildcardText()) {
             for (const ElementPtr& child : parent->ChildList()) {
@@ -584,11 +592,9 @@ bool Tree::RemoveElement(int32_t level, Proxy* originator, const Path& path, Err
 bool Tree::RemoveProperty(int32_t level, Proxy* originator, const Path& path, Error* err)
 {
     return Guarded("RemoveProperty", kFile, err, false, [&] {
-        const ElementPtr e = GetElement(path, err);
+        const ElementPtr e = WritableElement(*this, level, path, err);
         if (!e)
             return false;
-        if (!Reaches(level, e->GetWriteLevel()))
-            return Refuse(err);
         const PathName name = ResolveName(path.GetProperty());
         if (name.IsWildcardText()) {
             for (const PropertyPtr& p : e->PropertyList()) {
@@ -613,11 +619,9 @@ bool Tree::SetElementName(int32_t level, Proxy* originator, const Path& path, co
 {
     return Guarded("SetElementName", kFile, err, false, [&] {
         const Path parentPath = path.WithoutLast();
-        const ElementPtr parent = GetElement(parentPath, err);
+        const ElementPtr parent = WritableElement(*this, level, parentPath, err);
         if (!parent)
             return false;
-        if (!Reaches(level, parent->GetWriteLevel()))
-            return Refuse(err);
         if (path.IsRoot()) {
             SetError(err, Error::ElementNotFound);
             return false;
@@ -634,11 +638,9 @@ bool Tree::SetPropertyName(int32_t level, Proxy* originator, const Path& path, c
                            Error* err)
 {
     return Guarded("SetPropertyName", kFile, err, false, [&] {
-        const ElementPtr e = GetElement(path, err);
+        const ElementPtr e = WritableElement(*this, level, path, err);
         if (!e)
             return false;
-        if (!Reaches(level, e->GetWriteLevel()))
-            return Refuse(err);
         if (!e->SetPropertyName(ResolveName(path.GetProperty()).Text(), newName, err))
             return false;
         NotifyProxies(originator, path, path.WithProperty(Intern(detail::TrimWhite(newName))),
@@ -650,11 +652,9 @@ bool Tree::SetPropertyName(int32_t level, Proxy* originator, const Path& path, c
 bool Tree::MoveElementLast(int32_t level, Proxy* originator, const Path& path, Error* err)
 {
     return Guarded("MoveElementLast", kFile, err, false, [&] {
-        const ElementPtr parent = GetElement(path.WithoutLast(), err);
+        const ElementPtr parent = WritableElement(*this, level, path.WithoutLast(), err);
         if (!parent)
             return false;
-        if (!Reaches(level, parent->GetWriteLevel()))
-            return Refuse(err);
         if (path.IsRoot() || !parent->MoveElementLast(ResolveName(path.GetLast()).Text())) {
             SetError(err, kInvalidParameter, wxS("failed to move element"));
             return false;
@@ -669,11 +669,9 @@ bool Tree::MoveElementBefore(int32_t level, Proxy* originator, const Path& paren
                              const wxString& before, Error* err)
 {
     return Guarded("MoveElementBefore", kFile, err, false, [&] {
-        const ElementPtr parent = GetElement(parentPath, err);
+        const ElementPtr parent = WritableElement(*this, level, parentPath, err);
         if (!parent)
             return false;
-        if (!Reaches(level, parent->GetWriteLevel()))
-            return Refuse(err);
         if (!parent->MoveElementBefore(name, before)) {
             SetError(err, kInvalidParameter, wxS("failed to move element"));
             return false;
