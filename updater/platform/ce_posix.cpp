@@ -192,6 +192,28 @@ bool StatOrError(const std::filesystem::path& host, struct stat& st)
     return false;
 }
 
+// Moves `size` bytes by repeated calls of `step` (given the count moved so
+// far, it returns what one read or write returns), retrying an interrupted
+// call; an error sets the last error from errno. A call that moves nothing
+// ends the loop: as success when `zeroEnds`, as failure otherwise.
+template <class Step>
+bool MoveAll(uint32_t size, uint32_t& done, bool zeroEnds, Step step)
+{
+    while (done < size) {
+        const ssize_t n = step(done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            SetErrnoError();
+            return false;
+        }
+        if (n == 0)
+            return zeroEnds;
+        done += static_cast<uint32_t>(n);
+    }
+    return true;
+}
+
 }  // namespace
 
 uint32_t GetFileAttributes(std::u16string_view path)
@@ -279,19 +301,8 @@ bool File::Read(void* buffer, uint32_t size, uint32_t* read)
     if (fd_ < 0)
         return false;
     auto* p = static_cast<char*>(buffer);
-    while (*read < size) {
-        ssize_t n = ::read(fd_, p + *read, size - *read);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            SetErrnoError();
-            return false;
-        }
-        if (n == 0)
-            break;
-        *read += static_cast<uint32_t>(n);
-    }
-    return true;
+    // A read of nothing is the end of the file.
+    return MoveAll(size, *read, true, [&](uint32_t done) { return ::read(fd_, p + done, size - done); });
 }
 
 bool File::Write(const void* data, uint32_t size, uint32_t* written)
@@ -300,19 +311,8 @@ bool File::Write(const void* data, uint32_t size, uint32_t* written)
     if (fd_ < 0)
         return false;
     const auto* p = static_cast<const char*>(data);
-    while (*written < size) {
-        ssize_t n = ::write(fd_, p + *written, size - *written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            SetErrnoError();
-            return false;
-        }
-        if (n == 0)
-            return false;
-        *written += static_cast<uint32_t>(n);
-    }
-    return true;
+    // A write of nothing is a failure: the data did not all go.
+    return MoveAll(size, *written, false, [&](uint32_t done) { return ::write(fd_, p + done, size - done); });
 }
 
 bool File::Seek(uint64_t offset)
