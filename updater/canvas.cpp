@@ -217,13 +217,18 @@ void BitmapCanvas::SetPixel(int x, int y, Colour colour)
     Plot(x, y, colour.Grey());
 }
 
-void BitmapCanvas::Line(int x1, int y1, int x2, int y2, uint8_t grey)
+namespace {
+
+// Hands `step` each point of the line from (x1, y1) to (x2, y2), both ends
+// included, in order (Bresenham's walk).
+template <class Step>
+void WalkLine(int x1, int y1, int x2, int y2, Step step)
 {
     const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
     const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
     int err = dx + dy;
     while (true) {
-        Plot(x1, y1, grey);
+        step(x1, y1);
         if (x1 == x2 && y1 == y2)
             break;
         const int e2 = 2 * err;
@@ -236,6 +241,13 @@ void BitmapCanvas::Line(int x1, int y1, int x2, int y2, uint8_t grey)
             y1 += sy;
         }
     }
+}
+
+}  // namespace
+
+void BitmapCanvas::Line(int x1, int y1, int x2, int y2, uint8_t grey)
+{
+    WalkLine(x1, y1, x2, y2, [&](int x, int y) { Plot(x, y, grey); });
 }
 
 void BitmapCanvas::DrawLine(Point a, Point b, Colour colour, int width)
@@ -268,24 +280,10 @@ void BitmapCanvas::DrawLine(int x1, int y1, int x2, int y2, Colour colour, int w
         return;
     }
     // Another slope: a horizontal run of width pixels at each step.
-    const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
-    const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-    int err = dx + dy;
-    while (true) {
-        for (int x = x1 - half; x < x1 - half + width; ++x)
-            Plot(x, y1, grey);
-        if (x1 == x2 && y1 == y2)
-            break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x1 += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y1 += sy;
-        }
-    }
+    WalkLine(x1, y1, x2, y2, [&](int x, int y) {
+        for (int px = x - half; px < x - half + width; ++px)
+            Plot(px, y, grey);
+    });
 }
 
 void BitmapCanvas::DrawPolyline(const std::vector<Point>& points, Colour colour, bool closed)

@@ -1,58 +1,8 @@
 #include "gl/fontcache.h"
 
-#include <FTGL/ftgl.h>
-
 #include "gl/panel.h"
+#include "gl/silentfont.h"
 #include "gum/utils.h"
-
-namespace {
-
-// A texture font that draws, measures and sizes nothing once its file failed
-// to load: FTGL itself dereferences missing glyph data when asked to render
-// or measure with such a font.
-class CachedTextureFont final : public FTTextureFont {
-public:
-    explicit CachedTextureFont(const char* path) : FTTextureFont(path), silent(Error() != 0) {}
-
-    using FTFont::BBox;
-    FTBBox BBox(const char* s, const int len, FTPoint position, FTPoint spacing) override
-    {
-        return silent ? FTBBox() : FTTextureFont::BBox(s, len, position, spacing);
-    }
-    FTBBox BBox(const wchar_t* s, const int len, FTPoint position, FTPoint spacing) override
-    {
-        return silent ? FTBBox() : FTTextureFont::BBox(s, len, position, spacing);
-    }
-    float Advance(const char* s, const int len, FTPoint spacing) override
-    {
-        return silent ? 0.0f : FTTextureFont::Advance(s, len, spacing);
-    }
-    float Advance(const wchar_t* s, const int len, FTPoint spacing) override
-    {
-        return silent ? 0.0f : FTTextureFont::Advance(s, len, spacing);
-    }
-    FTPoint Render(const char* s, const int len, FTPoint position, FTPoint spacing, int mode) override
-    {
-        return silent ? position : FTTextureFont::Render(s, len, position, spacing, mode);
-    }
-    FTPoint Render(const wchar_t* s, const int len, FTPoint position, FTPoint spacing, int mode) override
-    {
-        return silent ? position : FTTextureFont::Render(s, len, position, spacing, mode);
-    }
-    bool FaceSize(const unsigned int size, const unsigned int res) override
-    {
-        return silent ? false : FTTextureFont::FaceSize(size, res);
-    }
-    unsigned int FaceSize() const override { return silent ? 0 : FTTextureFont::FaceSize(); }
-    float Ascender() const override { return silent ? 0.0f : FTTextureFont::Ascender(); }
-    float Descender() const override { return silent ? 0.0f : FTTextureFont::Descender(); }
-    float LineHeight() const override { return silent ? 0.0f : FTTextureFont::LineHeight(); }
-
-private:
-    const bool silent;
-};
-
-}  // namespace
 
 glFontCache::glFontCache(const wxString& fileName, glPanel* owner_)
     : fontFile(GetFontFilePath(fileName)),
@@ -73,7 +23,7 @@ FTFont* glFontCache::GetFont(int size)
     // The path in the file system's own encoding; an empty name when it
     // cannot be converted (the font then fails to load).
     const wxCharBuffer path = fontFile.fn_str();
-    auto font = std::make_unique<CachedTextureFont>(path.data() ? path.data() : "");
+    auto font = std::make_unique<SilentFont<FTTextureFont>>(path.data() ? path.data() : "");
     if (font->Error() == 0 && size > 0) {
         font->UseDisplayList(true);
         font->FaceSize(static_cast<unsigned>(size), 72);

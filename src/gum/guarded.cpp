@@ -11,12 +11,7 @@ PropertyPtr GuardedLookup(Tree* tree, int32_t level, const Path& path, bool writ
     PropertyPtr p = tree->GetProperty(path, err);
     if (!p)
         return nullptr;
-    const auto needed = static_cast<int64_t>(write ? p->GetWriteLevel() : p->GetReadLevel());
-    if (static_cast<int64_t>(level) < needed) {
-        SetError(err, Error::InsufficientAccessRights);
-        return nullptr;
-    }
-    return p;
+    return AccessGranted(*p, level, write, err) ? p : nullptr;
 }
 
 }  // namespace gum

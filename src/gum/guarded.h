@@ -21,6 +21,17 @@ using PropertyGetter = bool (Property::*)(T&, Error*) const;
 template <typename T>
 using PropertySetter = bool (Property::*)(const T&, Error*);
 
+// True when the caller's level reaches the property's read (write) level;
+// 411 otherwise.
+inline bool AccessGranted(const Property& p, int32_t level, bool write, Error* err)
+{
+    const auto needed = static_cast<int64_t>(write ? p.GetWriteLevel() : p.GetReadLevel());
+    if (static_cast<int64_t>(level) >= needed)
+        return true;
+    SetError(err, Error::InsufficientAccessRights);
+    return false;
+}
+
 // The property at `path` if the caller's level reaches its read (write)
 // level; 411 otherwise, or the lookup's 404.
 PropertyPtr GuardedLookup(Tree* tree, int32_t level, const Path& path, bool write, Error* err);

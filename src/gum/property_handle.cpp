@@ -47,12 +47,7 @@ Property* PropertyHandle::Checked(int32_t level, bool write, Error* err)
             SetError(err, Error::InternalError);
         return nullptr;
     }
-    const auto needed = static_cast<int64_t>(write ? p->GetWriteLevel() : p->GetReadLevel());
-    if (static_cast<int64_t>(level) < needed) {
-        SetError(err, Error::InsufficientAccessRights);
-        return nullptr;
-    }
-    return p;
+    return AccessGranted(*p, level, write, err) ? p : nullptr;
 }
 
 }  // namespace gum

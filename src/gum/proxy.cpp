@@ -1,6 +1,7 @@
 #include "gum/proxy.h"
 
 #include <limits>
+#include <type_traits>
 #include <wx/log.h>
 
 #include "gum/object.h"
@@ -157,67 +158,58 @@ bool Proxy::GetTypeName(const uint32_t& type, wxString& name)
     return true;
 }
 
-bool Proxy::GetTypeLimits(uint32_t type, double& min, double& max, Error* err)
+namespace {
+
+template <typename T, typename Of>
+void RangeOf(T& min, T& max)
 {
-    switch (type) {
-    case kTypeInt8:
-        min = -128;
-        max = 127;
-        break;
-    case kTypeInt16:
-        min = -32768;
-        max = 32767;
-        break;
-    case kTypeInt32:
-        min = -2147483648.0;
-        max = 2147483647.0;
-        break;
-    case kTypeInt64:
-        min = static_cast<double>(std::numeric_limits<int64_t>::lowest());
-        max = static_cast<double>(std::numeric_limits<int64_t>::max());
-        break;
-    case kTypeFloat32:
-        min = std::numeric_limits<float>::lowest();
-        max = std::numeric_limits<float>::max();
-        break;
-    case kTypeFloat64:
-        min = std::numeric_limits<double>::lowest();
-        max = std::numeric_limits<double>::max();
-        break;
-    default: SetError(err, kIncompatibleType, wxS("invalid type")); return false;
-    }
-    SetError(err, kSuccess, wxS("valid limits"));
-    return true;
+    min = static_cast<T>(std::numeric_limits<Of>::lowest());
+    max = static_cast<T>(std::numeric_limits<Of>::max());
 }
 
-bool Proxy::GetTypeLimits(uint32_t type, int64_t& min, int64_t& max, Error* err)
+// The range of a property type: a whole-number type's exactly; a float
+// type's as it is in a double, and cut to int64's (reported as truncated)
+// in a whole number.
+template <typename T>
+bool TypeLimits(uint32_t type, T& min, T& max, Error* err)
 {
+    constexpr bool whole = std::is_integral_v<T>;
     switch (type) {
-    case kTypeInt8:
-        min = -128;
-        max = 127;
-        break;
-    case kTypeInt16:
-        min = -32768;
-        max = 32767;
-        break;
-    case kTypeInt32:
-        min = std::numeric_limits<int32_t>::lowest();
-        max = std::numeric_limits<int32_t>::max();
-        break;
-    case kTypeInt64:
+    case kTypeInt8: RangeOf<T, int8_t>(min, max); break;
+    case kTypeInt16: RangeOf<T, int16_t>(min, max); break;
+    case kTypeInt32: RangeOf<T, int32_t>(min, max); break;
+    case kTypeInt64: RangeOf<T, int64_t>(min, max); break;
     case kTypeFloat32:
+        if constexpr (whole)
+            RangeOf<T, int64_t>(min, max);
+        else
+            RangeOf<T, float>(min, max);
+        break;
     case kTypeFloat64:
-        min = std::numeric_limits<int64_t>::lowest();
-        max = std::numeric_limits<int64_t>::max();
+        if constexpr (whole)
+            RangeOf<T, int64_t>(min, max);
+        else
+            RangeOf<T, double>(min, max);
         break;
     default: SetError(err, kIncompatibleType, wxS("invalid type")); return false;
     }
-    if (type == kTypeFloat32 || type == kTypeFloat64)
+    if (whole && (type == kTypeFloat32 || type == kTypeFloat64))
         SetError(err, kTruncatedLimits, wxS("truncated limits"));
     else
         SetError(err, kSuccess, wxS("valid limits"));
     return true;
+}
+
+}  // namespace
+
+bool Proxy::GetTypeLimits(uint32_t type, double& min, double& max, Error* err)
+{
+    return TypeLimits(type, min, max, err);
+}
+
+bool Proxy::GetTypeLimits(uint32_t type, int64_t& min, int64_t& max, Error* err)
+{
+    return TypeLimits(type, min, max, err);
 }
 
 }  // namespace gum

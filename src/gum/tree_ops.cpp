@@ -34,83 +34,91 @@ Path ChildOf(const Path& parent, PathName name)
     return p;
 }
 
+// The common end of the queries: false when the looked-up object is missing
+// (the lookup wrote the error), else hands it to `take` and reports `done`.
+template <class Ptr, class Message, class Take>
+bool TakeFrom(const Ptr& object, Error* err, const Message& done, Take take)
+{
+    if (!object)
+        return false;
+    take(*object);
+    SetError(err, kSuccess, done);
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- access tests
 
 namespace {
-// The element whose levels guard `path`: the parent of an element path, the
-// holder of a property path; null for the root path (level 0).
-enum class Guard { kRoot, kFound, kMissing };
-}  // namespace
 
-static Guard GuardingElement(const Tree& tree, const Path& path, ElementPtr& out)
+// The level of the element that guards `path` (the parent of an element
+// path, the holder of a property path): 0 for the root path, above every
+// caller when the element is missing.
+uint32_t GuardingLevel(const Tree& tree, const Path& path, bool write)
 {
     if (path.IsRoot() && IsEmptyName(path.GetProperty()))
-        return Guard::kRoot;
+        return 0;
     const Path holder = IsEmptyName(path.GetProperty()) ? path.WithoutLast() : path;
-    out = tree.GetElement(holder);
-    return out ? Guard::kFound : Guard::kMissing;
+    const ElementPtr e = tree.GetElement(holder);
+    if (!e)
+        return kLevelAboveAll;
+    return write ? e->GetWriteLevel() : e->GetReadLevel();
 }
+
+// The element at `path` when the caller may write it; null, with the
+// lookup's error or a refusal, otherwise.
+ElementPtr WritableElement(const Tree& tree, int32_t level, const Path& path, Error* err)
+{
+    ElementPtr e = tree.GetElement(path, err);
+    if (e && !Reaches(level, e->GetWriteLevel())) {
+        Refuse(err);
+        return nullptr;
+    }
+    return e;
+}
+
+// Grants (true) or refuses the caller a level of `needed`.
+bool Allow(int32_t level, uint32_t needed, Error* err)
+{
+    if (!Reaches(level, needed))
+        return Refuse(err);
+    Granted(err);
+    return true;
+}
+
+}  // namespace
 
 uint32_t Tree::GetEffectiveReadLevel(const Path& path) const
 {
-    ElementPtr e;
-    switch (GuardingElement(*this, path, e)) {
-    case Guard::kRoot: return 0;
-    case Guard::kFound: return e->GetReadLevel();
-    case Guard::kMissing: break;
-    }
-    return kLevelAboveAll;
+    return GuardingLevel(*this, path, false);
 }
 
 uint32_t Tree::GetEffectiveWriteLevel(const Path& path) const
 {
-    ElementPtr e;
-    switch (GuardingElement(*this, path, e)) {
-    case Guard::kRoot: return 0;
-    case Guard::kFound: return e->GetWriteLevel();
-    case Guard::kMissing: break;
-    }
-    return kLevelAboveAll;
+    return GuardingLevel(*this, path, true);
 }
 
 bool Tree::CheckReadAccess(int32_t level, const Path& path, Error* err) const
 {
-    if (!Reaches(level, GetEffectiveReadLevel(path)))
-        return Refuse(err);
-    Granted(err);
-    return true;
+    return Allow(level, GetEffectiveReadLevel(path), err);
 }
 
 bool Tree::CheckWriteAccess(int32_t level, const Path& path, Error* err) const
 {
-    if (!Reaches(level, GetEffectiveWriteLevel(path)))
-        return Refuse(err);
-    Granted(err);
-    return true;
+    return Allow(level, GetEffectiveWriteLevel(path), err);
 }
 
 bool Tree::CheckElementReadAccess(int32_t level, const Path& path, Error* err) const
 {
     const ElementPtr e = GetElement(path, err);
-    if (!e)
-        return false;
-    if (!Reaches(level, e->GetReadLevel()))
-        return Refuse(err);
-    Granted(err);
-    return true;
+    return e && Allow(level, e->GetReadLevel(), err);
 }
 
 bool Tree::CheckElementWriteAccess(int32_t level, const Path& path, Error* err) const
 {
     const ElementPtr e = GetElement(path, err);
-    if (!e)
-        return false;
-    if (!Reaches(level, e->GetWriteLevel()))
-        return Refuse(err);
-    Granted(err);
-    return true;
+    return e && Allow(level, e->GetWriteLevel(), err);
 }
 
 // ---------------------------------------------------------------- queries without access test
@@ -123,52 +131,32 @@ const wxString kElementLevelRetrieved = wxS("element access level successfully r
 
 bool Tree::GetPropertyReadLevel(const Path& path, uint32_t& level, Error* err) const
 {
-    const PropertyPtr p = GetProperty(path, err);
-    if (!p)
-        return false;
-    level = p->GetReadLevel();
-    SetError(err, kSuccess, kAccessRetrieved);
-    return true;
+    return TakeFrom(GetProperty(path, err), err, kAccessRetrieved,
+                    [&](const Property& p) { level = p.GetReadLevel(); });
 }
 
 bool Tree::GetPropertyWriteLevel(const Path& path, uint32_t& level, Error* err) const
 {
-    const PropertyPtr p = GetProperty(path, err);
-    if (!p)
-        return false;
-    level = p->GetWriteLevel();
-    SetError(err, kSuccess, kAccessRetrieved);
-    return true;
+    return TakeFrom(GetProperty(path, err), err, kAccessRetrieved,
+                    [&](const Property& p) { level = p.GetWriteLevel(); });
 }
 
 bool Tree::GetPropertyType(const Path& path, uint32_t& type, Error* err) const
 {
-    const PropertyPtr p = GetProperty(path, err);
-    if (!p)
-        return false;
-    type = static_cast<uint32_t>(p->GetTypeId());
-    SetError(err, kSuccess, kTypeRetrieved);
-    return true;
+    return TakeFrom(GetProperty(path, err), err, kTypeRetrieved,
+                    [&](const Property& p) { type = static_cast<uint32_t>(p.GetTypeId()); });
 }
 
 bool Tree::GetPropertyTypeName(const Path& path, wxString& name, Error* err) const
 {
-    const PropertyPtr p = GetProperty(path, err);
-    if (!p)
-        return false;
-    name = GetTypeName(static_cast<uint32_t>(p->GetTypeId()));
-    SetError(err, kSuccess, kTypeRetrieved);
-    return true;
+    return TakeFrom(GetProperty(path, err), err, kTypeRetrieved,
+                    [&](const Property& p) { name = GetTypeName(static_cast<uint32_t>(p.GetTypeId())); });
 }
 
 bool Tree::PropertyHasUnit(const Path& path, bool& hasUnit, Error* err) const
 {
-    const PropertyPtr p = GetProperty(path, err);
-    if (!p)
-        return false;
-    hasUnit = p->HasUnit();
-    SetError(err, kSuccess, kTypeRetrieved);
-    return true;
+    return TakeFrom(GetProperty(path, err), err, kTypeRetrieved,
+                    [&](const Property& p) { hasUnit = p.HasUnit(); });
 }
 
 bool Tree::GetPropertyUnit(const Path& path, wxString& unit, Error* err) const
@@ -185,22 +173,14 @@ bool Tree::GetPropertyChoices(const Path& path, wxArrayString& choices, Error* e
 
 bool Tree::GetElementReadLevel(const Path& path, uint32_t& level, Error* err) const
 {
-    const ElementPtr e = GetElement(path, err);
-    if (!e)
-        return false;
-    level = e->GetReadLevel();
-    SetError(err, kSuccess, kElementLevelRetrieved);
-    return true;
+    return TakeFrom(GetElement(path, err), err, kElementLevelRetrieved,
+                    [&](const Element& e) { level = e.GetReadLevel(); });
 }
 
 bool Tree::GetElementWriteLevel(const Path& path, uint32_t& level, Error* err) const
 {
-    const ElementPtr e = GetElement(path, err);
-    if (!e)
-        return false;
-    level = e->GetWriteLevel();
-    SetError(err, kSuccess, kElementLevelRetrieved);
-    return true;
+    return TakeFrom(GetElement(path, err), err, kElementLevelRetrieved,
+                    [&](const Element& e) { level = e.GetWriteLevel(); });
 }
 
 int32_t Tree::CountElements(const Path& path, bool recursive, Error* err) const
@@ -220,51 +200,31 @@ int32_t Tree::CountProperties(const Path& path, bool recursive, Error* err) cons
 bool Tree::GetElementDescription(int32_t level, const Path& path, wxString& text, Error* err) const
 {
     return Guarded("GetElementDescription", kFile, err, false, [&] {
-        if (!CheckReadAccess(level, path, err))
-            return false;
-        const ElementPtr e = GetElement(path, err);
-        if (!e)
-            return false;
-        text = e->GetDescription();
-        SetError(err, kSuccess, wxS("element description successfully retrieved"));
-        return true;
+        return CheckReadAccess(level, path, err) &&
+               TakeFrom(GetElement(path, err), err, wxS("element description successfully retrieved"),
+                        [&](const Element& e) { text = e.GetDescription(); });
     });
 }
 
 bool Tree::GetElementExType(int32_t level, const Path& path, wxString& text, Error* err) const
 {
-    if (!CheckReadAccess(level, path, err))
-        return false;
-    const ElementPtr e = GetElement(path, err);
-    if (!e)
-        return false;
-    text = e->GetExType();
-    SetError(err, kSuccess, wxS("element extended type successfully retrieved"));
-    return true;
+    return CheckReadAccess(level, path, err) &&
+           TakeFrom(GetElement(path, err), err, wxS("element extended type successfully retrieved"),
+                    [&](const Element& e) { text = e.GetExType(); });
 }
 
 bool Tree::GetPropertyDescription(int32_t level, const Path& path, wxString& text, Error* err) const
 {
-    if (!CheckReadAccess(level, path, err))
-        return false;
-    const PropertyPtr p = GetProperty(path, err);
-    if (!p)
-        return false;
-    text = p->GetDescription();
-    SetError(err, kSuccess, wxS("property description successfully retrieved"));
-    return true;
+    return CheckReadAccess(level, path, err) &&
+           TakeFrom(GetProperty(path, err), err, wxS("property description successfully retrieved"),
+                    [&](const Property& p) { text = p.GetDescription(); });
 }
 
 bool Tree::GetPropertyExType(int32_t level, const Path& path, wxString& text, Error* err) const
 {
-    if (!CheckReadAccess(level, path, err))
-        return false;
-    const PropertyPtr p = GetProperty(path, err);
-    if (!p)
-        return false;
-    text = p->GetExType();
-    SetError(err, kSuccess, wxS("property extended type successfully retrieved"));
-    return true;
+    return CheckReadAccess(level, path, err) &&
+           TakeFrom(GetProperty(path, err), err, wxS("property extended type successfully retrieved"),
+                    [&](const Property& p) { text = p.GetExType(); });
 }
 
 bool Tree::GetPropertyNames(int32_t level, const Path& path, wxArrayString& names, Error* err) const
@@ -588,11 +548,9 @@ bool Tree::InsertProperty(int32_t level, Proxy* originator, const Path& path, co
                           Error* err)
 {
     return Guarded("InsertProperty", kFile, err, false, [&] {
-        const ElementPtr e = GetElement(path, err);
+        const ElementPtr e = WritableElement(*this, level, path, err);
         if (!e)
             return false;
-        if (!Reaches(level, e->GetWriteLevel()))
-            return Refuse(err);
         if (!e->InsertProperty(property, err))
             return false;
         NotifyProxies(originator, path, &Proxy::OnPropertyAdded);
@@ -609,11 +567,9 @@ bool Tree::RemoveElement(int32_t level, Proxy* originator, const Path& path, Err
             return false;
         }
         const Path parentPath = path.WithoutLast();
-        const ElementPtr parent = GetElement(parentPath, err);
+        const ElementPtr parent = WritableElement(*this, level, parentPath, err);
         if (!parent)
             return false;
-        if (!Reaches(level, parent->GetWriteLevel()))
-            return Refuse(err);
         const PathName last = ResolveName(path.GetLast());
         if (last.IsWildcardText()) {
             for (const ElementPtr& child : parent->ChildList()) {
@@ -636,11 +592,9 @@ bool Tree::RemoveElement(int32_t level, Proxy* originator, const Path& path, Err
 bool Tree::RemoveProperty(int32_t level, Proxy* originator, const Path& path, Error* err)
 {
     return Guarded("RemoveProperty", kFile, err, false, [&] {
-        const ElementPtr e = GetElement(path, err);
+        const ElementPtr e = WritableElement(*this, level, path, err);
         if (!e)
             return false;
-        if (!Reaches(level, e->GetWriteLevel()))
-            return Refuse(err);
         const PathName name = ResolveName(path.GetProperty());
         if (name.IsWildcardText()) {
             for (const PropertyPtr& p : e->PropertyList()) {
@@ -665,11 +619,9 @@ bool Tree::SetElementName(int32_t level, Proxy* originator, const Path& path, co
 {
     return Guarded("SetElementName", kFile, err, false, [&] {
         const Path parentPath = path.WithoutLast();
-        const ElementPtr parent = GetElement(parentPath, err);
+        const ElementPtr parent = WritableElement(*this, level, parentPath, err);
         if (!parent)
             return false;
-        if (!Reaches(level, parent->GetWriteLevel()))
-            return Refuse(err);
         if (path.IsRoot()) {
             SetError(err, Error::ElementNotFound);
             return false;
@@ -686,11 +638,9 @@ bool Tree::SetPropertyName(int32_t level, Proxy* originator, const Path& path, c
                            Error* err)
 {
     return Guarded("SetPropertyName", kFile, err, false, [&] {
-        const ElementPtr e = GetElement(path, err);
+        const ElementPtr e = WritableElement(*this, level, path, err);
         if (!e)
             return false;
-        if (!Reaches(level, e->GetWriteLevel()))
-            return Refuse(err);
         if (!e->SetPropertyName(ResolveName(path.GetProperty()).Text(), newName, err))
             return false;
         NotifyProxies(originator, path, path.WithProperty(Intern(detail::TrimWhite(newName))),
@@ -702,11 +652,9 @@ bool Tree::SetPropertyName(int32_t level, Proxy* originator, const Path& path, c
 bool Tree::MoveElementLast(int32_t level, Proxy* originator, const Path& path, Error* err)
 {
     return Guarded("MoveElementLast", kFile, err, false, [&] {
-        const ElementPtr parent = GetElement(path.WithoutLast(), err);
+        const ElementPtr parent = WritableElement(*this, level, path.WithoutLast(), err);
         if (!parent)
             return false;
-        if (!Reaches(level, parent->GetWriteLevel()))
-            return Refuse(err);
         if (path.IsRoot() || !parent->MoveElementLast(ResolveName(path.GetLast()).Text())) {
             SetError(err, kInvalidParameter, wxS("failed to move element"));
             return false;
@@ -721,11 +669,9 @@ bool Tree::MoveElementBefore(int32_t level, Proxy* originator, const Path& paren
                              const wxString& before, Error* err)
 {
     return Guarded("MoveElementBefore", kFile, err, false, [&] {
-        const ElementPtr parent = GetElement(parentPath, err);
+        const ElementPtr parent = WritableElement(*this, level, parentPath, err);
         if (!parent)
             return false;
-        if (!Reaches(level, parent->GetWriteLevel()))
-            return Refuse(err);
         if (!parent->MoveElementBefore(name, before)) {
             SetError(err, kInvalidParameter, wxS("failed to move element"));
             return false;
@@ -737,6 +683,32 @@ bool Tree::MoveElementBefore(int32_t level, Proxy* originator, const Path& paren
 }
 
 // ---------------------------------------------------------------- copying
+
+namespace {
+
+// The two ends of a copy: the source must exist and be readable at
+// `level`, the destination exist, be writable at it and take the source's
+// content. False, with the error of the first that fails, otherwise.
+template <class Ptr>
+bool CopyEndsAllowed(int32_t level, const Ptr& from, const Ptr& to, const wchar_t* noSource,
+                     const wchar_t* noDestination, Error* err)
+{
+    if (!from) {
+        SetError(err, kNotFound, noSource);
+        return false;
+    }
+    if (!Reaches(level, from->GetReadLevel()))
+        return Refuse(err);
+    if (!to) {
+        SetError(err, kNotFound, noDestination);
+        return false;
+    }
+    if (!Reaches(level, to->GetWriteLevel()))
+        return Refuse(err);
+    return to->CanCopy(from, err);
+}
+
+}  // namespace
 
 bool Tree::Copy(int32_t level, Proxy* originator, const Path& source, const Path& destination, Error* err)
 {
@@ -752,21 +724,9 @@ bool Tree::Copy(int32_t level, Proxy* originator, const Path& source, const Path
 bool Tree::CopyProperty(int32_t level, Proxy* originator, const Path& source, const Path& destination,
                         Error* err)
 {
-    const PropertyPtr from = GetProperty(source, err);
-    if (!from) {
-        SetError(err, kNotFound, wxS("source property not found"));
-        return false;
-    }
-    if (!Reaches(level, from->GetReadLevel()))
-        return Refuse(err);
-    const PropertyPtr to = GetProperty(destination, err);
-    if (!to) {
-        SetError(err, kNotFound, wxS("destination property not found"));
-        return false;
-    }
-    if (!Reaches(level, to->GetWriteLevel()))
-        return Refuse(err);
-    if (!to->CanCopy(from, err))
+    const PropertyPtr from = GetProperty(source, err), to = GetProperty(destination, err);
+    if (!CopyEndsAllowed(level, from, to, wxS("source property not found"),
+                         wxS("destination property not found"), err))
         return false;
     const uint32_t readBefore = to->GetReadLevel(), writeBefore = to->GetWriteLevel();
     // The value first, keeping its own outcome (the level setters would
@@ -790,21 +750,9 @@ bool Tree::CopyProperty(int32_t level, Proxy* originator, const Path& source, co
 bool Tree::CopyElement(int32_t level, Proxy* originator, const Path& source, const Path& destination,
                        Error* err)
 {
-    const ElementPtr from = GetElement(source, err);
-    if (!from) {
-        SetError(err, kNotFound, wxS("source element not found"));
-        return false;
-    }
-    if (!Reaches(level, from->GetReadLevel()))
-        return Refuse(err);
-    const ElementPtr to = GetElement(destination, err);
-    if (!to) {
-        SetError(err, kNotFound, wxS("destination element not found"));
-        return false;
-    }
-    if (!Reaches(level, to->GetWriteLevel()))
-        return Refuse(err);
-    if (!to->CanCopy(from, err))
+    const ElementPtr from = GetElement(source, err), to = GetElement(destination, err);
+    if (!CopyEndsAllowed(level, from, to, wxS("source element not found"),
+                         wxS("destination element not found"), err))
         return false;
     if (from->GetReadLevel() != to->GetReadLevel() || from->GetWriteLevel() != to->GetWriteLevel()) {
         to->SetReadLevel(from->GetReadLevel());

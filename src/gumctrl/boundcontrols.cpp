@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include <wx/spinctrl.h>
 #include <wx/tglbtn.h>
@@ -83,32 +84,31 @@ void GumCheckBox::OnCheckBox(wxCommandEvent& event)
     event.Skip();
 }
 
-// --- combo box -------------------------------------------------------------
+// --- combo box and choice ---------------------------------------------------
 
-GumComboBox::GumComboBox(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
-                         const wxSize& size, int n, const wxString choices[], long style,
-                         const wxString& name)
-    : wxComboBox(parent, id, value, pos, size, n, choices, style, wxDefaultValidator, name)
+template <class List>
+void GumItemList<List>::BindSelection()
 {
-    Init();
+    if constexpr (std::is_base_of_v<wxComboBox, List>)
+        this->Bind(wxEVT_COMBOBOX, &GumItemList::OnSelected, this);
+    else
+        this->Bind(wxEVT_CHOICE, &GumItemList::OnSelected, this);
 }
 
-GumComboBox::GumComboBox(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
-                         const wxSize& size, const wxArrayString& choices, long style, const wxString& name)
-    : wxComboBox(parent, id, value, pos, size, choices, style, wxDefaultValidator, name)
+template <class List>
+wxString GumItemList<List>::SelectedText() const
 {
-    Init();
+    if constexpr (std::is_base_of_v<wxComboBox, List>)
+        return this->GetValue();
+    else
+        return this->GetStringSelection();
 }
 
-void GumComboBox::Init()
-{
-    Bind(wxEVT_COMBOBOX, &GumComboBox::OnComboBox, this);
-}
-
-void GumComboBox::RefreshValue()
+template <class List>
+void GumItemList<List>::RefreshValue()
 {
     if (IsHiddenByAccess()) {
-        SetSelection(0);  // the empty placeholder
+        this->SetSelection(0);  // the empty placeholder
         return;
     }
     int value = 0;
@@ -116,102 +116,72 @@ void GumComboBox::RefreshValue()
         return;
     // A value with no item (a choice list shorter than the property's)
     // selects nothing rather than tripping the toolkit.
-    SetSelection(value >= 0 && unsigned(value) < GetCount() ? value : wxNOT_FOUND);
-    wxCommandEvent event(wxEVT_COMBOBOX, GetId());
-    event.SetString(GetValue());
-    event.SetInt(GetSelection());
+    this->SetSelection(value >= 0 && unsigned(value) < this->GetCount() ? value : wxNOT_FOUND);
+    wxCommandEvent event(std::is_base_of_v<wxComboBox, List> ? wxEVT_COMBOBOX : wxEVT_CHOICE, this->GetId());
+    event.SetString(SelectedText());
+    event.SetInt(this->GetSelection());
     TellParent(this, event);
 }
 
-void GumComboBox::RefreshAccess()
+template <class List>
+void GumItemList<List>::RefreshAccess()
 {
     m_access = ComputeAccess();
     SetFlag(kLocked, m_access.locked);
-    wxComboBox::Enable(ShouldEnable());
+    List::Enable(ShouldEnable());
     if (m_access.hidden != IsHiddenByAccess()) {
         SetFlag(kHidden, m_access.hidden);
         if (m_access.hidden)
-            Insert(wxString(), 0);
-        else if (GetCount() > 0)
-            Delete(0);
+            this->Insert(wxString(), 0);
+        else if (this->GetCount() > 0)
+            this->Delete(0);
     }
 }
 
-bool GumComboBox::Enable(bool enable)
+template <class List>
+bool GumItemList<List>::Enable(bool enable)
 {
     SetFlag(kEnabledByApp, enable);
-    return wxComboBox::Enable(ShouldEnable());
+    return List::Enable(ShouldEnable());
 }
 
-void GumComboBox::OnComboBox(wxCommandEvent& event)
+template <class List>
+void GumItemList<List>::OnSelected(wxCommandEvent& event)
 {
-    if (!IsHiddenByAccess() && Write(GetSelection()) == WriteResult::kClamped) {
+    if (!IsHiddenByAccess() && Write(this->GetSelection()) == WriteResult::kClamped) {
         int value = 0;
-        if (Read(value) && value >= 0 && unsigned(value) < GetCount()) {
-            SetSelection(value);
+        if (Read(value) && value >= 0 && unsigned(value) < this->GetCount()) {
+            this->SetSelection(value);
             event.SetInt(value);
-            event.SetString(GetValue());
+            event.SetString(SelectedText());
         }
     }
     event.Skip();
 }
 
-// --- choice ----------------------------------------------------------------
+template class GumItemList<wxComboBox>;
+template class GumItemList<wxChoice>;
+
+GumComboBox::GumComboBox(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
+                         const wxSize& size, int n, const wxString choices[], long style,
+                         const wxString& name)
+    : GumItemList(parent, id, value, pos, size, n, choices, style, wxDefaultValidator, name)
+{
+    BindSelection();
+}
+
+GumComboBox::GumComboBox(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
+                         const wxSize& size, const wxArrayString& choices, long style, const wxString& name)
+    : GumItemList(parent, id, value, pos, size, choices, style, wxDefaultValidator, name)
+{
+    BindSelection();
+}
 
 GumChoice::GumChoice(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                      const wxArrayString& choices, const wxString& name)
-    : wxChoice(parent, id, pos, size, choices, 0, wxDefaultValidator, name)
+    : GumItemList(parent, id, pos, size, choices, 0, wxDefaultValidator, name)
 {
-    Bind(wxEVT_CHOICE, &GumChoice::OnChoice, this);
-}
-
-void GumChoice::RefreshValue()
-{
-    if (IsHiddenByAccess()) {
-        SetSelection(0);  // the empty placeholder
-        return;
-    }
-    int value = 0;
-    if (!Read(value))
-        return;
-    SetSelection(value >= 0 && unsigned(value) < GetCount() ? value : wxNOT_FOUND);
-    wxCommandEvent event(wxEVT_CHOICE, GetId());
-    event.SetString(GetStringSelection());
-    event.SetInt(GetSelection());
-    TellParent(this, event);
-}
-
-void GumChoice::RefreshAccess()
-{
-    m_access = ComputeAccess();
-    SetFlag(kLocked, m_access.locked);
-    wxChoice::Enable(ShouldEnable());
-    if (m_access.hidden != IsHiddenByAccess()) {
-        SetFlag(kHidden, m_access.hidden);
-        if (m_access.hidden)
-            Insert(wxString(), 0);
-        else if (GetCount() > 0)
-            Delete(0);
-    }
-}
-
-bool GumChoice::Enable(bool enable)
-{
-    SetFlag(kEnabledByApp, enable);
-    return wxChoice::Enable(ShouldEnable());
-}
-
-void GumChoice::OnChoice(wxCommandEvent& event)
-{
-    if (!IsHiddenByAccess() && Write(GetSelection()) == WriteResult::kClamped) {
-        int value = 0;
-        if (Read(value) && value >= 0 && unsigned(value) < GetCount()) {
-            SetSelection(value);
-            event.SetInt(value);
-            event.SetString(GetStringSelection());
-        }
-    }
-    event.Skip();
+    BindSelection();
 }
 
 // --- text field ------------------------------------------------------------

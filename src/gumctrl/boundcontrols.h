@@ -45,9 +45,30 @@ public:
     void OnCheckBox(wxCommandEvent& event);
 };
 
-// A combo box of the property's choices (the selection index is the value).
-// While the user may not read the property it shows an empty first item.
-class GumComboBox : public wxComboBox, public SecuredGumCtrl, public ToolkitAccessFlags {
+// The binding shared by the two item lists below (a combo box, a choice):
+// the selection index is the property's value, and while the user may not
+// read the property the list shows an empty first item.
+template <class List>
+class GumItemList : public List, public SecuredGumCtrl, public ToolkitAccessFlags {
+public:
+    using List::List;
+
+    void RefreshValue() override;
+    void RefreshAccess() override;
+    bool Enable(bool enable = true) override;
+
+protected:
+    // Binds the list's own selection event (from the constructors).
+    void BindSelection();
+
+private:
+    void OnSelected(wxCommandEvent& event);
+    // The text an event about the selection carries.
+    wxString SelectedText() const;
+};
+
+// A combo box of the property's choices.
+class GumComboBox : public GumItemList<wxComboBox> {
 public:
     GumComboBox(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
                 const wxSize& size, int n, const wxString choices[], long style = wxCB_READONLY,
@@ -55,31 +76,19 @@ public:
     GumComboBox(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
                 const wxSize& size, const wxArrayString& choices, long style = wxCB_READONLY,
                 const wxString& name = "comboBox");
-
-    void RefreshValue() override;
-    void RefreshAccess() override;
-    bool Enable(bool enable = true) override;
-
-    void OnComboBox(wxCommandEvent& event);
-
-private:
-    void Init();
 };
 
 // A read-only list as the toolkit's choice control, which has no text field
 // (a read-only combo box shows a text caret in its field on some toolkits).
 // Bound as GumComboBox: the selected item is the property's value.
-class GumChoice : public wxChoice, public SecuredGumCtrl, public ToolkitAccessFlags {
+class GumChoice : public GumItemList<wxChoice> {
 public:
     GumChoice(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
               const wxArrayString& choices, const wxString& name = "choice");
-
-    void RefreshValue() override;
-    void RefreshAccess() override;
-    bool Enable(bool enable = true) override;
-
-    void OnChoice(wxCommandEvent& event);
 };
+
+extern template class GumItemList<wxComboBox>;
+extern template class GumItemList<wxChoice>;
 
 class GumTextCtrl : public ColorTextCtrl, public SecuredGumCtrl, public ToolkitAccessFlags {
 public:

@@ -1,5 +1,7 @@
 #include "gumctrl/gumpropertygrid.h"
 
+#include <type_traits>
+
 #include <wx/log.h>
 #include <wx/propgrid/advprops.h>
 #include <wx/propgrid/props.h>
@@ -214,47 +216,44 @@ void GumPropertyGrid::AddValueRows(uint32_t type, bool G, bool V)
     Tree* tree = Tree::Get();
     const int32_t L = GetLevel();
     wxPGProperty* cat = m_category;
+    // The rows of a number: whole numbers as integer rows, the two float
+    // types as float rows with one decimal; the limits of each row are the
+    // type's own where the property's do not apply.
+    const auto numberRows = [&](auto zero) {
+        using T = decltype(zero);
+        T tmin = 0, tmax = 0, value = 0, min = 0, max = 0, def = 0;
+        wxString unit;
+        if (!GetTypeLimits(type, tmin, tmax))
+            return;
+        const PropertyPtr p = GuardedLookup(tree, L, m_shown, false, nullptr);
+        if (!p || !p->GetValue(value) || !p->GetMin(min) || !p->GetMax(max) || !p->GetDefault(def) ||
+            !GetPropertyUnit(m_shown, unit))
+            return;
+        const auto add = [&](const wxString& label, T v, T lo, T hi, bool editable) {
+            wxPGProperty* row = nullptr;
+            if constexpr (std::is_integral_v<T>) {
+                row = Row(cat, new wxIntProperty(label, wxPG_LABEL, wxLongLong(v)), editable);
+                row->SetAttribute(wxPG_ATTR_MIN, Int64Variant(lo));
+                row->SetAttribute(wxPG_ATTR_MAX, Int64Variant(hi));
+            } else {
+                row = Row(cat, new wxFloatProperty(label, wxPG_LABEL, v), editable);
+                row->SetAttribute(wxPG_ATTR_MIN, lo);
+                row->SetAttribute(wxPG_ATTR_MAX, hi);
+            }
+            row->SetAttribute(wxPG_ATTR_UNITS, unit);
+            if constexpr (!std::is_integral_v<T>)
+                row->SetAttribute(wxPG_FLOAT_PRECISION, 1);
+        };
+        add("Current", value, min, max, V);
+        add("Default", def, min, max, G);
+        add("Min", min, tmin, max, G);
+        add("Max", max, min, tmax, G);
+        Row(cat, new wxStringProperty("Unit", wxPG_LABEL, unit), G);
+    };
     if (type <= kTypeInt64) {
-        int64_t tmin = 0, tmax = 0, value = 0, min = 0, max = 0, def = 0;
-        wxString unit;
-        if (!GetTypeLimits(type, tmin, tmax))
-            return;
-        const PropertyPtr p = GuardedLookup(tree, L, m_shown, false, nullptr);
-        if (!p || !p->GetValue(value) || !p->GetMin(min) || !p->GetMax(max) || !p->GetDefault(def) ||
-            !GetPropertyUnit(m_shown, unit))
-            return;
-        const auto add = [&](const wxString& label, int64_t v, int64_t lo, int64_t hi, bool editable) {
-            wxPGProperty* row = Row(cat, new wxIntProperty(label, wxPG_LABEL, wxLongLong(v)), editable);
-            row->SetAttribute(wxPG_ATTR_MIN, Int64Variant(lo));
-            row->SetAttribute(wxPG_ATTR_MAX, Int64Variant(hi));
-            row->SetAttribute(wxPG_ATTR_UNITS, unit);
-        };
-        add("Current", value, min, max, V);
-        add("Default", def, min, max, G);
-        add("Min", min, tmin, max, G);
-        add("Max", max, min, tmax, G);
-        Row(cat, new wxStringProperty("Unit", wxPG_LABEL, unit), G);
+        numberRows(int64_t{0});
     } else if (type == kTypeFloat32 || type == kTypeFloat64) {
-        double tmin = 0, tmax = 0, value = 0, min = 0, max = 0, def = 0;
-        wxString unit;
-        if (!GetTypeLimits(type, tmin, tmax))
-            return;
-        const PropertyPtr p = GuardedLookup(tree, L, m_shown, false, nullptr);
-        if (!p || !p->GetValue(value) || !p->GetMin(min) || !p->GetMax(max) || !p->GetDefault(def) ||
-            !GetPropertyUnit(m_shown, unit))
-            return;
-        const auto add = [&](const wxString& label, double v, double lo, double hi, bool editable) {
-            wxPGProperty* row = Row(cat, new wxFloatProperty(label, wxPG_LABEL, v), editable);
-            row->SetAttribute(wxPG_ATTR_MIN, lo);
-            row->SetAttribute(wxPG_ATTR_MAX, hi);
-            row->SetAttribute(wxPG_ATTR_UNITS, unit);
-            row->SetAttribute(wxPG_FLOAT_PRECISION, 1);
-        };
-        add("Current", value, min, max, V);
-        add("Default", def, min, max, G);
-        add("Min", min, tmin, max, G);
-        add("Max", max, min, tmax, G);
-        Row(cat, new wxStringProperty("Unit", wxPG_LABEL, unit), G);
+        numberRows(0.0);
     } else if (type == kTypeString) {
         wxString value, def;
         const PropertyPtr p = GuardedLookup(tree, L, m_shown, false, nullptr);

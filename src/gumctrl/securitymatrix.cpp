@@ -541,39 +541,29 @@ bool SecurityMatrix::ToggleCell(const gum::Path& path)
 
 void SecurityMatrix::SetInputLocks(int input, int kind)
 {
-    if (input < 0 || input >= m_inputs)
-        return;
-    uint32_t r, w;
-    LevelsOf(kind, &r, &w);
-    gum::Tree* tree = gum::Tree::Get();
-    if (tree)
-        tree->BeginUpdate();
-    for (int j = kInGain; j <= kInCompressor; ++j) {
-        if (j == kInPeqBand)
-            for (int b = 0; b < kBands; ++b)
-                WriteLevels(BlockPath(j, input, b), r, w);
-        else
-            WriteLevels(BlockPath(j, input), r, w);
-    }
-    if (tree)
-        tree->EndUpdate(this);
+    if (input >= 0 && input < m_inputs)
+        SetChannelLocks(input, kInGain, kInCompressor, kInPeqBand, kind);
 }
 
 void SecurityMatrix::SetOutputLocks(int output, int kind)
 {
-    if (output < 0 || output >= m_outputs)
-        return;
+    if (output >= 0 && output < m_outputs)
+        SetChannelLocks(output, kMixMtxOut, kOutLimiter, kOutPeqBand, kind);
+}
+
+void SecurityMatrix::SetChannelLocks(int channel, int firstBlock, int lastBlock, int peqBlock, int kind)
+{
     uint32_t r, w;
     LevelsOf(kind, &r, &w);
     gum::Tree* tree = gum::Tree::Get();
     if (tree)
         tree->BeginUpdate();
-    for (int j = kMixMtxOut; j <= kOutLimiter; ++j) {
-        if (j == kOutPeqBand)
+    for (int j = firstBlock; j <= lastBlock; ++j) {
+        if (j == peqBlock)
             for (int b = 0; b < kBands; ++b)
-                WriteLevels(BlockPath(j, output, b), r, w);
+                WriteLevels(BlockPath(j, channel, b), r, w);
         else
-            WriteLevels(BlockPath(j, output), r, w);
+            WriteLevels(BlockPath(j, channel), r, w);
     }
     if (tree)
         tree->EndUpdate(this);

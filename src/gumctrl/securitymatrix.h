@@ -120,6 +120,9 @@ private:
 
     bool ReadLevels(const gum::Path& path, uint32_t* read, uint32_t* write) const;
     void WriteLevels(const gum::Path& path, uint32_t read, uint32_t write);
+    // The levels of `kind` on the blocks `firstBlock` to `lastBlock` of one
+    // channel (every band of `peqBlock`), in one batch.
+    void SetChannelLocks(int channel, int firstBlock, int lastBlock, int peqBlock, int kind);
     // The selected device's channel counts from its model (4 x 8 when it
     // cannot be read); false when no device element can be read.
     bool SelectedLayout(int* inputs, int* outputs) const;

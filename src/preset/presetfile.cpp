@@ -62,16 +62,8 @@ public:
         while (done < n) {
             if (ended_)
                 return Result::Ended;
-            if (z_.avail_in == 0 && !eof_) {
-                bool ioError = false;
-                const std::size_t got = source_(input_.data(), input_.size(), ioError);
-                if (ioError)
-                    return Result::IoError;
-                if (got == 0)
-                    eof_ = true;
-                z_.next_in = input_.data();
-                z_.avail_in = static_cast<uInt>(got);
-            }
+            if (!Refill())
+                return Result::IoError;
             const std::size_t chunk = std::min<std::size_t>(n - done, 1u << 30);
             z_.next_out = out + done;
             z_.avail_out = static_cast<uInt>(chunk);
@@ -112,19 +104,28 @@ public:
     bool SawInput() const { return z_.total_in > 0; }
 
 private:
+    // Takes in the next input from the source when the last is used up and
+    // the source has not ended; false on an input error.
+    bool Refill()
+    {
+        if (z_.avail_in != 0 || eof_)
+            return true;
+        bool ioError = false;
+        const std::size_t got = source_(input_.data(), input_.size(), ioError);
+        if (ioError)
+            return false;
+        if (got == 0)
+            eof_ = true;
+        z_.next_in = input_.data();
+        z_.avail_in = static_cast<uInt>(got);
+        return true;
+    }
+
     // Like Read, but content shorter than n is fine when the stream ends.
     Result ReadSome(std::uint8_t* out, std::size_t n)
     {
-        if (z_.avail_in == 0 && !eof_) {
-            bool ioError = false;
-            const std::size_t got = source_(input_.data(), input_.size(), ioError);
-            if (ioError)
-                return Result::IoError;
-            if (got == 0)
-                eof_ = true;
-            z_.next_in = input_.data();
-            z_.avail_in = static_cast<uInt>(got);
-        }
+        if (!Refill())
+            return Result::IoError;
         z_.next_out = out;
         z_.avail_out = static_cast<uInt>(n);
         const int rc = inflate(&z_, Z_NO_FLUSH);

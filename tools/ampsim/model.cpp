@@ -55,45 +55,40 @@ bool In(uint32_t id, uint32_t first, uint32_t last)
     return id >= first && id <= last;
 }
 
-// One delay line: its bypass word and its distance.
-struct DelayLine {
-    uint32_t bypass = 0;
-    float distance = 0;
-};
+}  // namespace
 
-DelayLine ShortLine(const std::vector<uint8_t>& b)
+StoredDelay ShortDelayLine(const std::vector<uint8_t>& b)
 {
-    DelayLine l;
-    if (b.size() >= kShortDelay) {
+    StoredDelay l;
+    if (b.size() >= kShortDelayBlockSize) {
         l.bypass = LoadU32(&b[0]);
         l.distance = LoadF32(&b[8]);
     }
     return l;
 }
 
-std::vector<uint8_t> ShortBlock(const DelayLine& l)
+std::vector<uint8_t> ShortDelayBlock(const StoredDelay& l)
 {
-    std::vector<uint8_t> b(kShortDelay, 0);
+    std::vector<uint8_t> b(kShortDelayBlockSize, 0);
     StoreU32(&b[0], l.bypass);
     StoreU16(&b[4], 5);
     StoreF32(&b[8], l.distance);
     return b;
 }
 
-DelayLine LongLine(const std::vector<uint8_t>& b, int line)
+StoredDelay LongDelayLine(const std::vector<uint8_t>& b, int line)
 {
-    DelayLine l;
-    if (b.size() >= kLongDelay) {
+    StoredDelay l;
+    if (b.size() >= kLongDelayBlockSize) {
         l.bypass = LoadU32(&b[12 + 4 * line]);
         l.distance = LoadF32(&b[20 + 4 * line]);
     }
     return l;
 }
 
-// The long block: line 0 alone for an input, both lines for an output.
-std::vector<uint8_t> LongBlock(const DelayLine& line0, const DelayLine* line1)
+std::vector<uint8_t> LongDelayBlock(const StoredDelay& line0, const StoredDelay* line1)
 {
-    std::vector<uint8_t> b(kLongDelay, 0);
+    std::vector<uint8_t> b(kLongDelayBlockSize, 0);
     StoreU32(&b[0], 1);
     StoreU32(&b[4], line1 ? 1 : 0);
     StoreU16(&b[8], 5);
@@ -106,8 +101,6 @@ std::vector<uint8_t> LongBlock(const DelayLine& line0, const DelayLine* line1)
     }
     return b;
 }
-
-}  // namespace
 
 size_t MeterRecordBytes(uint32_t id, uint8_t generation)
 {
@@ -232,8 +225,8 @@ bool StoreSetting(uint8_t generation, uint32_t id, uint32_t type, const std::vec
     if (!shortBlock && !longBlock)
         return false;
     if (In(id, kInDelayFirst, kInDelayLast)) {
-        const DelayLine line = shortBlock ? ShortLine(value) : LongLine(value, 0);
-        store(id, g >= 7 ? ShortBlock(line) : LongBlock(line, nullptr));
+        const StoredDelay line = shortBlock ? ShortDelayLine(value) : LongDelayLine(value, 0);
+        store(id, g >= 7 ? ShortDelayBlock(line) : LongDelayBlock(line, nullptr));
         return true;
     }
     if (In(id, kOutDelayFirst, kOutDelayLast) || In(id, kDrvAlignFirst, kDrvAlignLast)) {
@@ -242,27 +235,29 @@ bool StoreSetting(uint8_t generation, uint32_t id, uint32_t type, const std::vec
         const uint32_t k = In(id, kOutDelayFirst, kOutDelayLast) ? id - kOutDelayFirst : id - kDrvAlignFirst;
         const uint32_t delayId = kOutDelayFirst + k, alignId = kDrvAlignFirst + k;
         const std::vector<uint8_t> oldDelay = stored(delayId), oldAlign = stored(alignId);
-        DelayLine delay = oldDelay.size() >= kLongDelay ? LongLine(oldDelay, 0) : ShortLine(oldDelay);
-        DelayLine align = oldDelay.size() >= kLongDelay ? LongLine(oldDelay, 1) : ShortLine(oldAlign);
+        StoredDelay delay =
+            oldDelay.size() >= kLongDelay ? LongDelayLine(oldDelay, 0) : ShortDelayLine(oldDelay);
+        StoredDelay align =
+            oldDelay.size() >= kLongDelay ? LongDelayLine(oldDelay, 1) : ShortDelayLine(oldAlign);
         bool delayChanged = false, alignChanged = false;
         if (longBlock) {
-            delay = LongLine(value, 0);
-            align = LongLine(value, 1);
+            delay = LongDelayLine(value, 0);
+            align = LongDelayLine(value, 1);
             delayChanged = alignChanged = true;
         } else if (id == delayId) {
-            delay = ShortLine(value);
+            delay = ShortDelayLine(value);
             delayChanged = true;
         } else {
-            align = ShortLine(value);
+            align = ShortDelayLine(value);
             alignChanged = true;
         }
         if (g >= 7) {
             if (delayChanged)
-                store(delayId, ShortBlock(delay));
+                store(delayId, ShortDelayBlock(delay));
             if (alignChanged)
-                store(alignId, ShortBlock(align));
+                store(alignId, ShortDelayBlock(align));
         } else {
-            store(delayId, LongBlock(delay, &align));
+            store(delayId, LongDelayBlock(delay, &align));
         }
         return true;
     }

@@ -58,4 +58,18 @@ void MeterReading(uint32_t id, uint8_t generation, std::mt19937& rng, std::vecto
 // flag is 0 or 1, in the record layout of the generation.
 void PlausibleReductions(uint32_t id, uint8_t generation, std::mt19937& rng, std::vector<uint8_t>& value);
 
+// One delay line as the amplifier keeps it: its bypass word and distance.
+struct StoredDelay {
+    uint32_t bypass = 0;
+    float distance = 0;
+};
+// The delay blocks in the amplifier's layouts: from generation 7 on one line
+// per block (24 bytes), before that two lines side by side (52 bytes; line 1
+// only for an output, `line1` null for an input). Reading a block shorter
+// than its layout gives an empty line.
+std::vector<uint8_t> ShortDelayBlock(const StoredDelay& line);
+std::vector<uint8_t> LongDelayBlock(const StoredDelay& line0, const StoredDelay* line1);
+StoredDelay ShortDelayLine(const std::vector<uint8_t>& block);
+StoredDelay LongDelayLine(const std::vector<uint8_t>& block, int line);
+
 }  // namespace ampsim

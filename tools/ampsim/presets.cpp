@@ -7,6 +7,7 @@
 // changed, as after any other change of the configuration, and makes the
 // slot the current preset.
 #include "tools/ampsim/presets.h"
+#include "tools/ampsim/model.h"
 #include "tools/ampsim/sim.h"
 
 #include "preset/presetblocks.h"
@@ -177,31 +178,22 @@ void ReadBlock(const Settings& s, uint32_t id, std::size_t size, Block& block, T
     transfer(in, block);
 }
 
+StoredDelay Stored(const PresetDelayBlock& d)
+{
+    return {d.bypass, d.distance};
+}
+
 // One delay line as the amplifier keeps it from generation 7 on.
 Bytes ShortDelay(const PresetDelayBlock& d)
 {
-    Bytes b(24, 0);
-    StoreU32(&b[0], d.bypass);
-    StoreU16(&b[4], 5);
-    StoreF32(&b[8], d.distance);
-    return b;
+    return ShortDelayBlock(Stored(d));
 }
 
 // Two lines side by side before generation 7 (line 1 only for an output).
 Bytes LongDelay(const PresetDelayBlock& line0, const PresetDelayBlock* line1)
 {
-    Bytes b(52, 0);
-    StoreU32(&b[0], 1);
-    StoreU32(&b[4], line1 ? 1 : 0);
-    StoreU16(&b[8], 5);
-    StoreU16(&b[10], line1 ? 5 : 0);
-    StoreU32(&b[12], line0.bypass);
-    StoreF32(&b[20], line0.distance);
-    if (line1) {
-        StoreU32(&b[16], line1->bypass);
-        StoreF32(&b[24], line1->distance);
-    }
-    return b;
+    const StoredDelay second = line1 ? Stored(*line1) : StoredDelay();
+    return LongDelayBlock(Stored(line0), line1 ? &second : nullptr);
 }
 
 void ReadDelay(const Settings& s, uint32_t id, PresetDelayBlock& line0, PresetDelayBlock* line1)
@@ -210,19 +202,17 @@ void ReadDelay(const Settings& s, uint32_t id, PresetDelayBlock& line0, PresetDe
     if (it == s.end())
         return;
     const Bytes& b = it->second;
-    if (b.size() >= 52) {
-        line0.bypass = LoadU32(&b[12]);
-        line0.distance = LoadF32(&b[20]);
-        line0.unit = 5;
-        if (line1) {
-            line1->bypass = LoadU32(&b[16]);
-            line1->distance = LoadF32(&b[24]);
-            line1->unit = 5;
-        }
-    } else if (b.size() >= 24) {
-        line0.bypass = LoadU32(&b[0]);
-        line0.distance = LoadF32(&b[8]);
-        line0.unit = 5;
+    const auto take = [](PresetDelayBlock& to, const StoredDelay& from) {
+        to.bypass = from.bypass;
+        to.distance = from.distance;
+        to.unit = 5;
+    };
+    if (b.size() >= 52) {  // the long layout
+        take(line0, LongDelayLine(b, 0));
+        if (line1)
+            take(*line1, LongDelayLine(b, 1));
+    } else if (b.size() >= 24) {  // the short one
+        take(line0, ShortDelayLine(b));
     }
 }
 

@@ -171,18 +171,59 @@ std::u16string FromUtf8(std::string_view text)
 
 // ---------------------------------------------------------------- files
 
+namespace {
+
+// The host path of a device path; one that names nothing on the device
+// sets the last error to "not found".
+std::optional<std::filesystem::path> FoundHostPath(std::u16string_view devicePath)
+{
+    auto host = HostPath(devicePath);
+    if (!host)
+        t_lastError = ENOENT;
+    return host;
+}
+
+// Reads a host file's status; a failure sets the last error from errno.
+bool StatOrError(const std::filesystem::path& host, struct stat& st)
+{
+    if (::stat(host.c_str(), &st) == 0)
+        return true;
+    SetErrnoError();
+    return false;
+}
+
+// Moves `size` bytes by repeated calls of `step` (given the count moved so
+// far, it returns what one read or write returns), retrying an interrupted
+// call; an error sets the last error from errno. A call that moves nothing
+// ends the loop: as success when `zeroEnds`, as failure otherwise.
+template <class Step>
+bool MoveAll(uint32_t size, uint32_t& done, bool zeroEnds, Step step)
+{
+    while (done < size) {
+        const ssize_t n = step(done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            SetErrnoError();
+            return false;
+        }
+        if (n == 0)
+            return zeroEnds;
+        done += static_cast<uint32_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
 uint32_t GetFileAttributes(std::u16string_view path)
 {
-    auto host = HostPath(path);
-    if (!host) {
-        t_lastError = ENOENT;
+    const auto host = FoundHostPath(path);
+    if (!host)
         return kInvalidAttributes;
-    }
     struct stat st {};
-    if (::stat(host->c_str(), &st) != 0) {
-        SetErrnoError();
+    if (!StatOrError(*host, st))
         return kInvalidAttributes;
-    }
     uint32_t attributes = 0;
     if (S_ISDIR(st.st_mode))
         attributes |= kAttrDirectory;
@@ -193,16 +234,12 @@ uint32_t GetFileAttributes(std::u16string_view path)
 
 bool SetFileAttributes(std::u16string_view path, uint32_t attributes)
 {
-    auto host = HostPath(path);
-    if (!host) {
-        t_lastError = ENOENT;
+    const auto host = FoundHostPath(path);
+    if (!host)
         return false;
-    }
     struct stat st {};
-    if (::stat(host->c_str(), &st) != 0) {
-        SetErrnoError();
+    if (!StatOrError(*host, st))
         return false;
-    }
     mode_t mode = st.st_mode & 07777;
     if (attributes & kAttrReadOnly)
         mode &= ~static_cast<mode_t>(0222);
@@ -217,11 +254,9 @@ bool SetFileAttributes(std::u16string_view path, uint32_t attributes)
 
 bool CreateDirectory(std::u16string_view path)
 {
-    auto host = HostPath(path);
-    if (!host) {
-        t_lastError = ENOENT;
+    const auto host = FoundHostPath(path);
+    if (!host)
         return false;
-    }
     if (::mkdir(host->c_str(), 0755) == 0)
         return true;
     if (errno == EEXIST) {
@@ -241,11 +276,9 @@ File::~File()
 bool File::Open(std::u16string_view path, Mode mode)
 {
     Close();
-    auto host = HostPath(path);
-    if (!host) {
-        t_lastError = ENOENT;
+    const auto host = FoundHostPath(path);
+    if (!host)
         return false;
-    }
     int flags = O_CLOEXEC | (mode == Mode::ReadExisting ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC));
     int fd = ::open(host->c_str(), flags, 0644);
     if (fd < 0) {
@@ -268,19 +301,8 @@ bool File::Read(void* buffer, uint32_t size, uint32_t* read)
     if (fd_ < 0)
         return false;
     auto* p = static_cast<char*>(buffer);
-    while (*read < size) {
-        ssize_t n = ::read(fd_, p + *read, size - *read);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            SetErrnoError();
-            return false;
-        }
-        if (n == 0)
-            break;
-        *read += static_cast<uint32_t>(n);
-    }
-    return true;
+    // A read of nothing is the end of the file.
+    return MoveAll(size, *read, true, [&](uint32_t done) { return ::read(fd_, p + done, size - done); });
 }
 
 bool File::Write(const void* data, uint32_t size, uint32_t* written)
@@ -289,19 +311,8 @@ bool File::Write(const void* data, uint32_t size, uint32_t* written)
     if (fd_ < 0)
         return false;
     const auto* p = static_cast<const char*>(data);
-    while (*written < size) {
-        ssize_t n = ::write(fd_, p + *written, size - *written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            SetErrnoError();
-            return false;
-        }
-        if (n == 0)
-            return false;
-        *written += static_cast<uint32_t>(n);
-    }
-    return true;
+    // A write of nothing is a failure: the data did not all go.
+    return MoveAll(size, *written, false, [&](uint32_t done) { return ::write(fd_, p + done, size - done); });
 }
 
 bool File::Seek(uint64_t offset)

@@ -18,6 +18,7 @@
 #include "dsp/filter_system.h"
 #include "dsp/geq_system.h"
 #include "gl/glutil.h"
+#include "gl/silentfont.h"
 #include "gui/bode/bodeaxes.h"
 #include "gui/bode/bodetraces.h"
 #include "gum/guarded.h"
@@ -43,45 +44,6 @@ double Sane(double v)
         return -kDataLimit;
     return std::clamp(v, -kDataLimit, kDataLimit);
 }
-
-// A pixmap font that draws and measures nothing once its file failed to
-// load (FTGL dereferences missing glyph data otherwise).
-class CanvasFont final : public FTPixmapFont {
-public:
-    explicit CanvasFont(const char* path) : FTPixmapFont(path), silent(Error() != 0) {}
-    using FTFont::BBox;
-    FTBBox BBox(const char* s, const int len, FTPoint position, FTPoint spacing) override
-    {
-        return silent ? FTBBox() : FTPixmapFont::BBox(s, len, position, spacing);
-    }
-    FTBBox BBox(const wchar_t* s, const int len, FTPoint position, FTPoint spacing) override
-    {
-        return silent ? FTBBox() : FTPixmapFont::BBox(s, len, position, spacing);
-    }
-    FTPoint Render(const char* s, const int len, FTPoint position, FTPoint spacing, int mode) override
-    {
-        return silent ? position : FTPixmapFont::Render(s, len, position, spacing, mode);
-    }
-    FTPoint Render(const wchar_t* s, const int len, FTPoint position, FTPoint spacing, int mode) override
-    {
-        return silent ? position : FTPixmapFont::Render(s, len, position, spacing, mode);
-    }
-    bool FaceSize(const unsigned int size, const unsigned int res) override
-    {
-        return silent ? false : FTPixmapFont::FaceSize(size, res);
-    }
-    float Advance(const char* s, const int len, FTPoint spacing) override
-    {
-        return silent ? 0.0f : FTPixmapFont::Advance(s, len, spacing);
-    }
-    float Advance(const wchar_t* s, const int len, FTPoint spacing) override
-    {
-        return silent ? 0.0f : FTPixmapFont::Advance(s, len, spacing);
-    }
-
-private:
-    const bool silent;
-};
 
 gum::Path DevicePath(std::initializer_list<gum::PathName> names)
 {
@@ -148,7 +110,7 @@ glCanvas::glCanvas(wxWindow* parent, int mode_, double rate, FilterSystem* syste
         system->SetGrid(gridFrequencies, sampleRate);
 
     const wxCharBuffer path = GetFontFilePath("arial.ttf").mb_str();
-    auto* f = new CanvasFont(path.data() ? path.data() : "");
+    auto* f = new SilentFont<FTPixmapFont>(path.data() ? path.data() : "");
     if (f->Error() != 0)
         wxLogMessage("Error creating OpenGL font");
     f->UseDisplayList(true);

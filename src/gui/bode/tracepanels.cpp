@@ -93,6 +93,31 @@ bool ReadAutoDelay(const gum::Proxy& proxy)
     return on;
 }
 
+// The first row of both transfer-function panels: the scale reference and
+// "Invert".
+void AddScaleRefRow(wxWindow* owner, GridBag& grid)
+{
+    grid.AddLabel("Scale ref.");
+    AddSpin(owner, grid, PathTransferScaleRef, -30, 30, 0, 0.1, 1);
+    grid.AddUnit("dB");
+    AddCheck(owner, grid, PathTransferInvert, "Invert");
+    grid.NewRow();
+}
+
+// The last rows of both transfer-function panels: the delay, shown with
+// `decimals` decimals, beside "Track", and under them "Find", which starts
+// the delay finder. Returns the delay field.
+GumSpinCtrlDouble* AddDelayRows(wxWindow* owner, GridBag& grid, int decimals)
+{
+    grid.AddLabel("Delay");
+    GumSpinCtrlDouble* delay = AddSpin(owner, grid, PathTransferDelay, 0, 999, 0, 0.1, decimals);
+    grid.AddUnit("ms");
+    AddCheck(owner, grid, PathTransferAutoDelay, "Track");
+    grid.NewRow();
+    AddFind(owner, grid)->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { FindDelay(); });
+    return delay;
+}
+
 }  // namespace
 
 // --- GridBag -----------------------------------------------------------------
@@ -297,11 +322,7 @@ SmaartTFnPanel::SmaartTFnPanel(wxWindow* parent) : SmaartLists(this, PathTransfe
     PreparePanel(this, parent);
     auto* grid = new GridBag(this);
     AddLists(*grid);
-    grid->AddLabel("Scale ref.");
-    AddSpin(this, *grid, PathTransferScaleRef, -30, 30, 0, 0.1, 1);
-    grid->AddUnit("dB");
-    AddCheck(this, *grid, PathTransferInvert, "Invert");
-    grid->NewRow();
+    AddScaleRefRow(this, *grid);
     grid->AddLabel("Averaging");
     AddCombo(this, *grid, PathTransferAveraging, SmaartAveraging());
     grid->NewRow();
@@ -309,17 +330,11 @@ SmaartTFnPanel::SmaartTFnPanel(wxWindow* parent) : SmaartLists(this, PathTransfe
     AddCombo(this, *grid, PathTransferSmoothing,
              Choices({"None", "1/48 oct", "1/24 oct", "1/12 oct", "1/6 oct", "1/3 oct"}));
     grid->NewRow();
-    grid->AddLabel("Delay");
-    delaySpin = AddSpin(this, *grid, PathTransferDelay, 0, 999, 0, 0.1, 2);
-    grid->AddUnit("ms");
-    AddCheck(this, *grid, PathTransferAutoDelay, "Track");
-    grid->NewRow();
-    Button* find = AddFind(this, *grid);
+    delaySpin = AddDelayRows(this, *grid, 2);
     SetSizer(grid, true);
 
     gum::Proxy::Subscribe(PathTransferAutoDelay, {[this](const gum::Path&) { RefreshDelayEnable(); }, {}});
     Subscribe();
-    find->Bind(wxEVT_BUTTON, &SmaartTFnPanel::OnFind, this);
     RefreshDelayEnable();
     RefreshAll();
 }
@@ -328,10 +343,6 @@ void SmaartTFnPanel::RefreshDelayEnable()
 {
     delaySpin->Enable(!ReadAutoDelay(*this));
 }
-void SmaartTFnPanel::OnFind(wxCommandEvent&)
-{
-    FindDelay();
-}
 
 // --- LiveCaptTFnPanel ----------------------------------------------------------
 
@@ -339,11 +350,7 @@ LiveCaptTFnPanel::LiveCaptTFnPanel(wxWindow* parent)
 {
     PreparePanel(this, parent);
     auto* grid = new GridBag(this);
-    grid->AddLabel("Scale ref.");
-    AddSpin(this, *grid, PathTransferScaleRef, -30, 30, 0, 0.1, 1);
-    grid->AddUnit("dB");
-    AddCheck(this, *grid, PathTransferInvert, "Invert");
-    grid->NewRow();
+    AddScaleRefRow(this, *grid);
     grid->AddLabel("Averaging");
     AddCombo(this, *grid, PathTransferAveraging,
              Choices({"None", "2", "4", "8", "16", "32", "64", "128", "256"}));
@@ -352,15 +359,9 @@ LiveCaptTFnPanel::LiveCaptTFnPanel(wxWindow* parent)
     AddSpin(this, *grid, PathTransferSmoothing, 0, 96, 0, 1, 0);
     grid->AddUnit("1/ppo");
     grid->NewRow();
-    grid->AddLabel("Delay");
-    delaySpin = AddSpin(this, *grid, PathTransferDelay, 0, 999, 0, 0.1, 3);
-    grid->AddUnit("ms");
-    AddCheck(this, *grid, PathTransferAutoDelay, "Track");
-    grid->NewRow();
-    Button* find = AddFind(this, *grid);
+    delaySpin = AddDelayRows(this, *grid, 3);
     SetSizer(grid, true);
 
-    find->Bind(wxEVT_BUTTON, &LiveCaptTFnPanel::OnFind, this);
     Subscribe(PathTransferAutoDelay);
     RefreshDelayEnable();
 }
@@ -368,10 +369,6 @@ LiveCaptTFnPanel::LiveCaptTFnPanel(wxWindow* parent)
 void LiveCaptTFnPanel::RefreshDelayEnable()
 {
     delaySpin->Enable(!ReadAutoDelay(*this));
-}
-void LiveCaptTFnPanel::OnFind(wxCommandEvent&)
-{
-    FindDelay();
 }
 void LiveCaptTFnPanel::OnPropertyChanged(const gum::Path&)
 {

@@ -81,7 +81,6 @@ public:
 
     // Enables the delay box exactly while "Auto Delay" is off.
     void RefreshDelayEnable();
-    void OnFind(wxCommandEvent& event);
 
     GumSpinCtrlDouble* delaySpin = nullptr;
 };
@@ -91,7 +90,6 @@ public:
     explicit LiveCaptTFnPanel(wxWindow* parent);
 
     void RefreshDelayEnable();
-    void OnFind(wxCommandEvent& event);
     void OnPropertyChanged(const gum::Path& path) override;
 
     GumSpinCtrlDouble* delaySpin = nullptr;

@@ -3,6 +3,7 @@
 #include <wx/sizer.h>
 
 #include "gui/chain/compgraph.h"
+#include "gui/chain/dynamicsparts.h"
 #include "gumctrl/boundcontrols.h"
 #include "gumctrl/boundmeters.h"
 #include "model/device_path.h"
@@ -17,22 +18,6 @@ namespace {
 
 constexpr int kIdSoftKnee = 8099;
 constexpr double kNoLevel = -120.0;
-const wxSize kKnobSize(250, 195);
-// The least a knob may shrink to in a narrow window: its scale and value
-// box still whole.
-const wxSize kKnobMinSize(205, 195);
-
-// A title over a meter: theme font 3 at 12 pixels, in the text colour.
-TitleStaticText* MeterTitle(wxWindow* parent, const wxString& text)
-{
-    auto* title = new TitleStaticText(parent, wxID_STATIC, text, wxDefaultPosition, wxDefaultSize,
-                                      wxALIGN_CENTRE_HORIZONTAL);
-    wxFont font = ResProv::GetFont(3);
-    font.SetPixelSize(wxSize(0, 12));
-    title->SetFont(font);
-    title->SetForegroundColour(ResProv::GetLightColour(kRoleText));
-    return title;
-}
 
 }  // namespace
 
@@ -61,14 +46,8 @@ CompPanel::CompPanel(wxWindow* parent, wxWindowID id) : Pane(parent, id)
 
     auto knob = [&](const char* property, const wxString& caption, double min, double mid, double max,
                     int law, int table, int options) {
-        auto* k = Interactive(
-            new GumRotary(this, wxID_ANY, min, mid, max, law, caption, wxDefaultPosition, kKnobSize));
-        k->SetMinSize(kKnobMinSize);
-        k->SetScaleMarks(ScaleTable(table));
-        k->SetOptions(options);
-        k->Redraw();
-        k->SetPath(prop(property));
-        return k;
+        return Interactive(
+            DynamicsKnob(this, wxID_ANY, prop(property), caption, min, mid, max, law, table, options));
     };
     m_attack = knob("Attack", "Attack (ms)", 0.5, 5, 100, Law::kExp, kScaleCompAttack, 0);
     m_release = knob("Release", "Release (ms)", 5, 250, 5000, Law::kExp, kScaleCompRelease, 0);

@@ -6,6 +6,7 @@
 
 #include "gum/tree.h"
 
+#include "gui/chain/dynamicsparts.h"
 #include "gumctrl/boundcontrols.h"
 #include "gumctrl/boundmeters.h"
 #include "model/firmware_version.h"
@@ -23,27 +24,9 @@ constexpr int kIdRmsThreshold = 7101;
 constexpr int kIdPeakThreshold = 7102;
 constexpr int kIdAttack = 7103;
 constexpr int kIdRelease = 7104;  // the peak release knob carries it too
-const wxSize kKnobSize(250, 195);
-// The knobs may narrow to this much (dial, arrows and the widest value
-// still whole), so the page fits a 1024-pixel window without scrolling
-// sideways.
-const wxSize kKnobMinSize(205, 195);
 // Firmware 1.6.0.0 and newer have a peak release time.
 constexpr uint32_t kLastVersionWithoutPeakRelease = 0x0105FFFF;
 constexpr double kVoltsMin = 40.0, kVoltsMax = 180.0;
-
-TitleStaticText* Title(wxWindow* parent, const wxString& text, bool meterFont)
-{
-    auto* title = new TitleStaticText(parent, wxID_STATIC, text, wxDefaultPosition, wxDefaultSize,
-                                      wxALIGN_CENTRE_HORIZONTAL);
-    if (meterFont) {
-        wxFont font = ResProv::GetFont(3);
-        font.SetPixelSize(wxSize(0, 12));
-        title->SetFont(font);
-    }
-    title->SetForegroundColour(ResProv::GetLightColour(kRoleText));
-    return title;
-}
 
 // The dBu scale table for a full scale of C dBu.
 int DbuTable(double c)
@@ -90,13 +73,7 @@ LimiterPanel::LimiterPanel(wxWindow* parent, wxWindowID id) : Pane(parent, id)
 
     auto knob = [&](int knobId, const char* property, const wxString& caption, double min, double mid,
                     double max, int law, int table, int options) {
-        auto* k = new GumRotary(this, knobId, min, mid, max, law, caption, wxDefaultPosition, kKnobSize);
-        k->SetMinSize(kKnobMinSize);
-        k->SetScaleMarks(ScaleTable(table));
-        k->SetOptions(options);
-        k->Redraw();
-        k->SetPath(prop(property));
-        return k;
+        return DynamicsKnob(this, knobId, prop(property), caption, min, mid, max, law, table, options);
     };
     m_rms = knob(kIdRmsThreshold, "RMS Threshold", "Thres. (dBfs)", -80, 0, 0, Law::kLog, kScaleThresholdDbfs,
                  Rotary::ArcFromMax);
@@ -131,8 +108,8 @@ LimiterPanel::LimiterPanel(wxWindow* parent, wxWindowID id) : Pane(parent, id)
     auto* meterBox = new wxFlexGridSizer(2, 0, 0);
     meterBox->AddGrowableRow(2);
     AddDecoration(meterBox, kCornersAll);
-    meterBox->Add(Title(this, "G-R\ndB", true), 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 5);
-    meterBox->Add(Title(this, "Output\ndBfs", true), 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 5);
+    meterBox->Add(MeterTitle(this, "G-R\ndB"), 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 5);
+    meterBox->Add(MeterTitle(this, "Output\ndBfs"), 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 5);
     auto* lampRow = new wxBoxSizer(wxHORIZONTAL);
     lampRow->Add(m_lamp, 0, wxALIGN_CENTRE_VERTICAL);
     lampRow->Add(lampText, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxTOP, 10);
@@ -145,7 +122,7 @@ LimiterPanel::LimiterPanel(wxWindow* parent, wxWindowID id) : Pane(parent, id)
     // The two stages.
     auto* rmsBox = new wxBoxSizer(wxVERTICAL);
     AddDecoration(rmsBox, kCornersAll);
-    rmsBox->Add(Title(this, "RMS stage", false), 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 5);
+    rmsBox->Add(BoxTitle(this, "RMS stage"), 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 5);
     auto* autoRow = new wxBoxSizer(wxHORIZONTAL);
     autoRow->AddStretchSpacer(2);
     autoRow->Add(m_auto, 0, wxALIGN_BOTTOM);
@@ -159,7 +136,7 @@ LimiterPanel::LimiterPanel(wxWindow* parent, wxWindowID id) : Pane(parent, id)
 
     auto* peakBox = new wxBoxSizer(wxVERTICAL);
     AddDecoration(peakBox, kCornersAll);
-    peakBox->Add(Title(this, "Peak stage", false), 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 5);
+    peakBox->Add(BoxTitle(this, "Peak stage"), 0, wxALIGN_CENTRE_HORIZONTAL | wxALL, 5);
     peakBox->AddStretchSpacer();
     auto* peakKnobs = new wxGridSizer(3, 0, 5);
     peakKnobs->Add(m_peak, 1, wxEXPAND);
