@@ -1,29 +1,33 @@
 // The listener's devices: those found wait (pending) until the GUI thread
-// adds them, with their elements, to the active map and the tree; the
-// supervision takes silent ones offline; lookup, clearing ganging and
-// removal of the active ones.
-#include "links/listener.h"
+// adds them to the active map (and, through the hooks, their elements to
+// the tree); the supervision takes silent ones offline; lookup and removal
+// of the active ones.
+#include "links/device_registry.h"
+
+#include "links/change_dispatch.h"
+#include "links/element_builder.h"
 
 #include "protocol/clock.h"
 #include "protocol/functors.h"
 #include "protocol/requests.h"
 #include "protocol/treewrite.h"
-#include "gum/guarded.h"
-#include "gum/pathgroups.h"
-#include "gum/tree.h"
 #include "gum/utils.h"
-#include "model/device_model.h"
 #include "model/device_path.h"
-#include "model/names.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <wx/log.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace IComm {
 
+namespace asio = boost::asio;
+
 namespace {
-// Adds a device found: expected to take as long as the longest recent add.
 // Adds the devices ready: expected to take as long as the longest recent add.
 class AddDeviceCall : public CallFunctor {
 public:
@@ -34,11 +38,100 @@ public:
     int64_t ExpectedMicros() const override { return m_cost; }
 
 private:
-    const int64_t& m_cost;  // the listener's, read in the GUI thread
+    const int64_t& m_cost;  // the registry's, read in the GUI thread
 };
 }  // namespace
 
-void Listener::EnqueueReady(uint64_t id, const gum::Path& path, gum::ElementPtr element)
+wxString DeviceElementName(uint64_t id)
+{
+    return wxString::Format("0x%llx", static_cast<unsigned long long>(id));
+}
+
+gum::Path DeviceElementPath(uint64_t id)
+{
+    return model::DevicePath::MakeNode(gum::Intern(DeviceElementName(id)));
+}
+
+struct DeviceRegistry::Timer {
+    explicit Timer(asio::io_context& io) : supervision(io) {}
+    asio::steady_timer supervision;
+};
+
+DeviceRegistry::DeviceRegistry(asio::io_context& io, FunctorQueue& results, SinkPtr sink,
+                               const std::atomic<bool>& shuttingDown, Options options, Hooks hooks)
+    : m_io(io),
+      m_results(results),
+      m_sink(std::move(sink)),
+      m_shuttingDown(shuttingDown),
+      m_options(std::move(options)),
+      m_hooks(std::move(hooks)),
+      m_timer(std::make_unique<Timer>(io))
+{
+    if (m_options.buildElements)
+        m_builder = std::make_unique<ElementBuilder>(
+            [this](uint64_t id, const gum::Path& path, gum::ElementPtr element) {
+                EnqueueReady(id, path, std::move(element));
+            });
+}
+
+DeviceRegistry::~DeviceRegistry() = default;
+
+// ------------------------------------------------------------ devices found
+
+bool DeviceRegistry::AddFound(uint64_t id, uint32_t address, uint16_t commandPort, ModelType model,
+                              uint32_t magic)
+{
+    bool refused = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        if (m_shuttingDown.load() || m_pending.count(id) || m_active.count(id))
+            return false;  // one waiting to be added: all its datagrams are dropped
+        // Each pending device has a worker and a socket: a flood of beacons
+        // with new ids must not start them without bound.
+        if (m_pending.size() >= m_options.maxPendingDevices) {
+            m_refusedDevices.fetch_add(1, std::memory_order_relaxed);
+            refused = true;
+        }
+    }
+    if (refused) {
+        if (!m_refusalLogged) {
+            m_refusalLogged = true;
+            wxLogWarning("%zu new amplifiers wait to be added; further ones are taken once those are added.",
+                         m_options.maxPendingDevices);
+        }
+        return false;
+    }
+    // The device, its socket and its worker thread are made without the
+    // map's lock: the GUI thread takes that lock for every device it adds,
+    // and while 1,024 amplifiers found at once were made under it (about a
+    // millisecond each) it was held for most of a second, in which hardly
+    // any device could be added.
+    const gum::Path path = DeviceElementPath(id);
+    std::shared_ptr<Device> device =
+        Device::Create(address, commandPort, model, path.GetLast(), magic, m_options.deviceOptions);
+    if (m_options.deviceMade)
+        m_options.deviceMade(id);
+    bool kept = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        // Shutting down may have begun meanwhile.
+        if (!m_shuttingDown.load() && !m_pending.count(id) && !m_active.count(id)) {
+            m_pending[id] = device;
+            kept = true;
+        }
+    }
+    if (!kept) {
+        device->Stop();  // its worker holds a reference of its own
+        return false;
+    }
+    if (m_builder)
+        m_builder->Add(id, path, model);
+    else
+        EnqueueReady(id, path, nullptr);
+    return true;
+}
+
+void DeviceRegistry::EnqueueReady(uint64_t id, const gum::Path& path, gum::ElementPtr element)
 {
     bool post = false;
     {
@@ -51,19 +144,19 @@ void Listener::EnqueueReady(uint64_t id, const gum::Path& path, gum::ElementPtr 
         PostAddReady();
 }
 
-FunctorPtr Listener::MakeAddReady()
+FunctorPtr DeviceRegistry::MakeAddReady()
 {
     return std::make_unique<AddDeviceCall>(m_addCostMicros, [this] { AddReadyDevices(); });
 }
 
-void Listener::PostAddReady()
+void DeviceRegistry::PostAddReady()
 {
     m_results.PostFunctor(MakeAddReady());
 }
 
 // ------------------------------------------------------------- GUI thread
 
-void Listener::AddReadyDevices()
+void DeviceRegistry::AddReadyDevices()
 {
     // Within a part of a batch, a bounded number of devices is added; the
     // rest wait for the next parts and batches, in the order they came. The
@@ -100,7 +193,7 @@ void Listener::AddReadyDevices()
     m_results.PostToNextPart(MakeAddReady());
 }
 
-void Listener::AddPendingDevice(uint64_t id, const gum::Path& path, const gum::ElementPtr& element)
+void DeviceRegistry::AddPendingDevice(uint64_t id, const gum::Path& path, const gum::ElementPtr& element)
 {
     std::shared_ptr<Device> device;
     {
@@ -116,60 +209,57 @@ void Listener::AddPendingDevice(uint64_t id, const gum::Path& path, const gum::E
         device->Touch();
         device->Queue(std::make_unique<get_firmware_version>(path, m_sink));
     }
-    bool added = false;
-    if (m_options.addElement) {
-        added = m_options.addElement(id, path, device->Model());
-    } else if (element) {
-        // An element left under that name (a device seen before) is reused.
-        gum::Tree* tree = gum::Tree::Get();
-        added = tree && (tree->InsertElement(GetLevel(), this, path.WithoutLast().ElementPath(), element) ||
-                         ElementExists(path));
-    } else {
-        added = AddDeviceElement(path, device->Model());
-    }
-    if (!added)
-        return;
-    // Written through the listener itself: its own change handling does
-    // not hear them.
-    if (TreeWriter* w = GetTreeWriter()) {
-        w->Write(this, path + gum::Path("About", "Device ID"), DeviceIdText(id), TreeWriteMode::Set);
-        w->Write(this, path + gum::Path("Settings/Network", "IP address"), FormatIPv4(device->Address()),
-                 TreeWriteMode::Set);
-        w->Write(this, path + gum::Path("Settings/Network", "P2P RX port"), int(device->CommandPort()),
-                 TreeWriteMode::Set);
-    }
-    if (!m_options.addElement)
-        Subscribe(path + gum::Path("*", "*", true));
+    if (m_hooks.addToTree)
+        m_hooks.addToTree(id, path, device, element);
 }
 
-bool Listener::AddDeviceElement(const gum::Path& path, ModelType model)
-{
-    if (model < 0 || model >= static_cast<int>(model::kDeviceModelCount))
-        return false;
-    // An element left under that name (a device seen before) is reused.
-    return AddElement(path, wxString::FromUTF8(model::kDeviceModels[model].key)) || ElementExists(path);
-}
+// ------------------------------------------------------------------ lookup
 
-std::shared_ptr<Device> Listener::FindDevice(uint64_t id) const
+std::shared_ptr<Device> DeviceRegistry::FindDevice(uint64_t id) const
 {
     std::lock_guard<std::mutex> lock(m_mapMutex);
+    return FindActive(id);
+}
+
+std::shared_ptr<Device> DeviceRegistry::FindActive(uint64_t id) const
+{
     const auto it = m_active.find(id);
     return it == m_active.end() ? nullptr : it->second;
 }
 
-bool Listener::IsPending(uint64_t id) const
+void DeviceRegistry::WithActiveDevice(uint64_t id,
+                                      const std::function<void(const std::shared_ptr<Device>&)>& use) const
+{
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    const auto it = m_active.find(id);
+    if (it != m_active.end())
+        use(it->second);
+}
+
+void DeviceRegistry::WithActiveDevices(const std::vector<uint64_t>& ids,
+                                       const std::function<void(const std::shared_ptr<Device>&)>& use) const
+{
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    for (const uint64_t id : ids) {
+        const auto it = m_active.find(id);
+        if (it != m_active.end())
+            use(it->second);
+    }
+}
+
+bool DeviceRegistry::IsPending(uint64_t id) const
 {
     std::lock_guard<std::mutex> lock(m_mapMutex);
     return m_pending.count(id) != 0;
 }
 
-size_t Listener::ActiveCount() const
+size_t DeviceRegistry::ActiveCount() const
 {
     std::lock_guard<std::mutex> lock(m_mapMutex);
     return m_active.size();
 }
 
-size_t Listener::PendingCount() const
+size_t DeviceRegistry::PendingCount() const
 {
     std::lock_guard<std::mutex> lock(m_mapMutex);
     return m_pending.size();
@@ -177,10 +267,48 @@ size_t Listener::PendingCount() const
 
 // ------------------------------------------------------------- supervision
 
-void Listener::Supervise()
+void DeviceRegistry::StartSupervision()
+{
+    if (m_options.supervisionTimer)
+        ArmSupervision();
+}
+
+void DeviceRegistry::ArmSupervision()
+{
+    m_timer->supervision.expires_after(std::chrono::milliseconds(m_options.supervisionPeriodMs));
+    m_timer->supervision.async_wait([this](const boost::system::error_code&) {
+        if (m_shuttingDown.load())
+            return;
+        m_supervisionTicks.fetch_add(1, std::memory_order_relaxed);
+        Supervise();
+        // Without devices there is nothing to watch: the next device added
+        // arms the supervision again (WakeSupervision).
+        {
+            std::lock_guard<std::mutex> lock(m_mapMutex);
+            if (m_active.empty()) {
+                m_supervisionAsleep = true;
+                return;
+            }
+        }
+        ArmSupervision();
+    });
+}
+
+void DeviceRegistry::WakeSupervision()
+{
+    if (!m_supervisionAsleep || !m_options.supervisionTimer)
+        return;
+    m_supervisionAsleep = false;
+    asio::post(m_io, [this] {
+        if (!m_shuttingDown.load())
+            ArmSupervision();
+    });
+}
+
+void DeviceRegistry::Supervise()
 {
     std::lock_guard<std::mutex> lock(m_mapMutex);
-    const int64_t now = NowMicros();
+    const int64_t now = m_options.clockMicros();
     for (const auto& [id, device] : m_active) {
         EndOverdueSynchronising(id, *device, now);
         if (device->IsUpdateInProgress())
@@ -196,7 +324,7 @@ void Listener::Supervise()
     }
 }
 
-void Listener::EndOverdueSynchronising(uint64_t id, Device& device, int64_t now)
+void DeviceRegistry::EndOverdueSynchronising(uint64_t id, Device& device, int64_t now)
 {
     // An amplifier whose beacons never show the configuration change that
     // ends its synchronisation would stay in its first initialisation, its
@@ -209,12 +337,12 @@ void Listener::EndOverdueSynchronising(uint64_t id, Device& device, int64_t now)
     std::lock_guard<std::mutex> lock(m_results.Mutex());
     if (!device.EndSynchronising())
         return;
-    QueueCameOnline(DevicePath(id));
+    QueueCameOnline(DeviceElementPath(id));
     wxLogWarning("Device %s showed no configuration change within %d s of its registration: taken online",
-                 DeviceName(id), static_cast<int>(m_options.synchronisingBoundMicros / 1'000'000));
+                 DeviceElementName(id), static_cast<int>(m_options.synchronisingBoundMicros / 1'000'000));
 }
 
-void Listener::QueueCameOnline(const gum::Path& path)
+void DeviceRegistry::QueueCameOnline(const gum::Path& path)
 {
     m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("About", "Online"), true));
     m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("About", "First init"), false));
@@ -223,12 +351,12 @@ void Listener::QueueCameOnline(const gum::Path& path)
     const uint64_t id = ParseDeviceId(path.GetLast().Text());
     m_results.QueueFunctor(std::make_unique<CallFunctor>(path.WithProperty(gum::Intern("Gang catch-up")),
                                                          kFunctorOrdinary, [this, id] {
-                                                             if (m_dispatch)
-                                                                 m_dispatch->DeviceBack(id);
+                                                             if (m_hooks.deviceBack)
+                                                                 m_hooks.deviceBack(id);
                                                          }));
 }
 
-void Listener::PostOfflineResults(Device& device)
+void DeviceRegistry::PostOfflineResults(Device& device)
 {
     const gum::Path path = model::DevicePath::MakeNode(device.NodeName());
     std::lock_guard<std::mutex> lock(m_results.Mutex());
@@ -252,58 +380,21 @@ void Listener::PostOfflineResults(Device& device)
         reset(channel + gum::Path("Limiter"), "Peak GR", false);
     }
     m_results.QueueFunctor(MakeTreeWrite(path + gum::Path("About", "Locate"), false));
-    m_access->QueueLostAccessBlocks(device, false);  // offline: given up
+    if (m_hooks.wentOffline)
+        m_hooks.wentOffline(device);  // its lost access blocks: given up
 }
 
-// ------------------------------------------------------------------ lookup
+// ------------------------------------------------------ removal, shutdown
 
-std::shared_ptr<Device> Listener::FindDevice(const wxString& name) const
+void DeviceRegistry::Remove(uint64_t id, gum::PathName node)
 {
-    gum::Path p;
-    p.Append(gum::Intern(name));
-    const gum::Path resolved = p.Resolved();
-    return FindDevice(ParseDeviceId(resolved.GetLast().Text()));
-}
-
-// ------------------------------------------------------- ganging, removal
-
-void Listener::ClearGanging(const std::shared_ptr<Device>& device)
-{
-    if (!device)
-        return;
-    const gum::PathGroups& groups = m_dispatch->DeviceGangs();
-    gum::Path own;
-    own.Append(device->NodeName());
-    const int32_t g = gum::FindPathGroup(groups, own);
-    if (g < 0) {
-        device->ClearGanging();
-    } else {
-        std::lock_guard<std::mutex> lock(m_mapMutex);
-        for (const gum::Path& member : groups[static_cast<size_t>(g)]) {
-            const auto& c = member.GetComponents();
-            gum::Path first;
-            if (!c.empty())
-                first.Append(c.front());
-            const gum::Path resolved = first.Resolved();
-            const uint64_t id = ParseDeviceId(resolved.GetLast().Text());
-            const auto it = m_active.find(id);
-            if (it != m_active.end())
-                it->second->ClearGanging();
-        }
-    }
-    RefreshGangingPanel(*this);
-}
-
-void Listener::RemoveDevice(const gum::Path& devicePath)
-{
-    const uint64_t id = ParseDeviceId(devicePath.Resolved().GetLast().Text());
     std::shared_ptr<Device> device;
     {
         std::lock_guard<std::mutex> lock(m_mapMutex);
         const auto it = m_active.find(id);
         // Only the device of this very element: a virtual device's name may
         // read as some id too.
-        if (it != m_active.end() && it->second->NodeName() == devicePath.Resolved().GetLast()) {
+        if (it != m_active.end() && it->second->NodeName() == node) {
             device = it->second;
             m_active.erase(it);
         }
@@ -312,20 +403,50 @@ void Listener::RemoveDevice(const gum::Path& devicePath)
     // and finds the device gone.
     if (device)
         device->Stop();
-    Unsubscribe(devicePath + gum::Path("*", "*", true));
-    if (gum::Tree* tree = gum::Tree::Get())
-        gum::GuardedSet<bool>(tree, GetLevel(), this, devicePath + gum::Path("About", "Online"),
-                              &gum::Property::SetValue, false);
-    RemoveElement(devicePath);
 }
 
-void Listener::ShutdownAllDevices(const std::shared_ptr<StopLatch>& latch)
+void DeviceRegistry::ShutdownAllDevices(const std::shared_ptr<StopLatch>& latch)
 {
     std::lock_guard<std::mutex> lock(m_mapMutex);
     for (auto& [id, device] : m_active) {
         latch->Add();
         device->QueueShutdown(latch);
     }
+}
+
+void DeviceRegistry::StopBuilding()
+{
+    if (m_builder)
+        m_builder->Stop();
+}
+
+void DeviceRegistry::StopAllDevices(uint32_t timeoutMs)
+{
+    // Every device, pending ones included, takes its shutdown; one latch
+    // counts them down, and the wait is bounded.
+    auto latch = std::make_shared<StopLatch>();
+    ShutdownAllDevices(latch);
+    std::vector<std::shared_ptr<Device>> devices;
+    {
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        for (auto& kv : m_active)
+            devices.push_back(kv.second);
+        for (auto& kv : m_pending) {
+            devices.push_back(kv.second);
+            latch->Add();
+            kv.second->QueueShutdown(latch);
+        }
+    }
+    if (!latch->WaitFor(timeoutMs))
+        wxLogWarning("Not every device stopped in time");
+    for (auto& d : devices)
+        d->Stop();
+    {
+        std::lock_guard<std::mutex> lock(m_mapMutex);
+        m_active.clear();
+        m_pending.clear();
+    }
+    devices.clear();
 }
 
 }  // namespace IComm

@@ -151,8 +151,7 @@ bool Listener::StartSocket()
     // already (re-arming it would cut the wait short).
     if (m_io->flush.expiry() == asio::steady_timer::time_point())
         ArmFlush();
-    if (m_options.supervisionTimer)
-        ArmSupervision();
+    m_registry->StartSupervision();
     return true;
 }
 

@@ -18,7 +18,6 @@ struct Listener::Io {
     boost::asio::io_context io;
     boost::asio::ip::udp::socket socket{io};
     boost::asio::steady_timer flush{io};
-    boost::asio::steady_timer supervision{io};
     boost::asio::steady_timer adapterWatch{io};
     std::array<uint8_t, kMaxDatagram> buffer{};
     boost::asio::ip::udp::endpoint sender;
