@@ -1,14 +1,14 @@
-// The listener's core: its construction, the process-wide instance, the
-// listener thread's receive and timers, the datagram handling and the
-// shut-down. Its other parts:
-//   listener_adapters.cpp  the socket, the multicast group and the adapters
+// The listener's core: its construction and wiring, the process-wide
+// instance, the listener thread and its result hand-over, the datagram
+// handling, the devices' elements in the tree and the shut-down. Its parts:
+//   discovery_socket.h     the socket, the multicast group and the adapters
 //   device_registry.h      devices found, added and supervised; removal
 //   element_builder.h      the threads that build the elements of devices found
+//                          (the registry's)
 //   access_blocks.h        access blocks sent, resent and refused; notices
 //   dispatch.cpp           tree changes made into device commands
 //   device_services.h      the operations and preset transfers of the panes
 #include "links/listener.h"
-#include "links/listener_io.h"
 
 #include "platform/threads.h"
 
@@ -24,27 +24,55 @@
 #include "model/device_path.h"
 #include "model/names.h"
 
-#include <boost/asio/ip/address_v4.hpp>
-#include <boost/asio/ip/multicast.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include <wx/log.h>
 
-#include <array>
 #include <chrono>
-#include <deque>
 
 namespace IComm {
 
 namespace asio = boost::asio;
-using asio::ip::udp;
+
+// The listener thread's I/O service and the hand-over's timer: used only by
+// the listener thread.
+struct Listener::Io {
+    asio::io_context io;
+    asio::steady_timer flush{io};
+};
 
 namespace {
 
 std::atomic<Listener*> g_instance{nullptr};
 
 }  // namespace
+
+std::vector<AdapterChoice> AdaptersFromTree(const gum::Proxy& reader)
+{
+    std::vector<AdapterChoice> out;
+    gum::Tree* tree = gum::Tree::Get();
+    wxArrayString names;
+    const gum::Path& adapters = kPathLocalNetworkAdapters;
+    if (!tree || !reader.GetElementNames(adapters + gum::Path("*"), names))
+        return out;
+    for (const wxString& name : names) {
+        gum::Path element = adapters;
+        element.Append(gum::Intern(name));
+        bool comm = false;
+        wxString address;
+        if (!gum::GuardedGet<bool>(tree, reader.GetLevel(), element.WithProperty(gum::Intern("Comm")),
+                                   &gum::Property::GetValue, comm) ||
+            !comm)
+            continue;
+        if (gum::GuardedGet<wxString>(tree, reader.GetLevel(),
+                                      element.WithProperty(gum::Intern("IP address")),
+                                      &gum::Property::GetValue, address))
+            out.push_back({address.ToStdString(), true});
+    }
+    return out;
+}
 
 wxString FormatIPv4Bytes(const uint8_t bytes[4])
 {
@@ -126,8 +154,33 @@ Listener::Listener(ListenerOptions options)
         Listener::OnVariableChanged(kNameSelectedDevice);
     // The adapter list lives in the tree, which only the GUI thread reads:
     // take the copy the listener thread works on now.
+    DiscoverySocket::Options socket;
+    socket.port = m_options.port;
+    socket.bindAddress = m_options.bindAddress;
+    socket.multicastGroup = m_options.multicastGroup;
     if (m_options.adapters)
-        m_adapterCopy = m_options.adapters();
+        socket.adapters = m_options.adapters();
+    socket.watchAdapters = m_options.watchAdapters;
+    socket.adapterPollMs = m_options.adapterPollMs;
+    DiscoverySocket::Hooks socketHooks;
+    socketHooks.datagram = [this](const uint8_t* data, size_t size) {
+        m_accessAnswers->Read(size);
+        ParseDatagram(data, size);
+        m_receivedDatagrams.fetch_add(1, std::memory_order_relaxed);
+    };
+    socketHooks.received = [this] {
+        if (m_accessAnswers->Waiting())
+            TakeInAccessAnswers();
+    };
+    socketHooks.opened = [this] { SocketOpened(); };
+    socketHooks.waiting = [this] { ArmFlush(); };
+    if (m_options.adapterNotice)
+        socketHooks.notice = [this](const wxString& notice) {
+            m_results.PostFunctor(std::make_unique<CallFunctor>(
+                gum::Path(), kFunctorOrdinary, [tell = m_options.adapterNotice, notice] { tell(notice); }));
+        };
+    m_discovery = std::make_unique<DiscoverySocket>(m_io->io, m_shuttingDown, std::move(socket),
+                                                    std::move(socketHooks));
     // The flush tick sleeps while the queue has nothing to do; a result
     // queued meanwhile (any thread) restarts it in the listener thread.
     m_results.SetWake([this] {
@@ -311,38 +364,49 @@ void Listener::RemoveDevice(const gum::Path& devicePath)
 
 // ------------------------------------------------------------------ thread
 
-Listener::State Listener::WaitUntilStarted(uint32_t timeoutMs)
+void Listener::Run()
 {
-    std::unique_lock<std::mutex> lock(m_stateMutex);
-    m_stateCond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                         [this] { return m_state.load() != State::Starting; });
-    return m_state.load();
+    platform::SetCurrentThreadName("sd-listener");
+    if (!m_discovery->Start())
+        return;  // inert
+    // Handlers run here until the destructor stops the I/O service; an
+    // exception from one of them is logged and the loop goes on.
+    while (!m_shuttingDown.load()) {
+        try {
+            m_io->io.run();
+            break;
+        } catch (const std::exception& e) {
+            wxLogWarning("Listener: %s", wxString::FromUTF8(e.what()));
+        }
+    }
 }
 
-void Listener::StartReceive()
+void Listener::SocketOpened()
 {
-    m_io->socket.async_receive_from(asio::buffer(m_io->buffer), m_io->sender,
-                                    [this](const boost::system::error_code& ec, size_t bytes) {
-                                        if (m_shuttingDown.load() || ec == asio::error::operation_aborted)
-                                            return;
-                                        if (!ec) {
-                                            m_accessAnswers->Read(bytes);
-                                            ParseDatagram(m_io->buffer.data(), bytes);
-                                            m_receivedDatagrams.fetch_add(1, std::memory_order_relaxed);
-                                        }
-                                        if (m_accessAnswers->Waiting())
-                                            TakeInAccessAnswers();
-                                        StartReceive();  // failed receives are retried at once, unlogged
-                                    });
+    m_accessAnswers->SetSocketCapacity(m_discovery->ReceiveCapacity());
+    // An answer noted while the listener waits for datagrams is looked at
+    // at once.
+    m_accessAnswers->SetWake([this] {
+        asio::post(m_io->io, [this] {
+            if (!m_shuttingDown.load())
+                TakeInAccessAnswers();
+        });
+    });
+    // A listener that waited for an adapter has its hand-over going
+    // already (re-arming it would cut the wait short).
+    if (m_io->flush.expiry() == asio::steady_timer::time_point())
+        ArmFlush();
+    m_registry->StartSupervision();
+}
+
+Listener::State Listener::WaitUntilStarted(uint32_t timeoutMs)
+{
+    return m_discovery->WaitUntilStarted(timeoutMs);
 }
 
 void Listener::TakeInAccessAnswers()
 {
-    const auto socketEmpty = [this] {
-        boost::system::error_code ec;
-        const size_t waiting = m_io->socket.available(ec);
-        return !ec && waiting == 0;
-    };
+    const auto socketEmpty = [this] { return m_discovery->Drained(); };
     for (const AccessAnswers::Answer& a : m_accessAnswers->TakeIn(socketEmpty))
         if (a.takeIn)
             a.takeIn();
@@ -366,14 +430,12 @@ void Listener::ArmFlush()
 
 std::vector<uint32_t> Listener::MulticastAdapters() const
 {
-    std::lock_guard<std::mutex> lock(m_addressMutex);
-    return m_multicastAdapters;
+    return m_discovery->MulticastAdapters();
 }
 
 std::vector<uint32_t> Listener::OwnAddresses() const
 {
-    std::lock_guard<std::mutex> lock(m_addressMutex);
-    return m_ownAddresses;
+    return m_discovery->OwnAddresses();
 }
 
 // --------------------------------------------------------------- datagrams
@@ -557,11 +619,7 @@ void Listener::Decode(uint64_t id, const std::shared_ptr<Device>& device, const 
         area.group = group;
         area.initial = initial;
         std::vector<CommandPtr> made;
-        if (m_decodingAddressesVersion != m_ownAddressesVersion.load()) {
-            std::lock_guard<std::mutex> lock(m_addressMutex);
-            m_decodingAddresses = m_ownAddresses;
-            m_decodingAddressesVersion = m_ownAddressesVersion.load();
-        }
+        m_discovery->CopyOwnAddresses(m_decodingAddresses, m_decodingAddressesVersion);
         m_decoder.HandleRecords(area, m_decodingAddresses, made);
         for (CommandPtr& c : made)
             commands.push_back({device, std::move(c)});
@@ -684,12 +742,7 @@ void Listener::Shutdown()
     m_io->io.stop();
     if (m_thread.joinable())
         m_thread.join();
-    if (m_io->socket.is_open()) {
-        LeaveMulticastGroup();
-        boost::system::error_code ignored;
-        m_io->socket.shutdown(asio::socket_base::shutdown_both, ignored);
-        m_io->socket.close(ignored);
-    }
+    m_discovery->Close();
 }
 
 }  // namespace IComm

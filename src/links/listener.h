@@ -4,6 +4,26 @@
 // the 25 ms hand-over of results to the GUI thread and the one-second
 // supervision) and brings discovered amplifiers up.
 //
+// It is made of parts with one job each, which it wires together and
+// forwards to: the discovery socket (discovery_socket.h), the device
+// registry with its element builder and supervision (device_registry.h),
+// the access blocks (access_blocks.h), the change handling
+// (change_dispatch.h) and the services of the panes (device_services.h).
+// It keeps the listener thread, the datagram handling and the hand-over of
+// results.
+//
+// Threads: the GUI thread makes and destroys the listener, executes the
+// batches of results, hears the tree's changes and calls the services. The
+// listener thread runs the socket, the datagram handling, the hand-over and
+// the supervision, all on its one I/O service. Builder threads build the
+// elements of devices found; each device link has its worker. Locks, in the
+// order they may be taken: the registry's device-map mutex, the functor
+// queue's mutex, then the recent-changes record's (protocol/recentchanges.h).
+// Commands are queued on a device outside the functor queue's mutex (one
+// that ends at once posts its result, which takes that mutex). The registry's
+// ready queue and the socket's address lists have mutexes of their own,
+// under which no other lock of the listener is taken.
+//
 // The listener is also a tree client at level 6 ("Communication"): it adds
 // each device's element, subscribes to everything below it and to the
 // inter-device gangs, and hears the changes other clients make there
@@ -28,6 +48,7 @@
 #include "links/device.h"
 #include "links/device_registry.h"
 #include "links/device_services.h"
+#include "links/discovery_socket.h"
 #include "links/firmwareupdater.h"
 #include "protocol/functor.h"
 #include "protocol/packet.h"
@@ -40,11 +61,8 @@
 #include <wx/event.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,12 +73,6 @@
 namespace IComm {
 
 class TreeWriter;
-
-// Receive buffer of the listener's socket. Hundreds of amplifiers metering
-// every 50 ms send several thousand datagrams a second; this holds about a
-// second of them while the listener thread is busy (the system may grant
-// less).
-constexpr int kListenerReceiveBuffer = 4 * 1024 * 1024;
 
 // The GUI thread's time for one batch of results: the rest of a larger
 // batch follows once the GUI thread has handled its other events, so that
@@ -144,7 +156,7 @@ class Listener : public gum::Proxy {
 public:
     // Waiting: no adapter was usable at the start, and the adapters are
     // watched; the socket is bound (Running) once one becomes usable.
-    enum class State { Starting, Running, Waiting, Inert };
+    using State = DiscoverySocket::State;
 
     // The second writer: a tree client at the listener's level that
     // subscribes to nothing. What it writes reaches the listener's change
@@ -173,9 +185,9 @@ public:
     // Waits until the listener thread has set up (Running), waits for an
     // adapter (Waiting) or has given up (Inert); the state reached.
     State WaitUntilStarted(uint32_t timeoutMs);
-    State GetState() const { return m_state.load(); }
+    State GetState() const { return m_discovery->GetState(); }
     // The port bound (useful with port 0); 0 when inert.
-    uint16_t BoundPort() const { return m_boundPort.load(); }
+    uint16_t BoundPort() const { return m_discovery->BoundPort(); }
     // Addresses (host order) on which the multicast group was joined, and
     // every adapter address selected for communication.
     std::vector<uint32_t> MulticastAdapters() const;
@@ -338,24 +350,12 @@ private:
         CommandPtr command;
     };
 
-    // ---- the listener thread's start and its adapters
-    // (listener_adapters.cpp) ----
+    // The listener thread: the socket starts, then its I/O service runs.
     void Run();
-    void SetState(State state);
-    // Opens and binds the socket, joins the group on the adapters to join
-    // and starts the receive and the timers. False (nothing open) when the
-    // socket cannot be opened or bound.
-    bool StartSocket();
-    bool OpenSocket();
-    void JoinMulticastGroup();
-    void LeaveMulticastGroup();
-    // One look at the adapters (the watch timer), and what follows from it.
-    void ArmAdapterWatch();
-    void ApplyAdapters(const AdapterSurvey& survey);
-    void TellAdapterNotice(const wxString& notice);
-    wxString m_adapterNotice;            // the last one told (listener thread)
-    bool m_socketFailureLogged = false;  // listener thread
-    void StartReceive();
+    // The discovery socket is open: the access answers follow it, the
+    // hand-over and the supervision start.
+    void SocketOpened();
+    // Arms the next tick of the result hand-over.
     void ArmFlush();
     void Shutdown();
     void HandleKnown(const std::shared_ptr<Device>& device, const Header& header, const uint8_t* data,
@@ -386,7 +386,6 @@ private:
     struct Io;
     CommProxy m_commProxy;
     ListenerOptions m_options;
-    std::vector<AdapterChoice> m_adapterCopy;
     FunctorQueue m_results;
     SinkPtr m_sink;  // the reads' results, as functors on m_results
     RecentChanges m_recentChanges;
@@ -403,18 +402,10 @@ private:
     void TakeInAccessAnswers();  // listener thread
     std::atomic<uint64_t> m_receivedDatagrams{0};
     std::atomic<bool> m_shuttingDown{false};
-    std::atomic<State> m_state{State::Starting};
-    std::mutex m_stateMutex;
-    std::condition_variable m_stateCond;
-    std::atomic<uint16_t> m_boundPort{0};
     std::atomic<uint64_t> m_droppedDatagrams{0};
-    mutable std::mutex m_addressMutex;
-    std::vector<uint32_t> m_multicastAdapters;
-    std::vector<uint32_t> m_ownAddresses;
-    // Counts the changes of m_ownAddresses; the datagram handling keeps its
-    // own copy and refreshes it only when this has moved on.
-    std::atomic<uint64_t> m_ownAddressesVersion{0};
-    std::vector<uint32_t> m_decodingAddresses;  // datagram handling only
+    // The datagram handling's copy of the own addresses, refreshed when the
+    // socket's have changed (listener thread only).
+    std::vector<uint32_t> m_decodingAddresses;
     uint64_t m_decodingAddressesVersion = 0;
 
     // Ticks of the flush timer so far (diagnostics).
@@ -427,7 +418,9 @@ private:
     std::unique_ptr<DeviceServices> m_services;
 
     std::unique_ptr<ChangeDispatcher> m_dispatch;
-    std::unique_ptr<Io> m_io;
+    std::unique_ptr<Io> m_io;  // the listener thread's I/O service and flush timer
+    // The socket, its multicast group and the adapters (discovery_socket.h).
+    std::unique_ptr<DiscoverySocket> m_discovery;
     // The devices found, added and supervised (device_registry.h); its
     // supervision runs on m_io.
     std::unique_ptr<DeviceRegistry> m_registry;
