@@ -4,6 +4,7 @@
 #include "links/listener.h"
 
 #include "protocol/clock.h"
+#include "gum/pathgroups.h"
 
 namespace IComm {
 
@@ -11,11 +12,8 @@ void Listener::InitDispatch()
 {
     DispatchHooks hooks;
     hooks.proxy = this;
-    hooks.deviceMapMutex = &m_mapMutex;
-    hooks.findActiveDevice = [this](uint64_t id) -> std::shared_ptr<Device> {
-        const auto it = m_active.find(id);
-        return it == m_active.end() ? nullptr : it->second;
-    };
+    hooks.deviceMapMutex = &m_registry->MapMutex();
+    hooks.findActiveDevice = [this](uint64_t id) { return m_registry->FindActive(id); };
     hooks.executingOrigin = [this] { return m_results.ExecutingOrigin(); };
     hooks.executingDecodedAt = [this] { return m_results.ExecutingDecodedAt(); };
     hooks.recentChanges = &m_recentChanges;
@@ -51,6 +49,32 @@ void Listener::OnAccessChanged(const gum::Path& path)
 {
     if (gum::ResolveName(path.GetProperty()).Text() == wxS("Sample rate"))
         OnElementChanged(path);
+}
+
+void Listener::ClearGanging(const std::shared_ptr<Device>& device)
+{
+    if (!device)
+        return;
+    const gum::PathGroups& groups = m_dispatch->DeviceGangs();
+    gum::Path own;
+    own.Append(device->NodeName());
+    const int32_t g = gum::FindPathGroup(groups, own);
+    if (g < 0) {
+        device->ClearGanging();
+    } else {
+        // The devices of its gang, found under one hold of the map's mutex.
+        std::vector<uint64_t> ids;
+        for (const gum::Path& member : groups[static_cast<size_t>(g)]) {
+            const auto& c = member.GetComponents();
+            gum::Path first;
+            if (!c.empty())
+                first.Append(c.front());
+            const gum::Path resolved = first.Resolved();
+            ids.push_back(ParseDeviceId(resolved.GetLast().Text()));
+        }
+        m_registry->WithActiveDevices(ids, [](const std::shared_ptr<Device>& d) { d->ClearGanging(); });
+    }
+    RefreshGangingPanel(*this);
 }
 
 void Listener::RemoveFromInterDeviceGanging(const wxString& deviceName)

@@ -1,14 +1,14 @@
-// The listener's core: its construction, the process-wide instance, the
-// listener thread's receive and timers, the datagram handling and the
-// shut-down. Its other parts:
-//   listener_adapters.cpp  the socket, the multicast group and the adapters
-//   listener_devices.cpp   devices found, added and supervised; removal
+// The listener's core: its construction and wiring, the process-wide
+// instance, the listener thread and its result hand-over, the datagram
+// handling, the devices' elements in the tree and the shut-down. Its parts:
+//   discovery_socket.h     the socket, the multicast group and the adapters
+//   device_registry.h      devices found, added and supervised; removal
 //   element_builder.h      the threads that build the elements of devices found
+//                          (the registry's)
 //   access_blocks.h        access blocks sent, resent and refused; notices
 //   dispatch.cpp           tree changes made into device commands
 //   device_services.h      the operations and preset transfers of the panes
 #include "links/listener.h"
-#include "links/listener_io.h"
 
 #include "platform/threads.h"
 
@@ -24,27 +24,55 @@
 #include "model/device_path.h"
 #include "model/names.h"
 
-#include <boost/asio/ip/address_v4.hpp>
-#include <boost/asio/ip/multicast.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include <wx/log.h>
 
-#include <array>
 #include <chrono>
-#include <deque>
 
 namespace IComm {
 
 namespace asio = boost::asio;
-using asio::ip::udp;
+
+// The listener thread's I/O service and the hand-over's timer: used only by
+// the listener thread.
+struct Listener::Io {
+    asio::io_context io;
+    asio::steady_timer flush{io};
+};
 
 namespace {
 
 std::atomic<Listener*> g_instance{nullptr};
 
 }  // namespace
+
+std::vector<AdapterChoice> AdaptersFromTree(const gum::Proxy& reader)
+{
+    std::vector<AdapterChoice> out;
+    gum::Tree* tree = gum::Tree::Get();
+    wxArrayString names;
+    const gum::Path& adapters = kPathLocalNetworkAdapters;
+    if (!tree || !reader.GetElementNames(adapters + gum::Path("*"), names))
+        return out;
+    for (const wxString& name : names) {
+        gum::Path element = adapters;
+        element.Append(gum::Intern(name));
+        bool comm = false;
+        wxString address;
+        if (!gum::GuardedGet<bool>(tree, reader.GetLevel(), element.WithProperty(gum::Intern("Comm")),
+                                   &gum::Property::GetValue, comm) ||
+            !comm)
+            continue;
+        if (gum::GuardedGet<wxString>(tree, reader.GetLevel(),
+                                      element.WithProperty(gum::Intern("IP address")),
+                                      &gum::Property::GetValue, address))
+            out.push_back({address.ToStdString(), true});
+    }
+    return out;
+}
 
 wxString FormatIPv4Bytes(const uint8_t bytes[4])
 {
@@ -84,15 +112,32 @@ Listener::Listener(ListenerOptions options)
     if (!m_options.deviceOptions.clockMicros)
         m_options.deviceOptions.clockMicros = m_options.clockMicros;
     m_recentChanges.SetClock(m_options.clockMicros);
+    DeviceRegistry::Options devices;
+    devices.deviceOptions = m_options.deviceOptions;
+    devices.clockMicros = m_options.clockMicros;
+    devices.maxPendingDevices = m_options.maxPendingDevices;
+    devices.synchronisingBoundMicros = m_options.synchronisingBoundMicros;
+    devices.supervisionPeriodMs = m_options.supervisionPeriodMs;
+    devices.supervisionTimer = m_options.supervisionTimer;
+    // With an addElement hook the listener builds no elements.
+    devices.buildElements = !m_options.addElement;
+    devices.deviceMade = m_options.deviceMade;
+    DeviceRegistry::Hooks deviceHooks;
+    deviceHooks.addToTree = [this](uint64_t id, const gum::Path& path, const std::shared_ptr<Device>& device,
+                                   const gum::ElementPtr& element) { AddToTree(id, path, device, element); };
+    deviceHooks.wentOffline = [this](Device& device) { m_access->QueueLostAccessBlocks(device, false); };
+    deviceHooks.deviceBack = [this](uint64_t id) {
+        if (m_dispatch)
+            m_dispatch->DeviceBack(id);
+    };
+    m_registry = std::make_unique<DeviceRegistry>(m_io->io, m_results, m_sink, m_shuttingDown,
+                                                  std::move(devices), std::move(deviceHooks));
     m_decoder.SetMeteringThinning(kUnselectedMeteringPeriodMicros, m_options.clockMicros);
     AccessBlocks::Hooks access;
     access.reader = this;
     access.withActiveDevice = [this](uint64_t id,
                                      const std::function<void(const std::shared_ptr<Device>&)>& use) {
-        std::lock_guard<std::mutex> lock(m_mapMutex);
-        const auto it = m_active.find(id);
-        if (it != m_active.end())
-            use(it->second);
+        m_registry->WithActiveDevice(id, use);
     };
     access.callAfter = m_options.callAfter;
     access.deviceAccessBlock = m_options.deviceAccessBlock;
@@ -109,8 +154,33 @@ Listener::Listener(ListenerOptions options)
         Listener::OnVariableChanged(kNameSelectedDevice);
     // The adapter list lives in the tree, which only the GUI thread reads:
     // take the copy the listener thread works on now.
+    DiscoverySocket::Options socket;
+    socket.port = m_options.port;
+    socket.bindAddress = m_options.bindAddress;
+    socket.multicastGroup = m_options.multicastGroup;
     if (m_options.adapters)
-        m_adapterCopy = m_options.adapters();
+        socket.adapters = m_options.adapters();
+    socket.watchAdapters = m_options.watchAdapters;
+    socket.adapterPollMs = m_options.adapterPollMs;
+    DiscoverySocket::Hooks socketHooks;
+    socketHooks.datagram = [this](const uint8_t* data, size_t size) {
+        m_accessAnswers->Read(size);
+        ParseDatagram(data, size);
+        m_receivedDatagrams.fetch_add(1, std::memory_order_relaxed);
+    };
+    socketHooks.received = [this] {
+        if (m_accessAnswers->Waiting())
+            TakeInAccessAnswers();
+    };
+    socketHooks.opened = [this] { SocketOpened(); };
+    socketHooks.waiting = [this] { ArmFlush(); };
+    if (m_options.adapterNotice)
+        socketHooks.notice = [this](const wxString& notice) {
+            m_results.PostFunctor(std::make_unique<CallFunctor>(
+                gum::Path(), kFunctorOrdinary, [tell = m_options.adapterNotice, notice] { tell(notice); }));
+        };
+    m_discovery = std::make_unique<DiscoverySocket>(m_io->io, m_shuttingDown, std::move(socket),
+                                                    std::move(socketHooks));
     // The flush tick sleeps while the queue has nothing to do; a result
     // queued meanwhile (any thread) restarts it in the listener thread.
     m_results.SetWake([this] {
@@ -123,11 +193,6 @@ Listener::Listener(ListenerOptions options)
     services.findDevice = [this](const wxString& name) { return FindDevice(name); };
     services.clearGanging = [this](const std::shared_ptr<Device>& device) { ClearGanging(device); };
     m_services = std::make_unique<DeviceServices>(m_results, *this, std::move(services));
-    if (!m_options.addElement)
-        m_builder = std::make_unique<ElementBuilder>(
-            [this](uint64_t id, const gum::Path& path, gum::ElementPtr element) {
-                EnqueueReady(id, path, std::move(element));
-            });
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -191,7 +256,7 @@ int64_t Listener::NowMicros() const
 
 wxString Listener::DeviceName(uint64_t id)
 {
-    return wxString::Format("0x%llx", static_cast<unsigned long long>(id));
+    return DeviceElementName(id);
 }
 
 wxString Listener::DeviceIdText(uint64_t id)
@@ -201,43 +266,147 @@ wxString Listener::DeviceIdText(uint64_t id)
 
 gum::Path Listener::DevicePath(uint64_t id)
 {
-    return model::DevicePath::MakeNode(gum::Intern(DeviceName(id)));
+    return DeviceElementPath(id);
+}
+
+// ----------------------------------------------------------------- devices
+
+void Listener::AddReadyDevices()
+{
+    m_registry->AddReadyDevices();
+}
+
+void Listener::Supervise()
+{
+    m_registry->Supervise();
+}
+
+std::shared_ptr<Device> Listener::FindDevice(uint64_t id) const
+{
+    return m_registry->FindDevice(id);
+}
+
+std::shared_ptr<Device> Listener::FindDevice(const wxString& name) const
+{
+    gum::Path p;
+    p.Append(gum::Intern(name));
+    const gum::Path resolved = p.Resolved();
+    return FindDevice(ParseDeviceId(resolved.GetLast().Text()));
+}
+
+bool Listener::IsPending(uint64_t id) const
+{
+    return m_registry->IsPending(id);
+}
+
+size_t Listener::ActiveCount() const
+{
+    return m_registry->ActiveCount();
+}
+
+size_t Listener::PendingCount() const
+{
+    return m_registry->PendingCount();
+}
+
+void Listener::ShutdownAllDevices(const std::shared_ptr<StopLatch>& latch)
+{
+    m_registry->ShutdownAllDevices(latch);
+}
+
+void Listener::AddToTree(uint64_t id, const gum::Path& path, const std::shared_ptr<Device>& device,
+                         const gum::ElementPtr& element)
+{
+    bool added = false;
+    if (m_options.addElement) {
+        added = m_options.addElement(id, path, device->Model());
+    } else if (element) {
+        // An element left under that name (a device seen before) is reused.
+        gum::Tree* tree = gum::Tree::Get();
+        added = tree && (tree->InsertElement(GetLevel(), this, path.WithoutLast().ElementPath(), element) ||
+                         ElementExists(path));
+    } else {
+        added = AddDeviceElement(path, device->Model());
+    }
+    if (!added)
+        return;
+    // Written through the listener itself: its own change handling does
+    // not hear them.
+    if (TreeWriter* w = GetTreeWriter()) {
+        w->Write(this, path + gum::Path("About", "Device ID"), DeviceIdText(id), TreeWriteMode::Set);
+        w->Write(this, path + gum::Path("Settings/Network", "IP address"), FormatIPv4(device->Address()),
+                 TreeWriteMode::Set);
+        w->Write(this, path + gum::Path("Settings/Network", "P2P RX port"), int(device->CommandPort()),
+                 TreeWriteMode::Set);
+    }
+    if (!m_options.addElement)
+        Subscribe(path + gum::Path("*", "*", true));
+}
+
+bool Listener::AddDeviceElement(const gum::Path& path, ModelType model)
+{
+    if (model < 0 || model >= static_cast<int>(model::kDeviceModelCount))
+        return false;
+    // An element left under that name (a device seen before) is reused.
+    return AddElement(path, wxString::FromUTF8(model::kDeviceModels[model].key)) || ElementExists(path);
+}
+
+void Listener::RemoveDevice(const gum::Path& devicePath)
+{
+    const gum::Path resolved = devicePath.Resolved();
+    m_registry->Remove(ParseDeviceId(resolved.GetLast().Text()), resolved.GetLast());
+    Unsubscribe(devicePath + gum::Path("*", "*", true));
+    if (gum::Tree* tree = gum::Tree::Get())
+        gum::GuardedSet<bool>(tree, GetLevel(), this, devicePath + gum::Path("About", "Online"),
+                              &gum::Property::SetValue, false);
+    RemoveElement(devicePath);
 }
 
 // ------------------------------------------------------------------ thread
 
-Listener::State Listener::WaitUntilStarted(uint32_t timeoutMs)
+void Listener::Run()
 {
-    std::unique_lock<std::mutex> lock(m_stateMutex);
-    m_stateCond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                         [this] { return m_state.load() != State::Starting; });
-    return m_state.load();
+    platform::SetCurrentThreadName("sd-listener");
+    if (!m_discovery->Start())
+        return;  // inert
+    // Handlers run here until the destructor stops the I/O service; an
+    // exception from one of them is logged and the loop goes on.
+    while (!m_shuttingDown.load()) {
+        try {
+            m_io->io.run();
+            break;
+        } catch (const std::exception& e) {
+            wxLogWarning("Listener: %s", wxString::FromUTF8(e.what()));
+        }
+    }
 }
 
-void Listener::StartReceive()
+void Listener::SocketOpened()
 {
-    m_io->socket.async_receive_from(asio::buffer(m_io->buffer), m_io->sender,
-                                    [this](const boost::system::error_code& ec, size_t bytes) {
-                                        if (m_shuttingDown.load() || ec == asio::error::operation_aborted)
-                                            return;
-                                        if (!ec) {
-                                            m_accessAnswers->Read(bytes);
-                                            ParseDatagram(m_io->buffer.data(), bytes);
-                                            m_receivedDatagrams.fetch_add(1, std::memory_order_relaxed);
-                                        }
-                                        if (m_accessAnswers->Waiting())
-                                            TakeInAccessAnswers();
-                                        StartReceive();  // failed receives are retried at once, unlogged
-                                    });
+    m_accessAnswers->SetSocketCapacity(m_discovery->ReceiveCapacity());
+    // An answer noted while the listener waits for datagrams is looked at
+    // at once.
+    m_accessAnswers->SetWake([this] {
+        asio::post(m_io->io, [this] {
+            if (!m_shuttingDown.load())
+                TakeInAccessAnswers();
+        });
+    });
+    // A listener that waited for an adapter has its hand-over going
+    // already (re-arming it would cut the wait short).
+    if (m_io->flush.expiry() == asio::steady_timer::time_point())
+        ArmFlush();
+    m_registry->StartSupervision();
+}
+
+Listener::State Listener::WaitUntilStarted(uint32_t timeoutMs)
+{
+    return m_discovery->WaitUntilStarted(timeoutMs);
 }
 
 void Listener::TakeInAccessAnswers()
 {
-    const auto socketEmpty = [this] {
-        boost::system::error_code ec;
-        const size_t waiting = m_io->socket.available(ec);
-        return !ec && waiting == 0;
-    };
+    const auto socketEmpty = [this] { return m_discovery->Drained(); };
     for (const AccessAnswers::Answer& a : m_accessAnswers->TakeIn(socketEmpty))
         if (a.takeIn)
             a.takeIn();
@@ -259,48 +428,14 @@ void Listener::ArmFlush()
     });
 }
 
-void Listener::ArmSupervision()
-{
-    m_io->supervision.expires_after(std::chrono::milliseconds(m_options.supervisionPeriodMs));
-    m_io->supervision.async_wait([this](const boost::system::error_code&) {
-        if (m_shuttingDown.load())
-            return;
-        m_supervisionTicks.fetch_add(1, std::memory_order_relaxed);
-        Supervise();
-        // Without devices there is nothing to watch: the next device added
-        // arms the supervision again (WakeSupervision).
-        {
-            std::lock_guard<std::mutex> lock(m_mapMutex);
-            if (m_active.empty()) {
-                m_supervisionAsleep = true;
-                return;
-            }
-        }
-        ArmSupervision();
-    });
-}
-
-void Listener::WakeSupervision()
-{
-    if (!m_supervisionAsleep || !m_options.supervisionTimer)
-        return;
-    m_supervisionAsleep = false;
-    asio::post(m_io->io, [this] {
-        if (!m_shuttingDown.load())
-            ArmSupervision();
-    });
-}
-
 std::vector<uint32_t> Listener::MulticastAdapters() const
 {
-    std::lock_guard<std::mutex> lock(m_addressMutex);
-    return m_multicastAdapters;
+    return m_discovery->MulticastAdapters();
 }
 
 std::vector<uint32_t> Listener::OwnAddresses() const
 {
-    std::lock_guard<std::mutex> lock(m_addressMutex);
-    return m_ownAddresses;
+    return m_discovery->OwnAddresses();
 }
 
 // --------------------------------------------------------------- datagrams
@@ -324,13 +459,8 @@ void Listener::ParseDatagram(const uint8_t* data, size_t size)
     }
     if (m_shuttingDown.load())
         return;
-    std::shared_ptr<Device> device;
-    {
-        std::lock_guard<std::mutex> lock(m_mapMutex);
-        const auto it = m_active.find(header.deviceId);
-        if (it != m_active.end())
-            device = it->second;  // shared: stays valid if removed meanwhile
-    }
+    // Shared: stays valid if removed meanwhile.
+    const std::shared_ptr<Device> device = m_registry->FindDevice(header.deviceId);
     if (!device) {
         if (!HandleNew(header, data, size))
             drop();
@@ -368,54 +498,7 @@ bool Listener::HandleNew(const Header& header, const uint8_t* data, size_t size)
     const int model = ModelFromTypeCode(beacon.typeCode);
     if (model < 0 || beacon.address == 0 || beacon.commandPort == 0)
         return false;
-    bool refused = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mapMutex);
-        if (m_shuttingDown.load() || m_pending.count(header.deviceId) || m_active.count(header.deviceId))
-            return false;  // one waiting to be added: all its datagrams are dropped
-        // Each pending device has a worker and a socket: a flood of beacons
-        // with new ids must not start them without bound.
-        if (m_pending.size() >= m_options.maxPendingDevices) {
-            m_refusedDevices.fetch_add(1, std::memory_order_relaxed);
-            refused = true;
-        }
-    }
-    if (refused) {
-        if (!m_refusalLogged) {
-            m_refusalLogged = true;
-            wxLogWarning("%zu new amplifiers wait to be added; further ones are taken once those are added.",
-                         m_options.maxPendingDevices);
-        }
-        return false;
-    }
-    // The device, its socket and its worker thread are made without the
-    // map's lock: the GUI thread takes that lock for every device it adds,
-    // and while 1,024 amplifiers found at once were made under it (about a
-    // millisecond each) it was held for most of a second, in which hardly
-    // any device could be added.
-    const gum::Path path = DevicePath(header.deviceId);
-    std::shared_ptr<Device> device = Device::Create(beacon.address, beacon.commandPort, model, path.GetLast(),
-                                                    header.magic, m_options.deviceOptions);
-    if (m_options.deviceMade)
-        m_options.deviceMade(header.deviceId);
-    bool kept = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mapMutex);
-        // Shutting down may have begun meanwhile.
-        if (!m_shuttingDown.load() && !m_pending.count(header.deviceId) && !m_active.count(header.deviceId)) {
-            m_pending[header.deviceId] = device;
-            kept = true;
-        }
-    }
-    if (!kept) {
-        device->Stop();  // its worker holds a reference of its own
-        return false;
-    }
-    if (m_builder)
-        m_builder->Add(header.deviceId, path, model);
-    else
-        EnqueueReady(header.deviceId, path, nullptr);
-    return true;
+    return m_registry->AddFound(header.deviceId, beacon.address, beacon.commandPort, model, header.magic);
 }
 
 void Listener::QueueAddressWrites(const gum::Path& path, uint32_t address, uint16_t port)
@@ -468,7 +551,7 @@ void Listener::HandleKnown(const std::shared_ptr<Device>& device, const Header& 
         if (header.sequence != device->ConfigCounter()) {
             if (device->IsSynchronising() && device->ConfigCounter() != device->CounterAtOnline() &&
                 device->EndSynchronising())
-                QueueCameOnline(path);
+                m_registry->QueueCameOnline(path);
             device->SetConfigCounter(header.sequence);
             if (device->SetIP(beacon.address, beacon.commandPort))
                 QueueAddressWrites(path, beacon.address, beacon.commandPort);
@@ -536,11 +619,7 @@ void Listener::Decode(uint64_t id, const std::shared_ptr<Device>& device, const 
         area.group = group;
         area.initial = initial;
         std::vector<CommandPtr> made;
-        if (m_decodingAddressesVersion != m_ownAddressesVersion.load()) {
-            std::lock_guard<std::mutex> lock(m_addressMutex);
-            m_decodingAddresses = m_ownAddresses;
-            m_decodingAddressesVersion = m_ownAddressesVersion.load();
-        }
+        m_discovery->CopyOwnAddresses(m_decodingAddresses, m_decodingAddressesVersion);
         m_decoder.HandleRecords(area, m_decodingAddresses, made);
         for (CommandPtr& c : made)
             commands.push_back({device, std::move(c)});
@@ -655,45 +734,15 @@ void Listener::Shutdown()
 {
     m_shuttingDown.store(true);
     m_accessAnswers->SetWake({});  // the I/O service goes with the listener
-    if (m_builder)
-        m_builder->Stop();
+    m_registry->StopBuilding();
     m_results.SetShuttingDown();
-    // Every device, pending ones included, takes its shutdown; one latch
-    // counts them down, and the wait is bounded.
-    auto latch = std::make_shared<StopLatch>();
-    ShutdownAllDevices(latch);
-    std::vector<std::shared_ptr<Device>> devices;
-    {
-        std::lock_guard<std::mutex> lock(m_mapMutex);
-        for (auto& kv : m_active)
-            devices.push_back(kv.second);
-        for (auto& kv : m_pending) {
-            devices.push_back(kv.second);
-            latch->Add();
-            kv.second->QueueShutdown(latch);
-        }
-    }
-    if (!latch->WaitFor(m_options.shutdownTimeoutMs))
-        wxLogWarning("Not every device stopped in time");
-    for (auto& d : devices)
-        d->Stop();
-    {
-        std::lock_guard<std::mutex> lock(m_mapMutex);
-        m_active.clear();
-        m_pending.clear();
-    }
-    devices.clear();
+    m_registry->StopAllDevices(m_options.shutdownTimeoutMs);
     // Stop the listener thread, then close the socket it used.
     asio::post(m_io->io, [io = &m_io->io] { io->stop(); });
     m_io->io.stop();
     if (m_thread.joinable())
         m_thread.join();
-    if (m_io->socket.is_open()) {
-        LeaveMulticastGroup();
-        boost::system::error_code ignored;
-        m_io->socket.shutdown(asio::socket_base::shutdown_both, ignored);
-        m_io->socket.close(ignored);
-    }
+    m_discovery->Close();
 }
 
 }  // namespace IComm

@@ -4,6 +4,26 @@
 // the 25 ms hand-over of results to the GUI thread and the one-second
 // supervision) and brings discovered amplifiers up.
 //
+// It is made of parts with one job each, which it wires together and
+// forwards to: the discovery socket (discovery_socket.h), the device
+// registry with its element builder and supervision (device_registry.h),
+// the access blocks (access_blocks.h), the change handling
+// (change_dispatch.h) and the services of the panes (device_services.h).
+// It keeps the listener thread, the datagram handling and the hand-over of
+// results.
+//
+// Threads: the GUI thread makes and destroys the listener, executes the
+// batches of results, hears the tree's changes and calls the services. The
+// listener thread runs the socket, the datagram handling, the hand-over and
+// the supervision, all on its one I/O service. Builder threads build the
+// elements of devices found; each device link has its worker. Locks, in the
+// order they may be taken: the registry's device-map mutex, the functor
+// queue's mutex, then the recent-changes record's (protocol/recentchanges.h).
+// Commands are queued on a device outside the functor queue's mutex (one
+// that ends at once posts its result, which takes that mutex). The registry's
+// ready queue and the socket's address lists have mutexes of their own,
+// under which no other lock of the listener is taken.
+//
 // The listener is also a tree client at level 6 ("Communication"): it adds
 // each device's element, subscribes to everything below it and to the
 // inter-device gangs, and hears the changes other clients make there
@@ -26,8 +46,9 @@
 #include "links/change_dispatch.h"
 #include "protocol/decode.h"
 #include "links/device.h"
+#include "links/device_registry.h"
 #include "links/device_services.h"
-#include "links/element_builder.h"
+#include "links/discovery_socket.h"
 #include "links/firmwareupdater.h"
 #include "protocol/functor.h"
 #include "protocol/packet.h"
@@ -40,11 +61,8 @@
 #include <wx/event.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,45 +74,11 @@ namespace IComm {
 
 class TreeWriter;
 
-// Receive buffer of the listener's socket. Hundreds of amplifiers metering
-// every 50 ms send several thousand datagrams a second; this holds about a
-// second of them while the listener thread is busy (the system may grant
-// less).
-constexpr int kListenerReceiveBuffer = 4 * 1024 * 1024;
-
-// Adding a device (inserting its element, built beforehand, and telling
-// the tree's clients) takes time in the GUI thread: of many amplifiers
-// found at once, one part of a batch of results adds at most this many,
-// and none once the part would run past this time with one more; the
-// others wait for the next parts and batches.
-constexpr int kMaxNewDevicesPerBatch = 16;
-constexpr int64_t kNewDevicesMicrosPerBatch = 8'000;
-
 // The GUI thread's time for one batch of results: the rest of a larger
 // batch follows once the GUI thread has handled its other events, so that
 // a thousand amplifiers reporting at once never hold up its drawing and
 // input for long.
 constexpr int64_t kBatchBudgetMicros = 4'000;
-
-// Silence after which the supervision takes a device offline.
-constexpr int64_t kOfflineAfterMicros = 5'001'000;
-
-// How long after an amplifier answered its registration the listener waits
-// for its beacons to show the configuration changes that end its
-// synchronisation; then it takes the amplifier online all the same (and
-// logs it), so that none stays in its first initialisation for ever. After
-// the registration the amplifier beacons every heartbeat period (2 s, set
-// by the registration): the first change is seen within one period and the
-// second, which ends the synchronisation, within two. Four periods leave
-// room for two lost or late beacons.
-constexpr int64_t kSynchronisingBoundMicros = 8'000'000;
-
-// Devices found and not yet added to the tree, at most. Each has a worker
-// thread and a socket of its own; a show has some hundred amplifiers, all
-// of which may be found at once, so the bound is well above that, and only
-// a flood of made-up beacons meets it. Beacons of further new devices are
-// dropped (and counted) until the waiting ones have been added.
-constexpr size_t kMaxPendingDevices = 1024;
 
 struct ListenerOptions {
     uint16_t port = 50000;  // 0: an ephemeral port (tests)
@@ -172,7 +156,7 @@ class Listener : public gum::Proxy {
 public:
     // Waiting: no adapter was usable at the start, and the adapters are
     // watched; the socket is bound (Running) once one becomes usable.
-    enum class State { Starting, Running, Waiting, Inert };
+    using State = DiscoverySocket::State;
 
     // The second writer: a tree client at the listener's level that
     // subscribes to nothing. What it writes reaches the listener's change
@@ -201,9 +185,9 @@ public:
     // Waits until the listener thread has set up (Running), waits for an
     // adapter (Waiting) or has given up (Inert); the state reached.
     State WaitUntilStarted(uint32_t timeoutMs);
-    State GetState() const { return m_state.load(); }
+    State GetState() const { return m_discovery->GetState(); }
     // The port bound (useful with port 0); 0 when inert.
-    uint16_t BoundPort() const { return m_boundPort.load(); }
+    uint16_t BoundPort() const { return m_discovery->BoundPort(); }
     // Addresses (host order) on which the multicast group was joined, and
     // every adapter address selected for communication.
     std::vector<uint32_t> MulticastAdapters() const;
@@ -272,7 +256,7 @@ public:
     uint64_t DroppedDatagrams() const { return m_droppedDatagrams.load(); }
     // Datagrams read and handled so far (dropped ones included).
     uint64_t ReceivedDatagrams() const { return m_receivedDatagrams.load(); }
-    uint64_t RefusedNewDevices() const { return m_refusedDevices.load(); }
+    uint64_t RefusedNewDevices() const { return m_registry->RefusedNewDevices(); }
     size_t ActiveCount() const;
     size_t PendingCount() const;
     // Ticks of the result hand-over and of the supervision so far. Both run
@@ -280,7 +264,7 @@ public:
     // wait, are being executed or the load wears off; the supervision
     // while devices are active.
     uint64_t FlushTicks() const { return m_flushTicks.load(); }
-    uint64_t SupervisionTicks() const { return m_supervisionTicks.load(); }
+    uint64_t SupervisionTicks() const { return m_registry->SupervisionTicks(); }
 
     // /Global/Project/Devices/0x<id>
     static gum::Path DevicePath(uint64_t id);
@@ -366,55 +350,26 @@ private:
         CommandPtr command;
     };
 
-    // ---- the listener thread's start and its adapters
-    // (listener_adapters.cpp) ----
+    // The listener thread: the socket starts, then its I/O service runs.
     void Run();
-    void SetState(State state);
-    // Opens and binds the socket, joins the group on the adapters to join
-    // and starts the receive and the timers. False (nothing open) when the
-    // socket cannot be opened or bound.
-    bool StartSocket();
-    bool OpenSocket();
-    void JoinMulticastGroup();
-    void LeaveMulticastGroup();
-    // One look at the adapters (the watch timer), and what follows from it.
-    void ArmAdapterWatch();
-    void ApplyAdapters(const AdapterSurvey& survey);
-    void TellAdapterNotice(const wxString& notice);
-    wxString m_adapterNotice;            // the last one told (listener thread)
-    bool m_socketFailureLogged = false;  // listener thread
-    void StartReceive();
+    // The discovery socket is open: the access answers follow it, the
+    // hand-over and the supervision start.
+    void SocketOpened();
+    // Arms the next tick of the result hand-over.
     void ArmFlush();
-    void ArmSupervision();
-    // Caller holds m_mapMutex: a device entered the active map; arms the
-    // supervision if it sleeps for want of devices.
-    void WakeSupervision();
     void Shutdown();
     void HandleKnown(const std::shared_ptr<Device>& device, const Header& header, const uint8_t* data,
                      size_t size, const gum::Path& path, std::vector<Pending>& commands);
     // False when the datagram creates no device.
     bool HandleNew(const Header& header, const uint8_t* data, size_t size);
-    // A found device is ready to be added, with its element built
-    // beforehand (or none: then the GUI thread makes it). Any thread.
-    void EnqueueReady(uint64_t id, const gum::Path& path, gum::ElementPtr element);
-    // The result that adds the ready devices (kind 0, first in a batch),
-    // and posting it.
-    FunctorPtr MakeAddReady();
-    void PostAddReady();
-    // Adds a device found and waiting, with its element in the tree.
-    void AddPendingDevice(uint64_t id, const gum::Path& path, const gum::ElementPtr& element);
+    // GUI thread: a device entered the active map; adds its element to the
+    // tree (built beforehand, or made now), writes its id and address and
+    // subscribes below it.
+    void AddToTree(uint64_t id, const gum::Path& path, const std::shared_ptr<Device>& device,
+                   const gum::ElementPtr& element);
     void QueueBundle(const std::shared_ptr<Device>& device, const gum::Path& path, uint8_t generation,
                      std::vector<Pending>& commands);
     void QueueAddressWrites(const gum::Path& path, uint32_t address, uint16_t port);
-    void PostOfflineResults(Device& device);
-    // Takes a device online whose synchronisation has not ended within the
-    // bound after its registration was answered. Caller holds the device
-    // map's mutex.
-    void EndOverdueSynchronising(uint64_t id, Device& device, int64_t now);
-    // Queues the writes that show a device online after its first
-    // initialisation (About "Online" true, "First init" false). Caller holds
-    // the functor queue's mutex.
-    void QueueCameOnline(const gum::Path& path);
     // The change handling: turns a value another client changed below a
     // device element, or an inter-device gang, into device commands.
     void DispatchChange(const gum::Path& path);
@@ -431,7 +386,6 @@ private:
     struct Io;
     CommProxy m_commProxy;
     ListenerOptions m_options;
-    std::vector<AdapterChoice> m_adapterCopy;
     FunctorQueue m_results;
     SinkPtr m_sink;  // the reads' results, as functors on m_results
     RecentChanges m_recentChanges;
@@ -448,55 +402,28 @@ private:
     void TakeInAccessAnswers();  // listener thread
     std::atomic<uint64_t> m_receivedDatagrams{0};
     std::atomic<bool> m_shuttingDown{false};
-    std::atomic<State> m_state{State::Starting};
-    std::mutex m_stateMutex;
-    std::condition_variable m_stateCond;
-    std::atomic<uint16_t> m_boundPort{0};
     std::atomic<uint64_t> m_droppedDatagrams{0};
-    std::atomic<uint64_t> m_refusedDevices{0};
-    bool m_refusalLogged = false;  // listener thread
-    mutable std::mutex m_addressMutex;
-    std::vector<uint32_t> m_multicastAdapters;
-    std::vector<uint32_t> m_ownAddresses;
-    // Counts the changes of m_ownAddresses; the datagram handling keeps its
-    // own copy and refreshes it only when this has moved on.
-    std::atomic<uint64_t> m_ownAddressesVersion{0};
-    std::vector<uint32_t> m_decodingAddresses;  // datagram handling only
+    // The datagram handling's copy of the own addresses, refreshed when the
+    // socket's have changed (listener thread only).
+    std::vector<uint32_t> m_decodingAddresses;
     uint64_t m_decodingAddressesVersion = 0;
 
-    mutable std::mutex m_mapMutex;
-    std::map<uint64_t, std::shared_ptr<Device>> m_active;
-    // The supervision found no device and is not armed (guarded by
-    // m_mapMutex).
-    bool m_supervisionAsleep = false;
-    // Ticks of the flush and supervision timers so far (diagnostics).
+    // Ticks of the flush timer so far (diagnostics).
     std::atomic<uint64_t> m_flushTicks{0};
-    std::atomic<uint64_t> m_supervisionTicks{0};
-    std::map<uint64_t, std::shared_ptr<Device>> m_pending;
     // Element paths of the devices that have sent datagrams since they
     // were added (listener thread only).
     std::unordered_map<uint64_t, gum::Path> m_knownPaths;
 
-    // Devices ready to be added, in the order found, and whether a result
-    // that adds them is queued (one at a time, so that the order holds).
-    struct Ready {
-        uint64_t id;
-        gum::Path path;
-        gum::ElementPtr element;
-    };
-    std::mutex m_readyMutex;
-    std::deque<Ready> m_ready;
-    bool m_addQueued = false;
-    int64_t m_addCostMicros = 0;  // the longest recent device add, decaying (GUI thread)
-    // A device's element is built by the element builder, away from the GUI
-    // thread (element_builder.h). With an addElement hook the listener has
-    // none.
-    std::unique_ptr<ElementBuilder> m_builder;
     // The operations and preset transfers the panes call (forwarded).
     std::unique_ptr<DeviceServices> m_services;
 
     std::unique_ptr<ChangeDispatcher> m_dispatch;
-    std::unique_ptr<Io> m_io;
+    std::unique_ptr<Io> m_io;  // the listener thread's I/O service and flush timer
+    // The socket, its multicast group and the adapters (discovery_socket.h).
+    std::unique_ptr<DiscoverySocket> m_discovery;
+    // The devices found, added and supervised (device_registry.h); its
+    // supervision runs on m_io.
+    std::unique_ptr<DeviceRegistry> m_registry;
     std::thread m_thread;
     wxEvtHandler* m_target = nullptr;
     std::unique_ptr<TreeWriter> m_installedWriter;  // ours, while installed

@@ -1,23 +1,20 @@
-// The listener thread's start, its socket and the adapters it talks on:
-// the multicast group is joined on every usable adapter, and, with an
-// adapter watch, on adapters that become usable while the program runs.
-#include "links/listener.h"
-#include "links/listener_io.h"
+// The listener's discovery socket and the adapters it talks on: the
+// multicast group is joined on every usable adapter, and, with an adapter
+// watch, on adapters that become usable while the program runs.
+#include "links/discovery_socket.h"
 
-#include "gum/guarded.h"
-#include "gum/tree.h"
-#include "model/names.h"
-#include "platform/threads.h"
-#include "protocol/treewrite.h"
+#include "protocol/packet.h"
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/ip/multicast.hpp>
-#include <boost/asio/post.hpp>
+#include <boost/asio/ip/udp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include <wx/log.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 namespace IComm {
@@ -47,45 +44,47 @@ wxString DottedList(const std::vector<uint32_t>& addresses)
 
 }  // namespace
 
-std::vector<AdapterChoice> AdaptersFromTree(const gum::Proxy& reader)
-{
-    std::vector<AdapterChoice> out;
-    gum::Tree* tree = gum::Tree::Get();
-    wxArrayString names;
-    const gum::Path& adapters = kPathLocalNetworkAdapters;
-    if (!tree || !reader.GetElementNames(adapters + gum::Path("*"), names))
-        return out;
-    for (const wxString& name : names) {
-        gum::Path element = adapters;
-        element.Append(gum::Intern(name));
-        bool comm = false;
-        wxString address;
-        if (!gum::GuardedGet<bool>(tree, reader.GetLevel(), element.WithProperty(gum::Intern("Comm")),
-                                   &gum::Property::GetValue, comm) ||
-            !comm)
-            continue;
-        if (gum::GuardedGet<wxString>(tree, reader.GetLevel(),
-                                      element.WithProperty(gum::Intern("IP address")),
-                                      &gum::Property::GetValue, address))
-            out.push_back({address.ToStdString(), true});
-    }
-    return out;
-}
+// The socket and the watch timer, used only by the listener thread (and by
+// Close once it has ended).
+struct DiscoverySocket::Io {
+    explicit Io(asio::io_context& io) : socket(io), adapterWatch(io) {}
+    udp::socket socket;
+    asio::steady_timer adapterWatch;
+    std::array<uint8_t, kMaxDatagram> buffer{};
+    udp::endpoint sender;
+};
 
-void Listener::SetState(State state)
+DiscoverySocket::DiscoverySocket(asio::io_context& io, const std::atomic<bool>& shuttingDown, Options options,
+                                 Hooks hooks)
+    : m_shuttingDown(shuttingDown),
+      m_options(std::move(options)),
+      m_hooks(std::move(hooks)),
+      m_io(std::make_unique<Io>(io))
+{}
+
+DiscoverySocket::~DiscoverySocket() = default;
+
+void DiscoverySocket::SetState(State state)
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     m_state.store(state);
     m_stateCond.notify_all();
 }
 
-void Listener::Run()
+DiscoverySocket::State DiscoverySocket::WaitUntilStarted(uint32_t timeoutMs)
 {
-    platform::SetCurrentThreadName("sd-listener");
+    std::unique_lock<std::mutex> lock(m_stateMutex);
+    m_stateCond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                         [this] { return m_state.load() != State::Starting; });
+    return m_state.load();
+}
+
+bool DiscoverySocket::Start()
+{
     // With a watch, the adapters as the system has them now; otherwise
     // those read at construction.
     const AdapterSurvey first =
-        m_options.watchAdapters ? m_options.watchAdapters() : SurveyChoices(m_adapterCopy);
+        m_options.watchAdapters ? m_options.watchAdapters() : SurveyChoices(m_options.adapters);
     {
         std::lock_guard<std::mutex> lock(m_addressMutex);
         m_multicastAdapters = first.usable;
@@ -96,67 +95,41 @@ void Listener::Run()
         wxLogWarning("No (usable) network interfaces found.");
         if (!m_options.watchAdapters) {
             SetState(State::Inert);
-            return;
+            return false;
         }
         // No socket until an adapter is usable; results (the notice) are
         // handed over all the same.
         TellAdapterNotice(first.notice);
-        ArmFlush();
+        if (m_hooks.waiting)
+            m_hooks.waiting();
         ArmAdapterWatch();
         SetState(State::Waiting);
-    } else {
-        if (m_shuttingDown.load() || !StartSocket()) {
-            if (!m_shuttingDown.load())
-                wxLogWarning("Unable to connect to network.");
-            SetState(State::Inert);
-            return;
-        }
-        if (m_options.watchAdapters)
-            ArmAdapterWatch();
-        SetState(State::Running);
+        return true;
     }
-    // Handlers run here until the destructor stops the I/O service; an
-    // exception from one of them is logged and the loop goes on.
-    while (!m_shuttingDown.load()) {
-        try {
-            m_io->io.run();
-            break;
-        } catch (const std::exception& e) {
-            wxLogWarning("Listener: %s", wxString::FromUTF8(e.what()));
-        }
+    if (m_shuttingDown.load() || !StartSocket()) {
+        if (!m_shuttingDown.load())
+            wxLogWarning("Unable to connect to network.");
+        SetState(State::Inert);
+        return false;
     }
+    if (m_options.watchAdapters)
+        ArmAdapterWatch();
+    SetState(State::Running);
+    return true;
 }
 
-bool Listener::StartSocket()
+bool DiscoverySocket::StartSocket()
 {
     if (!OpenSocket())
         return false;
     JoinMulticastGroup();
-    {
-        boost::system::error_code ec;
-        asio::socket_base::receive_buffer_size size;
-        m_io->socket.get_option(size, ec);
-        m_accessAnswers->SetSocketCapacity(ec ? kListenerReceiveBuffer : static_cast<size_t>(size.value()));
-    }
-    // An answer noted while the listener waits for datagrams is looked at
-    // at once.
-    m_accessAnswers->SetWake([this] {
-        asio::post(m_io->io, [this] {
-            if (!m_shuttingDown.load())
-                TakeInAccessAnswers();
-        });
-    });
+    if (m_hooks.opened)
+        m_hooks.opened();
     StartReceive();
-    // A listener that waited for an adapter has its hand-over going
-    // already (re-arming it would cut the wait short).
-    if (m_io->flush.expiry() == asio::steady_timer::time_point())
-        ArmFlush();
-    if (m_options.supervisionTimer)
-        ArmSupervision();
     return true;
 }
 
-bool Listener::OpenSocket()
+bool DiscoverySocket::OpenSocket()
 {
     boost::system::error_code ec;
     udp::socket& s = m_io->socket;
@@ -184,7 +157,69 @@ bool Listener::OpenSocket()
     return true;
 }
 
-void Listener::JoinMulticastGroup()
+void DiscoverySocket::StartReceive()
+{
+    m_io->socket.async_receive_from(asio::buffer(m_io->buffer), m_io->sender,
+                                    [this](const boost::system::error_code& ec, size_t bytes) {
+                                        if (m_shuttingDown.load() || ec == asio::error::operation_aborted)
+                                            return;
+                                        if (!ec && m_hooks.datagram)
+                                            m_hooks.datagram(m_io->buffer.data(), bytes);
+                                        if (m_hooks.received)
+                                            m_hooks.received();
+                                        StartReceive();  // failed receives are retried at once, unlogged
+                                    });
+}
+
+bool DiscoverySocket::Drained() const
+{
+    boost::system::error_code ec;
+    const size_t waiting = m_io->socket.available(ec);
+    return !ec && waiting == 0;
+}
+
+size_t DiscoverySocket::ReceiveCapacity() const
+{
+    boost::system::error_code ec;
+    asio::socket_base::receive_buffer_size size;
+    m_io->socket.get_option(size, ec);
+    return ec ? kListenerReceiveBuffer : static_cast<size_t>(size.value());
+}
+
+void DiscoverySocket::Close()
+{
+    if (!m_io->socket.is_open())
+        return;
+    LeaveMulticastGroup();
+    boost::system::error_code ignored;
+    m_io->socket.shutdown(asio::socket_base::shutdown_both, ignored);
+    m_io->socket.close(ignored);
+}
+
+// ---------------------------------------------------------------- addresses
+
+std::vector<uint32_t> DiscoverySocket::MulticastAdapters() const
+{
+    std::lock_guard<std::mutex> lock(m_addressMutex);
+    return m_multicastAdapters;
+}
+
+std::vector<uint32_t> DiscoverySocket::OwnAddresses() const
+{
+    std::lock_guard<std::mutex> lock(m_addressMutex);
+    return m_ownAddresses;
+}
+
+void DiscoverySocket::CopyOwnAddresses(std::vector<uint32_t>& copy, uint64_t& version) const
+{
+    if (version == m_ownAddressesVersion.load())
+        return;
+    std::lock_guard<std::mutex> lock(m_addressMutex);
+    copy = m_ownAddresses;
+    version = m_ownAddressesVersion.load();
+}
+
+void DiscoverySocket::JoinMulticastGroup()
 {
     boost::system::error_code ec;
     const auto group = asio::ip::make_address_v4(m_options.multicastGroup, ec);
@@ -206,7 +241,7 @@ void Listener::JoinMulticastGroup()
         wxLogWarning("Unable to join multicast group on any interface.");
 }
 
-void Listener::LeaveMulticastGroup()
+void DiscoverySocket::LeaveMulticastGroup()
 {
     boost::system::error_code ec;
     const auto group = asio::ip::make_address_v4(m_options.multicastGroup, ec);
@@ -219,7 +254,9 @@ void Listener::LeaveMulticastGroup()
     }
 }
 
-void Listener::ArmAdapterWatch()
+// ----------------------------------------------------------- adapter watch
+
+void DiscoverySocket::ArmAdapterWatch()
 {
     m_io->adapterWatch.expires_after(std::chrono::milliseconds(m_options.adapterPollMs));
     m_io->adapterWatch.async_wait([this](const boost::system::error_code& ec) {
@@ -230,7 +267,7 @@ void Listener::ArmAdapterWatch()
     });
 }
 
-void Listener::ApplyAdapters(const AdapterSurvey& survey)
+void DiscoverySocket::ApplyAdapters(const AdapterSurvey& survey)
 {
     {
         std::lock_guard<std::mutex> lock(m_addressMutex);
@@ -297,16 +334,15 @@ void Listener::ApplyAdapters(const AdapterSurvey& survey)
     TellAdapterNotice(survey.usable.empty() ? survey.notice : wxString());
 }
 
-void Listener::TellAdapterNotice(const wxString& notice)
+void DiscoverySocket::TellAdapterNotice(const wxString& notice)
 {
     if (notice == m_adapterNotice)
         return;
     m_adapterNotice = notice;
     if (!notice.empty())
         wxLogWarning("%s", notice);
-    if (m_options.adapterNotice)
-        m_results.PostFunctor(std::make_unique<CallFunctor>(
-            gum::Path(), kFunctorOrdinary, [tell = m_options.adapterNotice, notice] { tell(notice); }));
+    if (m_hooks.notice)
+        m_hooks.notice(notice);
 }
 
 }  // namespace IComm
