@@ -506,6 +506,56 @@ TEST_F(PresetLoopbackTest, EraseAsksThenShowsTheEmptySlotAtOnceAndDeletesIt)
     EXPECT_EQ(amp->Catalogue().deletes, std::vector<uint32_t>{kSlot});
 }
 
+// A store or erase the amplifier refuses is told as a status record (the
+// log pane's line and the main window's status bar), with its reason: the
+// list already shows what was asked for until its next refresh.
+TEST_F(PresetLoopbackTest, RefusedStoreAndEraseAreToldWithTheReason)
+{
+    Start(V(2, 4, 1));
+    struct Case {
+        const char* what;
+        uint32_t code;
+        Button* button;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"store", 0x07000003, page->m_saveButton, "Preset not stored: Access denied"},
+        {"erase", 0x07000004, page->m_eraseButton, "Preset not erased: Access denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ampsim::Faults faults;
+        faults.statusByCode[c.code] = IComm::kDeviceAccessDenied;
+        amp->SetFaults(faults);
+        guitest::LogCapture log;
+        {
+            // The store dialog's OK with the name it offers; Yes to the erase.
+            guitest::ModalAnswers answers(wxID_YES);
+            answers.OnDialog([](wxDialog* d) {
+                auto* store = dynamic_cast<PresetStoreDlg*>(d);
+                if (store)
+                    store->m_name->ChangeValue("Arena");
+                return store ? int(wxID_OK) : int(wxID_NONE);
+            });
+            Press(c.button);
+            ASSERT_EQ(answers.Dialogs().size(), 1u);
+        }
+        const auto told = [&] {
+            for (const auto& r : log.records)
+                if (r.level == wxLOG_Status && r.text == c.told)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(WaitFor([&] {
+            wxLog::FlushActive();
+            return told();
+        })) << testing::PrintToString(log.Texts());
+        amp->SetFaults(ampsim::Faults());
+    }
+    EXPECT_TRUE(amp->Catalogue().saves.empty());
+    EXPECT_TRUE(amp->Catalogue().deletes.empty());
+}
+
 TEST_F(PresetLoopbackTest, RenameSendsTheCategoryNameAndTheSameNameSendsNothing)
 {
     Start(V(2, 4, 1));
