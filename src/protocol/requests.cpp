@@ -234,9 +234,22 @@ wxString SlotCommand::Describe() const
 recall_preset::recall_preset(uint32_t slot)
     : SlotCommand(kKeyRecallPreset, kCmdRecallPreset, slot, "Recall preset 0x%08x")
 {}
+
+void recall_preset::HandleReply(const Reply* reply, int status, PacketPtr&)
+{
+    if (!Succeeded(reply, status))
+        TellNotTaken("Preset not recalled", reply, status);
+}
+
 recall_mute_preset::recall_mute_preset(uint32_t slot)
     : SlotCommand(kKeyRecallMutePreset, kCmdRecallMutePreset, slot, "Recall preset 0x%08x and mute")
 {}
+
+void recall_mute_preset::HandleReply(const Reply* reply, int status, PacketPtr&)
+{
+    if (!Succeeded(reply, status))
+        TellNotTaken("Preset not recalled", reply, status);
+}
 delete_preset::delete_preset(uint32_t slot)
     : SlotCommand(kKeyDeletePreset, kCmdDeletePreset, slot, "Delete preset 0x%08x")
 {}

@@ -181,10 +181,16 @@ private:
 class recall_preset : public SlotCommand {
 public:
     explicit recall_preset(uint32_t slot);
+
+protected:
+    void HandleReply(const Reply* reply, int status, PacketPtr& next) override;
 };
 class recall_mute_preset : public SlotCommand {
 public:
     explicit recall_mute_preset(uint32_t slot);
+
+protected:
+    void HandleReply(const Reply* reply, int status, PacketPtr& next) override;
 };
 class delete_preset : public SlotCommand {
 public:

@@ -506,10 +506,11 @@ TEST_F(PresetLoopbackTest, EraseAsksThenShowsTheEmptySlotAtOnceAndDeletesIt)
     EXPECT_EQ(amp->Catalogue().deletes, std::vector<uint32_t>{kSlot});
 }
 
-// A store or erase the amplifier refuses is told as a status record (the
-// log pane's line and the main window's status bar), with its reason: the
-// list already shows what was asked for until its next refresh.
-TEST_F(PresetLoopbackTest, RefusedStoreAndEraseAreToldWithTheReason)
+// A store, erase or recall the amplifier refuses is told as a status record
+// (the log pane's line and the main window's status bar), with its reason:
+// the list already shows a store or erase as asked for until its next
+// refresh.
+TEST_F(PresetLoopbackTest, RefusedStoreEraseAndRecallAreToldWithTheReason)
 {
     Start(V(2, 4, 1));
     struct Case {
@@ -521,6 +522,7 @@ TEST_F(PresetLoopbackTest, RefusedStoreAndEraseAreToldWithTheReason)
     const Case cases[] = {
         {"store", 0x07000003, page->m_saveButton, "Preset not stored: Access denied"},
         {"erase", 0x07000004, page->m_eraseButton, "Preset not erased: Access denied"},
+        {"recall", 0x07000001, page->m_recallButton, "Preset not recalled: Access denied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -529,7 +531,8 @@ TEST_F(PresetLoopbackTest, RefusedStoreAndEraseAreToldWithTheReason)
         amp->SetFaults(faults);
         guitest::LogCapture log;
         {
-            // The store dialog's OK with the name it offers; Yes to the erase.
+            // The store dialog's OK with a name; Yes to the erase; a recall
+            // asks nothing.
             guitest::ModalAnswers answers(wxID_YES);
             answers.OnDialog([](wxDialog* d) {
                 auto* store = dynamic_cast<PresetStoreDlg*>(d);
@@ -538,7 +541,7 @@ TEST_F(PresetLoopbackTest, RefusedStoreAndEraseAreToldWithTheReason)
                 return store ? int(wxID_OK) : int(wxID_NONE);
             });
             Press(c.button);
-            ASSERT_EQ(answers.Dialogs().size(), 1u);
+            ASSERT_EQ(answers.Dialogs().size(), c.code == 0x07000001 ? 0u : 1u);
         }
         const auto told = [&] {
             for (const auto& r : log.records)
@@ -554,6 +557,7 @@ TEST_F(PresetLoopbackTest, RefusedStoreAndEraseAreToldWithTheReason)
     }
     EXPECT_TRUE(amp->Catalogue().saves.empty());
     EXPECT_TRUE(amp->Catalogue().deletes.empty());
+    EXPECT_TRUE(amp->Catalogue().recalls.empty());
 }
 
 TEST_F(PresetLoopbackTest, RenameSendsTheCategoryNameAndTheSameNameSendsNothing)
