@@ -228,10 +228,15 @@ TEST_F(Catalogue, SavePresetLayoutFollowsFirmware)
     }
 }
 
-// Records the status records logged while alive, from any thread.
+// Records the status records logged while alive, from any thread (those
+// logged before, still held for the main thread, go to the target before).
 class StatusRecords : public wxLog {
 public:
-    StatusRecords() { m_previous = wxLog::SetActiveTarget(this); }
+    StatusRecords()
+    {
+        wxLog::FlushActive();
+        m_previous = wxLog::SetActiveTarget(this);
+    }
     ~StatusRecords() override { wxLog::SetActiveTarget(m_previous); }
     std::vector<wxString> Texts()
     {
