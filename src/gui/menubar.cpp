@@ -1,5 +1,7 @@
 #include "gui/menubar.h"
 
+#include "platform/menus.h"
+
 #include <wx/frame.h>
 
 MenuBar::MenuBar() : wxMenuBar() {}
@@ -14,6 +16,7 @@ void MenuBar::Attach(wxFrame* frame, HoverHandler hover)
     frame->SetStatusBarPane(-1);
     // Bound handlers run before the frame's event table, so a command
     // clears the help text before its handler runs.
+    frame->Bind(wxEVT_MENU_OPEN, &MenuBar::OnMenuOpen, this);
     frame->Bind(wxEVT_MENU_HIGHLIGHT, &MenuBar::OnHighlight, this);
     frame->Bind(wxEVT_MENU_CLOSE, &MenuBar::OnMenuClose, this);
     frame->Bind(wxEVT_MENU, &MenuBar::OnCommand, this);
@@ -30,6 +33,14 @@ wxString MenuBar::HelpOf(int id) const
 {
     const wxMenuItem* item = FindMenuItem(id);
     return item ? item->GetHelp() : wxString();
+}
+
+void MenuBar::OnMenuOpen(wxMenuEvent& event)
+{
+    // A menu the mouse opened takes its items' letters too, as one opened
+    // with Alt and its letter does.
+    platform::HighlightFirstItemOfOpenMenu(GetHandle());
+    event.Skip();
 }
 
 void MenuBar::OnHighlight(wxMenuEvent& event)

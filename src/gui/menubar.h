@@ -4,7 +4,9 @@
 // handler with the item's id, and its end (highlight left, menu closed,
 // command chosen) with over = false. The toolkit's own menu help, which
 // writes the status bar and puts the old text back when a menu closes, is
-// switched off for the frame.
+// switched off for the frame. A menu of the bar opened with the mouse
+// starts with its first item highlighted, so that the letters typed in it
+// choose items as in a menu opened from the keyboard.
 #pragma once
 
 #include <functional>
@@ -31,6 +33,7 @@ public:
     wxString HelpOf(int id) const;
 
 private:
+    void OnMenuOpen(wxMenuEvent& event);
     void OnHighlight(wxMenuEvent& event);
     void OnMenuClose(wxMenuEvent& event);
     void OnCommand(wxCommandEvent& event);

@@ -65,6 +65,20 @@ void StoreText(uint8_t* field, size_t units, const wxString& text)
     }
 }
 
+// A setting the user asked for that did not reach the amplifier or that it
+// refused: a status record, the line in the log and the same in the main
+// window's status bar. Told from the device's worker thread, the toolkit
+// hands it on to the GUI thread. A command replaced by a newer one of the
+// same kind is not told: the newer one is.
+void TellNotTaken(const char* what, const Reply* reply, int status)
+{
+    if (status == kCommIgnored)
+        return;
+    const wxString why = status == kCommSuccess && reply != nullptr ? DeviceStatusText(reply->DeviceStatus())
+                                                                    : CommStatusText(status);
+    wxLogStatus("%s: %s", what, why);
+}
+
 bool HasData(const Reply* reply, int status)
 {
     return status == kCommSuccess && reply != nullptr && reply->DeviceStatus() == kDeviceOk &&
@@ -125,6 +139,14 @@ PacketPtr setnetwork::BuildRequest()
     return p;
 }
 
+void setnetwork::HandleReply(const Reply* reply, int status, PacketPtr&)
+{
+    // An amplifier that takes a new address or port may answer from it, or
+    // not at all: a missing reply says nothing about the change.
+    if (!Succeeded(reply, status) && status != kCommReplyTimeout)
+        TellNotTaken("Network settings not set", reply, status);
+}
+
 sethbperiod::sethbperiod(uint32_t periodMs, bool endsBundle)
     : DeviceCommand(kKeyHeartbeatPeriod),
       m_period(periodMs),
@@ -165,6 +187,12 @@ PacketPtr setdatetime::BuildRequest()
     return p;
 }
 
+void setdatetime::HandleReply(const Reply* reply, int status, PacketPtr&)
+{
+    if (!Succeeded(reply, status))
+        TellNotTaken("Date and time not set", reply, status);
+}
+
 setsnmphost::setsnmphost(uint32_t address) : DeviceCommand(kKeySnmpHost), m_address(address) {}
 
 PacketPtr setsnmphost::BuildRequest()
@@ -172,6 +200,12 @@ PacketPtr setsnmphost::BuildRequest()
     PacketPtr p = MakeRequest(Group(kCmdSetSnmpHost), Id(kCmdSetSnmpHost), kNoInstance, 4);
     StoreIPv4(p->data() + kRequestHeaderSize, m_address);
     return p;
+}
+
+void setsnmphost::HandleReply(const Reply* reply, int status, PacketPtr&)
+{
+    if (!Succeeded(reply, status))
+        TellNotTaken("SNMP host not set", reply, status);
 }
 
 // ---- presets ----
@@ -200,12 +234,31 @@ wxString SlotCommand::Describe() const
 recall_preset::recall_preset(uint32_t slot)
     : SlotCommand(kKeyRecallPreset, kCmdRecallPreset, slot, "Recall preset 0x%08x")
 {}
+
+void recall_preset::HandleReply(const Reply* reply, int status, PacketPtr&)
+{
+    if (!Succeeded(reply, status))
+        TellNotTaken("Preset not recalled", reply, status);
+}
+
 recall_mute_preset::recall_mute_preset(uint32_t slot)
     : SlotCommand(kKeyRecallMutePreset, kCmdRecallMutePreset, slot, "Recall preset 0x%08x and mute")
 {}
+
+void recall_mute_preset::HandleReply(const Reply* reply, int status, PacketPtr&)
+{
+    if (!Succeeded(reply, status))
+        TellNotTaken("Preset not recalled", reply, status);
+}
 delete_preset::delete_preset(uint32_t slot)
     : SlotCommand(kKeyDeletePreset, kCmdDeletePreset, slot, "Delete preset 0x%08x")
 {}
+
+void delete_preset::HandleReply(const Reply* reply, int status, PacketPtr&)
+{
+    if (!Succeeded(reply, status))
+        TellNotTaken("Preset not erased", reply, status);
+}
 
 save_preset::save_preset(uint32_t slot, const wxString& name, const wxString& description)
     : DeviceCommand(kKeySavePreset | slot),
@@ -231,6 +284,12 @@ PacketPtr save_preset::BuildRequest()
     }
     StoreU32(p->data() + 60, m_slot);
     return p;
+}
+
+void save_preset::HandleReply(const Reply* reply, int status, PacketPtr&)
+{
+    if (!Succeeded(reply, status))
+        TellNotTaken("Preset not stored", reply, status);
 }
 
 wxString save_preset::Describe() const

@@ -92,6 +92,9 @@ wxString PresetNameText(const Reply& reply);
 wxString CategoryNameText(const Reply& reply);
 
 // ---- settings ----
+// The settings and preset commands below that the user asks for tell when
+// the amplifier refused them or their request was lost, as a status record
+// ("Network settings not set: Access denied").
 struct NetworkConfig {
     uint32_t address = 0;  // host order, first octet most significant
     uint16_t commandPort = 0;
@@ -105,6 +108,9 @@ public:
     explicit setnetwork(const NetworkConfig& config);
     PacketPtr BuildRequest() override;
     wxString Describe() const override { return "Set network configuration"; }
+
+protected:
+    void HandleReply(const Reply* reply, int status, PacketPtr& next) override;
 
 private:
     NetworkConfig m_config;
@@ -137,6 +143,9 @@ public:
     PacketPtr BuildRequest() override;
     wxString Describe() const override { return "Set date and time"; }
 
+protected:
+    void HandleReply(const Reply* reply, int status, PacketPtr& next) override;
+
 private:
     DateTime m_when;
 };
@@ -146,6 +155,9 @@ public:
     explicit setsnmphost(uint32_t address);  // host order
     PacketPtr BuildRequest() override;
     wxString Describe() const override { return "Set SNMP host address"; }
+
+protected:
+    void HandleReply(const Reply* reply, int status, PacketPtr& next) override;
 
 private:
     uint32_t m_address;
@@ -169,14 +181,23 @@ private:
 class recall_preset : public SlotCommand {
 public:
     explicit recall_preset(uint32_t slot);
+
+protected:
+    void HandleReply(const Reply* reply, int status, PacketPtr& next) override;
 };
 class recall_mute_preset : public SlotCommand {
 public:
     explicit recall_mute_preset(uint32_t slot);
+
+protected:
+    void HandleReply(const Reply* reply, int status, PacketPtr& next) override;
 };
 class delete_preset : public SlotCommand {
 public:
     explicit delete_preset(uint32_t slot);
+
+protected:
+    void HandleReply(const Reply* reply, int status, PacketPtr& next) override;
 };
 
 // Stores the current settings as a preset. Firmware from 1.5 takes a
@@ -187,6 +208,9 @@ public:
     save_preset(uint32_t slot, const wxString& name, const wxString& description);
     PacketPtr BuildRequest() override;
     wxString Describe() const override;
+
+protected:
+    void HandleReply(const Reply* reply, int status, PacketPtr& next) override;
 
 private:
     uint32_t m_slot;

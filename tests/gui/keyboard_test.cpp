@@ -1,7 +1,8 @@
 // The keyboard in the program as start-up builds it, driven with key
 // presses made through the X server (XTest), as a user's: the menus open by
 // their letters and by F10 whichever control has the focus, a letter typed
-// into an open menu runs its item, and Escape closes the dialogs.
+// into an open menu runs its item (also in a menu opened with a click), and
+// Escape closes the dialogs.
 #include "gui/mainframe.h"
 #include "gui/startup.h"
 
@@ -187,6 +188,31 @@ TEST_F(KeyboardTest, MenusOpenByTheirLettersAndF10WhicheverControlHasTheFocus)
         // The digits still go to the value box of a fader or knob.
         EXPECT_EQ(wxWindow::FindFocus(), control);
     }
+}
+
+// A menu of the bar opened with a click of the server's pointer takes its
+// items' letters as one opened with Alt does: "&Open preset..." in the File
+// menu runs by its letter.
+TEST_F(KeyboardTest, ALetterChoosesAnItemOfAMenuOpenedWithAClick)
+{
+    if (HasFatalFailure())
+        return;
+    int chosen = 0;
+    // The command is caught here: its file dialog is not what is tested.
+    frame->Bind(
+        wxEVT_MENU, [&](wxCommandEvent&) { ++chosen; }, MainFrame::kIdOpenPreset);
+    wxMenuBar* bar = frame->GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->GetMenu(0)->FindItem(MainFrame::kIdOpenPreset), nullptr);
+    // "File" is the bar's first title, at its left end.
+    const int before = opened;
+    ASSERT_TRUE(guitest::ServerClick(bar, wxPoint(12, bar->GetClientSize().y / 2), [&] {
+        return opened > before;
+    })) << "the File menu opened";
+    EXPECT_TRUE(Press('O', wxMOD_NONE, [&] { return chosen > 0; })) << "the letter chose \"Open preset...\"";
+    if (chosen == 0)
+        CloseMenu();
+    EXPECT_EQ(chosen, 1);
 }
 
 // Runs `open`, which shows a modal dialog of class T; once it is shown,

@@ -964,6 +964,44 @@ TEST_F(MainFrameTest, EditMenuFollowsSelectionPageAndClipboard)
     check("clipboard device, none selected", {{6004, "Paste Complete signal flow", false}});
 }
 
+// A copy or paste from the Edit menu that the tree refuses (a function
+// locked by the device's security) says so in the status bar: the log pane
+// is hidden.
+TEST_F(MainFrameTest, RefusedCopyAndPasteAreToldInTheStatusBar)
+{
+    const gum::Path dev = AddDevice(1, "D1");
+    SetVar(kNameSelectedDevice, "D1");
+    SetVar(kNameSelectedChnIn, "In A");
+    SetPage(11);
+    const gum::Path peq = dev + kPathIn[0] + gum::Path(kNamePeq);
+    ASSERT_NE(tree->GetElement(peq), nullptr);
+    StatusBar* bar = main->GetStatusBarCtrl();
+    struct Case {
+        const char* what;
+        std::function<void(gum::Element&)> lock;
+        int command;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"paste onto a function locked for writing", [](gum::Element& e) { e.SetWriteLevel(1); },
+         MainFrame::kIdPaste, "Paste from clipboard failed: insufficient access rights"},
+        {"copy of a hidden function", [](gum::Element& e) { e.SetReadLevel(3); }, MainFrame::kIdCopyFunction,
+         "Copy to clipboard failed: insufficient access rights"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gum::Element& element = *tree->GetElement(peq);
+        element.SetReadLevel(0);
+        element.SetWriteLevel(0);
+        Command(MainFrame::kIdCopyFunction);
+        ASSERT_EQ(bar->GetStatusText(1), "Clipboard content: PEQ");
+        bar->SetStatusText(wxString(), 0);
+        c.lock(element);
+        Command(c.command);
+        EXPECT_EQ(bar->GetStatusText(0), c.told);
+    }
+}
+
 // The toolkit sizes a menu before it sends the update that sets its labels:
 // the Edit menu's labels must already be right when it opens, or the longer
 // ones are cut. They follow the selection, the labels, the page and the

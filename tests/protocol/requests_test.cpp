@@ -6,6 +6,7 @@
 #include "tools/ampsim/sim.h"
 
 #include <gtest/gtest.h>
+#include <wx/log.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
@@ -225,6 +226,111 @@ TEST_F(Catalogue, SavePresetLayoutFollowsFirmware)
         EXPECT_EQ(after.deletes, std::vector<uint32_t>{slot});
         m_dev->Stop();
     }
+}
+
+// Records the status records logged while alive, from any thread (those
+// logged before, still held for the main thread, go to the target before).
+class StatusRecords : public wxLog {
+public:
+    StatusRecords()
+    {
+        wxLog::FlushActive();
+        m_previous = wxLog::SetActiveTarget(this);
+    }
+    ~StatusRecords() override { wxLog::SetActiveTarget(m_previous); }
+    std::vector<wxString> Texts()
+    {
+        wxLog::FlushActive();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_texts;
+    }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (level == wxLOG_Status)
+            m_texts.push_back(msg);
+    }
+
+private:
+    wxLog* m_previous = nullptr;
+    std::mutex m_mutex;
+    std::vector<wxString> m_texts;
+};
+
+// A setting or preset command the amplifier refuses, or that it never
+// answers, is told with the reason; a network change left unanswered is
+// not (the amplifier may answer from its new address, or not at all).
+TEST_F(Catalogue, RefusedOrLostUserCommandsAreTold)
+{
+    Connect();
+    struct Case {
+        const char* what;
+        std::function<CommandPtr(std::shared_ptr<EndSignal>)> make;
+        ampsim::Faults faults;
+        std::vector<wxString> told;
+    };
+    const NetworkConfig net{0xC0A80A05, 5000, false, 0xFFFFFF00, 0xC0A80A01};
+    auto refused = [](uint32_t code, uint32_t status) {
+        ampsim::Faults f;
+        f.statusByCode[code] = status;
+        return f;
+    };
+    ampsim::Faults unanswered;
+    unanswered.dropReplies = 1000;
+    const Case cases[] = {
+        {"refused network",
+         [&](auto end) { return std::make_unique<Watched<setnetwork>>(end, net); },
+         refused(kCmdSetNetwork, kDeviceAccessDenied),
+         {"Network settings not set: Access denied"}},
+        {"unanswered network",
+         [&](auto end) { return std::make_unique<Watched<setnetwork>>(end, net); },
+         unanswered,
+         {}},
+        {"unanswered clock",
+         [](auto end) { return std::make_unique<Watched<setdatetime>>(end, DateTime{}); },
+         unanswered,
+         {"Date and time not set: Timeout on reply"}},
+        {"refused SNMP host",
+         [](auto end) { return std::make_unique<Watched<setsnmphost>>(end, 0x0A000002u); },
+         refused(0x03000001, kDeviceSecurityError),
+         {"SNMP host not set: Security error"}},
+        {"refused store",
+         [](auto end) { return std::make_unique<Watched<save_preset>>(end, 0x00020003u, "A", "B"); },
+         refused(0x07000003, kDeviceBusy),
+         {"Preset not stored: Busy"}},
+        {"refused erase",
+         [](auto end) { return std::make_unique<Watched<delete_preset>>(end, 0x00020003u); },
+         refused(0x07000004, kDeviceAccessDenied),
+         {"Preset not erased: Access denied"}},
+        {"refused recall",
+         [](auto end) { return std::make_unique<Watched<recall_preset>>(end, 0x00020003u); },
+         refused(0x07000001, kDeviceSetupError),
+         {"Preset not recalled: Setup error"}},
+        {"refused recall with mute",
+         [](auto end) { return std::make_unique<Watched<recall_mute_preset>>(end, 0x00020003u); },
+         refused(0x07000009, kDeviceAccessDenied),
+         {"Preset not recalled: Access denied"}},
+        {"taken clock",
+         [](auto end) { return std::make_unique<Watched<setdatetime>>(end, DateTime{}); },
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_amp->SetFaults(c.faults);
+        m_dev->SetOnline(true);  // an unanswered case before takes it offline
+        StatusRecords records;
+        auto end = std::make_shared<EndSignal>();
+        CommandPtr command = c.make(end);
+        // Answered or not, within the end signal's bound.
+        command->SetReplyTimeoutMs(100);
+        ASSERT_TRUE(m_dev->Queue(std::move(command)));
+        ASSERT_TRUE(end->Wait(1));
+        EXPECT_EQ(records.Texts(), c.told);
+    }
+    m_amp->SetFaults({});
 }
 
 TEST_F(Catalogue, ReadsMakeTextsAndFallBackOnFailure)

@@ -59,13 +59,15 @@ int MemberChannel(const gum::Path& p)
 }  // namespace
 
 // A copy of settings onto a joining member. An equal value is no failure;
-// any other refusal is logged and stops the operation.
+// any other refusal stops the operation and is a status record: the line in
+// the log and the same in the status bar, as the user who asked for the
+// gang sees nothing else of it.
 bool GangPanel::CopyOrStop(const gum::Path& from, const gum::Path& to)
 {
     gum::Error err;
     if (Copy(from, to, &err) || err.GetCode() == gum::kValueUnchanged)
         return true;
-    wxLogError("Ganging failed: %s", err.GetMessage());
+    wxLogStatus("Ganging failed: %s", err.GetMessage());
     return false;
 }
 

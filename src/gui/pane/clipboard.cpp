@@ -115,7 +115,7 @@ bool Clipboard::Copy(const gum::Path& source)
     // What the clipboard holds stays when there is nothing to copy.
     gum::Error err;
     if (!SourceReadable(from, err)) {
-        wxLogError("Copy to clipboard failed: %s", err.GetMessage());
+        wxLogStatus("Copy to clipboard failed: %s", err.GetMessage());
         return false;
     }
 
@@ -129,7 +129,7 @@ bool Clipboard::Copy(const gum::Path& source)
         wxLogError("Clipboard clear failed: %s", clearErr.GetMessage());
 
     if (!Duplicate(from, PathClipboard, &err)) {
-        wxLogError("Copy to clipboard failed: %s", err.GetMessage());
+        wxLogStatus("Copy to clipboard failed: %s", err.GetMessage());
         return false;
     }
     return true;
@@ -152,11 +152,11 @@ bool Clipboard::Paste(const gum::Path& target)
     gum::Error err;
     gum::Path first;
     if (!FirstElement(first)) {
-        wxLogError("Paste from clipboard failed: %s", err.GetMessage());
+        wxLogStatus("Paste from clipboard failed: %s", err.GetMessage());
         return false;
     }
     if (!gum::Proxy::Copy(first, target, &err)) {
-        wxLogError("Paste from clipboard failed: %s", err.GetMessage());
+        wxLogStatus("Paste from clipboard failed: %s", err.GetMessage());
         return false;
     }
     return true;

@@ -6,7 +6,9 @@
 // The copy lives in the tree itself, as the one child of /Local/Clipboard,
 // so every proxy can watch it. The clipboard acts at level 0 ("Guest"):
 // what it copies must be readable and what it pastes onto writable by
-// anyone. Failures go to the log at error level; no dialog is shown.
+// anyone. A copy or paste that did not happen is a status record: a line in
+// the log and the same text in the main window's status bar, where the user
+// who chose it looks; no dialog is shown. A failed clearing only logs.
 //
 // GUI thread only, like the tree.
 #pragma once

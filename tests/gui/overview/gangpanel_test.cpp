@@ -479,7 +479,8 @@ TEST_F(GangPanelTest, DeviceOperations)
     }
 }
 
-TEST_F(GangPanelTest, ARefusedCopyChangesNoStoreAndIsLogged)
+// A refused copy is a status record, so that the status bar tells it.
+TEST_F(GangPanelTest, ARefusedCopyChangesNoStoreAndIsTold)
 {
     Dev(1, "A1", "Alpha");
     Dev(1, "B2", "Bravo");
@@ -495,11 +496,11 @@ TEST_F(GangPanelTest, ARefusedCopyChangesNoStoreAndIsLogged)
     EXPECT_FLOAT_EQ(Get<float>(Gain("B2", true, 0)), gainBefore);
     // The environment copies made before the refusal stay.
     EXPECT_FLOAT_EQ(Get<float>(D("B2") + kPathSettingsEnvironmentTemperature), 31.0f);
-    bool logged = false;
+    bool told = false;
     for (const auto& r : log.records)
-        if (r.level == wxLOG_Error && r.text.StartsWith("Ganging failed: "))
-            logged = true;
-    EXPECT_TRUE(logged);
+        if (r.level == wxLOG_Status && r.text == "Ganging failed: insufficient access rights")
+            told = true;
+    EXPECT_TRUE(told) << testing::PrintToString(log.Texts());
 }
 
 // ------------------------------------------------------------------ channels

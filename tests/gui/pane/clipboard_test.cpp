@@ -245,7 +245,7 @@ TEST_F(ClipboardTest, CopyAndPasteCases)
         ASSERT_EQ(log.records.size(), c.logged.size());
         for (std::size_t i = 0; i < c.logged.size(); ++i) {
             EXPECT_EQ(log.records[i].text, c.logged[i]);
-            EXPECT_EQ(log.records[i].level, wxLOG_Error);
+            EXPECT_EQ(log.records[i].level, wxLOG_Status);
             EXPECT_TRUE(log.records[i].function == "Copy" || log.records[i].function == "Paste")
                 << log.records[i].function;
         }

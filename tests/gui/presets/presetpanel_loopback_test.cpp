@@ -506,6 +506,60 @@ TEST_F(PresetLoopbackTest, EraseAsksThenShowsTheEmptySlotAtOnceAndDeletesIt)
     EXPECT_EQ(amp->Catalogue().deletes, std::vector<uint32_t>{kSlot});
 }
 
+// A store, erase or recall the amplifier refuses is told as a status record
+// (the log pane's line and the main window's status bar), with its reason:
+// the list already shows a store or erase as asked for until its next
+// refresh.
+TEST_F(PresetLoopbackTest, RefusedStoreEraseAndRecallAreToldWithTheReason)
+{
+    Start(V(2, 4, 1));
+    struct Case {
+        const char* what;
+        uint32_t code;
+        Button* button;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"store", 0x07000003, page->m_saveButton, "Preset not stored: Access denied"},
+        {"erase", 0x07000004, page->m_eraseButton, "Preset not erased: Access denied"},
+        {"recall", 0x07000001, page->m_recallButton, "Preset not recalled: Access denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ampsim::Faults faults;
+        faults.statusByCode[c.code] = IComm::kDeviceAccessDenied;
+        amp->SetFaults(faults);
+        guitest::LogCapture log;
+        {
+            // The store dialog's OK with a name; Yes to the erase; a recall
+            // asks nothing.
+            guitest::ModalAnswers answers(wxID_YES);
+            answers.OnDialog([](wxDialog* d) {
+                auto* store = dynamic_cast<PresetStoreDlg*>(d);
+                if (store)
+                    store->m_name->ChangeValue("Arena");
+                return store ? int(wxID_OK) : int(wxID_NONE);
+            });
+            Press(c.button);
+            ASSERT_EQ(answers.Dialogs().size(), c.code == 0x07000001 ? 0u : 1u);
+        }
+        const auto told = [&] {
+            for (const auto& r : log.records)
+                if (r.level == wxLOG_Status && r.text == c.told)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(WaitFor([&] {
+            wxLog::FlushActive();
+            return told();
+        })) << testing::PrintToString(log.Texts());
+        amp->SetFaults(ampsim::Faults());
+    }
+    EXPECT_TRUE(amp->Catalogue().saves.empty());
+    EXPECT_TRUE(amp->Catalogue().deletes.empty());
+    EXPECT_TRUE(amp->Catalogue().recalls.empty());
+}
+
 TEST_F(PresetLoopbackTest, RenameSendsTheCategoryNameAndTheSameNameSendsNothing)
 {
     Start(V(2, 4, 1));

@@ -11,6 +11,7 @@
 #include "gui/settings/netsettingsdialog.h"
 #include "gui/settings/settingspanel.h"
 #include "tests/gui/gui_test_util.h"
+#include "tests/gui/logcapture.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "support/loopback.h"
@@ -192,6 +193,59 @@ TEST_F(SettingsLoopbackTest, ApplyWithAutoIpSendsTheParsedFields)
     EXPECT_EQ(std::vector<uint8_t>(raw[0].args.begin() + 8, raw[0].args.begin() + 12),
               (std::vector<uint8_t>{1, 0, 0, 0}));
     dialog->Destroy();
+}
+
+// What the amplifier refuses is told as a status record (the log pane's
+// line and the main window's status bar), with the amplifier's reason.
+TEST_F(SettingsLoopbackTest, RefusedSettingsAreToldWithTheReason)
+{
+    Start();
+    struct Case {
+        const char* what;
+        uint32_t code;
+        uint32_t deviceStatus;
+        std::function<void()> act;
+        const char* told;
+    };
+    const auto apply = [&](std::function<void(NetSettingsDialog*)> edit) {
+        NetSettingsDialog* dialog = OpenDialog();
+        edit(dialog);
+        EXPECT_TRUE(Apply(dialog));
+        dialog->Destroy();
+    };
+    const Case cases[] = {
+        {"a new port", kCmdSetNetwork, IComm::kDeviceAccessDenied,
+         [&] { apply([](NetSettingsDialog* d) { d->m_port->SetValue(50123); }); },
+         "Network settings not set: Access denied"},
+        {"the SNMP host", 0x03000001, IComm::kDeviceSecurityError, [&] { apply([](NetSettingsDialog*) {}); },
+         "SNMP host not set: Security error"},
+        {"the clock", 0x01000006, IComm::kDeviceBusy,
+         [&] {
+             wxCommandEvent click(wxEVT_BUTTON, page->m_nowButton->GetId());
+             click.SetEventObject(page->m_nowButton);
+             page->m_nowButton->GetEventHandler()->ProcessEvent(click);
+         },
+         "Date and time not set: Busy"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ampsim::Faults faults;
+        faults.statusByCode[c.code] = c.deviceStatus;
+        amp->SetFaults(faults);
+        guitest::LogCapture log;
+        c.act();
+        const auto told = [&] {
+            for (const auto& r : log.records)
+                if (r.level == wxLOG_Status && r.text == c.told)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(WaitFor([&] {
+            wxLog::FlushActive();
+            return told();
+        })) << testing::PrintToString(log.Texts());
+        amp->SetFaults(ampsim::Faults());
+    }
 }
 
 TEST_F(SettingsLoopbackTest, ApplyRefusesAndSendsNothing)
