@@ -527,8 +527,15 @@ void Device::HandleCommand(DeviceCommand& command)
                 continue;
             }
         }
-        if (!m_online.load())
+        if (!m_online.load()) {
+            // Taken offline (by the supervision) while a request waited to
+            // be sent again: the command ends as one that found the device
+            // offline, so that its result, and the notice of a change that
+            // did not arrive, are not lost with it.
+            if (resend && !answered)
+                command.Finish(nullptr, kCommOffline);
             return;
+        }
         if (haveNext && next) {
             packet = std::move(next);
             attempts = 0;

@@ -252,6 +252,27 @@ TEST_F(DeviceLink, SilenceTakesTheDeviceOffline)
     EXPECT_EQ(next->destroyed, 1);
 }
 
+// The supervision takes a silent device offline while a request of it waits
+// to be sent again: the command ends with the offline status (its result and
+// notices are not dropped with it), and so does the one waiting behind it.
+TEST_F(DeviceLink, ACommandBetweenRetriesEndsOfflineWhenTheDeviceIsTakenOffline)
+{
+    auto amp = Amp();
+    auto dev = Connect(amp);
+    amp->SetSilent(true);
+    auto out = std::make_shared<Outcome>();
+    auto waiting = std::make_shared<Outcome>();
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(10, std::vector<uint32_t>{0}, out, 300)));
+    ASSERT_TRUE(dev->Queue(std::make_unique<ReadProps>(11, std::vector<uint32_t>{0}, waiting, 300)));
+    ASSERT_TRUE(amp->WaitForRequests(1, 3000));
+    dev->SetOnline(false);
+    ASSERT_TRUE(out->WaitStatuses(1));
+    EXPECT_EQ(out->Statuses(), std::vector<int>{kCommOffline});
+    ASSERT_TRUE(waiting->WaitStatuses(1));
+    EXPECT_EQ(waiting->Statuses(), std::vector<int>{kCommOffline});
+    EXPECT_LT(amp->RequestCount(), 4u);  // not every re-send was made
+}
+
 TEST_F(DeviceLink, NewerCommandsReplaceWaitingOnesWithTheSameKey)
 {
     auto amp = Amp();
