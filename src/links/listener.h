@@ -197,6 +197,9 @@ public:
     // Values recently sent through gangs: written by the change dispatch,
     // read by the record decoding to drop their echoes. Uses the listener's clock.
     RecentChanges& RecentLocalChanges() { return m_recentChanges; }
+    // Whether a change sent to the device waits for its answer to be taken
+    // in; until then the device's reports of what it changes are not applied.
+    bool ChangesOpen(uint64_t id) const { return m_sentChanges->AnyOpen(id); }
 
     // The proxy stamped into functors queued from now on: the listener at
     // rest; the CommProxy while a decoding wants its results to be heard by

@@ -105,4 +105,13 @@ bool SentChanges::IsOlder(uint64_t device, uint32_t reportId, int64_t readAt) co
     return it != m_states.end() && (it->second.open > 0 || it->second.settledAt > readAt);
 }
 
+bool SentChanges::AnyOpen(uint64_t device) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_states.lower_bound({device, 0}); it != m_states.end() && it->first.first == device; ++it)
+        if (it->second.open > 0)
+            return true;
+    return false;
+}
+
 }  // namespace IComm

@@ -96,6 +96,9 @@ public:
     // Whether a report of the id read at `readAt` (steady clock) is older
     // than a change of this program: one still open, or one taken in after.
     bool IsOlder(uint64_t device, uint32_t reportId, int64_t readAt) const;
+    // Whether a change sent to the device is still open (for diagnostics
+    // and tests: its reports read now are not applied).
+    bool AnyOpen(uint64_t device) const;
 
 private:
     struct State {

@@ -148,8 +148,11 @@ protected:
 
     // Reports the changes set so far, then a marker label, and waits for
     // the marker: whatever came before it has been decoded and applied.
+    // Reports read while a change of this PC is open are older than it and
+    // not applied: the changes sent before are taken in first.
     void Report(const std::shared_ptr<ampsim::Amplifier>& amp)
     {
+        ASSERT_TRUE(PumpUntil([&] { return !m_listener->ChangesOpen(amp->DeviceId()); }));
         amp->SendDataChanges();
         const wxString mark = wxString::Format("m%d", ++m_marks);
         amp->SetProperty(0x0002, Utf16(mark, 16));
