@@ -122,6 +122,10 @@ Listener::Listener(ListenerOptions options)
     DeviceServices::Hooks services;
     services.findDevice = [this](const wxString& name) { return FindDevice(name); };
     services.clearGanging = [this](const std::shared_ptr<Device>& device) { ClearGanging(device); };
+    services.changeSent = [sent = m_sentChanges, answers = m_accessAnswers](
+                              uint64_t device, std::vector<uint32_t> ids, DeviceCommand& last) {
+        FollowSentChange(sent, answers, device, std::move(ids), last);
+    };
     m_services = std::make_unique<DeviceServices>(m_results, *this, std::move(services));
     if (!m_options.addElement)
         m_builder = std::make_unique<ElementBuilder>(
