@@ -1,5 +1,9 @@
 #include "links/accessanswers.h"
 
+#include "protocol/clock.h"
+#include "protocol/command.h"
+#include "protocol/recentchanges.h"
+
 namespace IComm {
 
 namespace {
@@ -66,6 +70,15 @@ std::vector<AccessAnswers::Answer> AccessAnswers::TakeIn(const std::function<boo
     m_noted.erase(m_noted.begin() + static_cast<std::ptrdiff_t>(kept), m_noted.end());
     m_waiting.store(kept > 0, std::memory_order_release);
     return out;
+}
+
+void FollowSentChange(const std::shared_ptr<SentChanges>& sent, const std::shared_ptr<AccessAnswers>& answers,
+                      uint64_t device, std::vector<uint32_t> reportIds, DeviceCommand& last)
+{
+    sent->Opened(device, reportIds);
+    last.SetOnEnd([sent, answers, device, ids = std::move(reportIds)] {
+        answers->Ended([sent, device, ids] { sent->Settled(device, ids, SteadyMicros()); });
+    });
 }
 
 }  // namespace IComm

@@ -26,6 +26,8 @@
 namespace IComm {
 
 class Peer;
+class SentChanges;
+class DeviceCommand;
 
 class AccessAnswers {
 public:
@@ -74,5 +76,11 @@ private:
     std::atomic<uint64_t> m_bytesRead{0};
     std::atomic<uint64_t> m_capacity{UINT64_MAX};  // until set: only an empty socket
 };
+
+// The requests of a change to `device` are about to be queued, `last` the
+// last of them: what the amplifier reports of `reportIds` is older than the
+// change (SentChanges) until the answer to `last` is taken in.
+void FollowSentChange(const std::shared_ptr<SentChanges>& sent, const std::shared_ptr<AccessAnswers>& answers,
+                      uint64_t device, std::vector<uint32_t> reportIds, DeviceCommand& last);
 
 }  // namespace IComm

@@ -2,6 +2,7 @@
 // that queue commands on it and the blocking chunked preset transfers.
 #include "links/device_services.h"
 
+#include "links/change_dispatch.h"
 #include "protocol/functors.h"
 #include "protocol/presetrequests.h"
 #include "protocol/setproperty.h"
@@ -231,12 +232,17 @@ void DeviceServices::RecallPreset(const wxString& name, uint32_t category, uint3
     // listener itself, whose own change handling does not send them again.
     // Otherwise the tree would show the outputs open, and the next change
     // that restores an output's mute state (a FIR load ends with one) would
-    // open it on the amplifier.
+    // open it on the amplifier. The recall's own reports of the mutes, sent
+    // before the amplifier took them, are older than the tree then: each
+    // mute is followed as a change until its answer is in.
     const gum::Path device = model::DevicePath::MakeNode(d->NodeName());
+    const uint64_t deviceId = ParseDeviceId(d->NodeName().Text());
     TreeWriter* writer = GetTreeWriter();
     for (uint32_t j = 0; j < 8; ++j) {
         auto m = MakeSetU32(kIdFirstOutputMute + j, 1);
         m->SetReplyTimeoutMs(300);
+        if (m_hooks.changeSent)
+            m_hooks.changeSent(deviceId, {kIdFirstOutputMute + j}, *m);
         if (d->Queue(std::move(m)) && writer && j < static_cast<uint32_t>(d->Outputs()))
             writer->Write(&m_writer, device + kPathOut[j] + kPathMuteMute, true, TreeWriteMode::Set);
     }

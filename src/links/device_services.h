@@ -30,6 +30,10 @@ public:
         std::function<std::shared_ptr<Device>(const wxString& name)> findDevice;
         // Clears the gang state of a device and of its inter-device gang.
         std::function<void(const std::shared_ptr<Device>&)> clearGanging;
+        // The requests of a change this program makes are about to be
+        // queued on a device, `last` the last of them (see
+        // DispatchHooks::changeSent). None: they are not followed.
+        std::function<void(uint64_t device, std::vector<uint32_t> reportIds, DeviceCommand& last)> changeSent;
     };
 
     // `results` takes the reads' results; `writer` is the proxy through

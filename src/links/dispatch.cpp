@@ -21,10 +21,7 @@ void Listener::InitDispatch()
     // that reached the listener before its answer have been read.
     hooks.changeSent = [sent = m_sentChanges, answers = m_accessAnswers](
                            uint64_t device, std::vector<uint32_t> ids, DeviceCommand& last) {
-        sent->Opened(device, ids);
-        last.SetOnEnd([sent, answers, device, ids = std::move(ids)] {
-            answers->Ended([sent, device, ids] { sent->Settled(device, ids, SteadyMicros()); });
-        });
+        FollowSentChange(sent, answers, device, std::move(ids), last);
     };
     // Security flags changed together send one device block (the only
     // way access blocks leave: their answers are followed there).

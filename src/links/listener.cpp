@@ -192,6 +192,10 @@ Listener::Listener(ListenerOptions options)
     DeviceServices::Hooks services;
     services.findDevice = [this](const wxString& name) { return FindDevice(name); };
     services.clearGanging = [this](const std::shared_ptr<Device>& device) { ClearGanging(device); };
+    services.changeSent = [sent = m_sentChanges, answers = m_accessAnswers](
+                              uint64_t device, std::vector<uint32_t> ids, DeviceCommand& last) {
+        FollowSentChange(sent, answers, device, std::move(ids), last);
+    };
     m_services = std::make_unique<DeviceServices>(m_results, *this, std::move(services));
     m_thread = std::thread([this] { Run(); });
 }

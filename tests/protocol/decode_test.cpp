@@ -373,6 +373,40 @@ TEST_F(DecodeTest, OwnChangesComeBackOnlyFromOlderAmplifiers)
     }
 }
 
+// A beacon's record names the client whose change set the value it holds,
+// as a data change's does: a value this PC set comes back in the beacons as
+// this PC's own, and is not applied once the amplifier is synchronised.
+TEST_F(DecodeTest, BeaconRecordsNameTheSourceOfTheirLastChange)
+{
+    Start();
+    const struct {
+        uint32_t source;
+        bool applied;
+    } rows[] = {{kOwnAddress, false}, {kOtherClient, true}, {0, true}};
+    uint64_t id = 0x280;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(::testing::Message() << std::hex << r.source);
+        auto amp = Ready(++id);
+        amp->SetPropertyFrom(0x2064, U32(1), r.source);  // In A mute
+        // The beacons carry the registered values in turn.
+        IComm::Packet beacon;
+        uint32_t source = 0xFFFFFFFF;
+        for (int n = 0; n < 100 && source == 0xFFFFFFFF; ++n) {
+            beacon = amp->TakeBeacon();
+            IComm::Beacon b;
+            ASSERT_EQ(IComm::ParseBeacon(beacon.data(), beacon.size(), b), IComm::ParseResult::Ok);
+            IComm::RecordReader reader(b.records, b.recordsLength);
+            for (IComm::PropertyRecord rec; reader.Next(rec);)
+                if (rec.id == 0x2064)
+                    source = rec.source;
+        }
+        EXPECT_EQ(source, r.source);
+        amp->SendRaw(beacon);
+        Report(amp);
+        EXPECT_EQ(Get<bool>(id, "Audio/Inputs/In A/Mute:Mute"), r.applied);
+    }
+}
+
 TEST_F(DecodeTest, ChannelGroupsAreAppliedAndFollowersReportsDropped)
 {
     Start();

@@ -348,7 +348,9 @@ Packet Amplifier::NextBeacon()
                     m_beaconCursor = (m_beaconCursor + k) % ids.size();
                     break;
                 }
-                AppendRecord(records, id, 0, v.data(), static_cast<uint32_t>(v.size()));
+                const auto source = m_sources.find(id);
+                AppendRecord(records, id, source == m_sources.end() ? 0 : source->second, v.data(),
+                             static_cast<uint32_t>(v.size()));
             }
         }
         packet = BuildBeacon(f, records);

@@ -364,6 +364,7 @@ void Amplifier::ChangeAddress(const std::string& bindAddress, uint16_t port)
 void Amplifier::MarkChanged(uint32_t id, uint32_t source)
 {
     ConfigurationChanged();
+    m_sources[id] = source;
     if (IsRegistered(id))
         m_pending[id] = source;
 }

@@ -350,6 +350,10 @@ private:
     RequestLog m_requestLog;
     std::map<uint32_t, std::vector<uint8_t>> m_props;
     std::map<uint32_t, uint32_t> m_pending;  // changed id -> source address
+    // The source address of each id's last change (0: none, or the
+    // amplifier itself): its records in the beacons carry it, as those of
+    // the data changes do.
+    std::map<uint32_t, uint32_t> m_sources;
     std::set<uint32_t> m_registered;
     uint32_t m_configCounter = 1;
     uint32_t m_counterSteps = 0;  // beacons still to raise the counter
