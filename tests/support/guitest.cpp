@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -440,10 +441,34 @@ void ParkPointer()
 #endif
 }
 
-std::string SaveShot(const wxImage& img, const std::string& name)
+namespace {
+
+// Where screenshots are written: <build dir>/gui-shots under ctest, which
+// sets SD_BINARY_DIR. Run by hand, a test program has no build folder to
+// go by, and the current folder is the source tree (the tests move there
+// for its resources), whose gui-shots folder holds the committed pictures:
+// they go to a folder under the system's temporary directory instead, said
+// once on stderr. A committed picture is only written by recording.
+wxString ShotsDir()
 {
     const char* bin = std::getenv("SD_BINARY_DIR");
-    wxString dir = wxString::FromUTF8(bin ? bin : ".") + "/gui-shots";
+    if (bin && *bin)
+        return wxString::FromUTF8(bin) + "/gui-shots";
+    const wxString dir = wxFileName::GetTempDir() + "/sd-gui-shots-" + wxGetUserId();
+    static bool told = false;
+    if (!told) {
+        told = true;
+        std::fprintf(stderr, "guitest: SD_BINARY_DIR is not set, screenshots go to %s\n",
+                     dir.utf8_str().data());
+    }
+    return dir;
+}
+
+}  // namespace
+
+std::string SaveShot(const wxImage& img, const std::string& name)
+{
+    const wxString dir = ShotsDir();
     if (!wxFileName::DirExists(dir) && !wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
         return {};
     wxString path = dir + "/" + wxString::FromUTF8(name) + ".png";
