@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
@@ -284,6 +285,41 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs)
             return done();
         wxMilliSleep(2);
     }
+}
+
+namespace {
+void CollectRects(wxWindow* w, std::vector<wxRect>& rects)
+{
+    rects.push_back(w->GetRect());
+    for (wxWindow* child : w->GetChildren())
+        CollectRects(child, rects);
+}
+}  // namespace
+
+bool SettleLayout(wxWindow* root)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(kWaitMs);
+    auto layout = [root] {
+        root->Layout();
+        Pump();
+        std::vector<wxRect> rects;
+        CollectRects(root, rects);
+        return rects;
+    };
+    while (Clock::now() < end) {
+        const std::vector<wxRect> before = layout();
+        // A paint ends the toolkit's frame: the styles it had to apply are
+        // applied, and the sizes asked for by the controls whose style
+        // changed are asked for again.
+        const int left =
+            int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+        if (!Paint(root, std::max(left, 1)))
+            return false;
+        if (layout() == before)
+            return true;
+    }
+    return false;
 }
 
 bool Paint(wxWindow* w, int timeoutMs)

@@ -51,6 +51,16 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = kWaitMs);
 // that has no paint events).
 bool Paint(wxWindow* w, int timeoutMs = kWaitMs);
 
+// Lays `root` out again until a layout made after the toolkit's next frame
+// (a paint of `root`, which must be a window that paints itself) moves no
+// window inside it; bounded by kWaitMs, false when it did not settle. GTK
+// applies a native control's new font or style in one of its next frames,
+// and the size the control asks for changes then (a title laid out at the
+// height of the plain font before its bold font applies): the page lays
+// itself out again after that frame, and a capture made before it depends
+// on the machine's load.
+bool SettleLayout(wxWindow* root);
+
 // A shown top-level frame with a panel filling it; put the controls under
 // test in `panel` (a frame resizes a lone child to fill its client area).
 // Deleted, with everything in it, in TearDown. The client area is
