@@ -17,6 +17,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "bench/support/figures.h"
 #include "tests/support/xwindows.h"
 
 #include <fcntl.h>
@@ -33,6 +34,8 @@
 #include <string>
 #include <vector>
 
+using benchfigures::LoadAverage;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -40,17 +43,6 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double LoadAverage()
-{
-    double load = 0;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = 0;
-        std::fclose(f);
-    }
-    return load;
 }
 
 // The process's processor time so far (user and system, in ms); -1 once it
