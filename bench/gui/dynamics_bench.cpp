@@ -24,21 +24,18 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include "bench/gui/onlinedevice.h"
 #include "bench/support/wxbench.h"
 #include "gui/chain/compgraph.h"
 #include "gui/chain/comppanel.h"
 #include "gui/chain/limiterpanel.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
-#include "gum/users.h"
 #include "gumctrl/boundmeters.h"
-#include "model/gui_settings.h"
-#include "model/registry.h"
 
 namespace {
 
-struct Setup {
-    std::unique_ptr<gum::Proxy> writer;  // the device link
+struct Setup : OnlineDevice {
     wxFrame* frame = nullptr;
     CompPanel* comp = nullptr;
     LimiterPanel* limiter = nullptr;
@@ -47,19 +44,8 @@ struct Setup {
 
     Setup()
     {
-        gum::Init();
-        model::RegisterTemplates();
-        UserManager::Create();
-        writer = std::make_unique<gum::Proxy>();
-        writer->SetLevel(7);
-        model::BuildGuiSettings(*writer);
         gum::Tree* tree = gum::Tree::Get();
-        const gum::ElementPtr device =
-            gum::Tree::CreateElement("DEV", wxString::FromUTF8("Sorvani-K\u00b2 48"));
-        gum::Tree::InsertElement(*tree->GetElement(gum::DevicesPath), device);
-        tree->NotifyProxies(nullptr, gum::DevicesPath + gum::Path("DEV"), &gum::Proxy::OnElementAdded);
         const wxString audio = "/Global/Project/Devices/DEV/Audio/";
-        Set(gum::Path("/Global/Project/Devices/DEV/About", "Online"), true);
         Set(gum::Path(audio + "Inputs/In A/Compressor", "Enable"), true);
         for (const char* p : {"Meter In", "Meter GR", "Meter Out"})
             compMeters.emplace_back(audio + "Inputs/In A/Compressor", p);
@@ -84,9 +70,6 @@ struct Setup {
     {
         frame->Destroy();
         wxbench::Pump();
-        writer.reset();
-        UserManager::Destroy();
-        gum::Shutdown();
     }
 
     void Set(const gum::Path& path, bool value)

@@ -57,6 +57,7 @@
 // Times are of the GUI thread (the CPU column). Run a Release build under a
 // display:  xvfb-run -a build/<dir>/bench/gui/panes_bench
 #include <benchmark/benchmark.h>
+#include "bench/gui/onlinedevice.h"
 #include "bench/support/wxbench.h"
 
 #include <cstdio>
@@ -90,10 +91,7 @@
 #include "gumctrl/boundmeters.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
-#include "gum/users.h"
 #include "model/gui_paths.h"
-#include "model/gui_settings.h"
-#include "model/registry.h"
 #include "widgets/resprov.h"
 
 namespace {
@@ -109,28 +107,15 @@ bool Sized(const std::vector<W*>& windows)
     return !windows.empty();
 }
 
-struct Setup {
+struct Setup : OnlineDevice {
     wxFrame* frame = nullptr;
     GainOutPanel* pane = nullptr;
-    std::unique_ptr<gum::Proxy> writer;  // the device link
     std::vector<gum::Path> peak, hold, rms;
     int report = 0;
 
     Setup()
     {
-        gum::Init();
-        model::RegisterTemplates();
-        UserManager::Create();
-        writer = std::make_unique<gum::Proxy>();
-        writer->SetLevel(7);
-        model::BuildGuiSettings(*writer);
         gum::Tree* tree = gum::Tree::Get();
-        const gum::ElementPtr device =
-            gum::Tree::CreateElement("DEV", wxString::FromUTF8("Sorvani-K\u00b2 48"));
-        gum::Tree::InsertElement(*tree->GetElement(gum::DevicesPath), device);
-        tree->NotifyProxies(nullptr, gum::DevicesPath + gum::Path("DEV"), &gum::Proxy::OnElementAdded);
-        gum::GuardedSet<bool>(tree, 7, writer.get(), gum::Path("/Global/Project/Devices/DEV/About", "Online"),
-                              &gum::Property::SetValue, true);
         for (int o = 1; o <= 8; ++o) {
             const wxString meter =
                 wxString::Format("/Global/Project/Devices/DEV/Audio/Outputs/Out %d/Meter", o);
@@ -147,9 +132,6 @@ struct Setup {
     {
         frame->Destroy();
         wxbench::Pump();
-        writer.reset();
-        UserManager::Destroy();
-        gum::Shutdown();
     }
 
     // One report: new levels on every output, in one batch.

@@ -31,37 +31,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/support/alloccount.h"
 #include "gum/guarded.h"
 #include "gum/property_handle.h"
 #include "model/registry.h"
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-}
-
-// None of the three is inlined: the compiler would otherwise pair a free
-// with a new expression it sees inlined and warn of a mismatched
-// deallocation.
-[[gnu::noinline]] void* operator new(std::size_t n)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-// GCC 12 pairs an inlined call of the replaced operator new with the
-// free() below and warns of a mismatch; both are this file's own pair.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -210,10 +183,10 @@ void HandleWrites(benchmark::State& state, const std::vector<Target>& targets)
     uint64_t allocations = 0;
     const long deliveries = Deliveries();
     for (auto _ : state) {
-        const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        const uint64_t before = alloccount::Total();
         const bool ok =
             handles[i].Set<float>(kLevelGui, nullptr, &Property::SetValue, targets[i].values[round & 1]);
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += alloccount::Total() - before;
         benchmark::DoNotOptimize(ok);
         if (++i == n) {
             i = 0;
@@ -231,10 +204,10 @@ void PathWrites(benchmark::State& state, const std::vector<Target>& targets)
     uint64_t allocations = 0;
     const long deliveries = Deliveries();
     for (auto _ : state) {
-        const uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        const uint64_t before = alloccount::Total();
         const bool ok = GuardedSet<float>(tree, kLevelGui, nullptr, targets[i].path, &Property::SetValue,
                                           targets[i].values[round & 1]);
-        allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        allocations += alloccount::Total() - before;
         benchmark::DoNotOptimize(ok);
         if (++i == n) {
             i = 0;

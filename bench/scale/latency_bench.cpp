@@ -7,6 +7,7 @@
 // tree running as in the program).
 //
 //   latency_bench [--benchmark_...]   (SD_LATENCY_SAMPLES sets 2,000)
+#include "bench/support/figures.h"
 #include "links/listener.h"
 #include "gum/guarded.h"
 #include "gum/tree.h"
@@ -39,6 +40,9 @@ using Clock = std::chrono::steady_clock;
 namespace asio = boost::asio;
 using asio::ip::udp;
 
+using benchfigures::LoadAverage;
+using benchfigures::Percentile;
+
 namespace {
 
 int64_t NowNanos()
@@ -52,26 +56,6 @@ int64_t ThreadCpuNanos()
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t rank = static_cast<size_t>(std::ceil(p / 100.0 * double(v.size())));
-    return v[std::min(v.size() - 1, rank == 0 ? 0 : rank - 1)];
-}
-
-double LoadAverage()
-{
-    double load = 0;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = 0;
-        std::fclose(f);
-    }
-    return load;
 }
 
 // Two sockets on loopback; a thread echoes every datagram it receives.

@@ -29,6 +29,8 @@
 //   scale_bench [--benchmark_...]        (SD_SCALE_AMPS overrides 1,024)
 //   SD_SCALE_DEBUG=1 logs to stderr (debug messages included) and lists each
 //   amplifier that did not answer in time.
+#include "bench/support/alloccount.h"
+#include "bench/support/figures.h"
 #include "links/listener.h"
 #include "protocol/setproperty.h"
 #include "protocol/treewrite.h"
@@ -64,44 +66,16 @@
 using namespace IComm;
 using Clock = std::chrono::steady_clock;
 
-// Allocations made by the listener thread, counted by this program's own
-// operator new once that thread has made itself known.
+using benchfigures::LoadAverage;
+using benchfigures::Percentile;
+
 namespace {
+
+// Allocations made by the listener thread, and by the GUI thread while it
+// executes a batch.
 std::atomic<uint64_t> g_listenerAllocations{0};
-thread_local bool t_isListenerThread = false;
-// Allocations made while the GUI thread executes a batch.
 std::atomic<uint64_t> g_batchAllocations{0};
 thread_local bool t_inBatch = false;
-}  // namespace
-
-// None of the three is inlined: the compiler would otherwise pair a free
-// with a new expression it sees inlined and warn of a mismatched
-// deallocation.
-[[gnu::noinline]] void* operator new(std::size_t n)
-{
-    if (t_isListenerThread)
-        g_listenerAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (t_inBatch)
-        g_batchAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-// GCC 12 pairs an inlined call of the replaced operator new with the
-// free() below and warns of a mismatch; both are this file's own pair.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-#pragma GCC diagnostic pop
-
-namespace {
 
 double Seconds(Clock::duration d)
 {
@@ -146,16 +120,6 @@ struct Figures {
     double steadySeconds = 0;
 };
 
-// The p-th percentile (nearest rank) of the times.
-double Percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t rank = static_cast<size_t>(std::ceil(p / 100.0 * double(v.size())));
-    return v[std::min(v.size() - 1, rank == 0 ? 0 : rank - 1)];
-}
-
 Figures::Batches Summary(const std::vector<double>& times)
 {
     Figures::Batches b;
@@ -166,19 +130,6 @@ Figures::Batches Summary(const std::vector<double>& times)
     b.over5ms =
         static_cast<size_t>(std::count_if(times.begin(), times.end(), [](double t) { return t > 5.0; }));
     return b;
-}
-
-// The one-minute load average of the machine (0 where unknown): the
-// figures are only comparable between runs under similar load.
-double LoadAverage()
-{
-    double load = 0;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = 0;
-        std::fclose(f);
-    }
-    return load;
 }
 
 Figures Run(int count)
@@ -211,7 +162,7 @@ Figures Run(int count)
         // Listener thread: its processor time so far, read by itself. (The
         // GUI thread hands over the rest of a batch that ran out of time.)
         if (!t_inBatch) {
-            t_isListenerThread = true;
+            alloccount::CountThreadInto(&g_listenerAllocations);
             listenerCpu.store(platform::ThreadCpuMicros());
         }
         std::lock_guard<std::mutex> lock(batchMutex);
@@ -291,7 +242,9 @@ Figures Run(int count)
                 const int64_t cpu = platform::ThreadCpuMicros();
                 const size_t handed = batch->size();
                 t_inBatch = true;
+                alloccount::CountThreadInto(&g_batchAllocations);
                 listener->Results().Execute(*batch);
+                alloccount::CountThreadInto(nullptr);
                 t_inBatch = false;
                 const int64_t end = SteadyMicros();
                 // A batch that ran out of time keeps only what it executed;

@@ -17,6 +17,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "bench/support/figures.h"
+#include "tests/support/xwindows.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -31,6 +34,8 @@
 #include <string>
 #include <vector>
 
+using benchfigures::LoadAverage;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -38,17 +43,6 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double LoadAverage()
-{
-    double load = 0;
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf", &load) != 1)
-            load = 0;
-        std::fclose(f);
-    }
-    return load;
 }
 
 // The process's processor time so far (user and system, in ms); -1 once it
@@ -73,34 +67,6 @@ double CpuMs(pid_t pid)
     return double(utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
-// The client window of `pid` at or below `w` (a window manager's frame
-// holds it), or 0.
-Window ClientOf(Display* dpy, Window w, pid_t pid, Atom pidAtom)
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) == Success &&
-        data) {
-        const bool ours = items == 1 && format == 32 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
-        XFree(data);
-        if (ours)
-            return w;
-    }
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(dpy, w, &root, &parent, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i)
-        found = ClientOf(dpy, children[i], pid, pidAtom);
-    if (children)
-        XFree(children);
-    return found;
-}
-
 bool Viewable(Display* dpy, Window w)
 {
     XWindowAttributes a;
@@ -113,11 +79,6 @@ struct Start {
     int status = 0;
 };
 
-int IgnoreErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
 Start RunOnce(const std::string& program, const std::string& folder)
 {
     Start result;
@@ -126,7 +87,7 @@ Start RunOnce(const std::string& program, const std::string& folder)
         std::fprintf(stderr, "startup_bench: no display (set DISPLAY)\n");
         std::exit(2);
     }
-    XSetErrorHandler(IgnoreErrors);
+    XSetErrorHandler(xdisplay::IgnoreErrors);
     const Window root = DefaultRootWindow(dpy);
     XSelectInput(dpy, root, SubstructureNotifyMask);
     const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False);
@@ -163,7 +124,7 @@ Start RunOnce(const std::string& program, const std::string& folder)
             XEvent ev;
             XNextEvent(dpy, &ev);
             if (ev.type == MapNotify && !client) {
-                const Window w = ClientOf(dpy, ev.xmap.window, pid, pidAtom);
+                const Window w = xdisplay::WindowOfProcess(dpy, ev.xmap.window, pid, pidAtom);
                 if (w && Viewable(dpy, w)) {
                     client = w;
                     result.mapped = Ms(Clock::now() - t0);

@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,9 +19,9 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/xvfb.h"
 // Last: the X headers' macros would spoil the test framework's own names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "tests/support/xwindows.h"
 
 namespace {
 
@@ -35,83 +34,10 @@ constexpr auto kMapBound = 60s;
 constexpr auto kEndBound = 20s;
 
 // A virtual display of the test's own, which dies with it.
-class Display {
-public:
-    Display()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        const pid_t parent = getpid();
-        m_pid = fork();
-        if (m_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent)
-                _exit(1);
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char c;
-        while (m_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            m_name += c;
-        close(fds[0]);
-        if (!m_name.empty())
-            m_name = ":" + m_name;
-    }
-    ~Display()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    const std::string& Name() const { return m_name; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_name;
-};
-
-Display& TheDisplay()
+xdisplay::Xvfb& TheDisplay()
 {
-    static Display display;
+    static xdisplay::Xvfb display("1280x1024x24");
     return display;
-}
-
-// Whether `w` or a window below it carries the process id `pid`.
-bool Carries(::Display* dpy, Window w, pid_t pid, Atom pidAtom)
-{
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) == Success &&
-        data) {
-        const bool ours = items == 1 && format == 32 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
-        XFree(data);
-        if (ours)
-            return true;
-    }
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(dpy, w, &root, &parent, &children, &count))
-        return false;
-    bool found = false;
-    for (unsigned int i = 0; i < count && !found; ++i)
-        found = Carries(dpy, children[i], pid, pidAtom);
-    if (children)
-        XFree(children);
-    return found;
-}
-
-int IgnoreErrors(::Display*, XErrorEvent*)
-{
-    return 0;
 }
 
 enum class Moment { AtOnce, DuringStartUp, OnMap, AfterMap };
@@ -135,7 +61,7 @@ TEST_P(TerminateTest, EndsWithinBound)
     ASSERT_FALSE(TheDisplay().Name().empty()) << "Xvfb did not start";
     ::Display* dpy = XOpenDisplay(TheDisplay().Name().c_str());
     ASSERT_NE(dpy, nullptr);
-    XSetErrorHandler(IgnoreErrors);
+    XSetErrorHandler(xdisplay::IgnoreErrors);
     const Window root = DefaultRootWindow(dpy);
     XSelectInput(dpy, root, SubstructureNotifyMask);
     const Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False);
@@ -177,7 +103,7 @@ TEST_P(TerminateTest, EndsWithinBound)
             while (!mapped && XPending(dpy)) {
                 XEvent ev;
                 XNextEvent(dpy, &ev);
-                mapped = ev.type == MapNotify && Carries(dpy, ev.xmap.window, pid, pidAtom);
+                mapped = ev.type == MapNotify && xdisplay::WindowOfProcess(dpy, ev.xmap.window, pid, pidAtom);
             }
             if (!mapped)
                 std::this_thread::sleep_for(1ms);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
@@ -285,6 +287,41 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs)
     }
 }
 
+namespace {
+void CollectRects(wxWindow* w, std::vector<wxRect>& rects)
+{
+    rects.push_back(w->GetRect());
+    for (wxWindow* child : w->GetChildren())
+        CollectRects(child, rects);
+}
+}  // namespace
+
+bool SettleLayout(wxWindow* root)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(kWaitMs);
+    auto layout = [root] {
+        root->Layout();
+        Pump();
+        std::vector<wxRect> rects;
+        CollectRects(root, rects);
+        return rects;
+    };
+    while (Clock::now() < end) {
+        const std::vector<wxRect> before = layout();
+        // A paint ends the toolkit's frame: the styles it had to apply are
+        // applied, and the sizes asked for by the controls whose style
+        // changed are asked for again.
+        const int left =
+            int(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+        if (!Paint(root, std::max(left, 1)))
+            return false;
+        if (layout() == before)
+            return true;
+    }
+    return false;
+}
+
 bool Paint(wxWindow* w, int timeoutMs)
 {
     Pump();
@@ -440,10 +477,34 @@ void ParkPointer()
 #endif
 }
 
-std::string SaveShot(const wxImage& img, const std::string& name)
+namespace {
+
+// Where screenshots are written: <build dir>/gui-shots under ctest, which
+// sets SD_BINARY_DIR. Run by hand, a test program has no build folder to
+// go by, and the current folder is the source tree (the tests move there
+// for its resources), whose gui-shots folder holds the committed pictures:
+// they go to a folder under the system's temporary directory instead, said
+// once on stderr. A committed picture is only written by recording.
+wxString ShotsDir()
 {
     const char* bin = std::getenv("SD_BINARY_DIR");
-    wxString dir = wxString::FromUTF8(bin ? bin : ".") + "/gui-shots";
+    if (bin && *bin)
+        return wxString::FromUTF8(bin) + "/gui-shots";
+    const wxString dir = wxFileName::GetTempDir() + "/sd-gui-shots-" + wxGetUserId();
+    static bool told = false;
+    if (!told) {
+        told = true;
+        std::fprintf(stderr, "guitest: SD_BINARY_DIR is not set, screenshots go to %s\n",
+                     dir.utf8_str().data());
+    }
+    return dir;
+}
+
+}  // namespace
+
+std::string SaveShot(const wxImage& img, const std::string& name)
+{
+    const wxString dir = ShotsDir();
     if (!wxFileName::DirExists(dir) && !wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
         return {};
     wxString path = dir + "/" + wxString::FromUTF8(name) + ".png";

@@ -51,6 +51,16 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs = kWaitMs);
 // that has no paint events).
 bool Paint(wxWindow* w, int timeoutMs = kWaitMs);
 
+// Lays `root` out again until a layout made after the toolkit's next frame
+// (a paint of `root`, which must be a window that paints itself) moves no
+// window inside it; bounded by kWaitMs, false when it did not settle. GTK
+// applies a native control's new font or style in one of its next frames,
+// and the size the control asks for changes then (a title laid out at the
+// height of the plain font before its bold font applies): the page lays
+// itself out again after that frame, and a capture made before it depends
+// on the machine's load.
+bool SettleLayout(wxWindow* root);
+
 // A shown top-level frame with a panel filling it; put the controls under
 // test in `panel` (a frame resizes a lone child to fill its client area).
 // Deleted, with everything in it, in TearDown. The client area is
@@ -123,7 +133,9 @@ wxImage Capture(wxWindow* w);
 // reaches past it cannot be captured whole.
 wxSize ScreenSize();
 // Writes an image as PNG into <build dir>/gui-shots/<name>.png (for looking
-// at results); returns the path written, empty on failure.
+// at results); returns the path written, empty on failure. Without
+// SD_BINARY_DIR (a test program run by hand) the folder is
+// <temporary directory>/sd-gui-shots-<user>, never the source tree's.
 std::string SaveShot(const wxImage& img, const std::string& name);
 // How far a capture may stray from its committed picture: font rasterising
 // and anti-aliased edges move a few pixels by a few levels between runs.
@@ -135,7 +147,7 @@ struct ShotTolerance {
 // picture <source>/gui-shots/<name>.png: the sizes must be equal and at most
 // `tol.share` of the pixels may differ by more than `tol.level`. A failure
 // names the differing pixels' count and first place and writes
-// <build dir>/gui-shots/<name>-diff.png (differences in red). With
+// <name>-diff.png beside the saved capture (differences in red). With
 // SD_RECORD_SHOTS=1 the capture replaces the committed picture instead (a
 // change of looks, reviewed as a picture change); SD_RECORD_SHOTS=<text>
 // records only the pictures whose name contains the text.

@@ -2,19 +2,18 @@
 // so dialogs, timers, pending events and idle handling behave as in the
 // program. Toolkit assertions fail the running test instead of opening a
 // message box.
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
-
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/log.h>
+
+#include "tests/support/xvfb.h"
 
 #ifdef SD_GUITEST_GTKLOG
 #include "support/gtklog.h"
@@ -63,8 +62,7 @@ private:
 
 // Every GUI test program gets a virtual display of its own, so that test
 // programs run in parallel never see each other's windows, focus or pointer
-// grabs, and screen captures show only this program's windows. Xvfb picks a
-// free display number itself (-displayfd) and dies with this process.
+// grabs, and screen captures show only this program's windows.
 // SD_GUITEST_SHARED_DISPLAY=1 keeps the DISPLAY given (to watch a run).
 class OwnDisplay {
 public:
@@ -73,50 +71,16 @@ public:
         const char* shared = std::getenv("SD_GUITEST_SHARED_DISPLAY");
         if (shared && *shared && std::string(shared) != "0")
             return;
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        const pid_t parent = getpid();
-        m_pid = fork();
-        if (m_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (getppid() != parent)
-                _exit(1);
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1200x24", "-nolisten",
-                   "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        if (m_pid < 0) {
-            close(fds[0]);
-            return;
-        }
-        std::string number;
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty()) {
+        m_xvfb = std::make_unique<xdisplay::Xvfb>("1920x1200x24", std::vector<std::string>{"-noreset"});
+        if (m_xvfb->Name().empty()) {
             std::fprintf(stderr, "guitest: Xvfb did not start, using DISPLAY as given\n");
-            Stop();
             return;
         }
-        setenv("DISPLAY", (":" + number).c_str(), 1);
+        setenv("DISPLAY", m_xvfb->Name().c_str(), 1);
     }
-    ~OwnDisplay() { Stop(); }
 
 private:
-    void Stop()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
-    }
-    pid_t m_pid = -1;
+    std::unique_ptr<xdisplay::Xvfb> m_xvfb;
 };
 
 }  // namespace

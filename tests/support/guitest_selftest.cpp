@@ -3,6 +3,10 @@
 #include <dlfcn.h>
 #endif
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include <gtest/gtest-spi.h>
 #include <wx/dcbuffer.h>
 #include <wx/msgdlg.h>
@@ -124,6 +128,39 @@ TEST_F(Harness, CaptureReturnsTheWindowsPixels)
     EXPECT_TRUE(guitest::Near(guitest::PixelAt(img, 90, 30), wxColour(250, 0, 120), 2))
         << guitest::Str(guitest::PixelAt(img, 90, 30));
     EXPECT_FALSE(guitest::SaveShot(img, "harness-probe").empty());
+}
+
+// Run by hand (no SD_BINARY_DIR) from a checkout, a capture must not land in
+// the checkout's gui-shots folder, where it would replace a committed
+// picture; it goes below the temporary directory.
+TEST(SaveShot, ByHandKeepsOutOfTheCurrentFolder)
+{
+    namespace fs = std::filesystem;
+    struct Restore {
+        std::string binaryDir = std::getenv("SD_BINARY_DIR") ? std::getenv("SD_BINARY_DIR") : "";
+        fs::path cwd = fs::current_path();
+        ~Restore()
+        {
+            fs::current_path(cwd);
+            if (!binaryDir.empty())
+                setenv("SD_BINARY_DIR", binaryDir.c_str(), 1);
+        }
+    } restore;
+    std::string pattern = (fs::temp_directory_path() / "guitest-checkout-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path checkout = pattern;
+    fs::create_directories(checkout / "gui-shots");
+    fs::current_path(checkout);
+    unsetenv("SD_BINARY_DIR");
+
+    const std::string written = guitest::SaveShot(wxImage(8, 8), "harness-by-hand");
+    EXPECT_FALSE(written.empty());
+    EXPECT_TRUE(fs::exists(written)) << written;
+    EXPECT_FALSE(fs::exists(checkout / "gui-shots" / "harness-by-hand.png"));
+    EXPECT_EQ(fs::path(written).parent_path().parent_path(), fs::temp_directory_path()) << written;
+    std::error_code ignored;
+    fs::remove(written, ignored);
+    fs::remove_all(checkout, ignored);
 }
 
 }  // namespace

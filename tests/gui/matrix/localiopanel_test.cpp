@@ -413,8 +413,7 @@ TEST_F(LocalIOTest, Screenshots)
                                         : static_cast<wxWindow*>(new LocalIO(panel));
         Place(pane);
         SelectName(dev);
-        pane->Layout();
-        guitest::Pump();
+        ASSERT_TRUE(guitest::SettleLayout(pane));
         const wxImage shot = guitest::Capture(pane);
         ASSERT_TRUE(shot.IsOk());
         EXPECT_TRUE(guitest::MatchesShot(shot, s.name));

@@ -78,6 +78,20 @@ protected:
     {
         return gum::GuardedSet<T>(gum::Tree::Get(), 7, writer.get(), path, &gum::Property::SetValue, value);
     }
+    // The window, and the page filling it, made `size` large as a user
+    // makes it: waits (bounded) until the page has that size from the
+    // toolkit and its layout has settled. The page's own size is not set:
+    // the toolkit's first sizing of the frame can come late on a loaded
+    // machine, and it would lay the page out at the frame's old size again.
+    void ResizeWindow(wxSize size)
+    {
+        frame->SetClientSize(size);
+        ASSERT_TRUE(guitest::WaitFor([&] {
+            return page->GetSize() == size && page->m_presetList->GetSize().x > 0;
+        })) << "the page is "
+            << page->GetSize().x << " x " << page->GetSize().y;
+        ASSERT_TRUE(guitest::SettleLayout(page));
+    }
     void SetRights(int category, int preset, bool recall, bool modify, bool erase, bool empty)
     {
         gum::Tree::Get()->BeginUpdate();
@@ -159,11 +173,7 @@ TEST_F(PresetPanelTest, NarrowPageStacksTheListsAndKeepsEveryColumnInView)
     };
     for (const int width : {780, 1300}) {
         SCOPED_TRACE(width);
-        page->SetSize(wxSize(width, 760));
-        page->Layout();
-        ASSERT_TRUE(guitest::WaitFor(
-            [&] { return page->m_presetList->GetSize().x > 0 && page->GetSize().x == width; }));
-        guitest::Pump();
+        ASSERT_NO_FATAL_FAILURE(ResizeWindow(wxSize(width, 760)));
         const wxRect categories = page->m_categoryList->GetRect(), presets = page->m_presetList->GetRect();
         if (width == 780)
             EXPECT_GT(presets.y, categories.GetBottom()) << "the presets stand below the categories";
@@ -467,9 +477,7 @@ TEST_F(PresetPanelTest, BothListsShowTheirTenRowsWithoutScrolling)
     for (const int height : {0, 760}) {
         SCOPED_TRACE(height);
         if (height > 0) {
-            page->SetSize(wxSize(1120, height));
-            page->Layout();
-            ASSERT_TRUE(guitest::WaitFor([&] { return page->GetSize().y == height; }));
+            ASSERT_NO_FATAL_FAILURE(ResizeWindow(wxSize(1120, height)));
         }
         guitest::Pump();
         for (PresetList* list : {page->m_categoryList, page->m_presetList}) {
