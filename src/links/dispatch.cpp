@@ -3,7 +3,6 @@
 // commands (links/change_dispatch.h).
 #include "links/listener.h"
 
-#include "protocol/clock.h"
 #include "gum/pathgroups.h"
 
 namespace IComm {
