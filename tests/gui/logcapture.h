@@ -27,6 +27,14 @@ public:
             texts.push_back(r.text);
         return texts;
     }
+    // Whether `text` was logged at `level`.
+    bool Has(wxLogLevel level, const wxString& text) const
+    {
+        for (const Record& r : records)
+            if (r.level == level && r.text == text)
+                return true;
+        return false;
+    }
 
 protected:
     void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override

@@ -496,11 +496,8 @@ TEST_F(GangPanelTest, ARefusedCopyChangesNoStoreAndIsTold)
     EXPECT_FLOAT_EQ(Get<float>(Gain("B2", true, 0)), gainBefore);
     // The environment copies made before the refusal stay.
     EXPECT_FLOAT_EQ(Get<float>(D("B2") + kPathSettingsEnvironmentTemperature), 31.0f);
-    bool told = false;
-    for (const auto& r : log.records)
-        if (r.level == wxLOG_Status && r.text == "Ganging failed: insufficient access rights")
-            told = true;
-    EXPECT_TRUE(told) << testing::PrintToString(log.Texts());
+    EXPECT_TRUE(log.Has(wxLOG_Status, "Ganging failed: insufficient access rights"))
+        << testing::PrintToString(log.Texts());
 }
 
 // ------------------------------------------------------------------ channels

@@ -543,15 +543,9 @@ TEST_F(PresetLoopbackTest, RefusedStoreEraseAndRecallAreToldWithTheReason)
             Press(c.button);
             ASSERT_EQ(answers.Dialogs().size(), c.code == 0x07000001 ? 0u : 1u);
         }
-        const auto told = [&] {
-            for (const auto& r : log.records)
-                if (r.level == wxLOG_Status && r.text == c.told)
-                    return true;
-            return false;
-        };
         EXPECT_TRUE(WaitFor([&] {
             wxLog::FlushActive();
-            return told();
+            return log.Has(wxLOG_Status, c.told);
         })) << testing::PrintToString(log.Texts());
         amp->SetFaults(ampsim::Faults());
     }

@@ -234,15 +234,9 @@ TEST_F(SettingsLoopbackTest, RefusedSettingsAreToldWithTheReason)
         amp->SetFaults(faults);
         guitest::LogCapture log;
         c.act();
-        const auto told = [&] {
-            for (const auto& r : log.records)
-                if (r.level == wxLOG_Status && r.text == c.told)
-                    return true;
-            return false;
-        };
         EXPECT_TRUE(WaitFor([&] {
             wxLog::FlushActive();
-            return told();
+            return log.Has(wxLOG_Status, c.told);
         })) << testing::PrintToString(log.Texts());
         amp->SetFaults(ampsim::Faults());
     }
