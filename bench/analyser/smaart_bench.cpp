@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analyser/smaartwire.h"
+#include "tests/analyser/smaartreplies.h"
 #include "gum/guarded.h"
 #include "gum/proxy.h"
 #include "gum/tree.h"
@@ -21,37 +22,23 @@ namespace {
 
 using namespace analyser::smaart;
 
-void Put(std::vector<uint8_t>& out, uint32_t v)
-{
-    uint8_t b[4];
-    WriteU32(b, v);
-    out.insert(out.end(), b, b + 4);
-}
-
 std::vector<uint8_t> TransferReply(int points)
 {
-    const std::string text = "State:1\nAvg:15\nDelay:2.500\nInvalid:100";
-    std::vector<uint8_t> body(16, 0);
-    Put(body, 0);
-    Put(body, uint32_t(text.size() + 1));
-    body.insert(body.end(), text.begin(), text.end());
-    body.push_back(0);
-    Put(body, 4);
+    std::vector<smaarttest::BlockSpec> blocks;
     for (uint32_t id : {1u, 2u, 4u, 8u}) {
-        Put(body, id);
-        Put(body, uint32_t(points * 4));
+        smaarttest::BlockSpec block{id, {}};
         for (int i = 0; i < points; ++i) {
             const float f = 20.0f * std::pow(1000.0f, float(i) / float(points - 1));
-            const float v = id == 1   ? f
-                            : id == 2 ? std::sin(float(i)) * 6
-                            : id == 4 ? float(i % 360) - 180
-                                      : 0.9f;
-            uint32_t bits;
-            std::memcpy(&bits, &v, 4);
-            Put(body, bits);
+            block.values.push_back(id == 1   ? f
+                                   : id == 2 ? std::sin(float(i)) * 6
+                                   : id == 4 ? float(i % 360) - 180
+                                             : 0.9f);
         }
+        blocks.push_back(std::move(block));
     }
-    return body;
+    const std::string text = "State:1\nAvg:15\nDelay:2.500\nInvalid:100";
+    return smaarttest::Body(0, uint32_t(text.size() + 1), text + std::string(1, '\0'),
+                            smaarttest::Blocks(blocks));
 }
 
 class Pane : public gum::Proxy {

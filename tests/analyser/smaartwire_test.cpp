@@ -1,6 +1,7 @@
 #include "analyser/smaartwire.h"
 
 #include "gum/comma_locale.h"
+#include "tests/analyser/smaartreplies.h"
 
 #include <gtest/gtest.h>
 
@@ -14,57 +15,7 @@
 namespace {
 
 using namespace analyser::smaart;
-
-void Put(std::vector<uint8_t>& out, uint32_t v)
-{
-    uint8_t b[4];
-    WriteU32(b, v);
-    out.insert(out.end(), b, b + 4);
-}
-
-void PutFloat(std::vector<uint8_t>& out, float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    Put(out, bits);
-}
-
-// A reply body: 16 bytes, status, stated text length, the text bytes as
-// given, then `data`.
-std::vector<uint8_t> Body(uint32_t status, uint32_t textLength, const std::string& text,
-                          const std::vector<uint8_t>& data = {})
-{
-    std::vector<uint8_t> body(16, 0);
-    Put(body, status);
-    Put(body, textLength);
-    body.insert(body.end(), text.begin(), text.end());
-    body.insert(body.end(), data.begin(), data.end());
-    return body;
-}
-
-std::vector<uint8_t> BodyText(const std::string& text)
-{
-    return Body(0, uint32_t(text.size() + 1), text + std::string(1, '\0'));
-}
-
-struct BlockSpec {
-    uint32_t id;
-    std::vector<float> values;
-    int byteLengthDelta = 0;  // stated length minus the real one
-};
-
-std::vector<uint8_t> Blocks(const std::vector<BlockSpec>& blocks, int countDelta = 0)
-{
-    std::vector<uint8_t> out;
-    Put(out, uint32_t(int(blocks.size()) + countDelta));
-    for (const BlockSpec& b : blocks) {
-        Put(out, b.id);
-        Put(out, uint32_t(int(b.values.size() * 4) + b.byteLengthDelta));
-        for (float f : b.values)
-            PutFloat(out, f);
-    }
-    return out;
-}
+using namespace smaarttest;
 
 TEST(SmaartWire, RequestLayout)
 {

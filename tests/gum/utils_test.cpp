@@ -14,12 +14,7 @@
 #include <thread>
 #include <vector>
 
-// The reference search of the IPv4 tests; libstdc++'s regex compiler trips
-// GCC's maybe-uninitialized analysis.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <regex>
+#include "tests/gum/ipv4_reference.h"
 
 namespace {
 
@@ -119,27 +114,13 @@ TEST(IPv4, Parse)
 // separators, runs of every length and near-misses all come up.
 TEST(IPv4, ParseAgreesWithTheRegularExpressionSearch)
 {
-    const std::wregex pattern(L"([0-9]+).([0-9]+).([0-9]+).([0-9]+)", std::regex::extended);
-    const auto reference = [&](const std::wstring& s) -> uint32_t {
-        std::wsmatch m;
-        if (s.empty() || !std::regex_search(s, m, pattern))
-            return 0;
-        uint32_t part[4];
-        for (int k = 0; k < 4; ++k) {
-            uint64_t v = 0;
-            for (wchar_t ch : m[k + 1].str())
-                v = std::min<uint64_t>(v * 10 + static_cast<uint64_t>(ch - L'0'), 0xFFFFFFFFu);
-            part[k] = static_cast<uint32_t>(v);
-        }
-        return (part[0] << 24) | (part[1] << 16) | (part[2] << 8) | part[3];
-    };
     std::mt19937 rng(20261217);
     const std::wstring alphabet = L"0123456789012345..-x \u00e9";
     for (int round = 0; round < 3000; ++round) {
         std::wstring s(rng() % 15, L' ');
         for (wchar_t& ch : s)
             ch = alphabet[rng() % alphabet.size()];
-        ASSERT_EQ(ParseIPv4(wxString(s)), reference(s)) << wxString(s);
+        ASSERT_EQ(ParseIPv4(wxString(s)), ReferenceIPv4(s)) << wxString(s);
     }
 }
 

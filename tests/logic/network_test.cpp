@@ -6,6 +6,7 @@
 #include "gum/guarded.h"
 #include "gum/tree.h"
 #include "model/registry.h"
+#include "support/loopbackstart.h"
 #include "tools/ampsim/sim.h"
 
 #include <gtest/gtest.h>
@@ -39,27 +40,6 @@ protected:
         gum::Shutdown();
     }
 
-    static NetworkStart Start()
-    {
-        NetworkStart s;
-        s.listAdapters = [](std::vector<platform::NetAdapter>& out) {
-            platform::NetAdapter a;
-            a.name = "lo";
-            a.type = platform::AdapterType::Ethernet;
-            a.ipAddress = "127.0.0.1";  // never used for talking
-            out.push_back(a);
-            a.name = "eth0";
-            a.ipAddress = "127.0.0.2";
-            out.push_back(a);
-            return platform::AdapterListResult::Ok;
-        };
-        s.listener.port = 0;
-        s.listener.bindAddress = "127.0.0.1";
-        s.listener.deviceOptions.localAddress = "127.0.0.1";
-        s.listener.supervisionTimer = false;
-        return s;
-    }
-
     // Lets the queued events run, as the main loop would, until `done`.
     template <class F>
     bool RunUntil(F done)
@@ -80,10 +60,10 @@ protected:
 
 TEST_F(NetworkSide, StartsOnTheMarkedAdaptersAndDeliversToTheHandler)
 {
-    IComm::Listener* listener = StartNetwork(&m_handler, Start());
+    IComm::Listener* listener = StartNetwork(&m_handler, guitest::LoopbackStart());
     ASSERT_NE(listener, nullptr);
     EXPECT_EQ(IComm::Listener::Instance(), listener);
-    EXPECT_EQ(StartNetwork(&m_handler, Start()), listener);  // once only
+    EXPECT_EQ(StartNetwork(&m_handler, guitest::LoopbackStart()), listener);  // once only
 
     // The adapters are in the tree and the listener talks on the one
     // marked for communication.
@@ -114,9 +94,9 @@ TEST_F(NetworkSide, StartsOnTheMarkedAdaptersAndDeliversToTheHandler)
 
 TEST_F(NetworkSide, RestartsAfterAStop)
 {
-    ASSERT_NE(StartNetwork(&m_handler, Start()), nullptr);
+    ASSERT_NE(StartNetwork(&m_handler, guitest::LoopbackStart()), nullptr);
     StopNetwork();
-    IComm::Listener* again = StartNetwork(&m_handler, Start());
+    IComm::Listener* again = StartNetwork(&m_handler, guitest::LoopbackStart());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->WaitUntilStarted(kListenerStartMs), IComm::Listener::State::Running);
 }

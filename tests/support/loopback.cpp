@@ -11,6 +11,7 @@
 #include "gum/tree.h"
 #include "logic/network.h"
 #include "model/gui_settings.h"
+#include "support/loopbackstart.h"
 
 namespace guitest {
 
@@ -24,24 +25,7 @@ void LoopbackTest::SetUp()
     model::BuildGuiSettings(settings);
 
     s_clockOffset = 0;
-    NetworkStart start;
-    // The wired adapter the listener talks on is 127.0.0.2, so that the
-    // amplifiers at 127.0.0.1 are not taken for the program itself.
-    start.listAdapters = [](std::vector<platform::NetAdapter>& out) {
-        platform::NetAdapter a;
-        a.name = "lo";
-        a.type = platform::AdapterType::Ethernet;
-        a.ipAddress = "127.0.0.1";
-        out.push_back(a);
-        a.name = "eth0";
-        a.ipAddress = "127.0.0.2";
-        out.push_back(a);
-        return platform::AdapterListResult::Ok;
-    };
-    start.listener.port = 0;
-    start.listener.bindAddress = "127.0.0.1";
-    start.listener.deviceOptions.localAddress = "127.0.0.1";
-    start.listener.supervisionTimer = false;
+    NetworkStart start = LoopbackStart();
     // Each batch runs whole: a test reads the tree after a pump.
     start.listener.batchBudgetMicros = 0;
     start.listener.clockMicros = [] { return IComm::SteadyMicros() + s_clockOffset.load(); };

@@ -96,8 +96,7 @@ protected:
     template <typename T>
     bool Set(const gum::Path& path, const T& value)
     {
-        const bool ok =
-            gum::GuardedSet<T>(gum::Tree::Get(), 7, writer.get(), path, &gum::Property::SetValue, value);
+        const bool ok = guitest::LinkWrite(writer.get(), path, value);
         guitest::Pump();
         return ok;
     }
@@ -105,7 +104,7 @@ protected:
     T Get(const gum::Path& path)
     {
         T value{};
-        gum::GuardedGet<T>(gum::Tree::Get(), 7, path, &gum::Property::GetValue, value);
+        guitest::LinkRead(path, value);
         return value;
     }
     int CurrentFunction()

@@ -79,8 +79,7 @@ protected:
     template <typename T>
     bool Set(const gum::Path& path, const T& value)
     {
-        const bool ok =
-            gum::GuardedSet<T>(gum::Tree::Get(), 7, writer.get(), path, &gum::Property::SetValue, value);
+        const bool ok = guitest::LinkWrite(writer.get(), path, value);
         guitest::Pump();
         return ok;
     }
@@ -88,8 +87,7 @@ protected:
     T Read(const gum::Path& path)
     {
         T value{};
-        EXPECT_TRUE(gum::GuardedGet<T>(gum::Tree::Get(), 7, path, &gum::Property::GetValue, value))
-            << path.ToString();
+        EXPECT_TRUE(guitest::LinkRead(path, value)) << path.ToString();
         return value;
     }
     void SetMode(int mode) { Set<int32_t>(PathGuiMode, mode); }

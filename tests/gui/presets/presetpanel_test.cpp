@@ -76,7 +76,7 @@ protected:
     template <typename T>
     bool Set(const gum::Path& path, const T& value)
     {
-        return gum::GuardedSet<T>(gum::Tree::Get(), 7, writer.get(), path, &gum::Property::SetValue, value);
+        return guitest::LinkWrite(writer.get(), path, value);
     }
     // The window, and the page filling it, made `size` large as a user
     // makes it: waits (bounded) until the page has that size from the

@@ -70,13 +70,13 @@ protected:
     template <typename T>
     bool Set(const gum::Path& path, const T& value)
     {
-        return gum::GuardedSet<T>(gum::Tree::Get(), 7, writer.get(), path, &gum::Property::SetValue, value);
+        return guitest::LinkWrite(writer.get(), path, value);
     }
     template <typename T>
     T Get(const gum::Path& path)
     {
         T value{};
-        gum::GuardedGet<T>(gum::Tree::Get(), 7, path, &gum::Property::GetValue, value);
+        guitest::LinkRead(path, value);
         return value;
     }
     // Sets the read or write level of an element and everything below, as
