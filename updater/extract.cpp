@@ -68,7 +68,8 @@ int WriteEntry(const std::u16string& outputPath, const std::u16string& name, con
 
 }  // namespace
 
-bool ExtractUpdateArchive(UpdateStatus& status, const std::u16string& archivePath)
+bool ExtractUpdateArchive(UpdateStatus& status, const std::u16string& archivePath,
+                          std::vector<std::u16string>* written)
 {
     ce::File file;
     if (!file.Open(archivePath, ce::File::Mode::ReadExisting)) {
@@ -113,6 +114,8 @@ bool ExtractUpdateArchive(UpdateStatus& status, const std::u16string& archivePat
             result = WriteEntry(outputPath, name, cache.buffer.data() + offset, size);
             if (result != sz::kOk)
                 break;
+            if (written)
+                written->push_back(outputPath);
             if (db.AttribDefined(i))
                 ce::SetFileAttributes(outputPath, db.Attrib(i));
 

@@ -1,5 +1,6 @@
 #include "updater/update_flow.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "updater/extract.h"
@@ -30,7 +31,7 @@ bool Finish(UpdateStatus& status, bool succeeded)
     return succeeded;
 }
 
-bool ProgramImage(UpdateStatus& status, const ImageEntry& image)
+bool ProgramImage(UpdateStatus& status, const ImageEntry& image, const std::vector<std::u16string>& unpacked)
 {
     const std::u16string step = u"Over-writing " + image.name;
     status.SetStepText(step);
@@ -40,6 +41,12 @@ bool ProgramImage(UpdateStatus& status, const ImageEntry& image)
     const uint32_t attributes = ce::GetFileAttributes(image.file);
     if (attributes == ce::kInvalidAttributes || (attributes & ce::kAttrDirectory)) {
         ce::DebugPrint("  File %s not found\r\n", file.c_str());
+        return false;
+    }
+    // Only an image this archive brought is programmed: a file left from an
+    // earlier update would be flashed and reported as the new one.
+    if (std::find(unpacked.begin(), unpacked.end(), image.file) == unpacked.end()) {
+        ce::DebugPrint("  File %s is not in the update archive\r\n", file.c_str());
         return false;
     }
     // An image that cannot replace the one on the flash is refused before
@@ -85,12 +92,13 @@ bool RunUpdate(UpdateStatus& status)
     // Nothing is flashed from an archive that did not unpack completely: an
     // image left from an earlier update, or a part of this one, must not be
     // taken for the new one.
-    if (!ExtractUpdateArchive(status, std::u16string(kArchivePath)))
+    std::vector<std::u16string> unpacked;
+    if (!ExtractUpdateArchive(status, std::u16string(kArchivePath), &unpacked))
         return Finish(status, false);
     status.SetProgress(0.0f);
 
     for (const ImageEntry& image : ImageTable()) {
-        if (!ProgramImage(status, image))
+        if (!ProgramImage(status, image, unpacked))
             return Finish(status, false);
         ce::Sleep(500);
     }
