@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "updater/extract.h"
 #include "updater/flash.h"
@@ -31,6 +32,16 @@ bool Finish(UpdateStatus& status, bool succeeded)
     return succeeded;
 }
 
+// The device's file system does not tell upper from lower case in names.
+bool SameFileName(std::u16string_view a, std::u16string_view b)
+{
+    auto lower = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+}
+
 bool ProgramImage(UpdateStatus& status, const ImageEntry& image, const std::vector<std::u16string>& unpacked)
 {
     const std::u16string step = u"Over-writing " + image.name;
@@ -45,7 +56,8 @@ bool ProgramImage(UpdateStatus& status, const ImageEntry& image, const std::vect
     }
     // Only an image this archive brought is programmed: a file left from an
     // earlier update would be flashed and reported as the new one.
-    if (std::find(unpacked.begin(), unpacked.end(), image.file) == unpacked.end()) {
+    if (std::none_of(unpacked.begin(), unpacked.end(),
+                     [&](const std::u16string& path) { return SameFileName(path, image.file); })) {
         ce::DebugPrint("  File %s is not in the update archive\r\n", file.c_str());
         return false;
     }
