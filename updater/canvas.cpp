@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "updater/utf.h"
+
 namespace updater {
 
 void RectDeflate(Rect& rect, int n)
@@ -492,10 +494,12 @@ void BitmapCanvas::RenderText(Font& font, const char* text, int x, int baseline,
         return;
     const Rect clip = Clip();
     FT_UInt previous = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (*p < 32)
+    // The texts are UTF-8: one glyph per code point.
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
+        const uint32_t code = NextCodePoint(p);
+        if (code < 32)
             continue;
-        const FT_UInt glyph = FT_Get_Char_Index(face, *p);
+        const FT_UInt glyph = FT_Get_Char_Index(face, code);
         if (glyph == 0)
             continue;
         if (font.HasKerning() && previous) {

@@ -47,8 +47,18 @@ int WriteEntry(const std::u16string& outputPath, const std::u16string& name, con
 {
     // A name that would lead outside the mount point is never opened.
     const bool refused = !IsSafeEntryName(name) || outputPath.size() >= ce::kMaxPath;
-    if (!refused)
+    if (!refused) {
         CreateParentFolders(name);
+        // The entry replaces the file: one an earlier archive left read-only
+        // would otherwise refuse every later update. Its own attributes are
+        // set once it is written.
+        const uint32_t attributes = ce::GetFileAttributes(outputPath);
+        if (attributes != ce::kInvalidAttributes && !(attributes & ce::kAttrDirectory) &&
+            (attributes & ce::kAttrReadOnly)) {
+            const uint32_t rest = attributes & ~ce::kAttrReadOnly;
+            ce::SetFileAttributes(outputPath, rest != 0 ? rest : ce::kAttrNormal);
+        }
+    }
     ce::File out;
     if (refused || !out.Open(outputPath, ce::File::Mode::CreateAlways)) {
         ce::DebugPrint("  Error: can not open output file %s\r\n", ce::ToUtf8(outputPath).c_str());
@@ -68,7 +78,8 @@ int WriteEntry(const std::u16string& outputPath, const std::u16string& name, con
 
 }  // namespace
 
-bool ExtractUpdateArchive(UpdateStatus& status, const std::u16string& archivePath)
+bool ExtractUpdateArchive(UpdateStatus& status, const std::u16string& archivePath,
+                          std::vector<std::u16string>* written)
 {
     ce::File file;
     if (!file.Open(archivePath, ce::File::Mode::ReadExisting)) {
@@ -113,6 +124,8 @@ bool ExtractUpdateArchive(UpdateStatus& status, const std::u16string& archivePat
             result = WriteEntry(outputPath, name, cache.buffer.data() + offset, size);
             if (result != sz::kOk)
                 break;
+            if (written)
+                written->push_back(outputPath);
             if (db.AttribDefined(i))
                 ce::SetFileAttributes(outputPath, db.Attrib(i));
 

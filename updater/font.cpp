@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "updater/utf.h"
+
 #include FT_ADVANCES_H
 
 namespace updater {
@@ -105,10 +107,12 @@ void Font::TextWidth(const char* text, int& width, int& height) const
     if (!face_ || !text)
         return;
     FT_UInt previous = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (*p < 32)
+    // The texts are UTF-8: one glyph per code point.
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
+        const uint32_t code = NextCodePoint(p);
+        if (code < 32)
             continue;
-        const FT_UInt glyph = FT_Get_Char_Index(face_, *p);
+        const FT_UInt glyph = FT_Get_Char_Index(face_, code);
         if (glyph == 0)
             continue;
         if (kerning_ && previous) {

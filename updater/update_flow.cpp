@@ -1,6 +1,8 @@
 #include "updater/update_flow.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "updater/extract.h"
 #include "updater/flash.h"
@@ -30,7 +32,17 @@ bool Finish(UpdateStatus& status, bool succeeded)
     return succeeded;
 }
 
-bool ProgramImage(UpdateStatus& status, const ImageEntry& image)
+// The device's file system does not tell upper from lower case in names.
+bool SameFileName(std::u16string_view a, std::u16string_view b)
+{
+    auto lower = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char16_t x, char16_t y) { return lower(x) == lower(y); });
+}
+
+bool ProgramImage(UpdateStatus& status, const ImageEntry& image, const std::vector<std::u16string>& unpacked)
 {
     const std::u16string step = u"Over-writing " + image.name;
     status.SetStepText(step);
@@ -40,6 +52,13 @@ bool ProgramImage(UpdateStatus& status, const ImageEntry& image)
     const uint32_t attributes = ce::GetFileAttributes(image.file);
     if (attributes == ce::kInvalidAttributes || (attributes & ce::kAttrDirectory)) {
         ce::DebugPrint("  File %s not found\r\n", file.c_str());
+        return false;
+    }
+    // Only an image this archive brought is programmed: a file left from an
+    // earlier update would be flashed and reported as the new one.
+    if (std::none_of(unpacked.begin(), unpacked.end(),
+                     [&](const std::u16string& path) { return SameFileName(path, image.file); })) {
+        ce::DebugPrint("  File %s is not in the update archive\r\n", file.c_str());
         return false;
     }
     // An image that cannot replace the one on the flash is refused before
@@ -85,12 +104,13 @@ bool RunUpdate(UpdateStatus& status)
     // Nothing is flashed from an archive that did not unpack completely: an
     // image left from an earlier update, or a part of this one, must not be
     // taken for the new one.
-    if (!ExtractUpdateArchive(status, std::u16string(kArchivePath)))
+    std::vector<std::u16string> unpacked;
+    if (!ExtractUpdateArchive(status, std::u16string(kArchivePath), &unpacked))
         return Finish(status, false);
     status.SetProgress(0.0f);
 
     for (const ImageEntry& image : ImageTable()) {
-        if (!ProgramImage(status, image))
+        if (!ProgramImage(status, image, unpacked))
             return Finish(status, false);
         ce::Sleep(500);
     }

@@ -73,4 +73,40 @@ size_t CodePointCount(const char16_t* text)
     return count;
 }
 
+uint32_t NextCodePoint(const unsigned char*& p)
+{
+    const unsigned char lead = *p++;
+    if (lead < 0x80)
+        return lead;
+    // The bytes that follow the lead, its bits of the code point, and the
+    // least code point of that length (a smaller one is an overlong form).
+    int more = 0;
+    uint32_t cp = 0, least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        more = 1;
+        cp = lead & 0x1Fu;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        more = 2;
+        cp = lead & 0x0Fu;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        more = 3;
+        cp = lead & 0x07u;
+        least = 0x10000;
+    } else {
+        return 0xFFFD;
+    }
+    const unsigned char* q = p;
+    for (int i = 0; i < more; ++i, ++q) {
+        if ((*q & 0xC0) != 0x80)  // the terminating zero ends a cut sequence here too
+            return 0xFFFD;
+        cp = (cp << 6) | (*q & 0x3Fu);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0xFFFD;
+    p = q;
+    return cp;
+}
+
 }  // namespace updater

@@ -1,6 +1,6 @@
 // Entry names from the update archive reach the front panel: arbitrary UTF-16
 // text is converted to UTF-8 into a buffer sized as the display sizes it and
-// drawn centred in the step line.
+// drawn centred in the step line; the raw bytes are drawn as well.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -69,6 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     updater::BitmapCanvas& canvas = Canvas();
     canvas.Clear(updater::Colour{255, 255, 255});
     canvas.DrawTextInRect(buffer.data(), updater::Rect{0, 15, 240, 10}, updater::kAlignCentre, 0,
+                          updater::Colour{0, 0, 0});
+    // The fonts decode UTF-8 themselves: malformed bytes too must draw
+    // without reading past the text's end.
+    const std::string raw(reinterpret_cast<const char*>(data + 1), size - 1);
+    canvas.DrawTextInRect(raw.c_str(), updater::Rect{0, 15, 240, 10}, updater::kAlignCentre, 0,
                           updater::Colour{0, 0, 0});
     return 0;
 }

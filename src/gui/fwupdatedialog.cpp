@@ -18,6 +18,7 @@
 #include "widgets/messagebox.h"
 #include "model/device_path.h"
 #include "model/names.h"
+#include "platform/scrollbars.h"
 
 namespace {
 
@@ -125,6 +126,13 @@ void FwUpdateDialog::CreateControls()
     m_cancel = new wxButton(this, wxID_CANCEL, "Cancel");
     buttons->Add(m_cancel, 0, wxALL, 5);
     top->Add(buttons, 0, wxEXPAND | wxBOTTOM, 10);
+
+    // The procedure, the list and the note are cut at their heights; their
+    // bars show that there is more (a fourth failure under the three lines
+    // the note shows) without the pointer having to find them first.
+    for (wxWindow* scrolled :
+         {static_cast<wxWindow*>(m_html), static_cast<wxWindow*>(m_list), static_cast<wxWindow*>(m_note)})
+        platform::KeepScrollBarsShown(scrolled->GetHandle());
 
     SetSizerAndFit(top);
 }

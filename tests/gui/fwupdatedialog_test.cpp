@@ -5,6 +5,8 @@
 #include <wx/dataview.h>
 #include <wx/html/htmlwin.h>
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -246,6 +248,27 @@ TEST_F(FwDialogTreeTest, ShowsTheProcedureAndTheColumnsInALayoutThatFits)
     EXPECT_EQ(d.Button(FwUpdateDialog::kIdSelectAll)->GetLabel(), "Select All");
     EXPECT_EQ(d.Button(FwUpdateDialog::kIdUnselectAll)->GetLabel(), "Unselect All");
     EXPECT_EQ(d.Button(FwUpdateDialog::kIdUpdate)->GetLabel(), "Update");
+}
+
+// The procedure, the list and the note under it are cut at their heights:
+// their bars stand beside them, not over them only while the pointer is
+// near, so that a user sees there is more (a fourth failure under the
+// three lines the note shows). The tests run with overlay bars switched off
+// for the whole process, so each window's own setting is read.
+TEST_F(FwDialogTreeTest, ScrollBarsShowThatTheProcedureListAndNoteGoOn)
+{
+    using GetOverlay = int (*)(void*);
+    auto overlay =
+        reinterpret_cast<GetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_overlay_scrolling"));
+    if (!overlay)
+        GTEST_SKIP() << "the toolkit has no overlaid scroll bars";
+    Dialog d(frame, Package("0x02040100"));
+    wxWindow* note = d->FindWindow("note");
+    ASSERT_NE(note, nullptr);
+    for (wxWindow* w : {d->FindWindow("htmlWindow"), static_cast<wxWindow*>(d->DeviceList()), note}) {
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(overlay(w->GetHandle()), 0) << w->GetName() << ": its scroll bars are overlaid";
+    }
 }
 
 TEST_F(FwDialogTreeTest, ProcedureComesFromTheFolderWhenThePackageHasNone)

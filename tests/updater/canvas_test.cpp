@@ -325,5 +325,39 @@ TEST(Utf, Utf16ToUtf8Cases)
     EXPECT_EQ(updater::CodePointCount((highAlone + u"A").c_str()), 2u);
 }
 
+TEST(Utf, Utf8DecodingForTheFonts)
+{
+    // Each text decodes to these code points; a malformed byte stands for
+    // U+FFFD alone and never swallows the bytes after it or the end.
+    struct Case {
+        const char* what;
+        std::string in;
+        std::vector<uint32_t> out;
+    };
+    const Case cases[] = {
+        {"every length", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x94\x8A", {'a', 0xE9, 0x20AC, 0x1F50A}},
+        {"lone continuation",
+         "\x80"
+         "b",
+         {0xFFFD, 'b'}},
+        {"cut at the end", "c\xE2\x82", {'c', 0xFFFD, 0xFFFD}},
+        {"cut by a letter",
+         "\xC3"
+         "d",
+         {0xFFFD, 'd'}},
+        {"overlong", "\xC0\xAF\xE0\x80\xAF", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
+        {"surrogate and beyond U+10FFFF",
+         "\xED\xA0\x80\xF4\x90\x80\x80",
+         {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<uint32_t> got;
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(k.in.c_str()); *p;)
+            got.push_back(updater::NextCodePoint(p));
+        EXPECT_EQ(got, k.out);
+    }
+}
+
 }  // namespace
 }  // namespace updater_test

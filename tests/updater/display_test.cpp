@@ -1,5 +1,6 @@
 // The front-panel display: the update screen, the frames sent to the panel
 // and the panel's set-up, against the simulated panel "FPB1:".
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -84,7 +85,7 @@ TEST_F(DisplayTest, TextsFollowTheStatus)
     struct Case {
         int result;
         const char16_t* step;
-        const char* stepUtf8;  // as drawn: one glyph per byte
+        const char* stepUtf8;  // as drawn
         const char* statusLine;
     };
     const Case cases[] = {
@@ -112,6 +113,31 @@ TEST_F(DisplayTest, TextsFollowTheStatus)
         for (int x = 0; x < 240; ++x)
             white += Pixel(display, x, y) > 128;
     EXPECT_GT(white, 100);
+}
+
+// The step line is UTF-8: a letter with an accent is one glyph, as wide as
+// the letter without it, never the two glyphs of its two bytes ("\u00C3\u00BC"
+// for "\u00FC").
+TEST_F(DisplayTest, AccentedNamesShowAsTheirOwnLetters)
+{
+    UpdateDisplay display(status_);
+    auto stepInk = [&](const char16_t* step) {
+        status_.SetStepText(step);
+        display.DrawUpdateScreen();
+        int left = 240, right = -1;
+        for (int y = 15; y < 27; ++y)
+            for (int x = 0; x < 240; ++x)
+                if (Pixel(display, x, y) != 255) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return std::make_pair(left, right);
+    };
+    const auto plain = stepInk(u"Unpacking Mulle.bin");
+    const auto accented = stepInk(u"Unpacking M\u00FCll\u00E9.bin");
+    ASSERT_GE(plain.second, plain.first);
+    EXPECT_NEAR(accented.first, plain.first, 2);
+    EXPECT_NEAR(accented.second, plain.second, 2);
 }
 
 TEST_F(DisplayTest, PanelIsSetUpAndGetsInvertedFrames)

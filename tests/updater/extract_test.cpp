@@ -79,6 +79,27 @@ TEST_F(ExtractTest, OneEntryEndsAtHundredAndReplacesTheOldFile)
     EXPECT_EQ(ReadFile(Root() / "NK.nb0"), "new");
 }
 
+// An archive may carry its image read-only; the device then refuses to
+// replace that file, and the next update must still unpack over it.
+TEST_F(ExtractTest, ReadOnlyFileOfAnEarlierUpdateIsReplaced)
+{
+    WriteFile(Src() / "NK.nb0", "first");
+    fs::permissions(Src() / "NK.nb0", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    ASSERT_TRUE(Run7z(Src(), ArchiveFile(), "NK.nb0"));
+    ASSERT_TRUE(Extract()) << Log();
+    ASSERT_TRUE(ce::GetFileAttributes(u"/NandFlash/NK.nb0") & ce::kAttrReadOnly);
+    ce::File direct;
+    EXPECT_FALSE(direct.Open(u"/NandFlash/NK.nb0", ce::File::Mode::CreateAlways));
+
+    fs::remove(Src() / "NK.nb0");
+    WriteFile(Src() / "NK.nb0", "second");
+    fs::remove(ArchiveFile());
+    ASSERT_TRUE(Run7z(Src(), ArchiveFile(), "NK.nb0"));
+    ClearLog();
+    ASSERT_TRUE(Extract()) << Log();
+    EXPECT_EQ(ReadFile(Root() / "NK.nb0"), "second");
+}
+
 TEST_F(ExtractTest, Utf16NamesAreKept)
 {
     WriteFile(Src() / "caf\xC3\xA9 \xF0\x9F\x94\x8A.txt", "x");

@@ -144,6 +144,23 @@ TEST_F(FlowTest, FailedExtractionFlashesNothing)
     ExpectFailedEnd();
 }
 
+TEST_F(FlowTest, ImageLeftFromAnEarlierUpdateIsNotFlashed)
+{
+    // The archive unpacks completely but brings no image; the one on the
+    // file system is an earlier update's.
+    WriteFile(Root() / "NK.nb0", PseudoRandom(3000, 8));
+    AddSource("notes.txt", "notes");
+    MakeArchive("notes.txt");
+    EXPECT_FALSE(updater::RunUpdate(status_));
+    EXPECT_NE(
+        Log().find("\r\nOver-writing WinCE\r\n  File /NandFlash/NK.nb0 is not in the update archive\r\n"),
+        std::string::npos)
+        << Log();
+    EXPECT_EQ(nand_->GetCounts().erases, 0u);
+    EXPECT_EQ(nand_->Peek(kRecordAddress, 2048), BootLoaderRecord());
+    ExpectFailedEnd();
+}
+
 TEST_F(FlowTest, EraseFailureIsRetried)
 {
     AddSource("NK.nb0", PseudoRandom(3000, 5));
@@ -256,7 +273,6 @@ TEST_F(FlowTest, BootRecordFailingOnlyWhenRewrittenFailsTheUpdate)
 TEST_F(FlowTest, ImageThatCannotReplaceTheOldOneIsRefusedBeforeErasing)
 {
     AddSource("notes.txt", "notes");
-    MakeArchive("notes.txt");
     const std::vector<uint8_t> earlier(2048, 0x5A);
     ASSERT_TRUE(nand_->Write(kImageStart, earlier.data(), 2048));
     struct Case {
@@ -271,9 +287,10 @@ TEST_F(FlowTest, ImageThatCannotReplaceTheOldOneIsRefusedBeforeErasing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // An image left by an earlier update (a sparse file: its size is what counts).
-        WriteFile(Root() / "NK.nb0", "");
-        fs::resize_file(Root() / "NK.nb0", c.size);
+        // The archive's image (a sparse file of zeros: its size is what counts).
+        AddSource("NK.nb0", "");
+        fs::resize_file(tmp_.path() / "src" / "NK.nb0", c.size);
+        MakeArchive("NK.nb0 notes.txt");
         const auto before = nand_->GetCounts();
         ClearLog();
         EXPECT_FALSE(updater::RunUpdate(status_));

@@ -279,6 +279,14 @@ bool File::Open(std::u16string_view path, Mode mode)
     const auto host = FoundHostPath(path);
     if (!host)
         return false;
+    // As on the device, a read-only file is not replaced, whoever runs
+    // this (root may write any file here).
+    struct stat existing {};
+    if (mode != Mode::ReadExisting && ::stat(host->c_str(), &existing) == 0 && !S_ISDIR(existing.st_mode) &&
+        (existing.st_mode & 0222) == 0) {
+        t_lastError = EACCES;
+        return false;
+    }
     int flags = O_CLOEXEC | (mode == Mode::ReadExisting ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC));
     int fd = ::open(host->c_str(), flags, 0644);
     if (fd < 0) {
