@@ -181,6 +181,9 @@ XOverEditPanel::XOverEditPanel(wxWindow* parent)
     Subscribe(m_firCoefficientsPath);
     Subscribe(m_firEnablePath);
     Subscribe(VersionPath());
+    // The dashboard may make the page after a device and an output were
+    // selected: show that selection's row now rather than at the next change.
+    UpdateFirVisibility();
 }
 
 XOverEditPanel::~XOverEditPanel() = default;
