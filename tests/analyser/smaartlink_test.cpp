@@ -44,7 +44,7 @@ protected:
         o.answerTimeout = answerTimeout;
         return o;
     }
-    void Connect(SmaartClient& client)
+    void Connect(SmaartClient& client, const std::string& analyserAddress = "127.0.0.1")
     {
         std::mutex m;
         int result = -1;
@@ -57,7 +57,7 @@ protected:
             return result == wire::kSuccess;
         }));
         EXPECT_TRUE(client.IsConnected());
-        EXPECT_EQ(client.RemoteAddress(), "127.0.0.1");
+        EXPECT_EQ(client.RemoteAddress(), analyserAddress);
     }
     struct Outcome {
         int result = -1;
@@ -144,6 +144,25 @@ TEST_F(SmaartLinkTest, RequestsOnTheWireWhateverTheOutcomes)
     EXPECT_EQ(records[0].size, 32u);
     EXPECT_EQ(records[1].size, 39u);
     EXPECT_EQ(records[1].text, "Type:0");
+}
+
+// An analyser host on a loopback address of its own (as in hand runs beside
+// the program on 127.0.0.N): it answers the announcement from the address it
+// serves on, so the link connects back there.
+TEST_F(SmaartLinkTest, AnalyserOnAnotherLoopbackAddressIsReached)
+{
+    smaartsim::SmaartSim::Options options;
+    options.address = "127.0.0.2";
+    smaartsim::SmaartSim other(options);
+    SmaartLinkOptions o = Options();
+    o.announce = {boost::asio::ip::make_address_v4("127.0.0.2"), other.AnnouncePort()};
+    o.bind = boost::asio::ip::make_address_v4("127.0.0.2");
+    SmaartClient client(o);
+    ASSERT_NO_FATAL_FAILURE(Connect(client, "127.0.0.2"));
+    EXPECT_EQ(other.Connections(), 1);
+    Outcome hello = Send(client, 2, wxString());
+    EXPECT_EQ(hello.result, wire::kSuccess);
+    EXPECT_EQ(Key(hello, "Version"), "8.5.1");
 }
 
 TEST_F(SmaartLinkTest, BrokenRepliesEndTheConnection)

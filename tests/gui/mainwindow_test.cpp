@@ -17,6 +17,7 @@
 #include "gui/elementthumb.h"
 #include "gui/pane/filedialog.h"
 #include "gui/logpanel.h"
+#include "gui/filters/xoverpanel.h"
 #include "gui/settings/settingspanel.h"
 #include "gumctrl/boundcontrols.h"
 #include "gum/guarded.h"
@@ -484,6 +485,15 @@ TEST_F(StartupTest, SwitchesSetFullscreenAndExpert)
         bool expert = !c.expert;
         EXPECT_TRUE(ReadExpert(expert));
         EXPECT_EQ(expert, c.expert);
+        // The crossover page, made after the switch was set, names what its
+        // FIR button does: the editor in expert mode, a file load otherwise.
+        ASSERT_TRUE(gum::GuardedSet<int8_t>(gum::Tree::Get(), 7, nullptr, PathGuiCurrentFunction,
+                                            &gum::Property::SetValue, int8_t(17)));
+        InvisibleBook* book = startup.Frame()->GetDashboard()->m_book;
+        ASSERT_TRUE(guitest::WaitFor([&] { return book->GetSelection() == 17; }));
+        auto* xover = dynamic_cast<XOverPanel*>(book->GetPage(17));
+        ASSERT_NE(xover, nullptr);
+        EXPECT_EQ(xover->Editor()->LoadButton()->GetLabel().ToStdString(), c.expert ? "Edit" : "Load");
         Close();
     }
 }

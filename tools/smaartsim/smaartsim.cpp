@@ -139,7 +139,15 @@ struct SmaartSim::Impl {
                 keepSilent = true;
             }
         }
+        // The answer comes from the address the server listens on, as from
+        // an analyser host: the program connects back to the answer's source.
         auto socket = std::make_shared<tcp::socket>(io);
+        error_code bound;
+        socket->open(tcp::v4(), bound);
+        if (!bound)
+            socket->bind(tcp::endpoint(acceptor.local_endpoint().address(), 0), bound);
+        if (bound)
+            return;
         socket->async_connect(listener, [this, socket, magic, keepSilent](const error_code& ec) {
             if (ec)
                 return;

@@ -130,7 +130,9 @@ XOverEditPanel::XOverEditPanel(wxWindow* parent)
     m_orderText->SetForegroundColour(text);
     m_firSizer->Add(m_orderText, 0, wxALIGN_CENTRE_VERTICAL | wxLEFT, 5);
     m_firSizer->AddStretchSpacer(3);
-    m_loadButton = new Button(this, kIdLoad, "Load", wxDefaultPosition, wxSize(60, -1));
+    // The page may be made after the expert switch was set at start-up: its
+    // label follows what is set now, and every later change.
+    m_loadButton = new Button(this, kIdLoad, Expert() ? "Edit" : "Load", wxDefaultPosition, wxSize(60, -1));
     m_firSizer->Add(m_loadButton, 0, wxALIGN_CENTRE_VERTICAL | wxALL, 5);
     m_firEnableButton = new Button(this, kIdFirEnable, "Enable", wxDefaultPosition, wxSize(60, -1));
     m_firEnableButton->SetColourRole(kRoleOff);
@@ -179,6 +181,9 @@ XOverEditPanel::XOverEditPanel(wxWindow* parent)
     Subscribe(m_firCoefficientsPath);
     Subscribe(m_firEnablePath);
     Subscribe(VersionPath());
+    // The dashboard may make the page after a device and an output were
+    // selected: show that selection's row now rather than at the next change.
+    UpdateFirVisibility();
 }
 
 XOverEditPanel::~XOverEditPanel() = default;

@@ -678,6 +678,32 @@ TEST_F(XOverTest, FirRowVisibilityAndButtons)
     EXPECT_TRUE(ed->FirEnableButton()->IsLocked());
 }
 
+// The dashboard makes the page only when it is first shown, after a device
+// and an output were selected: the row shows that selection's state from the
+// start, not only after the next selection change.
+TEST_F(XOverTest, FirRowOfAPageMadeAfterTheSelection)
+{
+    Device(1);
+    Fir("DEV", 2, 200, true);
+    SelectName("DEV");
+    SelectOutput("Out 2");
+    for (const auto& [version, shown] :
+         std::vector<std::pair<wxString, bool>>{{"2.0.255.255", false}, {"2.1.0.0", true}}) {
+        SCOPED_TRACE(version);
+        Set(Dev("DEV", "About/Version", "ARM"), version);
+        XOverPanel* pane = Make();
+        XOverEditPanel* ed = pane->Editor();
+        EXPECT_EQ(ed->IsFirRowShown(), shown);
+        if (shown) {
+            EXPECT_EQ(ed->OrderText()->GetLabel(), "200");
+            EXPECT_EQ(ed->FirEnableButton()->GetColourRole(), int(kRoleHighlightEnabled));
+            EXPECT_TRUE(pane->System().GetFilter(2)->GetParams().enabled) << "the graph's FIR curve";
+        }
+        pane->Destroy();
+        guitest::Pump();
+    }
+}
+
 TEST_F(XOverTest, LoadingAFile)
 {
     Device(1);
