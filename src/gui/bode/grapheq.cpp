@@ -20,6 +20,7 @@
 #include "gumctrl/boundcontrols.h"
 #include "model/gui_paths.h"
 #include "model/names.h"
+#include "platform/scrollbars.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
 #include "widgets/resprov.h"
@@ -240,6 +241,9 @@ void GraphEq::BuildViewGroup()
                                           wxVSCROLL | wxTAB_TRAVERSAL);
     viewOptions->SetBackgroundColour(m_groupColour);
     viewOptions->ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_DEFAULT);
+    // Cut short, its bar shows that more rows follow without the pointer
+    // having to find them first.
+    platform::KeepScrollBarsShown(viewOptions->GetHandle());
     viewSizer->Add(viewOptions, 1, wxEXPAND | wxALL, 3);
     auto* grid = new wxFlexGridSizer(2, 3, 0);
     viewOptions->SetSizer(grid);

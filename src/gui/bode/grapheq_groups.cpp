@@ -10,6 +10,7 @@
 #include "gum/tree.h"
 #include "gum/utils.h"
 #include "model/names.h"
+#include "platform/scrollbars.h"
 #include "widgets/button.h"
 #include "widgets/checkbox.h"
 #include "widgets/resprov.h"
@@ -43,6 +44,7 @@ void GraphEq::BuildViewGroupsGroup()
                                             wxVSCROLL | wxTAB_TRAVERSAL);
     viewGroupRows->SetBackgroundColour(m_groupColour);
     viewGroupRows->ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_DEFAULT);
+    platform::KeepScrollBarsShown(viewGroupRows->GetHandle());  // as the view options
     viewGroupsSizer->Add(viewGroupRows, 1, wxEXPAND);
     BuildGroupGrid(Rows(), Columns());
     viewGroupsSizer->AddSpacer(3);

@@ -4,6 +4,8 @@
 // a stand-in page (bodepage.h) that owns its filter systems.
 #include "tests/gui/bode/grapheq_fixture.h"
 
+#include <dlfcn.h>
+
 namespace {
 
 using namespace grapheqtest;
@@ -478,6 +480,24 @@ TEST_F(GraphEqTest, TracePanelFollowsTypeAndMode)
         EXPECT_TRUE(!dynamic_cast<wxPanel*>(child) || child == out->viewOptions ||
                     child == out->viewGroupRows)
             << wxString(child->GetClassInfo()->GetClassName()).utf8_string();
+}
+
+// The view options and the view groups are cut short on a low page (a
+// 700-pixel window): their bars stay on screen, where overlaid ones would
+// show only under the pointer.
+TEST_F(GraphEqTest, ViewRowsKeepTheirScrollBarsShown)
+{
+    using GetOverlay = int (*)(void*);
+    auto overlay =
+        reinterpret_cast<GetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_overlay_scrolling"));
+    if (!overlay)
+        GTEST_SKIP() << "the toolkit has no overlaid scroll bars";
+    AddSelected(kModelK48);
+    GraphEq* x = Make(2, 420);
+    ASSERT_NE(x->viewOptions, nullptr);
+    ASSERT_NE(x->viewGroupRows, nullptr);
+    EXPECT_EQ(overlay(x->viewOptions->GetHandle()), 0);
+    EXPECT_EQ(overlay(x->viewGroupRows->GetHandle()), 0);
 }
 
 TEST_F(GraphEqTest, SmaartListsAndSelection)
