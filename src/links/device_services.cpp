@@ -55,6 +55,9 @@ uint32_t WaitBound(const DeviceCommand& c)
 bool QueueAndWait(Device& device, CommandPtr command, SyncWaiter& waiter)
 {
     const uint32_t bound = WaitBound(*command);
+    // The bound holds from now: the command must not wait behind the
+    // reads that refresh the preset lists.
+    command->SetGoesAhead(true);
     if (!device.Queue(std::move(command)))
         return false;
     return waiter.WaitFor(bound);
