@@ -299,7 +299,12 @@ CommandPtr Device::Pop()
 
 bool Device::GivesUp(const DeviceCommand& command, int64_t unansweredMicros) const
 {
-    if (!command.IsParameterChange() || unansweredMicros >= m_options.parameterRetryMicros)
+    // A parameter change, a preset-list read and a transfer step are
+    // transmitted more often: on a lossy network four losses in a row are
+    // common among the hundred reads of a list or the chunks of a preset,
+    // and would take an amplifier that still beacons offline.
+    const bool persistent = command.IsParameterChange() || command.GivesWay() || command.GoesAhead();
+    if (!persistent || unansweredMicros >= m_options.parameterRetryMicros)
         return true;
     // A device never heard from, or silent for the supervision time, is not
     // waited for.
