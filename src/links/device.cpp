@@ -157,19 +157,34 @@ size_t Device::QueueCommands(CommandPtr* commands, size_t count)
                     continue;
                 if (idle && m_queue.empty() && command->IsParameterChange())
                     SendAhead(*command);
+                bool waiting = false;
                 for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
                     if ((*it)->QueueKey() == command->QueueKey() && !(*it)->Keep() && !(*it)->m_aheadPacket) {
-                        (*it)->Finish(nullptr, kCommIgnored);
-                        m_queue.erase(it);
+                        // The same list read asked for again keeps the
+                        // place of the one waiting: a list refreshed more
+                        // often than a slow link gets through it would
+                        // otherwise start over each time and never reach
+                        // its last entries.
+                        waiting = command->GivesWay() && (*it)->GivesWay();
+                        if (!waiting) {
+                            (*it)->Finish(nullptr, kCommIgnored);
+                            m_queue.erase(it);
+                        }
                         break;
                     }
                 }
-                // A parameter change goes ahead of the reads that give way
-                // at the end of the queue (they only refresh a list); it
-                // never passes any other command, so the order of what was
-                // asked for is kept.
+                if (waiting) {
+                    command->Finish(nullptr, kCommIgnored);
+                    command.reset();
+                    ++queued;
+                    continue;
+                }
+                // A parameter change, or a command a caller blocks for,
+                // goes ahead of the reads that give way at the end of the
+                // queue (they only refresh a list); it never passes any
+                // other command, so the order of what was asked for is kept.
                 auto place = m_queue.end();
-                if (command->IsParameterChange())
+                if (command->IsParameterChange() || command->GoesAhead())
                     while (place != m_queue.begin() && (*std::prev(place))->GivesWay())
                         --place;
                 m_queue.insert(place, std::move(command));
@@ -284,7 +299,12 @@ CommandPtr Device::Pop()
 
 bool Device::GivesUp(const DeviceCommand& command, int64_t unansweredMicros) const
 {
-    if (!command.IsParameterChange() || unansweredMicros >= m_options.parameterRetryMicros)
+    // A parameter change, a preset-list read and a transfer step are
+    // transmitted more often: on a lossy network four losses in a row are
+    // common among the hundred reads of a list or the chunks of a preset,
+    // and would take an amplifier that still beacons offline.
+    const bool persistent = command.IsParameterChange() || command.GivesWay() || command.GoesAhead();
+    if (!persistent || unansweredMicros >= m_options.parameterRetryMicros)
         return true;
     // A device never heard from, or silent for the supervision time, is not
     // waited for.

@@ -83,8 +83,12 @@ public:
     // device delivers no result, and a synchronous command's waiter is
     // woken); else the first waiting command with the same queue key and no
     // keep flag is finished with "Command ignored" and the new one is
-    // appended (true): at the end, or, for a parameter change, ahead of
-    // the commands that give way (DeviceCommand::GivesWay) at the end.
+    // appended (true): at the end, or, for a parameter change or a command
+    // that goes ahead (DeviceCommand::GoesAhead), ahead of the commands
+    // that give way (DeviceCommand::GivesWay) at the end. When both the
+    // waiting command and the new one give way, the new one is finished
+    // with "Command ignored" instead (true) and the waiting one keeps its
+    // place.
     bool Queue(CommandPtr command);
     // Hands several commands over at once, in order, each as Queue would
     // (no shutdown among them): one lock, and the worker woken once, only

@@ -42,11 +42,12 @@ uint32_t ByteSum(const uint8_t* p, size_t n)
 
 
 // The longest a transfer waits for one of its commands: every attempt of
-// the device link with room to spare. The link ends each command well
+// the device link, and the further ones it makes while the amplifier is
+// heard from (see Device), with room to spare. The link ends each command well
 // within this; the bound only keeps a stuck worker from freezing the GUI.
 uint32_t WaitBound(const DeviceCommand& c)
 {
-    return 4 * (c.SendTimeoutMs() + c.ReplyTimeoutMs()) + 2000;
+    return 4 * (c.SendTimeoutMs() + c.ReplyTimeoutMs()) + 2000 + kHeardRecentlyMicros / 1000;
 }
 
 // Queues a synchronous command and waits until it has completed. False when
@@ -55,6 +56,9 @@ uint32_t WaitBound(const DeviceCommand& c)
 bool QueueAndWait(Device& device, CommandPtr command, SyncWaiter& waiter)
 {
     const uint32_t bound = WaitBound(*command);
+    // The bound holds from now: the command must not wait behind the
+    // reads that refresh the preset lists.
+    command->SetGoesAhead(true);
     if (!device.Queue(std::move(command)))
         return false;
     return waiter.WaitFor(bound);

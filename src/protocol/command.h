@@ -124,9 +124,15 @@ public:
     // A read that only refreshes what a list shows (the preset library's
     // information, asked for all slots at once): a parameter change queued
     // after it goes ahead of it (see Device::Queue), so that what the user
-    // sets is not held up behind a hundred reads.
+    // sets is not held up behind a hundred reads. Asked for again while it
+    // still waits, it keeps its place.
     bool GivesWay() const { return m_givesWay; }
     void SetGivesWay(bool on) { m_givesWay = on; }
+    // A command a caller blocks for (a step of a preset transfer): it goes
+    // ahead of the reads that give way as a parameter change does, so that
+    // the wait is not spent behind a hundred reads on a slow network.
+    bool GoesAhead() const { return m_goesAhead; }
+    void SetGoesAhead(bool on) { m_goesAhead = on; }
     // Told once, with the communication status, when the command ends with
     // its request lost on the link: not sent in time, unanswered, refused
     // by an offline device, or ended by an exception. Not told when it is
@@ -165,6 +171,7 @@ protected:
     bool m_keep = false;
     bool m_parameterChange = false;
     bool m_givesWay = false;
+    bool m_goesAhead = false;
     LostNotice m_lostNotice;
 
 private:

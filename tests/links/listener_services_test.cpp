@@ -628,20 +628,41 @@ TEST_F(ServicesTest, DeviceNamesReadAsHexadecimalIds)
 
 TEST_F(ServicesTest, PresetInformationOfEveryCategoryAndSlot)
 {
-    auto amp = Online(0xB0);
-    m_listener->RequestAllPresetInfo(Name(0xB0));
-    ASSERT_TRUE(amp->WaitForRequests(110, 5000));
-    const auto requests = amp->Requests();
-    ASSERT_EQ(requests.size(), 110u);
-    for (uint32_t c = 0; c < 10; ++c) {
-        const auto& category = requests[11 * c];
-        EXPECT_EQ(category.code, kCmdGetProperty);
-        EXPECT_EQ(LoadU32(category.args.data()), kIdCategoryName + c);
-        for (uint32_t p = 0; p < 10; ++p) {
-            const auto& info = requests[11 * c + 1 + p];
-            EXPECT_EQ(info.code, kCmdPresetInfo);
-            EXPECT_EQ(LoadU32(info.args.data()), c << 16 | p);
+    for (const bool askedAgain : {false, true}) {
+        SCOPED_TRACE(askedAgain ? "asked for again while the reads wait" : "asked for once");
+        const uint64_t id = askedAgain ? 0xB1 : 0xB0;
+        auto amp = Online(id);
+        ampsim::Faults slow;
+        slow.delayedReplies = -1;
+        slow.replyDelayMs = 10;
+        amp->SetFaults(slow);
+        m_listener->RequestAllPresetInfo(Name(id));
+        if (askedAgain) {
+            // As the Presets page does every 5 s, while a slow link is still
+            // busy with the reads: those waiting keep their place, so the
+            // last categories are reached.
+            ASSERT_TRUE(amp->WaitForRequests(30, 5000));
+            m_listener->RequestAllPresetInfo(Name(id));
         }
+        ASSERT_TRUE(amp->WaitForRequests(110, 5000));
+        // Whatever the second call queued after the 110th read.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto requests = amp->Requests();
+        ASSERT_GE(requests.size(), 110u);
+        for (uint32_t c = 0; c < 10; ++c) {
+            const auto& category = requests[11 * c];
+            EXPECT_EQ(category.code, kCmdGetProperty);
+            EXPECT_EQ(LoadU32(category.args.data()), kIdCategoryName + c);
+            for (uint32_t p = 0; p < 10; ++p) {
+                const auto& info = requests[11 * c + 1 + p];
+                EXPECT_EQ(info.code, kCmdPresetInfo);
+                EXPECT_EQ(LoadU32(info.args.data()), c << 16 | p);
+            }
+        }
+        if (!askedAgain) {
+            EXPECT_EQ(requests.size(), 110u);
+        }
+        m_sim->Remove(id);
     }
 }
 

@@ -313,9 +313,10 @@ TEST(ParameterChangeRetries, LossesWhileTheAmplifierIsHeardDoNotDropAChange)
         io, boost::asio::ip::udp::endpoint(boost::asio::ip::make_address_v4("127.0.0.1"), 0));
     ampsim::Simulator sim("127.0.0.1", sink.local_endpoint().port());
     constexpr int64_t kWindow = 400'000;  // parameter changes retried for 0.4 s here
+    enum Kind { Change, ListRead, Transfer, Other };
     struct Case {
         const char* what;
-        bool parameter;      // a gain change, else a heartbeat-period request
+        Kind kind;           // a gain change, else a heartbeat-period request marked as a kind
         int64_t heardAgo;    // microseconds before the request
         int droppedReplies;  // -1: none ever
         size_t minSends, maxSends;
@@ -323,10 +324,15 @@ TEST(ParameterChangeRetries, LossesWhileTheAmplifierIsHeardDoNotDropAChange)
     };
     // Replies time out after 20 ms: 0.4 s allow about 16 transmissions.
     const Case cases[] = {
-        {"change, amplifier heard, never answers", true, 0, -1, 8, 25, false},
-        {"change, amplifier heard, answers the seventh", true, 0, 6, 7, 7, true},
-        {"change, silent for the supervision time", true, kHeardRecentlyMicros, -1, 4, 4, false},
-        {"other request, amplifier heard", false, 0, -1, 4, 4, false},
+        {"change, amplifier heard, never answers", Change, 0, -1, 8, 25, false},
+        {"change, amplifier heard, answers the seventh", Change, 0, 6, 7, 7, true},
+        {"change, silent for the supervision time", Change, kHeardRecentlyMicros, -1, 4, 4, false},
+        // A preset-list read or a transfer step lost four times in a row on
+        // a lossy network would otherwise take a beaconing amplifier offline.
+        {"list read, amplifier heard, answers the seventh", ListRead, 0, 6, 7, 7, true},
+        {"transfer step, amplifier heard, answers the seventh", Transfer, 0, 6, 7, 7, true},
+        {"list read, silent for the supervision time", ListRead, kHeardRecentlyMicros, -1, 4, 4, false},
+        {"other request, amplifier heard", Other, 0, -1, 4, 4, false},
     };
     uint64_t id = 0x100;
     for (const Case& c : cases) {
@@ -344,10 +350,12 @@ TEST(ParameterChangeRetries, LossesWhileTheAmplifierIsHeardDoNotDropAChange)
         device->SetOnline(true);
         device->SetLastHeard(device->NowMicros() - c.heardAgo);
         CommandPtr command;
-        if (c.parameter)
+        if (c.kind == Change)
             command = MakeSetGain(kIdGainOut1, -6.0, false);
         else
             command = std::make_unique<sethbperiod>(2000);
+        command->SetGivesWay(c.kind == ListRead);
+        command->SetGoesAhead(c.kind == Transfer);
         command->SetReplyTimeoutMs(20);
         ASSERT_TRUE(device->Queue(std::move(command)));
         const auto end = Clock::now() + std::chrono::seconds(5);
@@ -357,7 +365,7 @@ TEST(ParameterChangeRetries, LossesWhileTheAmplifierIsHeardDoNotDropAChange)
         EXPECT_GE(amp->RequestCount(), c.minSends);
         EXPECT_LE(amp->RequestCount(), c.maxSends);
         EXPECT_EQ(device->IsOnline(), c.online);
-        if (c.parameter && c.online) {
+        if (c.kind == Change && c.online) {
             float held = 0;
             ASSERT_TRUE(amp->GetFloat(kIdGainOut1, held));
             EXPECT_NEAR(held, 0.501f, 0.001f);

@@ -904,4 +904,43 @@ TEST_F(PresetLoopbackTest, RefusedUploadIsReportedAndTheSlotAskedForAgainWithout
     EXPECT_EQ(m.categories, 1);
 }
 
+// On a slow link the refresh the page asks for when shown takes seconds:
+// a transfer the user waits for must not wait behind it, nor be given up
+// while it does.
+TEST_F(PresetLoopbackTest, TransfersGoAheadOfTheListRefreshOnASlowLink)
+{
+    Start(V(2, 4, 1));
+    const std::vector<uint8_t> stored = amp->StoredPresets().at(kSlot);
+    ampsim::Faults slow;
+    slow.delayedReplies = -1;
+    slow.replyDelayMs = 70;  // the 110 reads of a refresh take about 8 s
+    amp->SetFaults(slow);
+    const wxString upload = WriteFile(InFolder("slow.svp"), 1, 9);
+    const PresetFileReadResult sent = ReadPresetFile(upload);
+    ASSERT_EQ(sent.status, PresetFileStatus::Ok);
+
+    page->Hide();
+    page->Show();
+    {
+        guitest::ModalAnswers answers(wxID_OK);
+        AnswerFileDialog(answers, InFolder("saved.svp"));
+        Press(page->m_saveFileButton);
+        // The file dialog only: no "Unable to retrieve preset".
+        EXPECT_EQ(proposedFile, "Main L+R.svp");
+        ASSERT_EQ(answers.Dialogs().size(), 1u) << answers.Dialogs().back().message;
+        const PresetFileReadResult file = ReadPresetFile(InFolder("saved.svp"));
+        ASSERT_EQ(file.status, PresetFileStatus::Ok);
+        EXPECT_EQ(file.data.bytes, stored);
+    }
+    page->Hide();
+    page->Show();
+    {
+        guitest::ModalAnswers answers(wxID_OK);
+        AnswerFileDialog(answers, upload);
+        Press(page->m_loadFileButton);
+        ASSERT_EQ(answers.Dialogs().size(), 1u) << answers.Dialogs().back().message;
+        EXPECT_EQ(amp->StoredPresets().at(kSlot), sent.data.bytes);
+    }
+}
+
 }  // namespace
