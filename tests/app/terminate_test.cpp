@@ -33,10 +33,13 @@ using namespace std::chrono_literals;
 constexpr auto kMapBound = 60s;
 constexpr auto kEndBound = 20s;
 
-// A virtual display of the test's own, which dies with it.
+// A virtual display of the test's own, which dies with it. Without
+// -noreset it starts over each time its last client leaves (the program of
+// one case and the test's own connection), and the next case's connection,
+// made meanwhile, was refused.
 xdisplay::Xvfb& TheDisplay()
 {
-    static xdisplay::Xvfb display("1280x1024x24");
+    static xdisplay::Xvfb display("1280x1024x24", {"-noreset"});
     return display;
 }
 
