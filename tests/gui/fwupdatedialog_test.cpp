@@ -5,8 +5,6 @@
 #include <wx/dataview.h>
 #include <wx/html/htmlwin.h>
 
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -257,17 +255,14 @@ TEST_F(FwDialogTreeTest, ShowsTheProcedureAndTheColumnsInALayoutThatFits)
 // for the whole process, so each window's own setting is read.
 TEST_F(FwDialogTreeTest, ScrollBarsShowThatTheProcedureListAndNoteGoOn)
 {
-    using GetOverlay = int (*)(void*);
-    auto overlay =
-        reinterpret_cast<GetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_overlay_scrolling"));
-    if (!overlay)
-        GTEST_SKIP() << "the toolkit has no overlaid scroll bars";
     Dialog d(frame, Package("0x02040100"));
     wxWindow* note = d->FindWindow("note");
     ASSERT_NE(note, nullptr);
+    if (guitest::OverlaidScrollBars(note) < 0)
+        GTEST_SKIP() << "the toolkit has no overlaid scroll bars";
     for (wxWindow* w : {d->FindWindow("htmlWindow"), static_cast<wxWindow*>(d->DeviceList()), note}) {
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(overlay(w->GetHandle()), 0) << w->GetName() << ": its scroll bars are overlaid";
+        EXPECT_EQ(guitest::OverlaidScrollBars(w), 0) << w->GetName() << ": its scroll bars are overlaid";
     }
 }
 

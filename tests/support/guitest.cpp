@@ -7,6 +7,10 @@
 #include <functional>
 #include <vector>
 
+#ifdef __WXGTK__
+#include <dlfcn.h>
+#endif
+
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dcmemory.h>
@@ -331,6 +335,19 @@ bool Paint(wxWindow* w, int timeoutMs)
     const bool painted = SettlePaints(watch, timeoutMs);
     Pump();
     return painted;
+}
+
+int OverlaidScrollBars(wxWindow* w)
+{
+#ifdef __WXGTK__
+    using GetOverlay = int (*)(void*);
+    static const auto overlay =
+        reinterpret_cast<GetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_overlay_scrolling"));
+    return overlay ? (overlay(w->GetHandle()) ? 1 : 0) : -1;
+#else
+    (void)w;
+    return -1;
+#endif
 }
 
 namespace {

@@ -61,6 +61,12 @@ bool Paint(wxWindow* w, int timeoutMs = kWaitMs);
 // on the machine's load.
 bool SettleLayout(wxWindow* root);
 
+// Whether the scrolled window's bars are drawn over its content, only
+// while the pointer is near (the toolkit's own setting for the window,
+// which the tests' process-wide switch does not change): 1 or 0, and -1
+// when the toolkit has no overlaid bars.
+int OverlaidScrollBars(wxWindow* w);
+
 // A shown top-level frame with a panel filling it; put the controls under
 // test in `panel` (a frame resizes a lone child to fill its client area).
 // Deleted, with everything in it, in TearDown. The client area is

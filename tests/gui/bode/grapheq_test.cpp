@@ -4,8 +4,6 @@
 // a stand-in page (bodepage.h) that owns its filter systems.
 #include "tests/gui/bode/grapheq_fixture.h"
 
-#include <dlfcn.h>
-
 namespace {
 
 using namespace grapheqtest;
@@ -487,17 +485,14 @@ TEST_F(GraphEqTest, TracePanelFollowsTypeAndMode)
 // show only under the pointer.
 TEST_F(GraphEqTest, ViewRowsKeepTheirScrollBarsShown)
 {
-    using GetOverlay = int (*)(void*);
-    auto overlay =
-        reinterpret_cast<GetOverlay>(dlsym(RTLD_DEFAULT, "gtk_scrolled_window_get_overlay_scrolling"));
-    if (!overlay)
-        GTEST_SKIP() << "the toolkit has no overlaid scroll bars";
     AddSelected(kModelK48);
     GraphEq* x = Make(2, 420);
     ASSERT_NE(x->viewOptions, nullptr);
     ASSERT_NE(x->viewGroupRows, nullptr);
-    EXPECT_EQ(overlay(x->viewOptions->GetHandle()), 0);
-    EXPECT_EQ(overlay(x->viewGroupRows->GetHandle()), 0);
+    if (guitest::OverlaidScrollBars(x->viewOptions) < 0)
+        GTEST_SKIP() << "the toolkit has no overlaid scroll bars";
+    EXPECT_EQ(guitest::OverlaidScrollBars(x->viewOptions), 0);
+    EXPECT_EQ(guitest::OverlaidScrollBars(x->viewGroupRows), 0);
 }
 
 TEST_F(GraphEqTest, SmaartListsAndSelection)
