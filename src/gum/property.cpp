@@ -556,11 +556,7 @@ bool PropertyBool::DoSet(Field f, const bool& v, Error* err)
     bool* p = FieldPtr(f);
     if (!p)
         return Unsupported(f, err);
-    if (*p == v)
-        return Refuse(err, Error::ValueUnchanged);
-    *p = v;
-    Succeed(err);
-    return true;
+    return StoreChanged(*p, v, err);
 }
 
 bool PropertyBool::SetFromFloat(Field f, double v, Error* err)

@@ -23,6 +23,17 @@ inline bool Refuse(Error* err, const Error& outcome)
     return false;
 }
 
+// Stores `v` into `field` unless it holds it already (refused as unchanged).
+template <typename T>
+bool StoreChanged(T& field, const T& v, Error* err)
+{
+    if (field == v)
+        return Refuse(err, Error::ValueUnchanged);
+    field = v;
+    Succeed(err);
+    return true;
+}
+
 // Reads a stored number into U; false when U cannot hold it.
 template <typename U, typename T>
 bool ReadInto(T v, U& out)

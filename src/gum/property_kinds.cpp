@@ -332,11 +332,7 @@ bool PropertyString::DoSet(Field f, const wxString& v, Error* err)
     wxString* p = FieldPtr(f);
     if (!p)
         return Unsupported(f, err);
-    if (*p == v)
-        return Refuse(err, Error::ValueUnchanged);
-    *p = v;
-    Succeed(err);
-    return true;
+    return StoreChanged(*p, v, err);
 }
 
 bool PropertyString::SetInteger(Field f, int64_t v, Error* err)
@@ -425,11 +421,7 @@ bool PropertyVectorFloat32::DoSet(Field f, const FloatVector& v, Error* err)
     for (float x : v)
         if (NotFinite(x, err))
             return false;
-    if (v == m_values)
-        return Refuse(err, Error::ValueUnchanged);
-    m_values = v;
-    Succeed(err);
-    return true;
+    return StoreChanged(m_values, v, err);
 }
 
 bool PropertyVectorFloat32::CopyChannel(const Property& source, Error* err)
@@ -485,11 +477,7 @@ bool PropertyHealth::DoSet(Field f, const HealthCodes& v, Error* err)
 {
     if (f != Field::kValue)
         return Unsupported(f, err);
-    if (v == m_codes)
-        return Refuse(err, Error::ValueUnchanged);
-    m_codes = v;
-    Succeed(err);
-    return true;
+    return StoreChanged(m_codes, v, err);
 }
 
 #undef GUM_NUMBER_READS
