@@ -210,11 +210,13 @@ void setsnmphost::HandleReply(const Reply* reply, int status, PacketPtr&)
 
 // ---- presets ----
 
-SlotCommand::SlotCommand(uint32_t keyBase, uint32_t code, uint32_t slot, const char* describeFormat)
+SlotCommand::SlotCommand(uint32_t keyBase, uint32_t code, uint32_t slot, const char* describeFormat,
+                         const char* notTaken)
     : DeviceCommand(keyBase | slot),
       m_code(code),
       m_slot(slot),
-      m_format(describeFormat)
+      m_format(describeFormat),
+      m_notTaken(notTaken)
 {
     m_replyTimeoutMs = 1000;
 }
@@ -231,34 +233,24 @@ wxString SlotCommand::Describe() const
     return wxString::Format(m_format, m_slot);
 }
 
-recall_preset::recall_preset(uint32_t slot)
-    : SlotCommand(kKeyRecallPreset, kCmdRecallPreset, slot, "Recall preset 0x%08x")
-{}
-
-void recall_preset::HandleReply(const Reply* reply, int status, PacketPtr&)
+void SlotCommand::HandleReply(const Reply* reply, int status, PacketPtr&)
 {
     if (!Succeeded(reply, status))
-        TellNotTaken("Preset not recalled", reply, status);
+        TellNotTaken(m_notTaken, reply, status);
 }
+
+recall_preset::recall_preset(uint32_t slot)
+    : SlotCommand(kKeyRecallPreset, kCmdRecallPreset, slot, "Recall preset 0x%08x", "Preset not recalled")
+{}
 
 recall_mute_preset::recall_mute_preset(uint32_t slot)
-    : SlotCommand(kKeyRecallMutePreset, kCmdRecallMutePreset, slot, "Recall preset 0x%08x and mute")
+    : SlotCommand(kKeyRecallMutePreset, kCmdRecallMutePreset, slot, "Recall preset 0x%08x and mute",
+                  "Preset not recalled")
 {}
 
-void recall_mute_preset::HandleReply(const Reply* reply, int status, PacketPtr&)
-{
-    if (!Succeeded(reply, status))
-        TellNotTaken("Preset not recalled", reply, status);
-}
 delete_preset::delete_preset(uint32_t slot)
-    : SlotCommand(kKeyDeletePreset, kCmdDeletePreset, slot, "Delete preset 0x%08x")
+    : SlotCommand(kKeyDeletePreset, kCmdDeletePreset, slot, "Delete preset 0x%08x", "Preset not erased")
 {}
-
-void delete_preset::HandleReply(const Reply* reply, int status, PacketPtr&)
-{
-    if (!Succeeded(reply, status))
-        TellNotTaken("Preset not erased", reply, status);
-}
 
 save_preset::save_preset(uint32_t slot, const wxString& name, const wxString& description)
     : DeviceCommand(kKeySavePreset | slot),

@@ -165,39 +165,37 @@ private:
 
 // ---- presets ----
 // One request carrying a slot (category << 16 | preset).
+// A command on one preset slot; `notTaken` leads the status record told
+// when the amplifier refuses it or its request is lost.
 class SlotCommand : public DeviceCommand {
 public:
-    SlotCommand(uint32_t keyBase, uint32_t code, uint32_t slot, const char* describeFormat);
+    SlotCommand(uint32_t keyBase, uint32_t code, uint32_t slot, const char* describeFormat,
+                const char* notTaken);
     PacketPtr BuildRequest() override;
     wxString Describe() const override;
     uint32_t Slot() const { return m_slot; }
+
+protected:
+    void HandleReply(const Reply* reply, int status, PacketPtr& next) override;
 
 private:
     uint32_t m_code;
     uint32_t m_slot;
     const char* m_format;
+    const char* m_notTaken;
 };
 
 class recall_preset : public SlotCommand {
 public:
     explicit recall_preset(uint32_t slot);
-
-protected:
-    void HandleReply(const Reply* reply, int status, PacketPtr& next) override;
 };
 class recall_mute_preset : public SlotCommand {
 public:
     explicit recall_mute_preset(uint32_t slot);
-
-protected:
-    void HandleReply(const Reply* reply, int status, PacketPtr& next) override;
 };
 class delete_preset : public SlotCommand {
 public:
     explicit delete_preset(uint32_t slot);
-
-protected:
-    void HandleReply(const Reply* reply, int status, PacketPtr& next) override;
 };
 
 // Stores the current settings as a preset. Firmware from 1.5 takes a
